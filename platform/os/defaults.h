@@ -1,0 +1,75 @@
+#pragma once
+// User defaults.
+//
+// Presence and value are separate questions; typed reads never convert between kinds (a stored
+// integer 1 is not a Boolean); Bool, Int, Real, String, Date, Data, Array and Dict stay distinct
+// through a save and a relaunch; dates keep sub-second precision. Every change is written through
+// to the store at once, so it survives a relaunch that follows within a second.
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/os/value.h"
+
+namespace os {
+
+class DefaultsStore {
+ public:
+  virtual ~DefaultsStore() = default;
+  virtual std::map<std::string, Value> load() = 0;
+  virtual bool save(const std::map<std::string, Value>& values) = 0;
+};
+
+// The defaults domain as a binary property-list file, written atomically. Binary, because the
+// XML form cuts dates to whole seconds.
+class PlistFileDefaultsStore : public DefaultsStore {
+ public:
+  explicit PlistFileDefaultsStore(std::string path);
+  std::map<std::string, Value> load() override;
+  bool save(const std::map<std::string, Value>& values) override;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+class UserDefaults {
+ public:
+  // Told of every set (value) and remove (nullopt): the simulated host's transcript.
+  using Observer = std::function<void(const std::string& key, const std::optional<Value>& value)>;
+
+  explicit UserDefaults(DefaultsStore& store);
+
+  bool has(std::string_view key) const;
+  std::optional<Value> object(std::string_view key) const;
+  std::optional<bool> boolean(std::string_view key) const;
+  std::optional<int64_t> integer(std::string_view key) const;
+  std::optional<double> real(std::string_view key) const;
+  std::optional<std::string> string(std::string_view key) const;
+  std::optional<Date> date(std::string_view key) const;
+  std::optional<std::string> data(std::string_view key) const;
+  std::optional<Value::Array> array(std::string_view key) const;
+  std::optional<Value::Dict> dictionary(std::string_view key) const;
+
+  void set(std::string_view key, Value value);
+  void remove(std::string_view key);
+  // Removes every key of the domain.
+  void removePersistentDomain(std::string_view domain);
+  // Writes the store; true when it is on disk.
+  bool synchronize();
+  // Reads the store again (a new program instance over the same store).
+  void reload();
+
+  void setObserver(Observer o) { observer_ = std::move(o); }
+
+ private:
+  DefaultsStore& store_;
+  mutable std::mutex mutex_;
+  std::map<std::string, Value> values_;
+  Observer observer_;
+};
+
+}  // namespace os

@@ -1,0 +1,55 @@
+#pragma once
+// Files on the local disk. Every failure is reported (false / nullopt, with a reason where asked),
+// never thrown.
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace os {
+
+class FileSystem {
+ public:
+  enum class Change { Created, Replaced, Appended, Removed };
+  // Told of every change this object makes: used by the simulated host's transcript.
+  using Observer = std::function<void(Change, const std::string& path, std::string_view data)>;
+
+  bool fileExists(const std::string& path) const;
+  bool isDirectory(const std::string& path) const;
+  // With intermediates; true when the folder exists afterwards.
+  bool createDirectory(const std::string& path, std::string* error = nullptr);
+  std::optional<std::string> contents(const std::string& path, std::string* error = nullptr) const;
+  // Strict: invalid UTF-8 is a failure.
+  std::optional<std::string> utf8Contents(const std::string& path, std::string* error = nullptr) const;
+  // Written to a temporary file in the same folder, flushed, then renamed over the target: a
+  // failure leaves the old content.
+  bool writeAtomically(const std::string& path, std::string_view data, std::string* error = nullptr);
+  // Creates or truncates, not atomic.
+  bool writeFile(const std::string& path, std::string_view data, std::string* error = nullptr);
+  // Appends to an existing file only: false when the file is missing. Each call is one write.
+  bool appendToExistingFile(const std::string& path, std::string_view data, std::string* error = nullptr);
+  bool removeItem(const std::string& path, std::string* error = nullptr);
+  bool copyItem(const std::string& from, const std::string& to, std::string* error = nullptr);
+  // Entry names, sorted; hidden entries (leading '.') skipped when asked.
+  std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path, bool skipHidden = true) const;
+
+  void setObserver(Observer o) { observer_ = std::move(o); }
+
+ private:
+  void notify(Change c, const std::string& path, std::string_view data) const {
+    if (observer_) observer_(c, path, data);
+  }
+  Observer observer_;
+};
+
+bool isValidUtf8(std::string_view s);
+
+// Path helpers on '/'-separated paths.
+std::string lastPathComponent(std::string_view path);
+std::string deletingLastPathComponent(std::string_view path);
+std::string pathExtension(std::string_view path);
+std::string deletingPathExtension(std::string_view path);
+std::string appendingPathComponent(std::string_view path, std::string_view component);
+
+}  // namespace os

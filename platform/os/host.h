@@ -1,0 +1,200 @@
+#pragma once
+// The host: everything the program needs of the machine it runs on. Installed once at start-up,
+// by main() for Linux and by the test harness for the simulated machine; the program reaches its
+// services through Host::current(), never through a second global.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/os/date.h"
+#include "platform/os/defaults.h"
+#include "platform/os/files.h"
+#include "platform/os/network.h"
+#include "platform/os/notifications.h"
+#include "platform/os/random.h"
+#include "platform/os/runloop.h"
+#include "platform/os/value.h"
+
+namespace os {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual Date now() const = 0;
+  // Seconds on a clock that never jumps.
+  virtual double monotonic() const = 0;
+};
+
+// Diagnostic lines on the standard output.
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual void print(std::string_view line) = 0;
+};
+
+struct Folders {
+  std::string home;
+  std::string applicationSupport;  // the folder that holds each application's own folder
+  std::string launchAgents;
+  std::string applications;
+};
+
+struct Bundle {
+  std::string identifier;  // empty when the bundle has none
+  std::string name;
+  std::string path;           // the application bundle
+  std::string resourcesPath;  // the folder resources are read from
+  // "<resourcesPath>/<name>.<type>" when that file exists (type may be empty).
+  std::optional<std::string> pathForResource(const std::string& name, const std::string& type) const;
+};
+
+class Processes {
+ public:
+  struct Result {
+    bool launched = false;  // false when the program could not be started
+    int exitStatus = -1;
+    std::string output;     // standard output, drained to the end
+  };
+  virtual ~Processes() = default;
+  // Runs `path` with the argument vector (no shell), waits for it and reaps it.
+  virtual Result run(const std::string& path, const std::vector<std::string>& arguments) = 0;
+  // Starts it detached (its own session) and does not wait.
+  virtual bool spawnDetached(const std::string& path, const std::vector<std::string>& arguments) = 0;
+};
+
+class UserNotifications {
+ public:
+  virtual ~UserNotifications() = default;
+  virtual void deliver(const std::string& title, const std::string& body, bool defaultSound) = 0;
+};
+
+class Sounds {
+ public:
+  virtual ~Sounds() = default;
+  // Plays the bundle sound by name; false (and nothing plays) when it is missing.
+  virtual bool play(const std::string& name) = 0;
+};
+
+struct RunningApplication {
+  int pid = 0;
+  std::string localizedName;
+  std::optional<std::string> bundlePath;
+  std::optional<std::string> bundleIdentifier;
+  bool hidden = false;
+};
+
+class Workspace {
+ public:
+  virtual ~Workspace() = default;
+  virtual std::optional<RunningApplication> frontmostApplication() = 0;
+  // In the workspace's order.
+  virtual std::vector<RunningApplication> runningApplications() = 0;
+  virtual bool hide(int pid) = 0;
+  virtual bool launchApplication(const std::string& name) = 0;
+  virtual bool openUrl(const std::string& url) = 0;
+  // Brings this program to the front; the did-activate notification follows on the main queue.
+  virtual void activateSelf() = 0;
+  virtual bool isSelfActive() = 0;
+};
+
+struct CaptureDevice {
+  uint32_t objectId = 0;  // 0: none
+  std::string manufacturer;
+  std::string localizedName;
+  std::optional<std::string> inputSourceId;  // audio: the active input source ("imic" built in)
+};
+
+class Devices {
+ public:
+  virtual ~Devices() = default;
+  virtual std::vector<CaptureDevice> videoDevices() = 0;
+  virtual std::vector<CaptureDevice> audioDevices() = 0;
+  virtual std::optional<CaptureDevice> defaultAudioInput() = 0;
+  // 1 in use, 0 idle, 0xFFFFFFFF when the query fails.
+  virtual uint32_t isRunningSomewhere(uint32_t objectId) = 0;
+};
+
+class Power {
+ public:
+  virtual ~Power() = default;
+  virtual uint32_t createAssertion(const std::string& type, int level, const std::string& name) = 0;
+  virtual void releaseAssertion(uint32_t id) = 0;
+  // pid (as text) -> array of dicts with "AssertionTrueType" and "Process Name"; nullopt on failure.
+  virtual std::optional<Value> assertionsByProcess() = 0;
+};
+
+class Browsers {
+ public:
+  virtual ~Browsers() = default;
+  // The front window's active tab address of the named browser; nullopt when it cannot be read.
+  virtual std::optional<std::string> activeTabUrl(const std::string& browser) = 0;
+  virtual bool setActiveTabUrl(const std::string& browser, const std::string& url) = 0;
+};
+
+class HotKeys {
+ public:
+  virtual ~HotKeys() = default;
+  // Carbon-style modifiers (control 0x1000, option 0x800, shift 0x200, command 0x100). Returns a
+  // registration id, or 0 when the key could not be registered. The handler runs on the main queue.
+  virtual uint32_t registerHotKey(uint32_t keyCode, uint32_t modifiers, std::function<void()> pressed) = 0;
+  virtual void unregisterHotKey(uint32_t id) = 0;
+};
+
+class LaunchAgents {
+ public:
+  virtual ~LaunchAgents() = default;
+  virtual void load(const std::string& plistPath, bool persistent) = 0;
+  virtual void unload(const std::string& plistPath, bool persistent) = 0;
+};
+
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  static void install(Host* host);
+  static Host& current();
+  static bool isInstalled();
+
+  virtual Executor& executor() = 0;
+  virtual Clock& clock() = 0;
+  virtual Console& console() = 0;
+  virtual NotificationCenter& defaultCenter() = 0;
+  virtual NotificationCenter& workspaceCenter() = 0;
+  virtual UserNotifications& userNotifications() = 0;
+  virtual UserDefaults& defaults() = 0;
+  virtual FileSystem& files() = 0;
+  virtual const Folders& folders() const = 0;
+  virtual const Bundle& bundle() const = 0;
+  virtual Processes& processes() = 0;
+  virtual Network& network() = 0;
+  virtual Random& random() = 0;
+  virtual Workspace& workspace() = 0;
+  virtual Devices& devices() = 0;
+  virtual Power& power() = 0;
+  virtual Browsers& browsers() = 0;
+  virtual HotKeys& hotKeys() = 0;
+  virtual LaunchAgents& launchAgents() = 0;
+  virtual Sounds& sounds() = 0;
+
+  virtual std::string loginName() const = 0;
+  // IANA zone and ICU locale of the user.
+  virtual std::string timeZoneId() const = 0;
+  virtual std::string localeId() const = 0;
+  // "major.minor.patch" of the operating system.
+  virtual std::string systemVersion() const = 0;
+  // The program's modifier keys held right now (event flags: command 0x100000, shift 0x20000,
+  // control 0x40000, option 0x80000).
+  virtual uint64_t heldModifierFlags() const = 0;
+
+  // Starts this program again one second from now, after this instance has ended.
+  virtual void relaunch() = 0;
+  // Records a host operation ({"op": ..., arguments}) for the simulated host's transcript.
+  virtual void trace(const nlohmann::json& operation) = 0;
+};
+
+}  // namespace os

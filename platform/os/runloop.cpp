@@ -1,0 +1,88 @@
+#include "platform/os/runloop.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/os/host.h"
+
+namespace os {
+
+namespace {
+Executor& exec() { return Host::current().executor(); }
+}  // namespace
+
+Timer::Timer(double interval, bool repeats, Block block, std::string label)
+    : interval_(interval), repeats_(repeats), block_(std::move(block)), label_(std::move(label)) {}
+
+std::shared_ptr<Timer> Timer::make(double interval, bool repeats, Block block, std::string label) {
+  // A non-positive interval behaves as the shortest one, as repeating at zero would spin.
+  if (!(interval > 0)) interval = repeats ? 0.0001 : 0;
+  return std::make_shared<Timer>(interval, repeats, std::move(block), std::move(label));
+}
+
+std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Block block, std::string label) {
+  auto t = make(interval, repeats, std::move(block), std::move(label));
+  RunLoop::current().add(t, RunLoopMode::Default);
+  return t;
+}
+
+void Timer::invalidate() {
+  // Taking the firing lock waits for a firing under way on another thread; on the firing thread
+  // itself the lock is recursive, so a block may stop its own timer.
+  std::lock_guard<std::recursive_mutex> lock(fireMutex_);
+  valid_.store(false);
+}
+
+bool Timer::fire() {
+  std::lock_guard<std::recursive_mutex> lock(fireMutex_);
+  if (!valid_.load()) return false;
+  if (!repeats_) valid_.store(false);
+  if (block_) {
+    // Keep the block alive while it runs even if it drops the last other reference.
+    Block b = block_;
+    b(*this);
+  }
+  return true;
+}
+
+RunLoop& RunLoop::main() { return exec().mainRunLoop(); }
+RunLoop& RunLoop::current() { return exec().currentRunLoop(); }
+
+namespace {
+constexpr DispatchQueue kMain(DispatchQueue::Kind::Main);
+constexpr DispatchQueue kGlobal(DispatchQueue::Kind::Global);
+constexpr DispatchQueue kNetwork(DispatchQueue::Kind::Network);
+}  // namespace
+
+DispatchQueue& DispatchQueue::main() { return const_cast<DispatchQueue&>(kMain); }
+DispatchQueue& DispatchQueue::global() { return const_cast<DispatchQueue&>(kGlobal); }
+DispatchQueue& DispatchQueue::network() { return const_cast<DispatchQueue&>(kNetwork); }
+
+void DispatchQueue::async(std::function<void()> work) const { exec().async(kind_, std::move(work)); }
+
+void performAfterDelay(double seconds, std::function<void()> work) {
+  auto t = Timer::make(
+      seconds, false, [w = std::move(work)](Timer&) { w(); }, "performAfterDelay");
+  RunLoop::main().add(t, RunLoopMode::Default);
+}
+
+void Thread::detachNewThread(std::function<void()> body) { exec().detachThread(std::move(body)); }
+bool Thread::isMainThread() { return exec().isMainThread(); }
+
+TimerRef scheduledTimerOnNewThread(double interval, bool repeats, Timer::Block block, std::string label) {
+  auto t = Timer::make(interval, repeats, std::move(block), std::move(label));
+  Thread::detachNewThread([t] {
+    RunLoop& loop = RunLoop::current();
+    loop.add(t, RunLoopMode::Common);  // dropped when already invalidated
+    loop.run();
+  });
+  return t;
+}
+
+void assertMainThread(const char* what) {
+  if (!Host::isInstalled() || exec().isMainThread()) return;
+  std::fprintf(stderr, "fatal: %s called off the main thread\n", what);
+  std::abort();
+}
+
+}  // namespace os

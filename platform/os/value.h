@@ -1,0 +1,79 @@
+#pragma once
+// A property-list / JSON value whose kinds never convert into one another: a stored integer 1 is
+// not a Boolean, a Real 1.0 is not an Int. Used by the user defaults, property lists and JSON.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/os/date.h"
+
+namespace os {
+
+class Value {
+ public:
+  enum class Kind { Null, Bool, Int, Real, String, Date, Data, Array, Dict };
+  using Array = std::vector<Value>;
+  using Dict = std::map<std::string, Value>;
+  struct Bytes {
+    std::string bytes;  // raw octets
+    bool operator==(const Bytes&) const = default;
+  };
+
+  Value() = default;  // Null
+  // Factories rather than converting constructors, so a bool never becomes an Int by accident.
+  static Value boolean(bool b);
+  static Value integer(int64_t i);
+  static Value real(double d);
+  static Value string(std::string s);
+  static Value date(os::Date d);
+  static Value data(std::string bytes);
+  static Value array(Array a = {});
+  static Value dict(Dict d = {});
+
+  Kind kind() const;
+  bool isNull() const { return kind() == Kind::Null; }
+
+  // Strict typed reads: nullopt / nullptr when the kind differs.
+  std::optional<bool> asBool() const;
+  std::optional<int64_t> asInt() const;
+  std::optional<double> asReal() const;
+  const std::string* asString() const;
+  std::optional<os::Date> asDate() const;
+  const std::string* asData() const;
+  const Array* asArray() const;
+  const Dict* asDict() const;
+  Array* asArray();
+  Dict* asDict();
+
+  // Dictionary member or nullptr (also when this is not a dictionary).
+  const Value* find(std::string_view key) const;
+
+  bool operator==(const Value&) const;
+
+  static std::string_view kindName(Kind k);
+
+ private:
+  std::variant<std::monostate, bool, int64_t, double, std::string, os::Date, Bytes, Array, Dict> v_;
+};
+
+// JSON: true/false are Bool, integral numbers Int, other numbers Real; null is Null.
+// Dates become their "yyyy-MM-dd HH:mm:ss"-free numeric seconds; data its bytes as a string
+// (JSON has neither; callers that care use their own encoding).
+Value valueFromJson(const nlohmann::json& j);
+nlohmann::json valueToJson(const Value& v);
+
+// Property lists through libplist. XML output is a version 1.0 XML property list.
+std::optional<Value> plistFromXml(std::string_view xml);
+std::optional<Value> plistFromBinary(std::string_view bytes);
+// Reads either form.
+std::optional<Value> plistFromAny(std::string_view bytes);
+std::string plistToXml(const Value& v);
+std::string plistToBinary(const Value& v);
+
+}  // namespace os

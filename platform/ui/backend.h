@@ -1,0 +1,50 @@
+#pragma once
+// What the toolkit model needs of the host it is shown on. The installed os::Host implements this
+// interface too (the simulated machine, the headless Linux host, later the desktop presenter);
+// ui::backend() finds it there, so there is no second global.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/geometry.h"
+
+namespace ui {
+
+class Alert;
+class OpenPanel;
+class Window;
+class ViewController;
+
+struct Screen {
+  int id = 0;  // stable while the screen stays connected
+  Rect frame;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Connected screens; the first is "the first screen".
+  virtual std::vector<Screen> screens() = 0;
+
+  // Runs the alert modally in a nested main loop; returns the chosen button's index (0 first).
+  virtual int runModalAlert(Alert& alert) = 0;
+  // Shows the alert as a sheet on `parent`; `completion` gets the button index later.
+  virtual void beginSheetAlert(Alert& alert, Window& parent, std::function<void(int)> completion) = 0;
+  // Runs a panel modally: the chosen paths, or nullopt for Cancel.
+  virtual std::optional<std::vector<std::string>> runModalPanel(OpenPanel& panel) = 0;
+
+  // Told of what a renderer or a transcript shows.
+  virtual void windowVisibilityChanged(Window& /*window*/, bool /*visible*/) {}
+  virtual void viewControllerAppearance(ViewController& /*vc*/, Window& /*window*/, bool /*appeared*/) {}
+
+  // The application ended (terminate accepted): the host stops this program instance.
+  virtual void applicationDidTerminate() = 0;
+};
+
+// The installed host's backend; aborts when the host is not one.
+Backend& backend();
+
+}  // namespace ui
