@@ -21,10 +21,12 @@ namespace os {
 namespace {
 
 constexpr double kMsPerSecond = 1000.0;
-// ICU's own calendar range is far wider, but beyond this the double loses whole seconds anyway.
+// Far past any date the program meets, and inside the range ICU calendars accept.
 constexpr double kMaxAbsSeconds = 1e14;
 
-bool usable(Date d) { return std::isfinite(d.secondsSince1970) && std::fabs(d.secondsSince1970) < kMaxAbsSeconds; }
+bool usable(Date d) {
+  return std::isfinite(d.secondsSince1970) && std::fabs(d.secondsSince1970) < kMaxAbsSeconds;
+}
 
 std::unique_ptr<icu::GregorianCalendar> makeCalendar(const std::string& zone, const std::string& locale,
                                                      bool lenient) {
@@ -61,7 +63,8 @@ std::optional<Fields> fieldsAt(icu::Calendar& cal, double wholeSeconds) {
 
 // Milliseconds of `cal` at the given local wall fields (lenient calendar: skipped and repeated
 // times follow its options).
-std::optional<double> timeAt(icu::Calendar& cal, int year, int month, int day, int hour, int minute, int second) {
+std::optional<double> timeAt(icu::Calendar& cal, int year, int month, int day, int hour, int minute,
+                             int second) {
   UErrorCode status = U_ZERO_ERROR;
   cal.clear();
   cal.set(UCAL_EXTENDED_YEAR, year);
@@ -227,9 +230,10 @@ std::string DateFormatter::string(Date d) const {
   auto fmt = makeFormat(pattern_, zone_.value_or("UTC"), locale_.value_or("en_US_POSIX"));
   if (!fmt) return {};
   icu::UnicodeString out;
-  icu::FieldPosition fp;
+  UErrorCode status = U_ZERO_ERROR;
   // Floor: sub-second fields show truncated milliseconds, never rounded up into the next second.
-  fmt->format(std::floor(d.secondsSince1970 * kMsPerSecond), out, fp);
+  fmt->format(std::floor(d.secondsSince1970 * kMsPerSecond), out, nullptr, status);
+  if (U_FAILURE(status)) return {};  // e.g. a letter that is no pattern field
   std::string utf8;
   out.toUTF8String(utf8);
   return utf8;

@@ -24,7 +24,9 @@ class DefaultsStore {
 };
 
 // The defaults domain as a binary property-list file, written atomically. Binary, because the
-// XML form cuts dates to whole seconds.
+// XML form cuts dates to whole seconds. A missing file loads as empty; a file that does not read as
+// a dictionary is first moved aside to "<path>.corrupt" ("<path>.corrupt-N" when that is taken),
+// so the next save does not destroy it.
 class PlistFileDefaultsStore : public DefaultsStore {
  public:
   explicit PlistFileDefaultsStore(std::string path);
@@ -54,9 +56,11 @@ class UserDefaults {
   std::optional<Value::Array> array(std::string_view key) const;
   std::optional<Value::Dict> dictionary(std::string_view key) const;
 
+  // Setting Null removes the key (a property list has no null).
   void set(std::string_view key, Value value);
   void remove(std::string_view key);
-  // Removes every key of the domain.
+  // Removes every key of the domain (`domain` is the bundle identifier this object stands for);
+  // the observer hears of each removed key.
   void removePersistentDomain(std::string_view domain);
   // Writes the store; true when it is on disk.
   bool synchronize();

@@ -12,7 +12,9 @@ namespace os {
 class FileSystem {
  public:
   enum class Change { Created, Replaced, Appended, Removed };
-  // Told of every change this object makes: used by the simulated host's transcript.
+  // Told after every change this object makes: used by the simulated host's transcript. `data` is
+  // what was written (Created, Replaced), appended (Appended) or copied (Created by copyItem, empty
+  // for a folder); empty for Removed.
   using Observer = std::function<void(Change, const std::string& path, std::string_view data)>;
 
   bool fileExists(const std::string& path) const;
@@ -29,7 +31,9 @@ class FileSystem {
   bool writeFile(const std::string& path, std::string_view data, std::string* error = nullptr);
   // Appends to an existing file only: false when the file is missing. Each call is one write.
   bool appendToExistingFile(const std::string& path, std::string_view data, std::string* error = nullptr);
+  // Folders with everything in them; false when nothing is there.
   bool removeItem(const std::string& path, std::string* error = nullptr);
+  // Files or whole folders; never over an existing item.
   bool copyItem(const std::string& from, const std::string& to, std::string* error = nullptr);
   // Entry names, sorted; hidden entries (leading '.') skipped when asked.
   std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path, bool skipHidden = true) const;

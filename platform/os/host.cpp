@@ -22,8 +22,8 @@ Host& Host::current() {
 
 bool Host::isInstalled() { return g_host != nullptr; }
 
-std::optional<std::string> Bundle::pathForResource(const std::string& name, const std::string& type) const {
-  std::string file = resourcesPath + "/" + name;
+std::optional<std::string> Bundle::pathForResource(const std::string& resource, const std::string& type) const {
+  std::string file = resourcesPath + "/" + resource;
   if (!type.empty()) file += "." + type;
   std::error_code ec;
   if (std::filesystem::is_regular_file(file, ec)) return file;

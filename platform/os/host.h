@@ -50,7 +50,7 @@ struct Bundle {
   std::string path;           // the application bundle
   std::string resourcesPath;  // the folder resources are read from
   // "<resourcesPath>/<name>.<type>" when that file exists (type may be empty).
-  std::optional<std::string> pathForResource(const std::string& name, const std::string& type) const;
+  std::optional<std::string> pathForResource(const std::string& resource, const std::string& type) const;
 };
 
 class Processes {

@@ -7,11 +7,11 @@
 namespace os {
 
 struct Url {
-  std::string scheme;    // lower-cased
-  std::string user;      // userinfo, as written
-  std::string host;      // as written (no lower-casing)
-  std::optional<int> port;
-  std::string path;      // as written, percent-escapes kept
+  std::string scheme;       // lower-cased
+  std::string user;         // userinfo, as written
+  std::string host;         // as written (no lower-casing); an IP literal without its brackets
+  std::optional<int> port;  // none when absent or empty ("http://h:/")
+  std::string path;         // as written, percent-escapes kept
   std::optional<std::string> query;
   std::optional<std::string> fragment;
   std::string absoluteString;  // the text parsed

@@ -62,13 +62,18 @@ class Value {
   std::variant<std::monostate, bool, int64_t, double, std::string, os::Date, Bytes, Array, Dict> v_;
 };
 
-// JSON: true/false are Bool, integral numbers Int, other numbers Real; null is Null.
-// Dates become their "yyyy-MM-dd HH:mm:ss"-free numeric seconds; data its bytes as a string
-// (JSON has neither; callers that care use their own encoding).
+// JSON: true/false are Bool, integral numbers that fit int64 Int, other numbers (30.0 included)
+// Real; null is Null. JSON has no date or data: a Date is written as its secondsSince1970 number,
+// Data as its raw bytes in a string. Those bytes need not be UTF-8, so dump such a document with
+// nlohmann::json::error_handler_t::replace (the default handler throws).
 Value valueFromJson(const nlohmann::json& j);
 nlohmann::json valueToJson(const Value& v);
 
-// Property lists through libplist. XML output is a version 1.0 XML property list.
+// Property lists through libplist. XML output is a version 1.0 XML property list; it keeps dates
+// to whole seconds only, the binary form to the microsecond (from late 1932 to early 2069; later or
+// earlier dates are clamped). A property list has no null: Null dictionary members and array
+// items are left out and a Null root gives "". Strings and keys end at a NUL byte. Malformed
+// input gives nullopt.
 std::optional<Value> plistFromXml(std::string_view xml);
 std::optional<Value> plistFromBinary(std::string_view bytes);
 // Reads either form.

@@ -1,0 +1,140 @@
+#include "platform/os/defaults.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "platform/os/files.h"
+
+namespace os {
+
+PlistFileDefaultsStore::PlistFileDefaultsStore(std::string path) : path_(std::move(path)) {}
+
+std::map<std::string, Value> PlistFileDefaultsStore::load() {
+  FileSystem files;
+  if (!files.fileExists(path_)) return {};
+  auto bytes = files.contents(path_);
+  // Unreadable (permissions, a folder): nothing to recover from here, and nothing to move.
+  if (!bytes || bytes->empty()) return {};
+  auto root = plistFromAny(*bytes);
+  if (root && root->asDict()) return *root->asDict();
+
+  // A damaged file is kept aside before the next save replaces it; an earlier copy stays too.
+  std::string aside = path_ + ".corrupt";
+  for (int n = 1; files.fileExists(aside) && n < 1000; ++n) aside = path_ + ".corrupt-" + std::to_string(n);
+  if (!files.fileExists(aside)) std::rename(path_.c_str(), aside.c_str());
+  return {};
+}
+
+bool PlistFileDefaultsStore::save(const std::map<std::string, Value>& values) {
+  FileSystem files;
+  std::string folder = deletingLastPathComponent(path_);
+  if (!folder.empty() && !files.isDirectory(folder) && !files.createDirectory(folder)) return false;
+  return files.writeAtomically(path_, plistToBinary(Value::dict(values)));
+}
+
+UserDefaults::UserDefaults(DefaultsStore& store) : store_(store), values_(store_.load()) {}
+
+bool UserDefaults::has(std::string_view key) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return values_.count(std::string(key)) != 0;
+}
+
+std::optional<Value> UserDefaults::object(std::string_view key) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = values_.find(std::string(key));
+  if (it == values_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<bool> UserDefaults::boolean(std::string_view key) const {
+  auto v = object(key);
+  return v ? v->asBool() : std::nullopt;
+}
+
+std::optional<int64_t> UserDefaults::integer(std::string_view key) const {
+  auto v = object(key);
+  return v ? v->asInt() : std::nullopt;
+}
+
+std::optional<double> UserDefaults::real(std::string_view key) const {
+  auto v = object(key);
+  return v ? v->asReal() : std::nullopt;
+}
+
+std::optional<std::string> UserDefaults::string(std::string_view key) const {
+  auto v = object(key);
+  if (!v || !v->asString()) return std::nullopt;
+  return *v->asString();
+}
+
+std::optional<Date> UserDefaults::date(std::string_view key) const {
+  auto v = object(key);
+  return v ? v->asDate() : std::nullopt;
+}
+
+std::optional<std::string> UserDefaults::data(std::string_view key) const {
+  auto v = object(key);
+  if (!v || !v->asData()) return std::nullopt;
+  return *v->asData();
+}
+
+std::optional<Value::Array> UserDefaults::array(std::string_view key) const {
+  auto v = object(key);
+  if (!v || !v->asArray()) return std::nullopt;
+  return *v->asArray();
+}
+
+std::optional<Value::Dict> UserDefaults::dictionary(std::string_view key) const {
+  auto v = object(key);
+  if (!v || !v->asDict()) return std::nullopt;
+  return *v->asDict();
+}
+
+void UserDefaults::set(std::string_view key, Value value) {
+  if (value.isNull()) {
+    remove(key);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    values_.insert_or_assign(std::string(key), value);
+    store_.save(values_);
+  }
+  // Outside the lock, so an observer may read the defaults.
+  if (observer_) observer_(std::string(key), value);
+}
+
+void UserDefaults::remove(std::string_view key) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    values_.erase(std::string(key));
+    store_.save(values_);
+  }
+  if (observer_) observer_(std::string(key), std::nullopt);
+}
+
+void UserDefaults::removePersistentDomain(std::string_view /*domain*/) {
+  std::vector<std::string> removed;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [k, v] : values_) removed.push_back(k);
+    values_.clear();
+    store_.save(values_);
+  }
+  if (observer_) {
+    for (const auto& k : removed) observer_(k, std::nullopt);
+  }
+}
+
+bool UserDefaults::synchronize() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return store_.save(values_);
+}
+
+void UserDefaults::reload() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  values_ = store_.load();
+}
+
+}  // namespace os

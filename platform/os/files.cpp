@@ -1,0 +1,309 @@
+#include "platform/os/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+namespace os {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool fail(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+  return false;
+}
+
+bool failErrno(std::string* error, const std::string& what, const std::string& path, int err) {
+  return fail(error, what + " " + path + ": " + std::generic_category().message(err));
+}
+
+// Without following a final symlink: a dangling link is still an entry that a write replaces.
+bool entryExists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+std::string folderOf(const std::string& path) {
+  std::string dir = deletingLastPathComponent(path);
+  return dir.empty() ? "." : dir;
+}
+
+// A fresh name in the target's own folder, so the final rename never crosses file systems.
+std::string temporarySibling(const std::string& path) {
+  static std::atomic<uint64_t> counter{0};
+  uint64_t n = counter.fetch_add(1);
+  uint64_t t = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  std::string base = lastPathComponent(path).substr(0, 64);
+  std::string dir = folderOf(path);
+  return appendingPathComponent(dir, "." + base + ".tmp-" + std::to_string(::getpid()) + "-" +
+                                         std::to_string(n) + "-" + std::to_string(t % 1000000007));
+}
+
+}  // namespace
+
+bool FileSystem::fileExists(const std::string& path) const {
+  std::error_code ec;
+  return !path.empty() && fs::exists(path, ec);
+}
+
+bool FileSystem::isDirectory(const std::string& path) const {
+  std::error_code ec;
+  return !path.empty() && fs::is_directory(path, ec);
+}
+
+bool FileSystem::createDirectory(const std::string& path, std::string* error) {
+  if (path.empty()) return fail(error, "empty path");
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  std::error_code statEc;
+  if (fs::is_directory(path, statEc)) return true;
+  return fail(error, "cannot create folder " + path + (ec ? ": " + ec.message() : ""));
+}
+
+std::optional<std::string> FileSystem::contents(const std::string& path, std::string* error) const {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    failErrno(error, "cannot open", path, errno);
+    return std::nullopt;
+  }
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      failErrno(error, "cannot read", path, err);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+std::optional<std::string> FileSystem::utf8Contents(const std::string& path, std::string* error) const {
+  auto data = contents(path, error);
+  if (!data) return std::nullopt;
+  if (!isValidUtf8(*data)) {
+    fail(error, path + " is not valid UTF-8");
+    return std::nullopt;
+  }
+  return data;
+}
+
+bool FileSystem::writeAtomically(const std::string& path, std::string_view data, std::string* error) {
+  if (path.empty()) return fail(error, "empty path");
+  const bool existed = entryExists(path);
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = temporarySibling(path);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return failErrno(error, "cannot create a temporary file for", path, errno);
+  }
+  if (fd < 0) return fail(error, "cannot create a temporary file for " + path);
+
+  // A replaced file keeps its permissions.
+  struct stat old;
+  if (existed && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+
+  int err = 0;
+  if (!writeAll(fd, data)) err = errno;
+  if (!err && ::fsync(fd) != 0) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (!err && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (err) {
+    ::unlink(temp.c_str());
+    return failErrno(error, "cannot write", path, err);
+  }
+  // The rename itself reaches the disk with the folder.
+  int dirFd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  notify(existed ? Change::Replaced : Change::Created, path, data);
+  return true;
+}
+
+bool FileSystem::writeFile(const std::string& path, std::string_view data, std::string* error) {
+  if (path.empty()) return fail(error, "empty path");
+  const bool existed = entryExists(path);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return failErrno(error, "cannot open", path, errno);
+  int err = 0;
+  if (!writeAll(fd, data)) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (err) return failErrno(error, "cannot write", path, err);
+  notify(existed ? Change::Replaced : Change::Created, path, data);
+  return true;
+}
+
+bool FileSystem::appendToExistingFile(const std::string& path, std::string_view data, std::string* error) {
+  if (path.empty()) return fail(error, "empty path");
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return failErrno(error, "cannot open", path, errno);
+  int err = 0;
+  if (!writeAll(fd, data)) err = errno;
+  if (::close(fd) != 0 && !err) err = errno;
+  if (err) return failErrno(error, "cannot append to", path, err);
+  notify(Change::Appended, path, data);
+  return true;
+}
+
+bool FileSystem::removeItem(const std::string& path, std::string* error) {
+  if (path.empty()) return fail(error, "empty path");
+  if (!entryExists(path)) return failErrno(error, "cannot remove", path, ENOENT);
+  std::error_code ec;
+  fs::remove_all(path, ec);
+  if (ec) return fail(error, "cannot remove " + path + ": " + ec.message());
+  notify(Change::Removed, path, {});
+  return true;
+}
+
+bool FileSystem::copyItem(const std::string& from, const std::string& to, std::string* error) {
+  if (from.empty() || to.empty()) return fail(error, "empty path");
+  if (!entryExists(from)) return failErrno(error, "cannot copy", from, ENOENT);
+  if (entryExists(to)) return failErrno(error, "cannot copy to", to, EEXIST);
+  std::error_code ec;
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  if (ec) return fail(error, "cannot copy " + from + " to " + to + ": " + ec.message());
+  std::string copied;
+  if (fs::is_regular_file(fs::symlink_status(to, ec))) copied = contents(to).value_or(std::string());
+  notify(Change::Created, to, copied);
+  return true;
+}
+
+std::optional<std::vector<std::string>> FileSystem::contentsOfDirectory(const std::string& path,
+                                                                        bool skipHidden) const {
+  std::error_code ec;
+  fs::directory_iterator it(path, ec);
+  if (ec) return std::nullopt;
+  std::vector<std::string> names;
+  for (const auto& entry : it) {
+    std::string name = entry.path().filename().string();
+    if (skipHidden && !name.empty() && name[0] == '.') continue;
+    names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool isValidUtf8(std::string_view s) {
+  size_t i = 0;
+  const size_t n = s.size();
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    int len;
+    uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;  // a continuation byte, an overlong lead (C0, C1) or F5..FF
+    }
+    if (n - i < static_cast<size_t>(len)) return false;
+    for (int k = 1; k < len; ++k) {
+      unsigned char cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000)) return false;  // overlong
+    if (cp >= 0xD800 && cp <= 0xDFFF) return false;                            // surrogate
+    if (cp > 0x10FFFF) return false;
+    i += len;
+  }
+  return true;
+}
+
+namespace {
+// Without trailing slashes, except that the root stays "/".
+std::string_view trimTrailingSlashes(std::string_view p) {
+  while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+  return p;
+}
+
+// Position of the dot that starts the last component's extension, or npos.
+size_t extensionDot(std::string_view trimmed) {
+  size_t slash = trimmed.rfind('/');
+  size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+  size_t dot = trimmed.rfind('.');
+  if (dot == std::string_view::npos || dot <= start || dot + 1 == trimmed.size())
+    return std::string_view::npos;
+  return dot;
+}
+}  // namespace
+
+std::string lastPathComponent(std::string_view path) {
+  std::string_view p = trimTrailingSlashes(path);
+  if (p == "/") return "/";
+  size_t slash = p.rfind('/');
+  return std::string(slash == std::string_view::npos ? p : p.substr(slash + 1));
+}
+
+std::string deletingLastPathComponent(std::string_view path) {
+  std::string_view p = trimTrailingSlashes(path);
+  if (p == "/") return "/";
+  size_t slash = p.rfind('/');
+  if (slash == std::string_view::npos) return "";
+  return std::string(trimTrailingSlashes(p.substr(0, slash + 1)));
+}
+
+std::string pathExtension(std::string_view path) {
+  std::string_view p = trimTrailingSlashes(path);
+  size_t dot = extensionDot(p);
+  return dot == std::string_view::npos ? "" : std::string(p.substr(dot + 1));
+}
+
+std::string deletingPathExtension(std::string_view path) {
+  std::string_view p = trimTrailingSlashes(path);
+  size_t dot = extensionDot(p);
+  return std::string(dot == std::string_view::npos ? p : p.substr(0, dot));
+}
+
+std::string appendingPathComponent(std::string_view path, std::string_view component) {
+  while (!component.empty() && component.front() == '/') component.remove_prefix(1);
+  std::string_view base = trimTrailingSlashes(path);
+  if (base.empty()) return std::string(component);
+  if (component.empty()) return std::string(base);
+  std::string out(base);
+  if (out.back() != '/') out += '/';
+  out += component;
+  return out;
+}
+
+}  // namespace os

@@ -1,0 +1,171 @@
+#include "platform/os/defaults.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/os/files.h"
+
+namespace os {
+namespace {
+
+using namespace std::string_literals;
+
+class DefaultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/quorvel-defaults-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    file_ = dir_ + "/prefs/com.example.quorvel.plist";
+    launch();
+  }
+  void TearDown() override {
+    defaults_.reset();
+    store_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  // A new program instance over the same file.
+  void launch() {
+    defaults_.reset();
+    store_ = std::make_unique<PlistFileDefaultsStore>(file_);
+    defaults_ = std::make_unique<UserDefaults>(*store_);
+  }
+
+  // The file as another program (or a crash) left it.
+  void putFile(const std::string& bytes) {
+    defaults_.reset();
+    ASSERT_TRUE(files_.createDirectory(dir_ + "/prefs"));
+    ASSERT_TRUE(files_.writeFile(file_, bytes));
+  }
+
+  std::string dir_, file_;
+  FileSystem files_;
+  std::unique_ptr<PlistFileDefaultsStore> store_;
+  std::unique_ptr<UserDefaults> defaults_;
+};
+
+TEST_F(DefaultsTest, EveryKindSurvivesARelaunchAsItself) {
+  const std::pair<const char*, Value> stored[] = {
+      {"bool", Value::boolean(true)},
+      {"falseBool", Value::boolean(false)},
+      {"int", Value::integer(1)},
+      {"real", Value::real(1.0)},
+      {"string", Value::string("1")},
+      {"date", Value::date(Date{1700000000.123456})},
+      {"data", Value::data("a\0b"s)},
+      {"array", Value::array({Value::integer(1), Value::string("x")})},
+      {"dict", Value::dict({{"inner", Value::dict({{"n", Value::real(2.5)}})}})},
+  };
+  for (const auto& [key, value] : stored) defaults_->set(key, value);
+  launch();
+  for (const auto& [key, value] : stored) {
+    ASSERT_TRUE(defaults_->has(key)) << key;
+    EXPECT_EQ(defaults_->object(key), value) << key;
+  }
+  EXPECT_EQ(defaults_->boolean("bool"), true);
+  EXPECT_EQ(defaults_->boolean("falseBool"), false);
+  EXPECT_EQ(defaults_->integer("int"), 1);
+  EXPECT_EQ(defaults_->real("real"), 1.0);
+  EXPECT_EQ(defaults_->string("string"), "1");
+  EXPECT_EQ(defaults_->date("date"), Date{1700000000.123456});
+  EXPECT_EQ(defaults_->data("data"), "a\0b"s);
+  EXPECT_EQ(defaults_->array("array")->size(), 2u);
+  EXPECT_EQ(defaults_->dictionary("dict")->count("inner"), 1u);
+  EXPECT_EQ(files_.contents(file_)->substr(0, 8), "bplist00");
+}
+
+TEST_F(DefaultsTest, TypedReadsAreStrict) {
+  defaults_->set("int", Value::integer(1));
+  defaults_->set("bool", Value::boolean(true));
+  defaults_->set("string", Value::string("1"));
+  EXPECT_EQ(defaults_->boolean("int"), std::nullopt);
+  EXPECT_EQ(defaults_->real("int"), std::nullopt);
+  EXPECT_EQ(defaults_->string("int"), std::nullopt);
+  EXPECT_EQ(defaults_->integer("bool"), std::nullopt);
+  EXPECT_EQ(defaults_->integer("string"), std::nullopt);
+  EXPECT_EQ(defaults_->data("string"), std::nullopt);
+  EXPECT_EQ(defaults_->boolean("missing"), std::nullopt);
+  EXPECT_FALSE(defaults_->has("missing"));
+}
+
+TEST_F(DefaultsTest, ChangesAreWrittenThroughAndObserved) {
+  std::vector<std::pair<std::string, std::optional<Value>>> seen;
+  defaults_->setObserver(
+      [&](const std::string& key, const std::optional<Value>& v) { seen.emplace_back(key, v); });
+  defaults_->set("a", Value::integer(1));
+  defaults_->set("b", Value::string("x"));
+  defaults_->remove("a");
+  defaults_->set("b", Value());  // null removes
+  EXPECT_EQ(
+      seen,
+      (std::vector<std::pair<std::string, std::optional<Value>>>{
+          {"a", Value::integer(1)}, {"b", Value::string("x")}, {"a", std::nullopt}, {"b", std::nullopt}}));
+  defaults_->set("c", Value::real(0.5));
+
+  // Another instance over the same file sees every change without a synchronize.
+  PlistFileDefaultsStore other(file_);
+  EXPECT_EQ(other.load(), (std::map<std::string, Value>{{"c", Value::real(0.5)}}));
+}
+
+TEST_F(DefaultsTest, RemovePersistentDomainClearsEveryKey) {
+  defaults_->set("a", Value::boolean(false));
+  defaults_->set("b", Value::integer(2));
+  std::vector<std::string> removed;
+  defaults_->setObserver([&](const std::string& key, const std::optional<Value>& v) {
+    EXPECT_FALSE(v);
+    removed.push_back(key);
+  });
+  defaults_->removePersistentDomain("com.example.quorvel");
+  EXPECT_EQ(removed, (std::vector<std::string>{"a", "b"}));
+  EXPECT_FALSE(defaults_->has("a"));
+  launch();
+  EXPECT_FALSE(defaults_->has("a"));
+  EXPECT_FALSE(defaults_->has("b"));
+}
+
+TEST_F(DefaultsTest, SynchronizeAndReload) {
+  EXPECT_TRUE(defaults_->synchronize());
+  EXPECT_TRUE(files_.fileExists(file_));
+  PlistFileDefaultsStore otherStore(file_);
+  UserDefaults other(otherStore);
+  other.set("fromOther", Value::integer(3));
+  EXPECT_FALSE(defaults_->has("fromOther"));
+  defaults_->reload();
+  EXPECT_EQ(defaults_->integer("fromOther"), 3);
+}
+
+TEST_F(DefaultsTest, ACorruptFileIsKeptAsideAndTheDefaultsStartEmpty) {
+  putFile("not a property list");
+  launch();
+  EXPECT_FALSE(defaults_->has("anything"));
+  EXPECT_FALSE(files_.fileExists(file_));
+  EXPECT_EQ(files_.contents(file_ + ".corrupt"), "not a property list");
+
+  defaults_->set("fresh", Value::integer(1));
+  launch();
+  EXPECT_EQ(defaults_->integer("fresh"), 1);
+
+  // A second damaged file does not replace the first one kept aside.
+  putFile("bplist00 broken");
+  launch();
+  EXPECT_FALSE(defaults_->has("fresh"));
+  EXPECT_EQ(files_.contents(file_ + ".corrupt"), "not a property list");
+  EXPECT_EQ(files_.contents(file_ + ".corrupt-1"), "bplist00 broken");
+}
+
+TEST_F(DefaultsTest, APropertyListThatIsNotADictionaryCountsAsCorrupt) {
+  putFile(plistToBinary(Value::array({Value::integer(1)})));
+  launch();
+  EXPECT_FALSE(files_.fileExists(file_));
+  EXPECT_TRUE(files_.fileExists(file_ + ".corrupt"));
+}
+
+}  // namespace
+}  // namespace os
