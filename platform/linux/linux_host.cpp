@@ -1,1 +1,138 @@
-// placeholder
+#include "platform/linux/linux_host.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+#include "platform/linux/folders.h"
+#include "platform/linux/system_info.h"
+#include "platform/ui/alert.h"
+
+namespace linuxhost {
+
+namespace {
+
+os::Bundle makeBundle(std::string resourcesPath) {
+  os::Bundle b;
+  b.identifier = LinuxHost::kBundleIdentifier;
+  b.name = LinuxHost::kBundleName;
+  std::string exe = executablePath();
+  b.path = exe.empty() ? std::string() : os::deletingLastPathComponent(exe);
+  const char* overridden = std::getenv("QUORVEL_RESOURCES");
+  b.resourcesPath = overridden && *overridden ? std::string(overridden) : std::move(resourcesPath);
+  return b;
+}
+
+// The settings file's path, its folder made (a failure shows later as a failed save).
+std::string defaultsFile(os::FileSystem& files) {
+  std::string folder = configHome() + "/quorvel";
+  std::string error;
+  if (!files.createDirectory(folder, &error)) std::fprintf(stderr, "defaults: %s\n", error.c_str());
+  return folder + "/" + LinuxHost::kBundleIdentifier + ".plist";
+}
+
+uint64_t randomSeed() {
+  std::random_device device;
+  return (static_cast<uint64_t>(device()) << 32) ^ device();
+}
+
+void printAlert(const ui::Alert& alert) {
+  std::fprintf(stderr, "alert: %s%s%s\n", alert.messageText.c_str(),
+               alert.informativeText.empty() ? "" : " - ", alert.informativeText.c_str());
+}
+
+}  // namespace
+
+bool InstanceLock::acquire(const std::string& path, double waitSeconds) {
+  if (fd_ >= 0) return true;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(waitSeconds > 0 ? waitSeconds : 0));
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      fd_ = fd;
+      return true;
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    auto now = Clock::now();
+    if (now >= deadline) break;
+    std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(50), deadline - now));
+  }
+  ::close(fd);
+  return false;
+}
+
+void InstanceLock::release() {
+  if (fd_ < 0) return;
+  ::close(fd_);  // closing the only descriptor drops the lock
+  fd_ = -1;
+}
+
+std::string instanceLockPath() { return runtimeFolder() + "/quorvel-" + std::to_string(getuid()) + ".lock"; }
+
+LinuxHost::Uninstall::~Uninstall() {
+  if (os::Host::isInstalled() && &os::Host::current() == host) os::Host::install(nullptr);
+}
+
+LinuxHost::LinuxHost(std::string resourcesPath)
+    : executor_(std::make_unique<ThreadExecutor>()),
+      folders_(xdgFolders()),
+      bundle_(makeBundle(std::move(resourcesPath))),
+      store_(defaultsFile(files_)),
+      random_(randomSeed()),
+      network_(std::make_unique<CurlNetwork>()) {}
+
+LinuxHost::~LinuxHost() {
+  // In this order, while every service is still alive: no completion is posted after the network
+  // has gone, and the executor's threads finish their last work before the services go.
+  network_.reset();
+  ThreadExecutor* executor = executor_.get();
+  delete executor;  // executor() stays valid for threads that end inside its destructor
+  (void)executor_.release();
+}
+
+bool LinuxHost::acquireInstanceLock(double waitSeconds) {
+  return lock_.acquire(instanceLockPath(), waitSeconds);
+}
+
+std::string LinuxHost::loginName() const { return currentLoginName(); }
+std::string LinuxHost::timeZoneId() const { return currentTimeZoneId(); }
+std::string LinuxHost::localeId() const { return currentLocaleId(); }
+std::string LinuxHost::systemVersion() const { return currentSystemVersion(); }
+
+std::vector<ui::Screen> LinuxHost::screens() { return {ui::Screen{0, ui::Rect(0, 0, 1920, 1080)}}; }
+
+int LinuxHost::runModalAlert(ui::Alert& alert) {
+  printAlert(alert);
+  return 0;
+}
+
+void LinuxHost::beginSheetAlert(ui::Alert& alert, ui::Window& /*parent*/,
+                                std::function<void(int)> completion) {
+  printAlert(alert);
+  if (completion) os::DispatchQueue::main().async([c = std::move(completion)] { c(0); });
+}
+
+std::optional<std::vector<std::string>> LinuxHost::runModalPanel(ui::OpenPanel& /*panel*/) {
+  return std::nullopt;
+}
+
+void LinuxHost::applicationDidTerminate() {
+  executor_->stopMain();
+  if (!relaunchRequested_.exchange(false)) return;
+  std::string exe = executablePath();
+  if (exe.empty() || !processes_.spawnDetached(exe, processArguments()))
+    std::fprintf(stderr, "relaunch: cannot start %s\n", exe.c_str());
+}
+
+}  // namespace linuxhost

@@ -27,21 +27,22 @@ std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Block blo
 }
 
 void Timer::invalidate() {
-  // Taking the firing lock waits for a firing under way on another thread; on the firing thread
-  // itself the lock is recursive, so a block may stop its own timer.
-  std::lock_guard<std::recursive_mutex> lock(fireMutex_);
+  // Under the lock so that a firing either has already started or will see the stop.
+  std::lock_guard<std::mutex> lock(fireMutex_);
   valid_.store(false);
 }
 
 bool Timer::fire() {
-  std::lock_guard<std::recursive_mutex> lock(fireMutex_);
-  if (!valid_.load()) return false;
-  if (!repeats_) valid_.store(false);
-  if (block_) {
-    // Keep the block alive while it runs even if it drops the last other reference.
-    Block b = block_;
-    b(*this);
+  Block b;
+  {
+    std::lock_guard<std::mutex> lock(fireMutex_);
+    if (!valid_.load()) return false;
+    // A copy keeps the block alive while it runs even if it drops the last other reference.
+    b = block_;
   }
+  if (b) b(*this);
+  // A one-shot stays valid inside its own block and ends after it.
+  if (!repeats_) invalidate();
   return true;
 }
 

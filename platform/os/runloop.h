@@ -36,8 +36,8 @@ class Timer {
   // Made and added to the current thread's run loop in the default mode.
   static std::shared_ptr<Timer> scheduled(double interval, bool repeats, Block block, std::string label = {});
 
-  // Thread-safe. Once it returns the timer never fires again; a firing under way on another
-  // thread is waited for.
+  // Thread-safe. Once it returns the timer never starts another firing (a block already running
+  // on another thread finishes).
   void invalidate();
   bool isValid() const { return valid_.load(); }
   double timeInterval() const { return interval_; }
@@ -55,7 +55,7 @@ class Timer {
   Block block_;
   std::string label_;
   std::atomic<bool> valid_{true};
-  std::recursive_mutex fireMutex_;
+  std::mutex fireMutex_;
 };
 using TimerRef = std::shared_ptr<Timer>;
 

@@ -1,0 +1,371 @@
+#include "platform/linux/executor.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <system_error>
+
+namespace linuxhost {
+
+namespace {
+
+// A worker cannot be told when its timers are invalidated elsewhere, so it looks again this often.
+constexpr double kIdleWake = 1.0;
+// A nested loop's done() may turn true without anything reaching the loop.
+constexpr double kNestedWake = 0.1;
+
+thread_local std::unique_ptr<ThreadRunLoop> tCurrentLoop;
+
+// Locks on construction and runs `f` with the lock held on destruction, thrown-through included.
+template <typename F>
+class LockedExit {
+ public:
+  LockedExit(std::mutex& m, F f) : mutex_(m), f_(std::move(f)) {}
+  ~LockedExit() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    f_();
+  }
+  LockedExit(const LockedExit&) = delete;
+  LockedExit& operator=(const LockedExit&) = delete;
+
+ private:
+  std::mutex& mutex_;
+  F f_;
+};
+
+}  // namespace
+
+double monotonicSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double nextGridDue(double due, double interval, double now) {
+  double next = due + interval;
+  if (next > now) return next;
+  if (!(interval > 0)) return now;
+  double k = std::floor((now - due) / interval) + 1;
+  next = due + k * interval;
+  if (next <= now) next = due + (k + 1) * interval;
+  // Only when the interval is lost in the rounding of `due`.
+  if (next <= now) next = now + interval;
+  return next;
+}
+
+// ---- ThreadRunLoop
+
+ThreadRunLoop::ThreadRunLoop(bool isMainLoop) : isMain_(isMainLoop), owner_(std::this_thread::get_id()) {}
+
+ThreadRunLoop::~ThreadRunLoop() = default;
+
+void ThreadRunLoop::add(os::TimerRef timer, os::RunLoopMode mode) {
+  if (!timer || !timer->isValid()) return;
+  double interval = timer->timeInterval();
+  if (!(interval > 0)) interval = 0;
+  addAt(std::move(timer), mode, monotonicSeconds() + interval);
+}
+
+void ThreadRunLoop::addAt(os::TimerRef timer, os::RunLoopMode mode, double due) {
+  if (!timer || !timer->isValid()) return;
+  if (std::isnan(due)) due = monotonicSeconds();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    push(mode == os::RunLoopMode::Common ? commonHeap_ : defaultHeap_, Entry{std::move(timer), due, 0});
+  }
+  wake_.notify_all();
+}
+
+void ThreadRunLoop::push(Heap& heap, Entry e) {
+  e.seq = nextSeq_++;
+  heap.push_back(std::move(e));
+  std::push_heap(heap.begin(), heap.end(), Later{});
+  // Replaced timers stay in the heap until due; sweep them now and then so it cannot grow unbounded.
+  if (defaultHeap_.size() + commonHeap_.size() >= pruneAt_) {
+    pruneLocked();
+    pruneAt_ = std::max<size_t>(64, 2 * (defaultHeap_.size() + commonHeap_.size()));
+  }
+}
+
+void ThreadRunLoop::pruneLocked() {
+  for (Heap* heap : {&defaultHeap_, &commonHeap_}) {
+    auto dead =
+        std::remove_if(heap->begin(), heap->end(), [](const Entry& e) { return !e.timer->isValid(); });
+    if (dead == heap->end()) continue;
+    heap->erase(dead, heap->end());
+    std::make_heap(heap->begin(), heap->end(), Later{});
+  }
+}
+
+bool ThreadRunLoop::anyValidLocked() {
+  pruneLocked();
+  return !defaultHeap_.empty() || !commonHeap_.empty();
+}
+
+ThreadRunLoop::Heap* ThreadRunLoop::nextHeap() {
+  // Workers ignore the main loop's state; on main, default-mode timers wait out nested states.
+  bool defaultRuns = !isMain_ || state_.load() == os::MainLoopState::Default;
+  Heap* best = commonHeap_.empty() ? nullptr : &commonHeap_;
+  if (defaultRuns && !defaultHeap_.empty()) {
+    if (!best || Later{}(best->front(), defaultHeap_.front())) best = &defaultHeap_;
+  }
+  return best;
+}
+
+bool ThreadRunLoop::fireDue(std::unique_lock<std::mutex>& lock) {
+  Heap* heap = nextHeap();
+  if (!heap || heap->front().due > monotonicSeconds()) return false;
+  std::pop_heap(heap->begin(), heap->end(), Later{});
+  Entry e = std::move(heap->back());
+  heap->pop_back();
+  bool toCommon = heap == &commonHeap_;
+  lock.unlock();
+  {
+    // The timer and its block are dropped outside the lock: their destructors may post.
+    os::TimerRef timer = std::move(e.timer);
+    bool fired = timer->fire();
+    if (fired && timer->repeats() && timer->isValid()) {
+      double interval = timer->timeInterval();
+      if (!(interval > 0)) interval = 0.0001;
+      double next = nextGridDue(e.due, interval, monotonicSeconds());
+      lock.lock();
+      push(toCommon ? commonHeap_ : defaultHeap_, Entry{std::move(timer), next, 0});
+      lock.unlock();
+    }
+  }
+  lock.lock();
+  return true;
+}
+
+bool ThreadRunLoop::runQueued(std::unique_lock<std::mutex>& lock) {
+  if (queue_.empty()) return false;
+  std::function<void()> work = std::move(queue_.front());
+  queue_.pop_front();
+  lock.unlock();
+  work();
+  work = nullptr;
+  lock.lock();
+  return true;
+}
+
+void ThreadRunLoop::loop(const std::function<bool()>& done) {
+  auto leave = [this] {
+    // The outermost loop that ends consumes the stop request.
+    if (--depth_ == 0) stopRequested_ = false;
+  };
+  // Declared before the lock, so the lock is let go first when something throws through.
+  LockedExit<decltype(leave)> exit(mutex_, leave);
+  std::unique_lock<std::mutex> lock(mutex_);
+  ++depth_;
+
+  auto finished = [&] {
+    if (stopRequested_) return true;
+    if (!done) return false;
+    lock.unlock();
+    bool d = done();
+    lock.lock();
+    return d || stopRequested_;
+  };
+
+  while (!finished()) {
+    if (!isMain_ && queue_.empty() && !anyValidLocked()) break;
+    bool fired = fireDue(lock);
+    if (fired && finished()) break;
+    bool ran = runQueued(lock);
+    if (fired || ran || stopRequested_) continue;
+
+    double now = monotonicSeconds();
+    double wait = done ? kNestedWake : kIdleWake;
+    if (Heap* heap = nextHeap()) wait = std::min(wait, heap->front().due - now);
+    if (wait > 0) wake_.wait_for(lock, std::chrono::duration<double>(wait));
+  }
+  lock.unlock();
+}
+
+void ThreadRunLoop::run() {
+  if (std::this_thread::get_id() != owner_) return;
+  loop(nullptr);
+}
+
+void ThreadRunLoop::runNested(os::MainLoopState state, const std::function<bool()>& done) {
+  if (std::this_thread::get_id() != owner_) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    states_.push_back(state);
+    state_.store(state);
+  }
+  auto restore = [this] {
+    states_.pop_back();
+    state_.store(states_.empty() ? os::MainLoopState::Default : states_.back());
+  };
+  LockedExit<decltype(restore)> exit(mutex_, restore);
+  std::function<bool()> until = done ? done : [] { return false; };
+  loop(until);
+}
+
+void ThreadRunLoop::stop() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopRequested_ = true;
+  }
+  wake_.notify_all();
+}
+
+void ThreadRunLoop::post(std::function<void()> work) {
+  if (!work) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.push_back(std::move(work));
+  }
+  wake_.notify_all();
+}
+
+// ---- ThreadExecutor::Pool
+
+void ThreadExecutor::Pool::post(std::function<void()> work) {
+  if (!work) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (stopping_) return;
+  if (threads_.empty()) {
+    for (size_t i = 0; i < size_; ++i) {
+      try {
+        threads_.emplace_back([this] {
+          std::unique_lock<std::mutex> l(mutex_);
+          for (;;) {
+            wake_.wait(l, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            std::function<void()> item = std::move(queue_.front());
+            queue_.pop_front();
+            l.unlock();
+            item();
+            item = nullptr;
+            l.lock();
+          }
+        });
+      } catch (const std::system_error& e) {
+        std::fprintf(stderr, "executor: cannot start a queue thread: %s\n", e.what());
+        break;
+      }
+    }
+  }
+  queue_.push_back(std::move(work));
+  wake_.notify_one();
+}
+
+void ThreadExecutor::Pool::shutdown() {
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    threads.swap(threads_);
+  }
+  wake_.notify_all();
+  for (auto& t : threads) {
+    // Destroyed from one of its own items: that thread cannot wait for itself.
+    if (t.get_id() == std::this_thread::get_id()) {
+      t.detach();
+    } else {
+      t.join();
+    }
+  }
+}
+
+// ---- ThreadExecutor
+
+ThreadExecutor::ThreadExecutor()
+    : mainThread_(std::this_thread::get_id()),
+      main_(std::make_unique<ThreadRunLoop>(true)),
+      workers_(std::make_shared<Workers>()) {}
+
+ThreadExecutor::~ThreadExecutor() {
+  global_.shutdown();
+  network_.shutdown();
+  if (!waitForWorkers(2.0)) {
+    std::fprintf(stderr, "executor: %zu worker thread(s) still running at shutdown\n", liveWorkers());
+  }
+}
+
+void ThreadExecutor::async(os::DispatchQueue::Kind queue, std::function<void()> work) {
+  switch (queue) {
+    case os::DispatchQueue::Kind::Main:
+      main_->post(std::move(work));
+      return;
+    case os::DispatchQueue::Kind::Global:
+      global_.post(std::move(work));
+      return;
+    case os::DispatchQueue::Kind::Network:
+      network_.post(std::move(work));
+      return;
+  }
+}
+
+os::RunLoop& ThreadExecutor::mainRunLoop() { return *main_; }
+
+os::RunLoop& ThreadExecutor::currentRunLoop() {
+  if (isMainThread()) return *main_;
+  if (!tCurrentLoop) tCurrentLoop = std::make_unique<ThreadRunLoop>(false);
+  return *tCurrentLoop;
+}
+
+void ThreadExecutor::detachThread(std::function<void()> body) {
+  if (!body) return;
+  std::shared_ptr<Workers> workers = workers_;
+  {
+    std::lock_guard<std::mutex> lock(workers->mutex);
+    ++workers->live;
+  }
+  auto finish = [workers] {
+    {
+      std::lock_guard<std::mutex> lock(workers->mutex);
+      --workers->live;
+    }
+    workers->changed.notify_all();
+  };
+  try {
+    std::thread([body = std::move(body), finish]() mutable {
+      {
+        std::function<void()> b = std::move(body);
+        b();
+      }
+      // What the thread's loop holds goes before the thread counts as finished.
+      tCurrentLoop.reset();
+      finish();
+    }).detach();
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "executor: cannot start a thread: %s\n", e.what());
+    finish();
+  }
+}
+
+bool ThreadExecutor::isMainThread() const { return std::this_thread::get_id() == mainThread_; }
+
+os::MainLoopState ThreadExecutor::mainLoopState() const { return main_->state(); }
+
+void ThreadExecutor::runNested(os::MainLoopState state, const std::function<bool()>& done) {
+  if (!isMainThread()) return;
+  main_->runNested(state, done);
+}
+
+void ThreadExecutor::stopMain() { main_->stop(); }
+
+size_t ThreadExecutor::liveWorkers() const {
+  std::lock_guard<std::mutex> lock(workers_->mutex);
+  return workers_->live;
+}
+
+bool ThreadExecutor::waitForWorkers(double seconds) const {
+  std::unique_lock<std::mutex> lock(workers_->mutex);
+  return workers_->changed.wait_for(lock, std::chrono::duration<double>(seconds),
+                                    [this] { return workers_->live == 0; });
+}
+
+// ---- SteadyClock
+
+os::Date SteadyClock::now() const {
+  return os::Date::fromSeconds(
+      std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+double SteadyClock::monotonic() const { return monotonicSeconds(); }
+
+}  // namespace linuxhost

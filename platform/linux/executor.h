@@ -1,0 +1,156 @@
+#pragma once
+// Real threads behind os::Executor, and the machine's clocks.
+//
+// The executor is made on the program's main thread; that thread owns the main run loop. Every
+// other thread gets its own run loop on first use of currentRunLoop(). A run loop fires its timers
+// in (due time, arming order); a repeating timer keeps its grid and fires once for any run of due
+// times it missed. A worker loop's run() returns once it holds no valid timer: an invalidation
+// from another thread is seen within a second at the latest. The main loop's run() drains the
+// main queue (first in, first out) and its timers until stop(); default-mode main timers wait
+// while a nested loop runs in the Modal or Tracking state. Global work runs on a small pool,
+// network work on one serial thread; both are joined when the executor is destroyed.
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/os/host.h"
+#include "platform/os/runloop.h"
+
+namespace linuxhost {
+
+// Seconds on the steady clock.
+double monotonicSeconds();
+
+// The next due time of a repeating timer that was due at `due`: due + interval, or, when that is
+// not after `now`, the first point of the grid after `now`.
+double nextGridDue(double due, double interval, double now);
+
+class ThreadRunLoop : public os::RunLoop {
+ public:
+  explicit ThreadRunLoop(bool isMainLoop);
+  ~ThreadRunLoop() override;
+
+  void add(os::TimerRef timer, os::RunLoopMode mode) override;
+  // Arms at an absolute time on monotonicSeconds().
+  void addAt(os::TimerRef timer, os::RunLoopMode mode, double due);
+  void run() override;
+  bool isMain() const override { return isMain_; }
+
+  // Makes the running (or the next) run() return; on the main loop nested loops end as well.
+  void stop();
+  // The main queue lives on the main loop; posting wakes it.
+  void post(std::function<void()> work);
+  // Runs the loop nested, in `state`, until done() (checked after every item and on periodic
+  // wake-ups) or stop(). Only on the thread that runs the loop.
+  void runNested(os::MainLoopState state, const std::function<bool()>& done);
+  os::MainLoopState state() const { return state_.load(); }
+
+ private:
+  struct Entry {
+    os::TimerRef timer;
+    double due;
+    uint64_t seq;
+  };
+  // Earliest first in a std heap: (due, seq) ascending.
+  struct Later {
+    bool operator()(const Entry& a, const Entry& b) const {
+      return a.due != b.due ? a.due > b.due : a.seq > b.seq;
+    }
+  };
+  using Heap = std::vector<Entry>;
+
+  void push(Heap& heap, Entry e);
+  // The heap whose top fires next, among the modes running now; nullptr when none holds a timer.
+  Heap* nextHeap();
+  bool anyValidLocked();
+  void pruneLocked();
+  // Fires one due timer, if any; called and returns with the lock held.
+  bool fireDue(std::unique_lock<std::mutex>& lock);
+  bool runQueued(std::unique_lock<std::mutex>& lock);
+  void loop(const std::function<bool()>& done);
+
+  const bool isMain_;
+  const std::thread::id owner_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  Heap defaultHeap_;
+  Heap commonHeap_;
+  size_t pruneAt_ = 64;
+  uint64_t nextSeq_ = 0;
+  std::deque<std::function<void()>> queue_;
+  bool stopRequested_ = false;
+  int depth_ = 0;  // loops running on this run loop, nested ones included
+  std::vector<os::MainLoopState> states_;
+  std::atomic<os::MainLoopState> state_{os::MainLoopState::Default};
+};
+
+class ThreadExecutor : public os::Executor {
+ public:
+  // Call on the program's main thread.
+  ThreadExecutor();
+  // Joins the global pool and the network thread; waits up to two seconds for worker threads.
+  ~ThreadExecutor() override;
+  ThreadExecutor(const ThreadExecutor&) = delete;
+  ThreadExecutor& operator=(const ThreadExecutor&) = delete;
+
+  void async(os::DispatchQueue::Kind queue, std::function<void()> work) override;
+  os::RunLoop& mainRunLoop() override;
+  os::RunLoop& currentRunLoop() override;
+  void detachThread(std::function<void()> body) override;
+  bool isMainThread() const override;
+  os::MainLoopState mainLoopState() const override;
+  void runNested(os::MainLoopState state, const std::function<bool()>& done) override;
+
+  // Ends the main loop's run(): the application terminates.
+  void stopMain();
+  // Threads started by detachThread that have not finished yet.
+  size_t liveWorkers() const;
+  // True when every such thread finished within `seconds`.
+  bool waitForWorkers(double seconds) const;
+  ThreadRunLoop& mainLoop() { return *main_; }
+
+ private:
+  // A fixed set of threads taking work first in, first out; started on first use.
+  class Pool {
+   public:
+    explicit Pool(size_t threads) : size_(threads) {}
+    ~Pool() { shutdown(); }
+    void post(std::function<void()> work);
+    // Runs what is queued, then joins the threads; later work is dropped.
+    void shutdown();
+
+   private:
+    size_t size_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> queue_;
+    std::vector<std::thread> threads_;
+    bool stopping_ = false;
+  };
+  struct Workers {
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    size_t live = 0;
+  };
+
+  std::thread::id mainThread_;
+  std::unique_ptr<ThreadRunLoop> main_;
+  std::shared_ptr<Workers> workers_;
+  Pool global_{4};
+  Pool network_{1};
+};
+
+class SteadyClock : public os::Clock {
+ public:
+  os::Date now() const override;
+  double monotonic() const override;
+};
+
+}  // namespace linuxhost

@@ -1,0 +1,24 @@
+#pragma once
+// The user's folders on Linux, after the XDG base directories. Each call reads the environment
+// afresh; a relative or empty XDG variable is ignored, as the XDG rules say.
+#include <string>
+
+#include "platform/os/host.h"
+
+namespace linuxhost {
+
+// $HOME, else the password database's home, else "/".
+std::string homeFolder();
+// $XDG_DATA_HOME, else ~/.local/share.
+std::string dataHome();
+// $XDG_CONFIG_HOME, else ~/.config.
+std::string configHome();
+// $XDG_RUNTIME_DIR, else /tmp.
+std::string runtimeFolder();
+
+// applicationSupport: the data home. launchAgents: "<config home>/LaunchAgents" — Linux has no
+// such folder; the program's agent files are kept there, beside its other settings, and never
+// handed to a system service. applications: "<data home>/applications", where desktop entries live.
+os::Folders xdgFolders();
+
+}  // namespace linuxhost

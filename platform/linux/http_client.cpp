@@ -1,0 +1,295 @@
+#include "platform/linux/http_client.h"
+
+#include <curl/curl.h>
+
+#include <cctype>
+#include <cmath>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+
+#include "platform/os/runloop.h"
+
+namespace linuxhost {
+
+namespace {
+
+// A hostile server must not be able to fill the memory.
+constexpr size_t kMaxBodyBytes = 64u << 20;
+constexpr int kMaxRedirects = 5;
+
+void initCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+long milliseconds(double seconds, double fallback) {
+  if (!std::isfinite(seconds) || !(seconds > 0)) seconds = fallback;
+  double ms = std::ceil(seconds * 1000);
+  if (ms > 1e9) ms = 1e9;  // still a bound, about eleven days
+  return static_cast<long>(ms);
+}
+
+bool isTokenChar(char c) {
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool isToken(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (!isTokenChar(c)) return false;
+  return true;
+}
+
+bool isFieldValue(std::string_view s) {
+  return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
+      return false;
+  return true;
+}
+
+void complete(os::HttpCompletion completion, os::HttpResult result) {
+  if (!completion) return;
+  os::DispatchQueue::network().async([c = std::move(completion), r = std::move(result)] { c(r); });
+}
+
+os::HttpResult failure(std::string text) {
+  os::HttpResult r;
+  r.error = std::move(text);
+  return r;
+}
+
+struct Transfer {
+  os::HttpRequest request;
+  os::HttpCompletion completion;
+  CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
+  os::HttpResponse response;
+  bool tooLarge = false;
+
+  Transfer(os::HttpRequest r, os::HttpCompletion c) : request(std::move(r)), completion(std::move(c)) {}
+  ~Transfer() {
+    if (easy) curl_easy_cleanup(easy);
+    if (headers) curl_slist_free_all(headers);
+  }
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  if (t->response.body.size() + n > kMaxBodyBytes) {
+    t->tooLarge = true;
+    return 0;  // aborts the transfer
+  }
+  t->response.body.append(data, n);
+  return n;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  std::string_view line = trim(std::string_view(data, n));
+  if (startsWithNoCase(line, "HTTP/")) {
+    // A new response begins (after a redirect or an interim 1xx): only the last one's headers count.
+    t->response.headers.clear();
+  } else if (auto colon = line.find(':'); colon != std::string_view::npos && colon > 0) {
+    t->response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
+                                     std::string(trim(line.substr(colon + 1))));
+  }
+  return n;
+}
+
+// nullopt when the handle is ready, else why the request cannot be sent.
+std::optional<std::string> configure(Transfer& t) {
+  const os::HttpRequest& r = t.request;
+  std::string method = r.method.empty() ? "GET" : r.method;
+  if (!isToken(method)) return "invalid method";
+  if (r.url.find_first_of(std::string_view("\r\n\0 ", 4)) != std::string::npos) return "unsupported URL";
+
+  t.easy = curl_easy_init();
+  if (!t.easy) return "cannot create a transfer";
+  CURL* e = t.easy;
+  curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+  curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(r.connectTimeout, 10));
+  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, milliseconds(r.totalTimeout, 30));
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
+  const bool https = startsWithNoCase(r.url, "https:");
+#if LIBCURL_VERSION_NUM >= 0x075500
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http");
+#else
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(https ? CURLPROTO_HTTPS : CURLPROTO_HTTP));
+#endif
+  curl_easy_setopt(e, CURLOPT_USERAGENT, "Quorvel");
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+
+  if (method == "HEAD") {
+    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  } else if (method == "POST" || r.body) {
+    // The body stays in t.request for the transfer's life, so curl need not copy it.
+    curl_easy_setopt(e, CURLOPT_POST, 1L);
+    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body ? r.body->size() : 0));
+    curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body ? r.body->c_str() : "");
+  }
+  if (method != "GET" && method != "POST" && method != "HEAD") {
+    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());  // curl copies the string
+  } else if (method == "GET" && r.body) {
+    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "GET");
+  }
+
+  bool ownExpect = false;
+  for (const auto& [name, value] : r.headers) {
+    if (!isToken(name) || !isFieldValue(value)) return "invalid header";
+    if (startsWithNoCase(name, "Expect") && name.size() == 6) ownExpect = true;
+    // "Name;" is curl's way to send a header with an empty value ("Name:" would remove it).
+    std::string line = value.empty() ? name + ";" : name + ": " + value;
+    curl_slist* grown = curl_slist_append(t.headers, line.c_str());
+    if (!grown) return "out of memory";
+    t.headers = grown;
+  }
+  if (!ownExpect) {
+    // No "100-continue" round trip (a second's wait with servers that do not answer it).
+    curl_slist* grown = curl_slist_append(t.headers, "Expect:");
+    if (grown) t.headers = grown;
+  }
+  if (t.headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
+  return std::nullopt;
+}
+
+}  // namespace
+
+struct CurlNetwork::Impl {
+  CURLM* multi = nullptr;
+  std::mutex mutex;
+  std::deque<std::unique_ptr<Transfer>> incoming;                   // guarded by mutex
+  bool stopping = false;                                            // guarded by mutex
+  std::unordered_map<Transfer*, std::unique_ptr<Transfer>> active;  // network thread only
+  std::thread thread;
+
+  void start(std::unique_ptr<Transfer> t) {
+    if (auto problem = configure(*t)) {
+      complete(std::move(t->completion), failure(*problem));
+      return;
+    }
+    CURLMcode rc = curl_multi_add_handle(multi, t->easy);
+    if (rc != CURLM_OK) {
+      complete(std::move(t->completion), failure(curl_multi_strerror(rc)));
+      return;
+    }
+    Transfer* key = t.get();
+    active.emplace(key, std::move(t));
+  }
+
+  void finishDone() {
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      CURL* easy = msg->easy_handle;
+      CURLcode code = msg->data.result;
+      char* priv = nullptr;
+      curl_easy_getinfo(easy, CURLINFO_PRIVATE, &priv);
+      auto it = active.find(reinterpret_cast<Transfer*>(priv));
+      curl_multi_remove_handle(multi, easy);
+      if (it == active.end()) continue;
+      std::unique_ptr<Transfer> t = std::move(it->second);
+      active.erase(it);
+
+      os::HttpResult result;
+      if (code == CURLE_OK) {
+        long status = 0;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        t->response.status = static_cast<int>(status);
+        result.response = std::move(t->response);
+      } else if (t->tooLarge) {
+        result.error = "response too large";
+      } else {
+        result.error = curl_easy_strerror(code);
+      }
+      complete(std::move(t->completion), std::move(result));
+    }
+  }
+
+  void loop() {
+    for (;;) {
+      std::deque<std::unique_ptr<Transfer>> batch;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (stopping) break;
+        batch.swap(incoming);
+      }
+      for (auto& t : batch) start(std::move(t));
+      int running = 0;
+      curl_multi_perform(multi, &running);
+      finishDone();
+      // Woken early by curl_multi_wakeup() from send() and the destructor.
+      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    for (auto& [t, owned] : active) curl_multi_remove_handle(multi, owned->easy);
+    active.clear();  // cancelled: their completions are dropped
+  }
+};
+
+CurlNetwork::CurlNetwork() : impl_(std::make_unique<Impl>()) {
+  initCurlOnce();
+  impl_->multi = curl_multi_init();
+  if (!impl_->multi) return;
+  try {
+    impl_->thread = std::thread([impl = impl_.get()] { impl->loop(); });
+  } catch (...) {
+    curl_multi_cleanup(impl_->multi);
+    impl_->multi = nullptr;
+  }
+}
+
+CurlNetwork::~CurlNetwork() {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->stopping = true;
+    impl_->incoming.clear();
+  }
+  if (impl_->multi) curl_multi_wakeup(impl_->multi);
+  if (impl_->thread.joinable()) impl_->thread.join();
+  if (impl_->multi) curl_multi_cleanup(impl_->multi);
+}
+
+void CurlNetwork::send(os::HttpRequest request, os::HttpCompletion completion) {
+  if (!impl_->multi) {
+    complete(std::move(completion), failure("network unavailable"));
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    if (impl_->stopping) return;  // shutting down: dropped like the pending ones
+    impl_->incoming.push_back(std::make_unique<Transfer>(std::move(request), std::move(completion)));
+  }
+  curl_multi_wakeup(impl_->multi);
+}
+
+}  // namespace linuxhost

@@ -1,0 +1,142 @@
+#pragma once
+// The real host on Linux. Headless for now: no display server is used, so there is one fixed
+// 1920x1080 screen, alerts are written to the standard error and answered with their first
+// button, panels are cancelled, and no other application is ever seen in front.
+//
+// Settings are a binary property list at "<XDG config>/quorvel/<bundle id>.plist". One instance
+// runs at a time per user (acquireInstanceLock()); a relaunch starts the executable again with the
+// same arguments once the application has terminated, and the new instance waits for the old
+// one's lock — that wait stands in for the one-second delay.
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "platform/linux/executor.h"
+#include "platform/linux/http_client.h"
+#include "platform/linux/processes.h"
+#include "platform/linux/services.h"
+#include "platform/os/defaults.h"
+#include "platform/os/files.h"
+#include "platform/os/host.h"
+#include "platform/os/notifications.h"
+#include "platform/os/random.h"
+#include "platform/ui/backend.h"
+
+namespace linuxhost {
+
+// An exclusive flock() on a file, held until release() or destruction. The descriptor is
+// close-on-exec, so no child keeps the lock alive.
+class InstanceLock {
+ public:
+  InstanceLock() = default;
+  ~InstanceLock() { release(); }
+  InstanceLock(const InstanceLock&) = delete;
+  InstanceLock& operator=(const InstanceLock&) = delete;
+
+  // Tries until `waitSeconds` have passed; true once held (at once when already held).
+  bool acquire(const std::string& path, double waitSeconds);
+  bool isHeld() const { return fd_ >= 0; }
+  void release();
+
+ private:
+  int fd_ = -1;
+};
+
+// "<XDG_RUNTIME_DIR or /tmp>/quorvel-<uid>.lock"
+std::string instanceLockPath();
+
+class LinuxHost : public os::Host, public ui::Backend {
+ public:
+  static constexpr const char* kBundleIdentifier = "app.quorvel.Quorvel";
+  static constexpr const char* kBundleName = "Quorvel";
+
+  // Make on the main thread. $QUORVEL_RESOURCES, when set, replaces `resourcesPath`. Folders and
+  // the settings file follow the environment at construction. Not installed: main() does that.
+  explicit LinuxHost(std::string resourcesPath);
+  // Stops the network and the executor's threads while every service is still there, then
+  // uninstalls itself when it is the installed host.
+  ~LinuxHost() override;
+  LinuxHost(const LinuxHost&) = delete;
+  LinuxHost& operator=(const LinuxHost&) = delete;
+
+  // The per-user single-instance lock; false when another instance kept it for `waitSeconds`.
+  bool acquireInstanceLock(double waitSeconds = 30);
+  ThreadExecutor& threadExecutor() { return *executor_; }
+  const std::string& defaultsPath() const { return store_.path(); }
+  bool relaunchRequested() const { return relaunchRequested_.load(); }
+
+  // os::Host
+  os::Executor& executor() override { return *executor_; }
+  os::Clock& clock() override { return clock_; }
+  os::Console& console() override { return console_; }
+  os::NotificationCenter& defaultCenter() override { return defaultCenter_; }
+  os::NotificationCenter& workspaceCenter() override { return workspaceCenter_; }
+  os::UserNotifications& userNotifications() override { return notifications_; }
+  os::UserDefaults& defaults() override { return defaults_; }
+  os::FileSystem& files() override { return files_; }
+  const os::Folders& folders() const override { return folders_; }
+  const os::Bundle& bundle() const override { return bundle_; }
+  os::Processes& processes() override { return processes_; }
+  os::Network& network() override { return *network_; }
+  os::Random& random() override { return random_; }
+  os::Workspace& workspace() override { return workspace_; }
+  os::Devices& devices() override { return devices_; }
+  os::Power& power() override { return power_; }
+  os::Browsers& browsers() override { return browsers_; }
+  os::HotKeys& hotKeys() override { return hotKeys_; }
+  os::LaunchAgents& launchAgents() override { return launchAgents_; }
+  os::Sounds& sounds() override { return sounds_; }
+
+  std::string loginName() const override;
+  std::string timeZoneId() const override;
+  std::string localeId() const override;
+  std::string systemVersion() const override;
+  uint64_t heldModifierFlags() const override { return 0; }
+  // Remembered; carried out by applicationDidTerminate().
+  void relaunch() override { relaunchRequested_.store(true); }
+  void trace(const nlohmann::json&) override {}
+
+  // ui::Backend
+  std::vector<ui::Screen> screens() override;
+  // No renderer yet: the message goes to the standard error and the first button (0) is chosen.
+  int runModalAlert(ui::Alert& alert) override;
+  // As runModalAlert, with the answer 0 posted on the main queue.
+  void beginSheetAlert(ui::Alert& alert, ui::Window& parent, std::function<void(int)> completion) override;
+  // No renderer yet: always cancelled.
+  std::optional<std::vector<std::string>> runModalPanel(ui::OpenPanel& panel) override;
+  // Stops the main loop, then starts the program again when a relaunch was asked for.
+  void applicationDidTerminate() override;
+
+ private:
+  // Destroyed last of all: uninstalls the host once everything else is gone.
+  struct Uninstall {
+    os::Host* host;
+    ~Uninstall();
+  };
+  Uninstall uninstall_{this};
+  std::unique_ptr<ThreadExecutor> executor_;
+  SteadyClock clock_;
+  StdoutConsole console_;
+  os::NotificationCenter defaultCenter_;
+  os::NotificationCenter workspaceCenter_;
+  os::Folders folders_;
+  os::Bundle bundle_;
+  os::FileSystem files_;
+  PosixProcesses processes_;
+  DesktopNotifications notifications_{processes_};
+  os::PlistFileDefaultsStore store_;
+  os::UserDefaults defaults_{store_};
+  os::Random random_;
+  std::unique_ptr<CurlNetwork> network_;
+  LinuxWorkspace workspace_{processes_, workspaceCenter_};
+  NoDevices devices_;
+  RecordedPower power_;
+  NoBrowsers browsers_;
+  NoHotKeys hotKeys_;
+  NoteOnlyLaunchAgents launchAgents_;
+  BundleSounds sounds_{bundle_};
+  InstanceLock lock_;
+  std::atomic<bool> relaunchRequested_{false};
+};
+
+}  // namespace linuxhost

@@ -1,0 +1,147 @@
+#include "platform/linux/processes.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+extern char** environ;
+
+namespace linuxhost {
+
+namespace {
+
+// The argument vector as posix_spawn wants it; the strings must outlive the call.
+std::vector<char*> argvFor(const std::string& path, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 2);
+  argv.push_back(const_cast<char*>(path.c_str()));
+  for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// Owns posix_spawn's attribute and file-action objects for one spawn.
+class SpawnSetup {
+ public:
+  explicit SpawnSetup(short extraFlags) {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawnattr_init(&attr_);
+    // The child starts with no blocked signals and SIGPIPE at its default, whatever this process
+    // has done to its own.
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr_, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr_, &defaults);
+    posix_spawnattr_setflags(&attr_,
+                             static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | extraFlags));
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions_);
+    posix_spawnattr_destroy(&attr_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  void devNull(int fd, int flags) { posix_spawn_file_actions_addopen(&actions_, fd, "/dev/null", flags, 0); }
+  void dup(int from, int to) { posix_spawn_file_actions_adddup2(&actions_, from, to); }
+  // Descriptors this process opened without close-on-exec (another library's, a lock) stay here.
+  void closeTheRest() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+#endif
+  }
+
+  // 0 or the error number.
+  int spawn(pid_t* pid, const std::string& path, const std::vector<std::string>& arguments) {
+    auto argv = argvFor(path, arguments);
+    return posix_spawn(pid, path.c_str(), &actions_, &attr_, argv.data(), environ);
+  }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attr_;
+};
+
+// The child's status, or -1 when it cannot be had (someone else reaped it).
+int reap(pid_t pid) {
+  int status = 0;
+  for (;;) {
+    pid_t r = waitpid(pid, &status, 0);
+    if (r == pid) break;
+    if (r < 0 && errno == EINTR) continue;
+    return -1;
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+}  // namespace
+
+os::Processes::Result PosixProcesses::run(const std::string& path,
+                                          const std::vector<std::string>& arguments) {
+  Result result;
+  if (path.empty()) return result;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return result;
+  pid_t pid = 0;
+  int err;
+  {
+    SpawnSetup setup(0);
+    setup.devNull(STDIN_FILENO, O_RDONLY);
+    setup.dup(fds[1], STDOUT_FILENO);
+    setup.closeTheRest();
+    err = setup.spawn(&pid, path, arguments);
+  }
+  close(fds[1]);
+  if (err != 0) {
+    close(fds[0]);
+    return result;
+  }
+  result.launched = true;
+  char buffer[16384];
+  for (;;) {
+    ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n > 0) {
+      result.output.append(buffer, static_cast<size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  close(fds[0]);
+  result.exitStatus = reap(pid);
+  return result;
+}
+
+bool PosixProcesses::spawnDetached(const std::string& path, const std::vector<std::string>& arguments) {
+  if (path.empty()) return false;
+  pid_t pid = 0;
+  int err;
+  {
+    SpawnSetup setup(POSIX_SPAWN_SETSID);
+    setup.devNull(STDIN_FILENO, O_RDONLY);
+    setup.devNull(STDOUT_FILENO, O_WRONLY);
+    setup.devNull(STDERR_FILENO, O_WRONLY);
+    setup.closeTheRest();
+    err = setup.spawn(&pid, path, arguments);
+  }
+  if (err != 0) return false;
+  try {
+    std::thread([pid] { reap(pid); }).detach();
+  } catch (...) {
+    // No thread to spare: the child is left for init to reap once this process ends.
+  }
+  return true;
+}
+
+}  // namespace linuxhost

@@ -1,0 +1,21 @@
+#pragma once
+// Child processes through posix_spawn: never a shell, argv[0] is the program's path, and every
+// descriptor above standard error is closed in the child. run() feeds the child /dev/null, reads
+// its standard output to the end, lets standard error through and reaps it; a child killed by a
+// signal reports 128 + the signal. spawnDetached() starts the child in its own session with all
+// three standard streams on /dev/null and reaps it from a detached thread, so no zombie is left.
+// A program that cannot be started gives launched = false / false.
+#include <string>
+#include <vector>
+
+#include "platform/os/host.h"
+
+namespace linuxhost {
+
+class PosixProcesses : public os::Processes {
+ public:
+  Result run(const std::string& path, const std::vector<std::string>& arguments) override;
+  bool spawnDetached(const std::string& path, const std::vector<std::string>& arguments) override;
+};
+
+}  // namespace linuxhost

@@ -1,0 +1,266 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "platform/linux/folders.h"
+#include "platform/linux/linux_host.h"
+#include "platform/linux/system_info.h"
+#include "platform/os/calendar.h"
+#include "platform/ui/alert.h"
+#include "tests/linux/linux_test_env.h"
+
+namespace linuxhost {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HostTest : public ::testing::Test {
+ protected:
+  testing::TempEnv env;
+};
+
+TEST(SystemInfo, KernelReleaseBecomesThreeNumbers) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"6.1.0-18-amd64", "6.1.0"},
+      {"5.15", "5.15.0"},
+      {"6.8.0-rc1", "6.8.0"},
+      {"4.19.255+", "4.19.255"},
+      {"6", "6.0.0"},
+      {"", "0.0.0"},
+      {"abc", "0.0.0"},
+      {"3.10.0.957.el7", "3.10.0"},
+  };
+  for (const auto& [release, triple] : cases) EXPECT_EQ(versionTriple(release), triple) << release;
+  EXPECT_TRUE(std::regex_match(currentSystemVersion(), std::regex(R"(\d+\.\d+\.\d+)")));
+}
+
+TEST(SystemInfo, PosixLocaleBecomesIcuLocale) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"en_US.UTF-8", "en_US"},
+      {"de_DE@euro", "de_DE"},
+      {"fr_CA.utf8@x", "fr_CA"},
+      {"es_419.UTF-8", "es_419"},
+      {"de", "de"},
+      {"C", "en_US"},
+      {"C.UTF-8", "en_US"},
+      {"POSIX", "en_US"},
+      {"", "en_US"},
+      {"../../etc", "en_US"},
+      {"EN_us", "en_US"},
+  };
+  for (const auto& [posix, icu] : cases) EXPECT_EQ(localeIdFromPosix(posix), icu) << posix;
+}
+
+TEST_F(HostTest, LocaleFollowsTheVariablesInPrecedence) {
+  env.set("LC_ALL", "");
+  env.set("LC_TIME", "de_DE.UTF-8");
+  env.set("LANG", "fr_FR.UTF-8");
+  EXPECT_EQ(currentLocaleId(), "de_DE");
+  env.set("LC_ALL", "it_IT.UTF-8");
+  EXPECT_EQ(currentLocaleId(), "it_IT");
+  env.unset("LC_ALL");
+  env.unset("LC_TIME");
+  EXPECT_EQ(currentLocaleId(), "fr_FR");
+  env.unset("LANG");
+  EXPECT_EQ(currentLocaleId(), "en_US");
+}
+
+TEST_F(HostTest, TimeZoneFromTzOrTheSystem) {
+  EXPECT_EQ(zoneFromPath("/usr/share/zoneinfo/Europe/Berlin"), "Europe/Berlin");
+  EXPECT_EQ(zoneFromPath("../usr/share/zoneinfo/posix/Asia/Tokyo"), "Asia/Tokyo");
+  EXPECT_EQ(zoneFromPath("America/New_York"), "America/New_York");
+
+  env.set("TZ", "Europe/Berlin");
+  EXPECT_EQ(currentTimeZoneId(), "Europe/Berlin");
+  env.set("TZ", ":Asia/Tokyo");
+  EXPECT_EQ(currentTimeZoneId(), "Asia/Tokyo");
+  env.set("TZ", ":/usr/share/zoneinfo/America/Chicago");
+  EXPECT_EQ(currentTimeZoneId(), "America/Chicago");
+  env.set("TZ", "Mars/Olympus_Mons");
+  std::string fallback = currentTimeZoneId();
+  EXPECT_NE(fallback, "Mars/Olympus_Mons");
+  EXPECT_TRUE(os::isKnownTimeZone(fallback)) << fallback;
+}
+
+TEST_F(HostTest, FoldersFollowXdgAndIgnoreRelativeValues) {
+  os::Folders f = xdgFolders();
+  EXPECT_EQ(f.home, env.path("home"));
+  EXPECT_EQ(f.applicationSupport, env.path("data"));
+  EXPECT_EQ(f.launchAgents, env.path("config") + "/LaunchAgents");
+  EXPECT_EQ(f.applications, env.path("data") + "/applications");
+
+  env.unset("XDG_DATA_HOME");
+  env.set("XDG_CONFIG_HOME", "relative/config");
+  env.set("HOME", env.path("home") + "/");
+  f = xdgFolders();
+  EXPECT_EQ(f.home, env.path("home"));
+  EXPECT_EQ(f.applicationSupport, env.path("home") + "/.local/share");
+  EXPECT_EQ(f.launchAgents, env.path("home") + "/.config/LaunchAgents");
+  EXPECT_EQ(f.applications, env.path("home") + "/.local/share/applications");
+
+  env.unset("HOME");  // the password database's home, never empty
+  EXPECT_EQ(homeFolder().front(), '/');
+}
+
+TEST_F(HostTest, InstanceLockIsExclusiveUntilReleased) {
+  EXPECT_EQ(instanceLockPath(), env.path("run") + "/quorvel-" + std::to_string(getuid()) + ".lock");
+  InstanceLock first, second;
+  ASSERT_TRUE(first.acquire(instanceLockPath(), 0));
+  EXPECT_FALSE(second.acquire(instanceLockPath(), 0.2));
+  // A child process does not keep it: only this process's descriptor holds it.
+  PosixProcesses().run("/bin/true", {});
+  first.release();
+  EXPECT_TRUE(second.acquire(instanceLockPath(), 0));
+  EXPECT_FALSE(InstanceLock().acquire(env.path("no/such/folder/x.lock"), 0));
+}
+
+TEST_F(HostTest, BundleAndResources) {
+  std::ofstream(env.path("resources/everyActivity.wav")) << "RIFF";
+  std::ofstream(env.path("resources/notes.txt")) << "x";
+  LinuxHost host(env.path("resources"));
+  const os::Bundle& b = host.bundle();
+  EXPECT_EQ(b.identifier, "app.quorvel.Quorvel");
+  EXPECT_EQ(b.name, "Quorvel");
+  EXPECT_EQ(b.path, fs::canonical("/proc/self/exe").parent_path().string());
+  EXPECT_EQ(b.resourcesPath, env.path("resources"));
+  EXPECT_TRUE(host.sounds().play("everyActivity"));
+  EXPECT_FALSE(host.sounds().play("notes"));
+  EXPECT_FALSE(host.sounds().play("missing"));
+  EXPECT_FALSE(host.sounds().play("../resources/everyActivity"));
+
+  env.set("QUORVEL_RESOURCES", env.path("elsewhere"));
+  EXPECT_EQ(LinuxHost(env.path("resources")).bundle().resourcesPath, env.path("elsewhere"));
+}
+
+TEST_F(HostTest, HeadlessAnswers) {
+  LinuxHost host("");
+  auto screens = host.screens();
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(screens[0].frame, ui::Rect(0, 0, 1920, 1080));
+  EXPECT_FALSE(host.workspace().frontmostApplication());
+  EXPECT_TRUE(host.workspace().runningApplications().empty());
+  EXPECT_TRUE(host.devices().audioDevices().empty());
+  EXPECT_EQ(host.hotKeys().registerHotKey(40, 0x100, [] {}), 0u);
+  EXPECT_FALSE(host.browsers().activeTabUrl("Safari"));
+  EXPECT_EQ(host.heldModifierFlags(), 0u);
+  EXPECT_FALSE(host.loginName().empty());
+
+  uint32_t a = host.power().createAssertion("PreventUserIdleDisplaySleep", 255, "focus");
+  uint32_t b = host.power().createAssertion("PreventUserIdleSystemSleep", 255, "focus");
+  EXPECT_GT(a, 0u);
+  EXPECT_GT(b, a);
+  auto byProcess = host.power().assertionsByProcess();
+  ASSERT_TRUE(byProcess);
+  ASSERT_TRUE(byProcess->asDict());
+  EXPECT_TRUE(byProcess->asDict()->empty());
+}
+
+// Runs the main loop until the work queued so far (and what it queues) is done.
+void drainMain(LinuxHost& host) {
+  os::DispatchQueue::main().async([&host] { host.threadExecutor().stopMain(); });
+  host.executor().mainRunLoop().run();
+}
+
+TEST_F(HostTest, ActivationIsPostedOnTheMainQueue) {
+  LinuxHost host("");
+  os::Host::install(&host);
+  int posted = 0;
+  host.workspaceCenter().addObserver(os::notification_names::kDidActivateApplication, nullptr,
+                                     [&](const os::Notification&) { ++posted; });
+  EXPECT_FALSE(host.workspace().isSelfActive());
+  host.workspace().activateSelf();
+  EXPECT_TRUE(host.workspace().isSelfActive());
+  EXPECT_EQ(posted, 0);  // never inline
+  drainMain(host);
+  EXPECT_EQ(posted, 1);
+}
+
+TEST_F(HostTest, AlertsAreAnsweredWithTheFirstButton) {
+  LinuxHost host("");
+  os::Host::install(&host);
+  ui::Alert alert;
+  alert.messageText = "Are you sure?";
+  EXPECT_EQ(host.runModalAlert(alert), 0);
+  EXPECT_FALSE(host.runModalPanel(*ui::OpenPanel::make()));
+
+  std::optional<int> answer;
+  ui::Window& parent = alert.window();
+  host.beginSheetAlert(alert, parent, [&](int i) { answer = i; });
+  EXPECT_FALSE(answer);  // later, on the main queue
+  drainMain(host);
+  EXPECT_EQ(answer, 0);
+}
+
+TEST_F(HostTest, TerminationEndsTheMainLoop) {
+  LinuxHost host("");
+  os::Host::install(&host);
+  os::DispatchQueue::main().async([&] { host.applicationDidTerminate(); });
+  host.executor().mainRunLoop().run();  // returns: the test would hang otherwise
+  EXPECT_FALSE(host.relaunchRequested());
+}
+
+TEST_F(HostTest, ConsoleLinesFromManyThreadsNeverMix) {
+  const std::string file = env.path("stdout");
+  std::fflush(stdout);
+  int saved = dup(STDOUT_FILENO);
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  dup2(fd, STDOUT_FILENO);
+  ::close(fd);
+  StdoutConsole console;
+  const std::string line(200, 'x');
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) console.print(std::to_string(t) + line);
+    });
+  for (auto& t : threads) t.join();
+  dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+
+  std::ifstream in(file);
+  std::string got;
+  int count = 0;
+  while (std::getline(in, got)) {
+    ++count;
+    ASSERT_EQ(got.size(), line.size() + 1);
+    EXPECT_EQ(got.substr(1), line);
+  }
+  EXPECT_EQ(count, 800);
+}
+
+TEST_F(HostTest, NotificationTextReachesTheToolAsArguments) {
+  const std::string out = env.path("notified");
+  const std::string tool = env.path("notify-tool");
+  {
+    std::ofstream script(tool);
+    script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$QUORVEL_TEST_OUT.tmp\" && mv \"$QUORVEL_TEST_OUT.tmp\" "
+              "\"$QUORVEL_TEST_OUT\"\n";
+  }
+  fs::permissions(tool, fs::perms::owner_all);
+  env.set("QUORVEL_TEST_OUT", out);
+  PosixProcesses processes;
+  DesktopNotifications notifications(processes, tool);
+  const std::string title = "-t $(touch " + env.path("touched") + ") 'x'";
+  notifications.deliver(title, "body; rm -rf /", true);
+
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(out) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::ifstream in(out);
+  std::stringstream lines;
+  lines << in.rdbuf();
+  EXPECT_EQ(lines.str(), "--app-name=Quorvel\n--\n" + title + "\nbody; rm -rf /\n");
+  EXPECT_FALSE(fs::exists(env.path("touched")));
+}
+
+}  // namespace
+}  // namespace linuxhost

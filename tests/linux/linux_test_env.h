@@ -1,0 +1,65 @@
+#pragma once
+// A scratch environment for the Linux host tests: HOME and the XDG folders point into a fresh
+// temporary folder, and every variable a test changes is put back afterwards.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace linuxhost::testing {
+
+class TempEnv {
+ public:
+  TempEnv() {
+    char pattern[] = "/tmp/quorvel-linux-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    root_ = made ? made : "/tmp/quorvel-linux-fallback";
+    for (const char* sub : {"home", "config", "data", "run", "resources"})
+      std::filesystem::create_directories(root_ + "/" + sub);
+    set("HOME", root_ + "/home");
+    set("XDG_CONFIG_HOME", root_ + "/config");
+    set("XDG_DATA_HOME", root_ + "/data");
+    set("XDG_RUNTIME_DIR", root_ + "/run");
+    unset("QUORVEL_RESOURCES");
+    // Loopback never through a proxy that a CI machine may have configured.
+    set("no_proxy", "127.0.0.1");
+    set("NO_PROXY", "127.0.0.1");
+  }
+  ~TempEnv() {
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+  TempEnv(const TempEnv&) = delete;
+  TempEnv& operator=(const TempEnv&) = delete;
+
+  void set(const std::string& name, const std::string& value) {
+    remember(name);
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  void unset(const std::string& name) {
+    remember(name);
+    unsetenv(name.c_str());
+  }
+  const std::string& root() const { return root_; }
+  std::string path(const std::string& relative) const { return root_ + "/" + relative; }
+
+ private:
+  void remember(const std::string& name) {
+    if (saved_.count(name)) return;
+    const char* v = getenv(name.c_str());
+    saved_[name] = v ? std::optional<std::string>(v) : std::nullopt;
+  }
+  std::string root_;
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+}  // namespace linuxhost::testing

@@ -1,0 +1,124 @@
+#include "platform/linux/processes.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/linux/linux_test_env.h"
+
+namespace linuxhost {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProcessesTest : public ::testing::Test {
+ protected:
+  testing::TempEnv env;
+  PosixProcesses processes;
+};
+
+// Bounded polling for what a detached child leaves behind.
+template <typename Predicate>
+bool eventually(Predicate done) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST_F(ProcessesTest, ArgumentsReachTheChildVerbatim) {
+  const std::string marker = env.path("touched");
+  const std::string hostile = "a'b\"c $(touch " + marker + ") `touch " + marker + "` ;|& > " + marker;
+  auto r = processes.run("/bin/printf", {"%s", hostile});
+  ASSERT_TRUE(r.launched);
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.output, hostile);
+  EXPECT_FALSE(fs::exists(marker));
+
+  // Empty and blank arguments stay separate elements.
+  r = processes.run("/bin/printf", {"[%s]", "", "a b", " "});
+  EXPECT_EQ(r.output, "[][a b][ ]");
+}
+
+TEST_F(ProcessesTest, ExitStatusAndLaunchFailures) {
+  struct Case {
+    std::string path;
+    std::vector<std::string> args;
+    bool launched;
+    int exitStatus;
+  };
+  const std::string plainFile = env.path("not-a-program");
+  std::ofstream(plainFile) << "echo hi\n";
+  const Case cases[] = {
+      {"/bin/true", {}, true, 0},
+      {"/bin/false", {}, true, 1},
+      {"/bin/sh", {"-c", "exit 7"}, true, 7},
+      {"/bin/sh", {"-c", "kill -9 $$"}, true, 128 + 9},
+      {"/no/such/program", {}, false, -1},
+      {plainFile, {}, false, -1},   // not executable
+      {env.root(), {}, false, -1},  // a folder
+      {"", {}, false, -1},
+  };
+  for (const auto& c : cases) {
+    auto r = processes.run(c.path, c.args);
+    EXPECT_EQ(r.launched, c.launched) << c.path;
+    EXPECT_EQ(r.exitStatus, c.exitStatus) << c.path;
+  }
+}
+
+TEST_F(ProcessesTest, OutputIsDrainedAndStdinIsEmpty) {
+  // More than a pipe holds: the child would block forever if the parent waited before reading.
+  auto big = processes.run("/bin/sh", {"-c", "head -c 300000 /dev/zero"});
+  EXPECT_EQ(big.exitStatus, 0);
+  EXPECT_EQ(big.output.size(), 300000u);
+
+  auto cat = processes.run("/bin/cat", {});
+  EXPECT_EQ(cat.exitStatus, 0);
+  EXPECT_EQ(cat.output, "");
+}
+
+TEST_F(ProcessesTest, ChildInheritsNoOtherDescriptor) {
+  int fd = ::open("/dev/null", O_RDONLY);  // deliberately without close-on-exec
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(dup2(fd, 57), 57);
+  ::close(fd);
+  auto r = processes.run("/bin/sh", {"-c", "[ -e /proc/self/fd/57 ] && echo open || echo closed"});
+  ::close(57);
+  EXPECT_EQ(r.output, "closed\n");
+}
+
+TEST_F(ProcessesTest, DetachedChildRunsInItsOwnSessionAndIsReaped) {
+  const std::string out = env.path("detached");
+  // The child records its pid and session id; the path reaches it as $0.
+  const std::string script = "echo $$ $(cut -d' ' -f6 /proc/$$/stat) > \"$0.tmp\" && mv \"$0.tmp\" \"$0\"";
+  ASSERT_TRUE(processes.spawnDetached("/bin/sh", {"-c", script, out}));
+  ASSERT_TRUE(eventually([&] { return fs::exists(out); }));
+  std::istringstream fields(readFile(out));
+  int pid = 0, session = 0;
+  fields >> pid >> session;
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(session, pid);
+  EXPECT_NE(session, getsid(0));
+  // Reaped: no zombie entry stays behind.
+  EXPECT_TRUE(eventually([&] { return !fs::exists("/proc/" + std::to_string(pid)); }));
+
+  EXPECT_FALSE(processes.spawnDetached("/no/such/program", {}));
+}
+
+}  // namespace
+}  // namespace linuxhost
