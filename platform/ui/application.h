@@ -1,16 +1,33 @@
 #pragma once
 // The application object: one per program instance, made by Application::launch().
+//
+// Promises:
+//  - launch() resets the program's state, makes a fresh Application and delegate, then calls
+//    will-finish and did-finish launching. A second launch in one process ends the first
+//    instance first; none of its windows stays registered.
+//  - keyWindow() is nullptr while another application is in front.
+//  - sendEvent: key events go to the local monitors (in the order added), then down the key
+//    window's view tree as key equivalents (a button whose key equivalent matches is pressed),
+//    then to its first responder. Mouse downs go to the view hit in the event's window; a mouse
+//    up goes to the view that got the mouse down. currentEvent() is set meanwhile.
+//  - sendAction goes from the key window's first responder up the views, the window, its
+//    controller, then the application delegate (when it is a ui::Responder).
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/ui/geometry.h"
+
 namespace ui {
 
 class Event;
+class Responder;
 class StatusItem;
+class View;
 class Window;
+struct TrackingArea;
 
 class ApplicationDelegate {
  public:
@@ -38,7 +55,10 @@ class Application {
   // the status item go with it.
   static void end();
   static bool isRunning();
+  // Aborts with a message when no instance runs.
   static Application& shared();
+  // Counts instances in this process (1 for the first); windows remember theirs.
+  uint64_t generation() const { return generation_; }
 
   ApplicationDelegate* delegate() const { return delegate_.get(); }
 
@@ -57,6 +77,9 @@ class Application {
   void registerWindow(Window* w);
   void unregisterWindow(Window* w);
   void orderFront(Window* w);
+  void orderBack(Window* w);
+  // The visible windows, front to back.
+  std::vector<Window*> visibleWindows() const;
 
   // The event being handled now (nullptr outside event handling).
   const Event* currentEvent() const { return currentEvent_; }
@@ -65,17 +88,40 @@ class Application {
   // returns the event to pass on (or nullptr to swallow it). The token removes the monitor.
   using Monitor = std::function<const Event*(const Event&)>;
   std::shared_ptr<void> addLocalMonitorForEvents(uint64_t mask, Monitor monitor);
+  // Removes the monitor of the token (resetting the token does not).
+  void removeMonitor(const std::shared_ptr<void>& token);
 
   // Delivers an event from the host: monitors first, then the key window (or the view hit).
   void sendEvent(const Event& e);
+  // Runs `handle` with `e` as the current event (for events aimed at no window's view tree).
+  void dispatch(const Event& e, const std::function<void(const Event&)>& handle);
+  // The host moves the pointer to `location` in `window` (nullptr: outside every window): the
+  // owners of tracking areas it leaves get mouseExited, those it enters mouseEntered.
+  void movePointer(Window* window, Point location);
 
   // Sends an action up the responder chain from the first responder; true when handled.
   bool sendAction(const std::string& action, void* sender);
 
+  // Made on first use.
   StatusItem& statusItem();
+  bool hasStatusItem() const { return statusItem_ != nullptr; }
+  void removeStatusItem();
+
+  ~Application();
 
  private:
   Application() = default;
+  friend class Window;
+  // The frontmost visible window that can be key, other than `except`.
+  Window* nextKeyCandidate(const Window* except) const;
+  void retainShown(Window* w);
+  void releaseHidden(Window* w);
+  void detachAll();
+  uint64_t generation_ = 0;
+  std::weak_ptr<View> mouseDownView_;
+  std::vector<std::weak_ptr<TrackingArea>> pointerInside_;
+  // Visible windows stay alive while shown, as the platform keeps them on screen.
+  std::vector<std::shared_ptr<Window>> shown_;
   std::shared_ptr<ApplicationDelegate> delegate_;
   std::vector<Window*> windows_;
   Window* keyWindow_ = nullptr;

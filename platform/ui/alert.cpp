@@ -1,0 +1,173 @@
+#include "platform/ui/alert.h"
+
+#include <algorithm>
+
+#include "platform/os/runloop.h"
+#include "platform/ui/backend.h"
+
+namespace ui {
+
+namespace {
+constexpr double kAlertWidth = 420;
+constexpr double kMargin = 20;
+constexpr double kButtonHeight = 32;
+
+void centerOnFirstScreen(Window& w) {
+  auto screens = backend().screens();
+  if (screens.empty()) return;
+  const Rect& s = screens.front().frame;
+  const Rect& f = w.frame();
+  w.setFrameOrigin(
+      Point{s.minX() + (s.width() - f.width()) / 2, s.minY() + (s.height() - f.height()) * 2 / 3});
+}
+}  // namespace
+
+// ---- Alert ----
+
+Alert::Alert() {
+  window_ = std::make_shared<Window>(Rect(0, 0, kAlertWidth, 150), StyleMask::titled);
+  window_->setRole("alert");
+  window_->setLevelKey(WindowLevelKey::modalPanel);
+}
+
+Alert::~Alert() {
+  if (window_ && window_->isVisible()) window_->orderOut();
+}
+
+Button& Alert::addButton(const std::string& title) {
+  os::assertMainThread("Alert::addButton");
+  size_t index = buttons_.size();
+  auto b = Button::make(title);
+  b->setIdentifier("button" + std::to_string(index));
+  if (index == 0)
+    b->setKeyEquivalent("\r");
+  else if (title == "Cancel")
+    b->setKeyEquivalent("\x1b");
+  b->setAction([this, index](Control&) { chosen_ = static_cast<int>(index); });
+  buttons_.push_back(b);
+  return *b;
+}
+
+std::vector<std::string> Alert::buttonTitles() const {
+  std::vector<std::string> t;
+  for (auto& b : buttons_) t.push_back(b->title());
+  return t;
+}
+
+void Alert::show(Window* parent) {
+  if (buttons_.empty()) addButton("OK");
+  chosen_.reset();
+  // The content a renderer shows: texts above, buttons in a row at the bottom, right to left.
+  auto message = TextField::label(messageText);
+  message->setIdentifier("messageText");
+  message->setFont(Font::boldSystem(13));
+  auto info = TextField::label(informativeText);
+  info->setIdentifier("informativeText");
+  double y = kMargin + kButtonHeight + 12;
+  double accessoryHeight = accessoryView ? accessoryView->frame().height() : 0;
+  double height = y + accessoryHeight + 36 + 40 + kMargin;
+  auto content = std::make_shared<View>(Rect(0, 0, kAlertWidth, height));
+  content->setIdentifier("alert");
+  double x = kAlertWidth - kMargin;
+  for (auto& b : buttons_) {
+    Size s = b->intrinsicContentSize();
+    double w = std::max(s.width, 80.0);
+    x -= w;
+    b->setFrame(Rect(x, kMargin, w, kButtonHeight));
+    x -= 8;
+  }
+  if (accessoryView) {
+    accessoryView->setFrameOrigin(Point{kMargin, y});
+    y += accessoryHeight + 8;
+  }
+  info->setFrame(Rect(kMargin, y, kAlertWidth - 2 * kMargin, 36));
+  message->setFrame(Rect(kMargin, y + 36, kAlertWidth - 2 * kMargin, 40));
+  content->addSubview(message);
+  content->addSubview(info);
+  if (accessoryView) content->addSubview(accessoryView);
+  for (auto& b : buttons_) content->addSubview(b);
+  window_->setFrame(Rect(0, 0, kAlertWidth, height));
+  window_->setContentView(content);
+  running_ = true;
+  if (parent) {
+    parent->beginSheet(*window_);
+  } else {
+    centerOnFirstScreen(*window_);
+    window_->makeKeyAndOrderFront();
+  }
+}
+
+void Alert::hide() {
+  running_ = false;
+  if (Window* parent = window_->sheetParent())
+    parent->endSheet(*window_);
+  else
+    window_->orderOut();
+}
+
+int Alert::runModal() {
+  os::assertMainThread("Alert::runModal");
+  if (running_) return ModalResponse::cancel;
+  show(nullptr);
+  int index = backend().runModalAlert(*this);
+  hide();
+  return ModalResponse::firstButtonReturn + index;
+}
+
+void Alert::beginSheetModal(Window& parent, std::function<void(int response)> completion) {
+  os::assertMainThread("Alert::beginSheetModal");
+  if (running_) return;
+  show(&parent);
+  std::shared_ptr<Alert> self = weak_from_this().lock();
+  backend().beginSheetAlert(*this, parent, [this, self, completion = std::move(completion)](int index) {
+    hide();
+    if (completion) completion(ModalResponse::firstButtonReturn + index);
+  });
+}
+
+// ---- OpenPanel ----
+
+OpenPanel::OpenPanel() {
+  window_ = std::make_shared<Panel>(Rect(0, 0, 640, 420), StyleMask::titled | StyleMask::resizable);
+  window_->setLevelKey(WindowLevelKey::modalPanel);
+}
+
+OpenPanel::~OpenPanel() {
+  if (window_ && window_->isVisible()) window_->orderOut();
+}
+
+int OpenPanel::runModal() {
+  os::assertMainThread("OpenPanel::runModal");
+  paths_.clear();
+  if (!window_->isVisible()) {
+    centerOnFirstScreen(*window_);
+    window_->makeKeyAndOrderFront();
+  }
+  auto chosen = backend().runModalPanel(*this);
+  if (Window* parent = window_->sheetParent())
+    parent->endSheet(*window_);
+  else
+    window_->orderOut();
+  if (!chosen) return ModalResponse::cancel;
+  paths_ = std::move(*chosen);
+  return ModalResponse::ok;
+}
+
+void OpenPanel::beginSheetModal(Window& parent, std::function<void(int response)> completion) {
+  os::assertMainThread("OpenPanel::beginSheetModal");
+  parent.beginSheet(*window_);
+  std::shared_ptr<OpenPanel> self = weak_from_this().lock();
+  // Runs through the host after the call returns, as a sheet does not block its caller.
+  os::DispatchQueue::main().async([this, self, completion = std::move(completion)] {
+    int r = runModal();
+    if (completion) completion(r);
+  });
+}
+
+std::vector<os::Url> OpenPanel::urls() const {
+  std::vector<os::Url> out;
+  for (auto& p : paths_) out.push_back(os::Url::fileUrl(p));
+  return out;
+}
+
+}  // namespace ui
