@@ -1,1 +1,745 @@
-// placeholder
+#include "platform/sim/sim_host.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/os/calendar.h"
+#include "platform/sim/typed_value.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/controller.h"
+#include "platform/ui/window.h"
+
+namespace sim {
+
+namespace {
+
+std::string stem(const std::string& path) {
+  std::string name = os::lastPathComponent(path);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".app") == 0) name.resize(name.size() - 4);
+  return name;
+}
+
+// A fresh folder under $TMPDIR (or /tmp); empty when none could be made.
+std::string makeTemporaryRoot() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = (tmp && *tmp) ? tmp : "/tmp";
+  std::string pattern = base + "/quorvel-sim-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (::mkdtemp(buf.data())) return std::string(buf.data());
+  return {};
+}
+
+}  // namespace
+
+std::string windowName(ui::Window& window) {
+  if (ui::WindowController* wc = window.windowController()) return wc->className();
+  if (!window.role().empty()) return window.role();
+  return "cover";
+}
+
+// --- services -----------------------------------------------------------------------------
+
+class SimHost::ClockImpl final : public os::Clock {
+ public:
+  explicit ClockImpl(SimHost& h) : h_(h) {}
+  os::Date now() const override { return h_.wallNow(); }
+  double monotonic() const override { return h_.executor_.now(); }
+
+ private:
+  SimHost& h_;
+};
+
+class SimHost::ConsoleImpl final : public os::Console {
+ public:
+  explicit ConsoleImpl(SimHost& h) : h_(h) {}
+  void print(std::string_view line) override { h_.record("stdout", Event{{"text", std::string(line)}}); }
+
+ private:
+  SimHost& h_;
+};
+
+class SimHost::UserNotificationsImpl final : public os::UserNotifications {
+ public:
+  explicit UserNotificationsImpl(SimHost& h) : h_(h) {}
+  void deliver(const std::string& title, const std::string& body, bool /*defaultSound*/) override {
+    h_.record("notification", Event{{"title", title}, {"body", body}});
+  }
+
+ private:
+  SimHost& h_;
+};
+
+class SimHost::ProcessesImpl final : public os::Processes {
+ public:
+  explicit ProcessesImpl(SimHost& h) : h_(h) {}
+  Result run(const std::string& path, const std::vector<std::string>& arguments) override {
+    h_.platform("processRun", Event{{"argv", argv(path, arguments)}});
+    auto it = h_.scriptedProcesses_.find(path);
+    if (it != h_.scriptedProcesses_.end()) return it->second;
+    return Result{true, 0, ""};
+  }
+  bool spawnDetached(const std::string& path, const std::vector<std::string>& arguments) override {
+    h_.platform("spawnDetached", Event{{"argv", argv(path, arguments)}});
+    return true;
+  }
+
+ private:
+  static Event argv(const std::string& path, const std::vector<std::string>& arguments) {
+    Event a = Event::array();
+    a.push_back(path);
+    for (const auto& s : arguments) a.push_back(s);
+    return a;
+  }
+  SimHost& h_;
+};
+
+class SimHost::NetworkImpl final : public os::Network {
+ public:
+  explicit NetworkImpl(SimHost& h) : h_(h) {}
+  void send(os::HttpRequest request, os::HttpCompletion completion) override {
+    h_.requests_.push_back(request);
+    Event fields{{"method", request.method}, {"url", request.url}};
+    fields["body"] = request.body ? Event(*request.body) : Event(nullptr);
+    h_.record("http", fields);
+    if (!completion) completion = [](const os::HttpResult&) {};
+    if (h_.holdRequests_) {
+      h_.held_.push_back({std::move(request), std::move(completion)});
+      return;
+    }
+    os::HttpResult result;
+    double delay = 0;
+    const Route* route = nullptr;
+    for (const auto& r : h_.routes_)
+      if (r.method == request.method && r.url == request.url) route = &r;
+    if (!route) {
+      result.error = "Could not connect to the server.";
+    } else {
+      delay = route->delay > 0 ? route->delay : 0;
+      if (route->error) {
+        result.error = *route->error;
+      } else {
+        result.response = os::HttpResponse{route->status, route->body, route->headers};
+      }
+    }
+    if (request.totalTimeout > 0 && delay > request.totalTimeout) {
+      delay = request.totalTimeout;
+      result = os::HttpResult{std::nullopt, "The request timed out."};
+    }
+    auto complete = [completion = std::move(completion), result = std::move(result)] { completion(result); };
+    if (delay <= 0) {
+      h_.executor_.async(os::DispatchQueue::Kind::Network, std::move(complete));
+    } else {
+      h_.executor_.scheduleAction(h_.executor_.now() + delay, [this, complete = std::move(complete)] {
+        h_.executor_.async(os::DispatchQueue::Kind::Network, complete);
+      });
+    }
+  }
+
+ private:
+  SimHost& h_;
+};
+
+class SimHost::WorkspaceImpl final : public os::Workspace {
+ public:
+  explicit WorkspaceImpl(SimHost& h) : h_(h) {}
+  std::optional<os::RunningApplication> frontmostApplication() override { return h_.frontmost(); }
+  std::vector<os::RunningApplication> runningApplications() override {
+    std::vector<os::RunningApplication> out;
+    for (const auto& a : h_.machine_.runningApplications) out.push_back(running(a));
+    if (h_.running_) out.push_back(h_.ownApplication());
+    return out;
+  }
+  bool hide(int pid) override {
+    auto& apps = h_.machine_.runningApplications;
+    auto it =
+        std::find_if(apps.begin(), apps.end(), [&](const MachineApplication& a) { return a.pid == pid; });
+    h_.platform("hide", Event{{"pid", pid}, {"name", it != apps.end() ? it->name : std::string()}});
+    if (it == apps.end()) return false;
+    it->hidden = true;
+    if (!h_.selfInFront() && h_.machine_.frontApplication == it->path) {
+      // The front moves on to the next visible application in the workspace's order.
+      std::string next;
+      std::size_t at = static_cast<std::size_t>(it - apps.begin());
+      for (std::size_t i = 1; i < apps.size(); ++i) {
+        const auto& candidate = apps[(at + i) % apps.size()];
+        if (!candidate.hidden) {
+          next = candidate.path;
+          break;
+        }
+      }
+      h_.machine_.frontApplication = next;
+      h_.postDidActivate();
+    }
+    return true;
+  }
+  bool launchApplication(const std::string& name) override {
+    h_.platform("launchApplication", Event{{"name", name}});
+    return true;
+  }
+  bool openUrl(const std::string& url) override {
+    h_.platform("openUrl", Event{{"url", url}});
+    return true;
+  }
+  void activateSelf() override {
+    h_.platform("activate");
+    h_.selfActive_ = true;
+    h_.postDidActivate();
+  }
+  bool isSelfActive() override { return h_.selfInFront(); }
+
+  static os::RunningApplication running(const MachineApplication& a) {
+    os::RunningApplication r;
+    r.pid = a.pid;
+    r.localizedName = a.name.empty() ? stem(a.path) : a.name;
+    if (!a.path.empty()) r.bundlePath = a.path;
+    if (!a.bundleIdentifier.empty()) r.bundleIdentifier = a.bundleIdentifier;
+    r.hidden = a.hidden;
+    return r;
+  }
+
+ private:
+  SimHost& h_;
+};
+
+class SimHost::DevicesImpl final : public os::Devices {
+ public:
+  explicit DevicesImpl(SimHost& h) : h_(h) {}
+  std::vector<os::CaptureDevice> videoDevices() override { return {camera()}; }
+  std::vector<os::CaptureDevice> audioDevices() override { return {microphone()}; }
+  std::optional<os::CaptureDevice> defaultAudioInput() override { return microphone(); }
+  uint32_t isRunningSomewhere(uint32_t objectId) override {
+    if (objectId == kCamera) return h_.machine_.cameraInUse ? 1 : 0;
+    if (objectId == kMicrophone) return h_.machine_.microphoneInUse ? 1 : 0;
+    return 0xFFFFFFFFu;
+  }
+
+ private:
+  static constexpr uint32_t kCamera = 1;
+  static constexpr uint32_t kMicrophone = 2;
+  static os::CaptureDevice camera() { return {kCamera, "Apple Inc.", "FaceTime HD Camera", std::nullopt}; }
+  static os::CaptureDevice microphone() {
+    return {kMicrophone, "Apple Inc.", "MacBook Pro Microphone", std::string("imic")};
+  }
+  SimHost& h_;
+};
+
+class SimHost::PowerImpl final : public os::Power {
+ public:
+  explicit PowerImpl(SimHost& h) : h_(h) {}
+  uint32_t createAssertion(const std::string& type, int /*level*/, const std::string& name) override {
+    uint32_t id = h_.nextAssertionId_++;
+    h_.ownAssertions_[id] = {type, name};
+    h_.platform("assertionCreate", Event{{"id", id}, {"type", type}, {"name", name}});
+    return id;
+  }
+  void releaseAssertion(uint32_t id) override {
+    h_.platform("assertionRelease", Event{{"id", id}});
+    h_.ownAssertions_.erase(id);
+  }
+  std::optional<os::Value> assertionsByProcess() override {
+    os::Value::Dict byPid;
+    auto add = [&](int pid, const std::string& process, const std::string& type) {
+      os::Value& list = byPid[std::to_string(pid)];
+      if (!list.asArray()) list = os::Value::array();
+      list.asArray()->push_back(os::Value::dict(
+          {{"AssertionTrueType", os::Value::string(type)}, {"Process Name", os::Value::string(process)}}));
+    };
+    int made = 0;
+    for (const auto& a : h_.machine_.assertions) {
+      int pid = a.pid;
+      if (pid == 0) {
+        for (const auto& app : h_.machine_.runningApplications)
+          if (app.name == a.process) pid = app.pid;
+      }
+      if (pid == 0) pid = 9000 + made++;
+      add(pid, a.process, a.type);
+    }
+    for (const auto& [id, own] : h_.ownAssertions_) add(kOwnPid, h_.options_.bundleName, own.type);
+    return os::Value::dict(std::move(byPid));
+  }
+
+ private:
+  SimHost& h_;
+};
+
+class SimHost::BrowsersImpl final : public os::Browsers {
+ public:
+  explicit BrowsersImpl(SimHost& h) : h_(h) {}
+  std::optional<std::string> activeTabUrl(const std::string& browser) override {
+    auto it = h_.machine_.browsers.find(browser);
+    if (it == h_.machine_.browsers.end()) return std::nullopt;
+    return it->second;
+  }
+  bool setActiveTabUrl(const std::string& browser, const std::string& url) override {
+    auto it = h_.machine_.browsers.find(browser);
+    if (it == h_.machine_.browsers.end()) return false;
+    it->second = url;
+    h_.platform("setBrowserTab", Event{{"browser", browser}, {"url", url}});
+    return true;
+  }
+
+ private:
+  SimHost& h_;
+};
+
+class SimHost::HotKeysImpl final : public os::HotKeys {
+ public:
+  explicit HotKeysImpl(SimHost& h) : h_(h) {}
+  uint32_t registerHotKey(uint32_t keyCode, uint32_t modifiers, std::function<void()> pressed) override {
+    h_.platform("hotKeyRegister", Event{{"keyCode", keyCode}, {"modifiers", modifiers}});
+    if (h_.refuseHotKeys_) return 0;
+    uint32_t id = h_.nextHotKeyId_++;
+    h_.hotKeyHandlers_[id] = {keyCode, modifiers,
+                              std::make_shared<std::function<void()>>(std::move(pressed))};
+    return id;
+  }
+  void unregisterHotKey(uint32_t id) override { h_.hotKeyHandlers_.erase(id); }
+
+ private:
+  SimHost& h_;
+};
+
+class SimHost::LaunchAgentsImpl final : public os::LaunchAgents {
+ public:
+  explicit LaunchAgentsImpl(SimHost& h) : h_(h) {}
+  void load(const std::string& plistPath, bool persistent) override {
+    h_.platform("launchAgentLoad", Event{{"path", plistPath}, {"persistent", persistent}});
+  }
+  void unload(const std::string& plistPath, bool persistent) override {
+    h_.platform("launchAgentUnload", Event{{"path", plistPath}, {"persistent", persistent}});
+  }
+
+ private:
+  SimHost& h_;
+};
+
+class SimHost::SoundsImpl final : public os::Sounds {
+ public:
+  explicit SoundsImpl(SimHost& h) : h_(h) {}
+  bool play(const std::string& name) override {
+    if (name.empty()) return false;
+    for (const char* type : {"wav", "mp3", "aiff", "m4a", "caf", ""}) {
+      if (h_.bundle_.pathForResource(name, type)) {
+        h_.record("sound", Event{{"name", name}});
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  SimHost& h_;
+};
+
+// --- the host -------------------------------------------------------------------------------
+
+SimHost::SimHost(MachineOptions options) : options_(std::move(options)), random_(options_.randomSeed) {
+  machine_.screens = options_.screens;
+  root_ = makeTemporaryRoot();
+  const std::string& login = options_.loginName;
+  folders_.home = root_ + "/Users/" + login;
+  folders_.applicationSupport = folders_.home + "/Library/Application Support";
+  folders_.launchAgents = folders_.home + "/Library/LaunchAgents";
+  folders_.applications = root_ + "/Applications";
+  bundle_.identifier = options_.bundleIdentifier;
+  bundle_.name = options_.bundleName;
+  bundle_.path = folders_.applications + "/" + options_.bundleName + ".app";
+  bundle_.resourcesPath =
+      options_.resourcesPath.empty() ? bundle_.path + "/Contents/Resources" : options_.resourcesPath;
+  createFolders();
+
+  store_ = std::make_unique<os::PlistFileDefaultsStore>(folders_.home + "/Library/Preferences/" +
+                                                        options_.bundleIdentifier + ".plist");
+  defaults_ = std::make_unique<os::UserDefaults>(*store_);
+  defaults_->setObserver([this](const std::string& key, const std::optional<os::Value>& value) {
+    Event fields{{"key", key}};
+    if (value) {
+      fields["value"] = typedValueToJson(*value);
+    } else {
+      fields["removed"] = true;
+    }
+    record("defaults", fields);
+  });
+
+  clock_ = std::make_unique<ClockImpl>(*this);
+  console_ = std::make_unique<ConsoleImpl>(*this);
+  userNotifications_ = std::make_unique<UserNotificationsImpl>(*this);
+  processes_ = std::make_unique<ProcessesImpl>(*this);
+  network_ = std::make_unique<NetworkImpl>(*this);
+  workspace_ = std::make_unique<WorkspaceImpl>(*this);
+  devices_ = std::make_unique<DevicesImpl>(*this);
+  power_ = std::make_unique<PowerImpl>(*this);
+  browsers_ = std::make_unique<BrowsersImpl>(*this);
+  hotKeys_ = std::make_unique<HotKeysImpl>(*this);
+  launchAgents_ = std::make_unique<LaunchAgentsImpl>(*this);
+  sounds_ = std::make_unique<SoundsImpl>(*this);
+
+  executor_.setErrorHandler([this](const std::string& text) { recordError("executor", text); });
+  os::Host::install(this);
+  if (root_.empty()) recordError("files", "could not make a temporary folder");
+}
+
+SimHost::~SimHost() {
+  if (running_) {
+    ending_ = true;
+    ui::Application::end();
+    running_ = false;
+  }
+  executor_.reset();
+  defaultCenter_.removeAllObservers();
+  workspaceCenter_.removeAllObservers();
+  held_.clear();
+  hotKeyHandlers_.clear();
+  if (installed() == this) os::Host::install(nullptr);
+  if (!root_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+  }
+}
+
+SimHost* SimHost::installed() {
+  if (!os::Host::isInstalled()) return nullptr;
+  return dynamic_cast<SimHost*>(&os::Host::current());
+}
+
+void SimHost::createFolders() {
+  if (root_.empty()) return;
+  for (const std::string& dir :
+       {folders_.applicationSupport, folders_.launchAgents, folders_.home + "/Library/Preferences",
+        folders_.applications, bundle_.path + "/Contents/Resources"}) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+  }
+}
+
+os::Clock& SimHost::clock() { return *clock_; }
+os::Console& SimHost::console() { return *console_; }
+os::UserNotifications& SimHost::userNotifications() { return *userNotifications_; }
+os::Processes& SimHost::processes() { return *processes_; }
+os::Network& SimHost::network() { return *network_; }
+os::Workspace& SimHost::workspace() { return *workspace_; }
+os::Devices& SimHost::devices() { return *devices_; }
+os::Power& SimHost::power() { return *power_; }
+os::Browsers& SimHost::browsers() { return *browsers_; }
+os::HotKeys& SimHost::hotKeys() { return *hotKeys_; }
+os::LaunchAgents& SimHost::launchAgents() { return *launchAgents_; }
+os::Sounds& SimHost::sounds() { return *sounds_; }
+
+os::Date SimHost::wallNow() const { return options_.startWallTime.adding(executor_.now() + wallOffset_); }
+
+void SimHost::relaunch() {
+  relaunchRequested_ = true;
+  platform("relaunch");
+}
+
+void SimHost::trace(const nlohmann::json& operation) {
+  Event fields = Event::object();
+  if (operation.is_object()) {
+    auto op = operation.find("op");
+    fields["op"] = op != operation.end() ? Event(*op) : Event("");
+    for (auto it = operation.begin(); it != operation.end(); ++it)
+      if (it.key() != "op") fields[it.key()] = it.value();
+  } else {
+    fields["op"] = operation;
+  }
+  record("platform", fields);
+}
+
+// --- the machine -----------------------------------------------------------------------------
+
+void SimHost::setMachine(Machine machine) {
+  bool frontChanged = machine.frontApplication != machine_.frontApplication;
+  bool screensChanged = machine.screens.size() != machine_.screens.size();
+  for (std::size_t i = 0; !screensChanged && i < machine.screens.size(); ++i)
+    screensChanged = machine.screens[i].id != machine_.screens[i].id ||
+                     !(machine.screens[i].frame == machine_.screens[i].frame);
+  machine_ = std::move(machine);
+  if (frontChanged) {
+    selfActive_ = false;
+    postDidActivate();
+  }
+  if (screensChanged && running_) {
+    executor_.async(os::DispatchQueue::Kind::Main,
+                    [this] { defaultCenter_.post(os::notification_names::kScreenParametersChanged); });
+  }
+}
+
+void SimHost::setFrontApplication(const std::string& path) {
+  machine_.frontApplication = path;
+  selfActive_ = false;
+  postDidActivate();
+}
+
+bool SimHost::selfInFront() const {
+  return running_ && (selfActive_ || machine_.frontApplication == bundle_.path);
+}
+
+os::RunningApplication SimHost::ownApplication() const {
+  os::RunningApplication r;
+  r.pid = kOwnPid;
+  r.localizedName = options_.bundleName;
+  r.bundlePath = bundle_.path;
+  if (!bundle_.identifier.empty()) r.bundleIdentifier = bundle_.identifier;
+  return r;
+}
+
+std::optional<os::RunningApplication> SimHost::frontmost() const {
+  if (selfInFront()) return ownApplication();
+  const std::string& path = machine_.frontApplication;
+  if (path.empty()) return std::nullopt;
+  for (const auto& a : machine_.runningApplications)
+    if (a.path == path) return WorkspaceImpl::running(a);
+  os::RunningApplication r;
+  r.localizedName = stem(path);
+  r.bundlePath = path;
+  return r;
+}
+
+void SimHost::postDidActivate() {
+  if (!running_) return;
+  executor_.async(os::DispatchQueue::Kind::Main, [this] {
+    os::Value::Dict info;
+    if (auto front = frontmost()) {
+      info["pid"] = os::Value::integer(front->pid);
+      info["localizedName"] = os::Value::string(front->localizedName);
+      if (front->bundlePath) info["bundlePath"] = os::Value::string(*front->bundlePath);
+      if (front->bundleIdentifier) info["bundleIdentifier"] = os::Value::string(*front->bundleIdentifier);
+    }
+    workspaceCenter_.post(os::notification_names::kDidActivateApplication, nullptr,
+                          os::Value::dict(std::move(info)));
+  });
+}
+
+// --- program instances -----------------------------------------------------------------------
+
+void SimHost::launch(const ui::Program& program) {
+  if (running_) {
+    recordError("launch", "a program instance is already running");
+    return;
+  }
+  ui::Program p = program;
+  program_ = p;
+  ++instance_;
+  running_ = true;
+  relaunchRequested_ = false;
+  selfActive_ = false;
+  record("launch", Event{{"instance", instance_}});
+  defaults_->reload();
+  executor_.runInMain([p] { ui::Application::launch(p); });
+}
+
+void SimHost::applicationDidTerminate() {
+  executor_.endAfterCurrentItem([this] { endInstance(); });
+}
+
+void SimHost::endInstance() {
+  if (!running_) return;
+  record("exit", Event{{"instance", instance_}});
+  // What the ended instance's windows do on the way out is not part of the transcript.
+  ending_ = true;
+  ui::Application::end();
+  ending_ = false;
+  running_ = false;
+  selfActive_ = false;
+  executor_.reset();
+  defaultCenter_.removeAllObservers();
+  workspaceCenter_.removeAllObservers();
+  held_.clear();
+  hotKeyHandlers_.clear();
+  // The system lets go of an ended process's power assertions.
+  ownAssertions_.clear();
+  if (relaunchRequested_) {
+    relaunchRequested_ = false;
+    executor_.scheduleAction(executor_.now() + 1, [this] { launch(program_); });
+  }
+}
+
+// --- alerts and panels -----------------------------------------------------------------------
+
+void SimHost::queueAlertAnswer(int buttonIndex) { alertAnswers_.emplace_back(buttonIndex); }
+
+void SimHost::queueAlertResponder(std::function<int(ui::Alert&)> responder) {
+  if (responder) alertAnswers_.emplace_back(std::move(responder));
+}
+
+void SimHost::setUnansweredAlertHandler(std::function<int(ui::Alert&)> handler) {
+  unansweredAlert_ = std::move(handler);
+}
+
+void SimHost::queuePanelAnswer(std::optional<std::vector<std::string>> paths) {
+  panelAnswers_.push_back(std::move(paths));
+}
+
+void SimHost::setUnansweredPanelHandler(
+    std::function<std::optional<std::vector<std::string>>(ui::OpenPanel&)> handler) {
+  unansweredPanel_ = std::move(handler);
+}
+
+int SimHost::answerAlert(ui::Alert& alert) {
+  int answer = 0;
+  if (!alertAnswers_.empty()) {
+    AlertAnswer next = std::move(alertAnswers_.front());
+    alertAnswers_.pop_front();
+    if (auto* index = std::get_if<int>(&next)) {
+      answer = *index;
+    } else {
+      answer = std::get<std::function<int(ui::Alert&)>>(next)(alert);
+    }
+  } else if (unansweredAlert_) {
+    answer = unansweredAlert_(alert);
+  } else {
+    recordError("alert", "unanswered alert: " + alert.messageText);
+    answer = 0;
+  }
+  if (answer < 0) answer = alert.chosenIndex().value_or(0);
+  std::size_t count = std::max<std::size_t>(alert.buttonTitles().size(), 1);  // none added: one "OK"
+  if (static_cast<std::size_t>(answer) >= count)
+    recordError("alert", "button " + std::to_string(answer) + " is not one of the " + std::to_string(count) +
+                             " of: " + alert.messageText);
+  record("alertAnswer", Event{{"button", answer}});
+  return answer;
+}
+
+namespace {
+Event alertFields(ui::Alert& alert) {
+  Event buttons = Event::array();
+  for (const auto& title : alert.buttonTitles()) buttons.push_back(title);
+  return Event{{"message", alert.messageText}, {"informative", alert.informativeText}, {"buttons", buttons}};
+}
+}  // namespace
+
+int SimHost::runModalAlert(ui::Alert& alert) {
+  record("alert", alertFields(alert));
+  executor_.pushMainState(os::MainLoopState::Modal);
+  int answer = answerAlert(alert);
+  executor_.popMainState();
+  return answer;
+}
+
+void SimHost::beginSheetAlert(ui::Alert& alert, ui::Window& /*parent*/, std::function<void(int)> completion) {
+  record("alert", alertFields(alert));
+  int answer = answerAlert(alert);
+  if (completion) {
+    executor_.async(os::DispatchQueue::Kind::Main,
+                    [completion = std::move(completion), answer] { completion(answer); });
+  }
+}
+
+std::optional<std::vector<std::string>> SimHost::runModalPanel(ui::OpenPanel& panel) {
+  executor_.pushMainState(os::MainLoopState::Modal);
+  std::optional<std::vector<std::string>> answer;
+  if (!panelAnswers_.empty()) {
+    answer = std::move(panelAnswers_.front());
+    panelAnswers_.pop_front();
+  } else if (unansweredPanel_) {
+    answer = unansweredPanel_(panel);
+  } else {
+    recordError("panel", "unanswered panel: " + (panel.message.empty() ? panel.title : panel.message));
+  }
+  executor_.popMainState();
+  return answer;
+}
+
+void SimHost::windowVisibilityChanged(ui::Window& window, bool visible) {
+  if (ending_) return;
+  record("window", Event{{"window", windowName(window)}, {"visible", visible}, {"level", window.levelKey()}});
+}
+
+void SimHost::viewControllerAppearance(ui::ViewController& vc, ui::Window& window, bool appeared) {
+  if (ending_) return;
+  record(appeared ? "appear" : "disappear",
+         Event{{"controller", vc.className()}, {"window", windowName(window)}});
+}
+
+// --- network ---------------------------------------------------------------------------------
+
+void SimHost::addRoute(Route route) {
+  for (auto& r : routes_) {
+    if (r.method == route.method && r.url == route.url) {
+      r = std::move(route);
+      return;
+    }
+  }
+  routes_.push_back(std::move(route));
+}
+
+std::vector<os::HttpRequest> SimHost::pendingRequests() const {
+  std::vector<os::HttpRequest> out;
+  for (const auto& h : held_) out.push_back(h.request);
+  return out;
+}
+
+bool SimHost::answer(std::size_t index, os::HttpResult result) {
+  if (index >= held_.size()) return false;
+  os::HttpCompletion completion = std::move(held_[index].completion);
+  held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(index));
+  executor_.async(os::DispatchQueue::Kind::Network,
+                  [completion = std::move(completion), result = std::move(result)] { completion(result); });
+  return true;
+}
+
+// --- hot keys, processes -------------------------------------------------------------------
+
+bool SimHost::pressHotKey(uint32_t keyCode, uint32_t modifiers) {
+  bool any = false;
+  for (const auto& [id, key] : hotKeyHandlers_) {
+    if (key.keyCode != keyCode || key.modifiers != modifiers) continue;
+    any = true;
+    executor_.async(os::DispatchQueue::Kind::Main, [handler = key.handler] {
+      if (*handler) (*handler)();
+    });
+  }
+  return any;
+}
+
+void SimHost::scriptProcess(const std::string& path, os::Processes::Result result) {
+  scriptedProcesses_[path] = std::move(result);
+}
+
+// --- the transcript --------------------------------------------------------------------------
+
+std::string SimHost::timestamp() {
+  // To the nearest millisecond, so that steps like 10 x 0.1 s read as the whole second they make.
+  // The date part is formatted once per second of wall time.
+  long long ms = std::llround(wallNow().secondsSince1970 * 1000.0);
+  long long second = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+  if (!stampValid_ || second != stampSecond_) {
+    stampPrefix_ = os::DateFormatter("yyyy-MM-dd HH:mm:ss", options_.timeZone, "en_US_POSIX")
+                       .string(os::Date::fromSeconds(static_cast<double>(second)));
+    stampSecond_ = second;
+    stampValid_ = true;
+  }
+  char buf[8];
+  std::snprintf(buf, sizeof buf, ".%03d", static_cast<int>(ms - second * 1000));
+  return stampPrefix_ + buf;
+}
+
+void SimHost::record(const std::string& event, const Event& fields) {
+  Event e = Event::object();
+  e["t"] = timestamp();
+  e["event"] = event;
+  if (fields.is_object()) {
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+      if (it.key() != "t" && it.key() != "event") e[it.key()] = it.value();
+  }
+  events_.push_back(std::move(e));
+  if (eventObserver_) eventObserver_(events_.back());
+}
+
+void SimHost::recordError(const std::string& step, const std::string& text) {
+  record("error", Event{{"step", step}, {"text", text}});
+}
+
+void SimHost::platform(const std::string& op, const Event& args) {
+  Event fields{{"op", op}};
+  for (auto it = args.begin(); it != args.end(); ++it) fields[it.key()] = it.value();
+  record("platform", fields);
+}
+
+}  // namespace sim

@@ -1,0 +1,61 @@
+#pragma once
+// The simulated machine: what a test or scenario sets between steps (screens, applications,
+// devices in use, other processes' power assertions, browsers), and the options a machine starts
+// with. Plain data; sim::SimHost reads it and tells the program of changes.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/os/date.h"
+#include "platform/ui/backend.h"
+
+namespace sim {
+
+struct MachineApplication {
+  std::string name;  // the localized name
+  std::string path;  // the bundle path
+  int pid = 0;
+  std::string bundleIdentifier;  // empty: none
+  bool hidden = false;
+};
+
+// A power assertion held by another process.
+struct MachineAssertion {
+  std::string process;  // the process name
+  std::string type;     // e.g. "PreventUserIdleDisplaySleep"
+  int pid = 0;          // 0: the running application of that name's, else a made-up one
+};
+
+struct Machine {
+  // Ids stay as given; keep them while a screen stays connected.
+  std::vector<ui::Screen> screens{ui::Screen{1, ui::Rect(0, 0, 1920, 1080)}};
+  // The front application's bundle path; empty: none. Its localized name is the last path
+  // component without ".app" (or the running application's name when it is listed).
+  std::string frontApplication = "/System/Library/CoreServices/Finder.app";
+  // Other applications, in the workspace's order; the program's own is added by the host.
+  std::vector<MachineApplication> runningApplications{
+      MachineApplication{"Finder", "/System/Library/CoreServices/Finder.app", 101, "com.apple.finder"}};
+  bool microphoneInUse = false;
+  bool cameraInUse = false;
+  std::vector<MachineAssertion> assertions;
+  // Browser name -> the front window's active tab address; a browser not listed cannot be read.
+  std::map<std::string, std::string> browsers;
+};
+
+struct MachineOptions {
+  std::string timeZone = "UTC";
+  std::string locale = "en_US";
+  os::Date startWallTime = os::Date::fromSeconds(1704096000);  // 2024-01-01 08:00:00 UTC, a Monday
+  std::vector<ui::Screen> screens{ui::Screen{1, ui::Rect(0, 0, 1920, 1080)}};
+  std::string loginName = "user";
+  std::string bundleIdentifier = "app.quorvel.Quorvel";
+  std::string bundleName = "Quorvel";
+  // The bundle's resources (the repository's resources/ folder, passed in by the caller); empty:
+  // an empty folder inside the bundle.
+  std::string resourcesPath;
+  uint64_t randomSeed = 1;
+  std::string systemVersion = "6.1.0";
+};
+
+}  // namespace sim
