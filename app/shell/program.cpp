@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "app/shared/state.h"
+
 namespace app {
 
 namespace {
@@ -11,7 +13,7 @@ class EmptyDelegate : public ui::ApplicationDelegate {};
 
 ui::Program quorvelProgram() {
   ui::Program p;
-  p.resetState = [] {};
+  p.resetState = resetProgramState;
   p.makeDelegate = [] { return std::make_shared<EmptyDelegate>(); };
   return p;
 }

@@ -1,0 +1,23 @@
+#pragma once
+// The debug log "Debug_Logs.txt" at DebugLogsURL: append-only, one line per addLog call,
+// "yyyy-MM-dd HH:mm:ss  -  text\n" in the user's local time, the text as given (neither escaped
+// nor trimmed), UTF-8, no header. Callable from any thread: each line is one append under a
+// process-wide lock, so lines never mix, and it is in the file when the call returns. Nothing is
+// written while DebugLogsURL is unset; every failure is silent.
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// A text output stream onto the log file, holding nothing between calls.
+class Log {
+ public:
+  // The one shared sink, made on first use.
+  static Log& log();
+  // Appends the piece's bytes to the log, creating the file when it is missing.
+  void write(std::string_view piece);
+};
+
+void addLog(const std::string& text);
+
+}  // namespace app

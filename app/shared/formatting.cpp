@@ -1,0 +1,81 @@
+#include "app/shared/formatting.h"
+
+#include <cstdio>
+
+#include "app/shared/state.h"
+
+namespace app {
+
+namespace {
+
+// Every non-overlapping occurrence, left to right; the inserted text is not searched again.
+std::string replacingOccurrences(std::string_view text, std::string_view token, std::string_view with) {
+  std::string out;
+  size_t from = 0;
+  while (true) {
+    size_t at = text.find(token, from);
+    if (at == std::string_view::npos) break;
+    out.append(text.substr(from, at - from));
+    out.append(with);
+    from = at + token.size();
+  }
+  out.append(text.substr(from));
+  return out;
+}
+
+int channel(double component) {
+  if (!(component > 0)) return 0;  // NaN too
+  if (component > 1) component = 1;
+  return static_cast<int>(component * 255);
+}
+
+constexpr std::string_view kIconToken = "<icon>";
+
+}  // namespace
+
+std::string getStringTime(int64_t seconds) {
+  if (seconds <= 59) return std::to_string(seconds) + " seconds";
+  if (seconds <= 119) return "1 minute";
+  return std::to_string(seconds / 60) + " minutes";
+}
+
+std::string getStartBreakActivityTitleText(int64_t seconds, std::string_view activityName) {
+  std::string text = replacingOccurrences(startBreakActivityTitleText, "<TIME>", getStringTime(seconds));
+  return replacingOccurrences(text, "<ACTIVITY>", activityName);
+}
+
+std::string getstartActivityButtonText(int64_t seconds, std::string_view name) {
+  std::string text = replacingOccurrences(startActivityButtonText, "<TIME>", getStringTime(seconds));
+  return replacingOccurrences(text, "<NAME>", name);
+}
+
+ui::AttributedString attechIconWithString(std::string_view text) {
+  ui::AttributedString out;
+  out.alignment = ui::TextAlignment::center;
+  auto appendText = [&out](std::string_view piece) {
+    if (piece.empty()) return;
+    ui::TextRun run;
+    run.text = std::string(piece);
+    run.foregroundColor = ui::Color::label();
+    out.append(std::move(run));
+  };
+  size_t from = 0;
+  while (true) {
+    size_t at = text.find(kIconToken, from);
+    if (at == std::string_view::npos) break;
+    appendText(text.substr(from, at - from));
+    out.appendAttachment(ui::Image::named("clock22"));
+    from = at + kIconToken.size();
+  }
+  appendText(text.substr(from));
+  return out;
+}
+
+std::string getColorString(const ui::Color& color) {
+  const ui::Rgba c = color.components();
+  char buffer[8];
+  std::snprintf(buffer, sizeof buffer, "%02X%02X%02X", channel(c.red), channel(c.green), channel(c.blue));
+  return buffer;
+}
+
+}  // namespace app

@@ -1,0 +1,31 @@
+#pragma once
+// Stateless formatting of durations, the break and start-button templates, the clock-icon text and
+// colours. The templates are the shared text variables, so the words follow the interface texts.
+// Placeholders are exact and case-sensitive; "<TIME>" is replaced first, so a placeholder inside
+// an inserted name stays as it is.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/ui/attributed_string.h"
+#include "platform/ui/color.h"
+
+namespace app {
+
+// "n seconds" up to 59 (no singular, negatives too), "1 minute" for 60...119, else "n/60 minutes".
+std::string getStringTime(int64_t seconds);
+
+// startBreakActivityTitleText with "<TIME>" and then "<ACTIVITY>" replaced.
+std::string getStartBreakActivityTitleText(int64_t seconds, std::string_view activityName);
+
+// startActivityButtonText with "<TIME>" and then "<NAME>" replaced.
+std::string getstartActivityButtonText(int64_t seconds, std::string_view name);
+
+// The text centred in the label colour, each exact "<icon>" an attachment of the bundle image
+// "clock22"; empty pieces add no run.
+ui::AttributedString attechIconWithString(std::string_view text);
+
+// Six upper-case hex digits "RRGGBB" (components clamped to 0...1, times 255, truncated; no "#").
+std::string getColorString(const ui::Color& color);
+
+}  // namespace app

@@ -1,0 +1,159 @@
+#include "app/shared/interface_texts.h"
+
+#include <string_view>
+#include <utility>
+
+#include "app/shared/build_settings.h"
+#include "app/shared/debug_log.h"
+#include "app/shared/state.h"
+#include "platform/os/host.h"
+#include "platform/os/network.h"
+#include "platform/os/url.h"
+
+namespace app {
+
+namespace {
+
+enum class Document { Texts, Schema };
+
+// The parsed value, or nullopt with the parser's description in `error`.
+std::optional<nlohmann::json> parseJson(std::string_view text, std::string& error) {
+  try {
+    return nlohmann::json::parse(text);
+  } catch (const nlohmann::json::exception& e) {
+    error = e.what();
+    return std::nullopt;
+  }
+}
+
+bool isHttpsUrl(const std::string& text) {
+  std::optional<os::Url> url = os::Url::parse(text);
+  return url && url->scheme == "https" && !url->host.empty();
+}
+
+std::optional<nlohmann::json> decode(const os::HttpResult& result, Document which) {
+  os::Console& console = os::Host::current().console();
+  if (result.error && which == Document::Texts) addLog("error config file: " + *result.error);
+  if (!result.response || result.response->status != 200 || result.response->body.empty())
+    return std::nullopt;
+  std::string error;
+  std::optional<nlohmann::json> parsed = parseJson(result.response->body, error);
+  if (!parsed) {
+    if (which == Document::Texts) {
+      console.print("error reading config file: " + error);
+      addLog("error reading config file: " + error);
+    } else {
+      console.print("error reading settings schema: " + error);
+    }
+    return std::nullopt;
+  }
+  if (!parsed->is_object()) return std::nullopt;
+  console.print(parsed->dump());
+  return parsed;
+}
+
+void fetch(std::string site, const char* path, Document which, JsonDocumentCompletion completion) {
+  if (!completion) completion = [](std::optional<nlohmann::json>) {};
+  // Plain http would let anyone on the way rewrite the texts and the web-hook address.
+  const bool siteIsHttps = isHttpsUrl(site);
+  if (!site.empty() && site.back() == '/') site.pop_back();
+  std::string address = site + path;
+  if (!siteIsHttps || !isHttpsUrl(address)) {
+    completion(std::nullopt);
+    return;
+  }
+  os::HttpRequest request;
+  request.method = "GET";
+  request.url = std::move(address);
+  os::sendHttpRequest(std::move(request), [which, completion = std::move(completion)](
+                                              const os::HttpResult& r) { completion(decode(r, which)); });
+}
+
+std::optional<nlohmann::json> bundleCopy() {
+  os::Host& host = os::Host::current();
+  std::optional<std::string> path = host.bundle().pathForResource("config", "json");
+  if (!path) return std::nullopt;
+  std::optional<std::string> bytes = host.files().contents(*path);
+  if (!bytes) return std::nullopt;
+  std::string error;
+  std::optional<nlohmann::json> parsed = parseJson(*bytes, error);
+  if (!parsed) {
+    host.console().print("error reading config.json: " + error);
+    return std::nullopt;
+  }
+  if (!parsed->is_object()) return std::nullopt;
+  return parsed;
+}
+
+const nlohmann::json* section(const char* name) {
+  if (!configjson.is_object()) return nullptr;
+  auto it = configjson.find(name);
+  return it != configjson.end() && it->is_object() ? &*it : nullptr;
+}
+
+const std::string* text(const nlohmann::json& section, const char* key) {
+  auto it = section.find(key);
+  return it != section.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
+}
+
+void take(const nlohmann::json& section, const char* key, std::string& into) {
+  if (const std::string* value = text(section, key)) into = *value;
+}
+
+}  // namespace
+
+void getConfigFile(JsonDocumentCompletion completionHandler) {
+  getConfigFile(build_settings::kWebsiteUrl, std::move(completionHandler));
+}
+
+void getSchemsFile(JsonDocumentCompletion completionHandler) {
+  getSchemsFile(build_settings::kWebsiteUrl, std::move(completionHandler));
+}
+
+void getConfigFile(const std::string& siteUrl, JsonDocumentCompletion completionHandler) {
+  fetch(siteUrl, "/config/config.json", Document::Texts, std::move(completionHandler));
+}
+
+void getSchemsFile(const std::string& siteUrl, JsonDocumentCompletion completionHandler) {
+  fetch(siteUrl, "/config/settings-schema.json", Document::Schema, std::move(completionHandler));
+}
+
+void loadInterfaceTexts(std::optional<nlohmann::json> received) {
+  if (received && received->is_object()) {
+    configjson = std::move(*received);
+  } else if (std::optional<nlohmann::json> copy = bundleCopy()) {
+    configjson = std::move(*copy);
+  }
+  readConfigFile();
+}
+
+void readConfigFile() {
+  if (const nlohmann::json* activity = section("activityInfo")) {
+    take(*activity, "startActivityButtonText", startActivityButtonText);
+    take(*activity, "activityFinishedText", activityFinishedText);
+    take(*activity, "lastActivityFinishedText", lastActivityFinishedText);
+    take(*activity, "startBreakActivityTitleText", startBreakActivityTitleText);
+    take(*activity, "doSomeActivityText", doSomeActivityText);
+    take(*activity, "startMorningHabitTitleText", startMorningHabitTitleText);
+    take(*activity, "startEveningHabitTitleText", startEveningHabitTitleText);
+  }
+  if (const nlohmann::json* common = section("common")) {
+    take(*common, "emailId", emailID);
+    take(*common, "appName", appName);
+    take(*common, "buttonCancelText", buttonCancelText);
+    take(*common, "buttonOkText", buttonOkText);
+    take(*common, "unlockMachineButtonText", unlockMachineButtonText);
+    if (const std::string* hook = text(*common, "webhookUrl")) {
+      // Reports carry the whole settings document: never to an address that is not https.
+      if (isHttpsUrl(*hook))
+        webhookUrl = *hook;
+      else
+        os::Host::current().console().print("webhookUrl is not an https address; the built-in one stays");
+    }
+    take(*common, "buttonStatusStateFocusText", buttonStatusStateFocusText);
+    take(*common, "buttonStatusStateOffText", buttonStatusStateOffText);
+    take(*common, "buttonStatusStateCallText", buttonStatusStateCallText);
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,44 @@
+#pragma once
+// The statistics file "qvrlStats.csv" at quantityCsvURL: a header line, then one row of eleven
+// fields per addEntryInCsv call, appended in call order, UTF-8, every line ended by a line feed.
+//
+// RFC 4180: a field holding a comma, a double quote, CR or LF is written between double quotes
+// with inner quotes doubled; every other field (a semicolon included) is written as it stands, so
+// ordinary rows are plain comma-joined texts. Each row reads the whole file and replaces it
+// atomically; a file that cannot be read (missing, not UTF-8) drops the row and is not recreated.
+// Failures are printed on the console, never reported to the caller.
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+
+inline constexpr const char* kStatisticsCsvHeader =
+    "Log type,Timestamp,Activity,Duration in seconds,Quantity Question,Quantity Logged,Start Time,Work "
+    "achieved,Distractions encountered,Abort reason,Feedback";
+
+// Appends one row; the time stamp (local "yyyy-MM-dd HH:mm:ss") is the writer's own.
+void addEntryInCsv(const std::string& logType, const std::string& activity,
+                   const std::string& durationInSeconds, const std::string& quantityQuestion,
+                   const std::string& quantityLogged, const std::string& startTimeText,
+                   const std::string& workAchieved, const std::string& distractionsEncountered,
+                   const std::string& abortReason, const std::string& feedback);
+
+// At start-up: when nothing exists at quantityCsvURL, writes the header and a line feed
+// atomically ("error creating file" on the console when that fails). True when it wrote them.
+bool writeCsvHeaderIfMissing();
+
+// One field as the file holds it.
+std::string csvField(std::string_view text);
+
+// RFC 4180 records: commas separate fields; a quoted field may hold commas, doubled quotes, CR
+// and LF; a record ends at LF (a CR just before it belongs to the line break) or at the end of
+// the text. Unquoted fields are taken as they stand, untrimmed. Empty lines are no records.
+std::vector<std::vector<std::string>> parseCsv(std::string_view text);
+
+// The records after the first (the header), each with exactly as many fields as the header, as
+// header name -> field. Others are skipped.
+std::vector<std::map<std::string, std::string>> readStatisticsRows(std::string_view text);
+
+}  // namespace app

@@ -1,0 +1,28 @@
+#pragma once
+// The routine sync file "timestamp.plist" in the folder chosen in the preferences (the path under
+// kUserdefaultsSelectedFolder, read at every use): an XML property list 1.0 holding one dictionary
+// of strings, "lastMorningRoutine" and "lastEveningRoutine", each a local wall-clock time
+// "yyyy-MM-dd HH:mm:ss" without a zone (read back as this computer's local time).
+//
+// No folder chosen (or an empty path): every read gives no date, every write does nothing and
+// prints nothing. A read gives no date for a missing folder or file, a file that is not a
+// dictionary, a value that is not a string or not exactly in the pattern. A write keeps the other
+// keys, replaces the file atomically (a corrupt one by a dictionary of the key alone) and prints
+// "file has been created!" or "unable to create the file" on the console. Main queue only.
+#include <optional>
+
+#include "platform/os/date.h"
+
+namespace app {
+
+inline constexpr const char* kSyncFileName = "timestamp.plist";
+inline constexpr const char* kSyncLastMorningRoutineKey = "lastMorningRoutine";
+inline constexpr const char* kSyncLastEveningRoutineKey = "lastEveningRoutine";
+
+std::optional<os::Date> getMorningRoutineDate();
+std::optional<os::Date> getEveningRoutineDate();
+// Record the current moment under the key.
+void writeMorningRoutineDate();
+void writeEveningRoutineDate();
+
+}  // namespace app

@@ -1,0 +1,101 @@
+#include "app/shared/time_of_day.h"
+
+#include <charconv>
+#include <vector>
+
+#include "app/shared/state.h"
+#include "platform/os/calendar.h"
+#include "platform/os/host.h"
+
+namespace app {
+
+namespace {
+
+// An optional sign and one or more digits, nothing else; anything else (or overflow) is 0.
+int64_t partValue(std::string_view part) {
+  std::string_view digits = part;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  if (digits.empty()) return 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+  }
+  // from_chars takes a leading '-' but not '+'.
+  std::string_view text = part.front() == '+' ? digits : part;
+  int64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return 0;
+  return value;
+}
+
+}  // namespace
+
+Time getTimeFromString(std::string_view val) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (true) {
+    size_t colon = val.find(':', start);
+    if (colon == std::string_view::npos) {
+      parts.push_back(val.substr(start));
+      break;
+    }
+    parts.push_back(val.substr(start, colon - start));
+    start = colon + 1;
+  }
+  Time t;
+  switch (parts.size()) {
+    case 3:
+      t.second = partValue(parts[2]);
+      [[fallthrough]];
+    case 2:
+      t.minute = partValue(parts[1]);
+      [[fallthrough]];
+    case 1:
+      t.hour = partValue(parts[0]);
+      break;
+    default:
+      break;
+  }
+  return t;
+}
+
+std::optional<os::Date> todayAt(const Time& time, os::Date day) {
+  // Checked here, before narrowing to int, so a huge value cannot wrap into a valid one.
+  if (time.hour < 0 || time.hour > 23 || time.minute < 0 || time.minute > 59 || time.second < 0 ||
+      time.second > 59) {
+    return std::nullopt;
+  }
+  return os::Calendar::current().dateBySettingTime(
+      day, static_cast<int>(time.hour), static_cast<int>(time.minute), static_cast<int>(time.second));
+}
+
+bool isShutOffTimeGoing() {
+  if (!startTime || !shutOffTime) return false;
+  const os::Date now = os::Host::current().clock().now();
+  const std::optional<os::Date> start = todayAt(*startTime, now);
+  const std::optional<os::Date> shutOff = todayAt(*shutOffTime, now);
+  if (!start || !shutOff) return false;
+  if (*start > *shutOff) return now > *shutOff && now < *start;
+  return now < *start || now > *shutOff;
+}
+
+bool isFocusModeOn() {
+  for (const focusTypeEntry& entry : arrFocusType) {
+    auto it = entry.find("isOn");
+    if (it != entry.end() && it->second.asBool() == std::optional<bool>(true)) return true;
+  }
+  return false;
+}
+
+std::string getStringTimeFromSeconds(int64_t seconds) {
+  const int64_t hours = seconds / 3600;
+  const int64_t rest = seconds % 3600;
+  const int64_t minutes = rest / 60;
+  const int64_t secs = rest % 60;
+  std::string text;
+  if (hours != 0) text += std::to_string(hours) + "h";
+  if (minutes != 0) text += (text.empty() ? "" : " ") + std::to_string(minutes) + "m";
+  if (secs != 0) text += (text.empty() ? "" : " ") + std::to_string(secs) + "s";
+  return text;
+}
+
+}  // namespace app

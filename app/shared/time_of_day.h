@@ -1,0 +1,34 @@
+#pragma once
+// Times of day from the settings document and the working-day tests.
+//
+// getTimeFromString never fails: a part that is not a plain base-10 integer counts as 0, and any
+// count of parts other than one to three gives 00:00:00. isShutOffTimeGoing is true while now lies
+// in the night between today's shut-off and start instants (both strict); without both times, or
+// with a time outside 00:00:00...23:59:59 (it has no instant), it is false: a lock-out by mistake
+// is worse than a missed night. Today's instants follow os::Calendar's rule for skipped and
+// repeated wall times and are formed afresh at every call.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/shared/records.h"
+#include "platform/os/date.h"
+
+namespace app {
+
+Time getTimeFromString(std::string_view val);
+
+// The instant of `day`'s calendar day at `time` in the user's calendar and zone; nullopt when the
+// time lies outside the valid ranges.
+std::optional<os::Date> todayAt(const Time& time, os::Date day);
+
+bool isShutOffTimeGoing();
+
+// True at the first focus type whose "isOn" is the Boolean true.
+bool isFocusModeOn();
+
+// "1h 2m 5s", dropping parts that are 0 ("" for 0); truncating division, signs kept.
+std::string getStringTimeFromSeconds(int64_t seconds);
+
+}  // namespace app
