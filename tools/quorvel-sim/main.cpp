@@ -1,1 +1,14 @@
-int main() { return 0; }
+// quorvel-sim SCENARIO.json: runs the program on the simulated machine and prints its transcript.
+#include <iostream>
+
+#include "tools/quorvel-sim/runner.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr
+        << "usage: quorvel-sim SCENARIO.json\n"
+           "Runs the program on the simulated machine and prints its transcript, one JSON object per line.\n";
+    return simtool::kExitMalformed;
+  }
+  return simtool::runScenarioFile(argv[1], std::cout, std::cerr);
+}

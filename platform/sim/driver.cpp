@@ -1,0 +1,381 @@
+#include "platform/sim/driver.h"
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "platform/sim/sim_host.h"
+#include "platform/ui/application.h"
+#include "platform/ui/control.h"
+#include "platform/ui/event.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/view.h"
+#include "platform/ui/window.h"
+
+namespace sim {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Depth first, the view before its subviews; stops when `visit` returns true.
+bool walk(ui::View& view, const std::function<bool(ui::View&)>& visit) {
+  if (visit(view)) return true;
+  auto subviews = view.subviews();
+  for (const auto& sub : subviews)
+    if (sub && walk(*sub, visit)) return true;
+  return false;
+}
+
+bool clickable(const ui::Control& c) { return c.isEnabled() && !c.isHiddenOrHasHiddenAncestor(); }
+
+ui::Control* findControlWhere(const std::function<bool(ui::Control&)>& match) {
+  for (ui::Window* w : Driver::visibleWindows()) {
+    if (!w->contentView()) continue;
+    ui::Control* found = nullptr;
+    walk(*w->contentView(), [&](ui::View& v) {
+      auto* c = dynamic_cast<ui::Control*>(&v);
+      if (c && clickable(*c) && match(*c)) found = c;
+      return found != nullptr;
+    });
+    if (found) return found;
+  }
+  return nullptr;
+}
+
+struct MenuChoice {
+  ui::Menu* menu = nullptr;
+  std::size_t index = 0;
+};
+
+MenuChoice findMenuItem(const std::string& title) {
+  for (ui::Window* w : Driver::visibleWindows()) {
+    ui::Menu* m = w->menu();
+    if (!m || !m->isOpen()) continue;
+    for (std::size_t i = 0; i < m->items().size(); ++i) {
+      const auto& item = m->items()[i];
+      if (item && !item->isSeparator && !item->isHidden && item->isEnabled && item->title == title)
+        return {m, i};
+    }
+  }
+  return {};
+}
+
+Json number(double v) {
+  if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15) return Json(static_cast<long long>(v));
+  return Json(v);
+}
+
+Json frameJson(const ui::Rect& r) {
+  return Json::array({number(r.minX()), number(r.minY()), number(r.width()), number(r.height())});
+}
+
+}  // namespace
+
+std::vector<ui::Window*> Driver::visibleWindows() {
+  if (!ui::Application::isRunning()) return {};
+  return ui::Application::shared().visibleWindows();
+}
+
+ui::View* Driver::findView(const std::string& identifier) {
+  if (!ui::Application::isRunning() || identifier.empty()) return nullptr;
+  auto& app = ui::Application::shared();
+  std::vector<ui::Window*> order = app.visibleWindows();
+  for (ui::Window* w : app.windows())
+    if (!w->isVisible()) order.push_back(w);
+  for (ui::Window* w : order) {
+    if (!w->contentView()) continue;
+    ui::View* found = w->contentView()->findView(identifier);
+    if (found) return found;
+  }
+  if (app.hasStatusItem()) {
+    ui::View& button = app.statusItem().button();
+    if (ui::View* found = button.findView(identifier)) return found;
+  }
+  return nullptr;
+}
+
+ui::Control* Driver::findControl(const std::string& name) {
+  if (name.empty()) return nullptr;
+  if (auto* c = findControlWhere([&](ui::Control& each) { return each.identifier() == name; })) return c;
+  return findControlWhere([&](ui::Control& each) { return each.displayText() == name; });
+}
+
+std::string Driver::click(const std::string& name) {
+  if (!ui::Application::isRunning()) return "no program instance runs";
+  ui::Control* control = findControl(name);
+  if (!control) {
+    MenuChoice choice = findMenuItem(name);
+    if (!choice.menu) return "no visible, enabled control or menu item \"" + name + "\"";
+    std::shared_ptr<ui::Menu> keep = choice.menu->weak_from_this().lock();
+    host_.virtualExecutor().runInMain([&] { choice.menu->performActionForItem(choice.index); });
+    keep.reset();
+    host_.runUntilIdle();
+    return {};
+  }
+  if (!control->window()) return "the control \"" + name + "\" is in no window";
+  if (activateFor(*control->window())) {
+    // The program heard it came to the front and may have changed its windows.
+    control = findControl(name);
+    if (!control || !control->window()) return "\"" + name + "\" went away as the program came to the front";
+  }
+  ui::Window* window = control->window();
+  ui::Rect f = control->frameInWindow();
+  ui::Point centre{f.minX() + f.width() / 2, f.minY() + f.height() / 2};
+  ui::View* hit = window->contentView() ? window->contentView()->hitTest(centre) : nullptr;
+  bool hitsControl = hit && (hit == control || hit->isDescendantOf(*control));
+
+  {
+    // Held for the click: the program may close the window or drop the control meanwhile.
+    std::shared_ptr<ui::Responder> keepWindow = window->weak_from_this().lock();
+    std::shared_ptr<ui::View> keepControl = control->weakSelf().lock();
+    host_.virtualExecutor().runInMain([&] {
+      if (!ui::Application::isRunning()) return;
+      ui::Event down = ui::Event::mouse(ui::EventType::leftMouseDown, centre, window);
+      ui::Event up = ui::Event::mouse(ui::EventType::leftMouseUp, centre, window);
+      if (hitsControl) {
+        ui::Application::shared().sendEvent(down);
+        if (ui::Application::isRunning()) ui::Application::shared().sendEvent(up);
+        return;
+      }
+      // The centre misses the control: the monitors still see the click, the control is pressed.
+      ui::Application::shared().dispatch(down, [&](const ui::Event&) {
+        if (window->canBecomeKey() && !window->isKeyWindow()) window->makeKey();
+      });
+      if (!ui::Application::isRunning()) return;
+      ui::Application::shared().dispatch(up, [&](const ui::Event&) {
+        if (auto* button = dynamic_cast<ui::Button*>(control)) {
+          button->performClick();
+        } else if (control->isEnabled()) {
+          control->sendAction();
+        }
+      });
+    });
+  }
+  host_.runUntilIdle();
+  return {};
+}
+
+std::string Driver::type(const std::string& identifier, const std::string& text) {
+  if (!ui::Application::isRunning()) return "no program instance runs";
+  ui::TextField* field = nullptr;
+  ui::Control* c = findControlWhere([&](ui::Control& each) { return each.identifier() == identifier; });
+  field = dynamic_cast<ui::TextField*>(c);
+  if (!field) {
+    if (c) return "\"" + identifier + "\" is a " + c->className() + ", not a text field";
+    return "no visible, enabled text field \"" + identifier + "\"";
+  }
+  if (!field->isEditable()) return "the text field \"" + identifier + "\" is not editable";
+  if (field->window() && activateFor(*field->window())) {
+    field = dynamic_cast<ui::TextField*>(
+        findControlWhere([&](ui::Control& each) { return each.identifier() == identifier; }));
+    if (!field || !field->isEditable() || !field->window())
+      return "\"" + identifier + "\" went away as the program came to the front";
+  }
+  {
+    std::shared_ptr<ui::View> keep = field->weakSelf().lock();
+    host_.virtualExecutor().runInMain([&] {
+      if (ui::Window* w = field->window()) {
+        if (w->canBecomeKey() && !w->isKeyWindow()) w->makeKey();
+        w->makeFirstResponder(field);
+      }
+      field->userTyped(text);
+    });
+  }
+  host_.runUntilIdle();
+  return {};
+}
+
+std::string Driver::key(uint16_t keyCode, uint64_t modifierFlags) {
+  if (!ui::Application::isRunning()) return "no program instance runs";
+  // Hot keys use the Carbon modifier bits.
+  uint32_t carbon = 0;
+  if (modifierFlags & ui::ModifierFlags::command) carbon |= 0x100;
+  if (modifierFlags & ui::ModifierFlags::shift) carbon |= 0x200;
+  if (modifierFlags & ui::ModifierFlags::option) carbon |= 0x800;
+  if (modifierFlags & ui::ModifierFlags::control) carbon |= 0x1000;
+  if (host_.pressHotKey(keyCode, carbon)) {
+    host_.runUntilIdle();
+    return {};
+  }
+  if (!host_.workspace().isSelfActive())
+    return "the program is not in front: key " + std::to_string(keyCode) + " goes to another application";
+  bool shift = (modifierFlags & ui::ModifierFlags::shift) != 0;
+  std::string chars = charactersForKey(keyCode, shift);
+  uint64_t held = host_.heldModifierFlags();
+  host_.setHeldModifierFlags(modifierFlags);
+  for (ui::EventType type : {ui::EventType::keyDown, ui::EventType::keyUp}) {
+    host_.virtualExecutor().runInMain([&] {
+      if (!ui::Application::isRunning()) return;
+      ui::Event e = ui::Event::key(type, keyCode, chars, modifierFlags, nullptr, chars);
+      ui::Application::shared().sendEvent(e);
+    });
+    host_.runUntilIdle();
+  }
+  host_.setHeldModifierFlags(held);
+  return {};
+}
+
+bool Driver::activateFor(ui::Window& window) {
+  if (host_.workspace().isSelfActive() || (window.styleMask() & ui::StyleMask::nonactivatingPanel)) return false;
+  host_.setFrontApplication(host_.bundle().path);
+  host_.runUntilIdle();
+  return true;
+}
+
+std::string Driver::statusItemClick() {
+  if (!ui::Application::isRunning()) return "no program instance runs";
+  auto& app = ui::Application::shared();
+  if (!app.hasStatusItem()) return "the program shows no status item";
+  if (!app.statusItem().isVisible) return "the status item is hidden";
+  host_.virtualExecutor().runInMain([&] {
+    if (ui::Application::isRunning() && ui::Application::shared().hasStatusItem())
+      ui::Application::shared().statusItem().userClick(false);
+  });
+  host_.runUntilIdle();
+  return {};
+}
+
+nlohmann::ordered_json Driver::snapshot() const {
+  Json windows = Json::array();
+  for (ui::Window* w : visibleWindows()) {
+    Json views = Json::array();
+    if (w->contentView()) {
+      walk(*w->contentView(), [&](ui::View& v) {
+        std::string text = v.displayText();
+        if (v.identifier().empty() && text.empty()) return false;
+        auto* c = dynamic_cast<ui::Control*>(&v);
+        Json entry = Json::object();
+        entry["id"] = v.identifier();
+        entry["class"] = v.className();
+        entry["text"] = text;
+        entry["hidden"] = v.isHiddenOrHasHiddenAncestor();
+        entry["enabled"] = c ? c->isEnabled() : true;
+        views.push_back(std::move(entry));
+        return false;
+      });
+    }
+    Json entry = Json::object();
+    entry["window"] = windowName(*w);
+    entry["frame"] = frameJson(w->frame());
+    entry["level"] = w->levelKey();
+    entry["views"] = std::move(views);
+    windows.push_back(std::move(entry));
+  }
+  Json out = Json::object();
+  out["windows"] = std::move(windows);
+  return out;
+}
+
+std::string Driver::charactersForKey(uint16_t keyCode, bool shift) {
+  struct Keys {
+    const char* plain;
+    const char* shifted;
+  };
+  static const std::map<uint16_t, Keys> table = {
+      {0, {"a", "A"}},
+      {1, {"s", "S"}},
+      {2, {"d", "D"}},
+      {3, {"f", "F"}},
+      {4, {"h", "H"}},
+      {5, {"g", "G"}},
+      {6, {"z", "Z"}},
+      {7, {"x", "X"}},
+      {8, {"c", "C"}},
+      {9, {"v", "V"}},
+      {11, {"b", "B"}},
+      {12, {"q", "Q"}},
+      {13, {"w", "W"}},
+      {14, {"e", "E"}},
+      {15, {"r", "R"}},
+      {16, {"y", "Y"}},
+      {17, {"t", "T"}},
+      {18, {"1", "!"}},
+      {19, {"2", "@"}},
+      {20, {"3", "#"}},
+      {21, {"4", "$"}},
+      {22, {"6", "^"}},
+      {23, {"5", "%"}},
+      {24, {"=", "+"}},
+      {25, {"9", "("}},
+      {26, {"7", "&"}},
+      {27, {"-", "_"}},
+      {28, {"8", "*"}},
+      {29, {"0", ")"}},
+      {30, {"]", "}"}},
+      {31, {"o", "O"}},
+      {32, {"u", "U"}},
+      {33, {"[", "{"}},
+      {34, {"i", "I"}},
+      {35, {"p", "P"}},
+      {36, {"\r", "\r"}},
+      {37, {"l", "L"}},
+      {38, {"j", "J"}},
+      {39, {"'", "\""}},
+      {40, {"k", "K"}},
+      {41, {";", ":"}},
+      {42, {"\\", "|"}},
+      {43, {",", "<"}},
+      {44, {"/", "?"}},
+      {45, {"n", "N"}},
+      {46, {"m", "M"}},
+      {47, {".", ">"}},
+      {48, {"\t", "\t"}},
+      {49, {" ", " "}},
+      {50, {"`", "~"}},
+      {51, {"\x7f", "\x7f"}},
+      {53, {"\x1b", "\x1b"}},
+      {76, {"\x03", "\x03"}},
+      // The arrows type the platform's private-use function-key characters.
+      {123, {"\xEF\x9C\x82", "\xEF\x9C\x82"}},
+      {124, {"\xEF\x9C\x83", "\xEF\x9C\x83"}},
+      {125, {"\xEF\x9C\x81", "\xEF\x9C\x81"}},
+      {126, {"\xEF\x9C\x80", "\xEF\x9C\x80"}},
+  };
+  auto it = table.find(keyCode);
+  if (it == table.end()) return {};
+  return shift ? it->second.shifted : it->second.plain;
+}
+
+RecordSplit splitRecords(std::string_view text, bool csv) {
+  RecordSplit out;
+  bool quoted = false;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char ch = text[i];
+    if (csv && ch == '"') {
+      // A doubled quote inside a quoted field toggles twice: it stays quoted.
+      quoted = !quoted;
+      continue;
+    }
+    bool lineBreak = ch == '\n' || (csv && ch == '\r');
+    if (quoted || !lineBreak) continue;
+    std::size_t end = i;
+    if (ch == '\r') {
+      // A CR at the very end may be the first half of CR LF: unfinished.
+      if (i + 1 == text.size()) break;
+      if (text[i + 1] == '\n') ++i;
+    }
+    if (end > start) out.records.emplace_back(text.substr(start, end - start));
+    start = i + 1;
+    out.consumed = start;
+  }
+  return out;
+}
+
+std::vector<std::string> allRecords(std::string_view text, bool csv) {
+  RecordSplit split = splitRecords(text, csv);
+  std::string_view rest = text.substr(split.consumed);
+  while (!rest.empty() && (rest.back() == '\r' || rest.back() == '\n')) rest.remove_suffix(1);
+  if (!rest.empty()) split.records.emplace_back(rest);
+  return std::move(split.records);
+}
+
+std::string logLineText(std::string_view line) {
+  constexpr std::size_t kStamp = 24;  // "yyyy-MM-dd HH:mm:ss  -  "
+  if (line.size() >= kStamp && line.substr(19, 5) == "  -  ") return std::string(line.substr(kStamp));
+  return std::string(line);
+}
+
+}  // namespace sim

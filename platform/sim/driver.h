@@ -1,0 +1,89 @@
+#pragma once
+// A user at the simulated machine, shared by the test harness and quorvel-sim: finds controls by
+// identifier or title, clicks, types, presses keys, clicks the status item, and describes the
+// visible windows as JSON.
+//
+// Promises:
+//  - Input is delivered as one main-context item between main-queue items
+//    (VirtualExecutor::runInMain), after which the machine runs until idle at the same instant.
+//  - Every action returns "" when done, else the reason it could not be done; nothing is
+//    delivered then.
+//  - Finding a control: the visible, enabled control in a visible window whose identifier is the
+//    name, else whose title (display text) is the name, else an enabled item of an open menu with
+//    that title; windows front to back, each window's views depth first.
+//  - A click is a left mouse down and up at the control's centre. When the centre does not hit the
+//    control (an empty frame, a view on top), the two events still go to the application's
+//    monitors and the control is pressed directly.
+//  - As on the real system, clicking (or typing into) a window of the program while another
+//    application is in front brings the program to the front first (the front application
+//    changes, did-activate is posted), unless the window is a non-activating panel. A status-item
+//    click does not.
+//  - A key press whose code and modifiers match a registered hot key goes to the hot key (the
+//    system takes it before any application); else it goes to the program when it is in front,
+//    and otherwise nowhere (an error: the keys would go to another application).
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ui {
+class Control;
+class View;
+class Window;
+}  // namespace ui
+
+namespace sim {
+
+class SimHost;
+
+class Driver {
+ public:
+  explicit Driver(SimHost& host) : host_(host) {}
+
+  std::string click(const std::string& name);
+  // Replaces the text of the editable text field with this identifier, as typing does.
+  std::string type(const std::string& identifier, const std::string& text);
+  // A key down and up with these modifier flags (ui::ModifierFlags) held, to the key window.
+  std::string key(uint16_t keyCode, uint64_t modifierFlags = 0);
+  // A left click on the status item's button.
+  std::string statusItemClick();
+
+  // {"windows": [{"window", "frame": [x, y, w, h], "level", "views": [{"id", "class", "text",
+  // "hidden", "enabled"}]}]}: visible windows front to back; views depth first, those with an
+  // identifier or a text.
+  nlohmann::ordered_json snapshot() const;
+
+  // The running instance's visible windows, front to back (none when no instance runs).
+  static std::vector<ui::Window*> visibleWindows();
+  // The first view with this identifier: visible windows front to back, then the other windows,
+  // then the status item's button.
+  static ui::View* findView(const std::string& identifier);
+  // The control a click on `name` presses (see above), else nullptr.
+  static ui::Control* findControl(const std::string& name);
+
+  // The characters a key code types on a US keyboard ("" when none), shifted when asked.
+  static std::string charactersForKey(uint16_t keyCode, bool shift);
+
+ private:
+  // Brings the program to the front for input into `window` and runs until idle; false when it
+  // was in front already (or the window does not activate).
+  bool activateFor(ui::Window& window);
+  SimHost& host_;
+};
+
+// The records of a text, each without its line break. With `csv`, RFC 4180: LF, CR LF or CR end
+// a record outside quotes, and a quoted field may hold line breaks and doubled quotes; else only LF
+// ends a record. `consumed` is where the last complete record ends; what follows is unfinished.
+// Empty records are left out.
+struct RecordSplit {
+  std::vector<std::string> records;
+  std::size_t consumed = 0;
+};
+RecordSplit splitRecords(std::string_view text, bool csv);
+// Every record of a whole file: the complete ones and an unfinished last one.
+std::vector<std::string> allRecords(std::string_view text, bool csv);
+// A debug-log line without its "yyyy-MM-dd HH:mm:ss  -  " stamp (a line without one is kept whole).
+std::string logLineText(std::string_view line);
+
+}  // namespace sim

@@ -1,0 +1,133 @@
+// Every tests/scenarios/NAME.json runs through quorvel-sim's library in-process; its transcript
+// must equal NAME.expected.jsonl line by line (as JSON objects). The expected exit status is 3
+// when the expected transcript ends in an "error" event, else 0.
+// QUORVEL_UPDATE_SCENARIOS=1 rewrites the expected files from the transcripts (review the diff).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/quorvel-sim/runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct Line {
+  std::size_t number;  // 1-based
+  std::string text;
+  json value;
+};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Non-empty lines parsed as JSON; a line that does not parse is a failure.
+std::vector<Line> jsonLines(const std::string& text, const std::string& what) {
+  std::vector<Line> out;
+  std::istringstream in(text);
+  std::string line;
+  for (std::size_t n = 1; std::getline(in, line); ++n) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    json value = json::parse(line, nullptr, false);
+    if (value.is_discarded()) {
+      ADD_FAILURE() << what << " line " << n << " is not JSON: " << line;
+      continue;
+    }
+    out.push_back(Line{n, line, std::move(value)});
+  }
+  return out;
+}
+
+// The expected lines the transcript lacks and the transcript's lines not expected, in order
+// (a longest common subsequence between the two).
+std::string differences(const std::vector<Line>& expected, const std::vector<Line>& actual) {
+  std::size_t head = 0;
+  while (head < expected.size() && head < actual.size() && expected[head].value == actual[head].value) ++head;
+  std::size_t tail = 0;
+  while (tail < expected.size() - head && tail < actual.size() - head &&
+         expected[expected.size() - 1 - tail].value == actual[actual.size() - 1 - tail].value)
+    ++tail;
+  std::size_t n = expected.size() - head - tail, m = actual.size() - head - tail;
+  std::vector<std::vector<uint32_t>> lcs(n + 1, std::vector<uint32_t>(m + 1, 0));
+  for (std::size_t i = n; i-- > 0;)
+    for (std::size_t j = m; j-- > 0;)
+      lcs[i][j] = expected[head + i].value == actual[head + j].value ? lcs[i + 1][j + 1] + 1
+                                                                     : std::max(lcs[i + 1][j], lcs[i][j + 1]);
+  std::ostringstream out;
+  std::size_t i = 0, j = 0;
+  while (i < n || j < m) {
+    if (i < n && j < m && expected[head + i].value == actual[head + j].value) {
+      ++i;
+      ++j;
+    } else if (j < m && (i == n || lcs[i][j + 1] >= lcs[i + 1][j])) {
+      out << "  extra   (transcript line " << actual[head + j].number << "): " << actual[head + j].text
+          << "\n";
+      ++j;
+    } else {
+      out << "  missing (expected line " << expected[head + i].number << "): " << expected[head + i].text
+          << "\n";
+      ++i;
+    }
+  }
+  return out.str();
+}
+
+std::vector<std::string> scenarioNames() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(QUORVEL_SCENARIOS_DIR, ec))
+    if (entry.is_regular_file() && entry.path().extension() == ".json")
+      names.push_back(entry.path().stem().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ScenarioFile : public testing::TestWithParam<std::string> {};
+
+TEST_P(ScenarioFile, TranscriptMatchesTheExpectedOne) {
+  fs::path dir = QUORVEL_SCENARIOS_DIR;
+  fs::path scenario = dir / (GetParam() + ".json");
+  fs::path expectedPath = dir / (GetParam() + ".expected.jsonl");
+
+  std::ostringstream out, err;
+  int status = simtool::runScenarioFile(scenario.string(), out, err);
+  std::vector<Line> actual = jsonLines(out.str(), "transcript");
+
+  if (const char* update = std::getenv("QUORVEL_UPDATE_SCENARIOS"); update && std::string(update) == "1") {
+    std::ofstream(expectedPath, std::ios::binary) << out.str();
+    GTEST_SKIP() << "rewrote " << expectedPath;
+  }
+  ASSERT_TRUE(fs::exists(expectedPath)) << expectedPath << " is missing; the transcript was:\n" << out.str();
+  std::vector<Line> expected = jsonLines(readFile(expectedPath), expectedPath.filename().string());
+
+  bool endsInError = !expected.empty() && expected.back().value.value("event", "") == "error";
+  EXPECT_EQ(status, endsInError ? simtool::kExitStepFailed : simtool::kExitOk) << err.str();
+  std::string diff = differences(expected, actual);
+  EXPECT_TRUE(diff.empty()) << GetParam() << ": the transcript differs from "
+                            << expectedPath.filename().string() << ":\n"
+                            << diff;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, ScenarioFile, testing::ValuesIn(scenarioNames()),
+                         [](const testing::TestParamInfo<std::string>& param) {
+                           std::string name = param.param;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+}  // namespace

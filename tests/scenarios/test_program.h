@@ -1,0 +1,111 @@
+#pragma once
+// Small programs for the driver, harness and tool tests.
+//
+// formsProgram(): two windows. The front one (FrontWc) holds "saveButton" titled "Save", a disabled
+// "Delete", a hidden "Hidden", the editable "nameField", the default button "OK" (Return) and a
+// "Relaunch" button (asks for a relaunch and quits). The back one (BackWc) holds "backSave" titled
+// "Save" and "Only Back" (an empty frame). Each button prints what it did on the console; the field
+// prints "name: <text>" as it changes; the status item's button prints "status"; the hot key
+// command-shift-K (key code 40) prints "hot key".
+// alertProgram(): asks "Really?" (OK / Cancel) right after the launch and prints "answer <response>".
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/os/host.h"
+#include "platform/os/runloop.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/application.h"
+#include "platform/ui/control.h"
+#include "platform/ui/controller.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/window.h"
+
+namespace testprog {
+
+inline void say(const std::string& line) { os::Host::current().console().print(line); }
+
+inline std::shared_ptr<ui::Button> button(ui::View& parent, const std::string& id, const std::string& title,
+                                          ui::Rect frame, const std::string& says) {
+  auto b = ui::Button::make(title);
+  b->setIdentifier(id);
+  b->setFrame(frame);
+  b->setAction([says](ui::Control&) { say(says); });
+  parent.addSubview(b);
+  return b;
+}
+
+class FrontWc : public ui::WindowController {
+ public:
+  void windowDidLoad() override {
+    ui::Window& w = *window();
+    auto content = ui::View::make(ui::Rect(0, 0, 400, 300));
+    w.setContentView(content);
+    button(*content, "saveButton", "Save", ui::Rect(10, 10, 80, 30), "front save");
+    button(*content, "", "Delete", ui::Rect(100, 10, 80, 30), "delete")->setEnabled(false);
+    button(*content, "", "Hidden", ui::Rect(190, 10, 80, 30), "hidden")->setHidden(true);
+    button(*content, "okButton", "OK", ui::Rect(280, 10, 80, 30), "ok")->setKeyEquivalent("\r");
+    auto relaunch = button(*content, "", "Relaunch", ui::Rect(10, 250, 80, 30), "relaunch");
+    relaunch->setAction([](ui::Control&) {
+      os::Host::current().relaunch();
+      ui::Application::shared().terminate();
+    });
+    auto field = ui::TextField::field();
+    field->setIdentifier("nameField");
+    field->setFrame(ui::Rect(10, 100, 200, 24));
+    field->onTextChange = [](ui::TextField& f) { say("name: " + f.stringValue()); };
+    content->addSubview(field);
+  }
+};
+
+class BackWc : public ui::WindowController {
+ public:
+  void windowDidLoad() override {
+    ui::Window& w = *window();
+    auto content = ui::View::make(ui::Rect(0, 0, 300, 200));
+    w.setContentView(content);
+    button(*content, "backSave", "Save", ui::Rect(10, 10, 80, 30), "back save");
+    button(*content, "", "Only Back", ui::Rect(), "back only");
+  }
+};
+
+class FormsDelegate : public ui::ApplicationDelegate {
+ public:
+  void applicationDidFinishLaunching() override {
+    back_ = std::make_shared<BackWc>();
+    front_ = std::make_shared<FrontWc>();
+    back_->showWindow();
+    front_->showWindow();
+    ui::Application::shared().statusItem().button().setAction([](ui::Control&) { say("status"); });
+    os::Host::current().hotKeys().registerHotKey(40, 0x100 | 0x200, [] { say("hot key"); });
+  }
+
+ private:
+  std::shared_ptr<BackWc> back_;
+  std::shared_ptr<FrontWc> front_;
+};
+
+inline ui::Program formsProgram() {
+  return ui::Program{[] {}, [] { return std::make_shared<FormsDelegate>(); }};
+}
+
+class AlertDelegate : public ui::ApplicationDelegate {
+ public:
+  void applicationDidFinishLaunching() override {
+    os::DispatchQueue::main().async([] {
+      ui::Alert alert;
+      alert.messageText = "Really?";
+      alert.informativeText = "It cannot be undone.";
+      alert.addButton("OK");
+      alert.addButton("Cancel");
+      int response = alert.runModal();
+      say("answer " + std::to_string(response));
+    });
+  }
+};
+
+inline ui::Program alertProgram() {
+  return ui::Program{[] {}, [] { return std::make_shared<AlertDelegate>(); }};
+}
+
+}  // namespace testprog

@@ -1,0 +1,487 @@
+// quorvel-sim's library: scenario checking, the machine set up before the start, the program's
+// files as events, alerts answered by later steps, and a byte-identical transcript.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/os/calendar.h"
+#include "platform/os/host.h"
+#include "tests/scenarios/test_program.h"
+#include "tools/quorvel-sim/file_events.h"
+#include "tools/quorvel-sim/runner.h"
+
+namespace {
+
+using nlohmann::json;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+  std::vector<json> lines() const {
+    std::vector<json> v;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) v.push_back(json::parse(line));
+    return v;
+  }
+  std::vector<json> events(const std::string& name) const {
+    std::vector<json> v;
+    for (auto& e : lines())
+      if (e["event"] == name) v.push_back(e);
+    return v;
+  }
+};
+
+Outcome runTool(const std::string& scenario, simtool::RunOptions options = {}) {
+  std::ostringstream out, err;
+  Outcome r;
+  r.status = simtool::runScenarioText(scenario, out, err, std::move(options));
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+// --- malformed scenarios ---------------------------------------------------------------------
+
+TEST(ToolMalformed, EveryFaultIsExitTwoNamingWhereItIs) {
+  struct Case {
+    const char* scenario;
+    const char* message;
+  };
+  const Case cases[] = {
+      {R"({"start": "2024-01-01 08:00:00", "colour": 1})", R"(unknown key "colour")"},
+      {R"({"start": "2024-01-01 08:00:00", "steps": [{"clik": "x"}]})", R"(steps[0]: unknown step "clik")"},
+      {R"({"start": "2024-01-01 08:00:00", "steps": [{"advance": 1}, {"type": {"into": "a", "text": "b", "x": 1}}]})",
+       R"(steps[1].type: unknown key "x")"},
+      {R"({"start": "2024-01-01 08:00:00", "machine": {"frontApp": "/A.app"}})",
+       R"(machine: unknown key "frontApp")"},
+      {R"({"start": "2024-01-01 08:00:00", "machine": {"screens": [[0, 0, 9, 9]]}})",
+       R"(machine: unknown key "screens")"},
+      {R"({"start": "2024-01-01 08:00:00", "network": [{"url": "https://a", "error": "x", "status": 200}]})",
+       "network[0]: a route with \"error\""},
+      {R"({"start": "2024-01-01 08:00:00", "network": [{"url": "https://a", "header": "x"}]})",
+       R"(network[0]: unknown key "header")"},
+      {R"({"timeZone": "Mars/Olympus", "start": "2024-01-01 08:00:00"})", R"(timeZone: "Mars/Olympus")"},
+      {R"({"steps": []})", R"("start" is required)"},
+      {R"({"start": "2024-01-01T08:00:00"})", "start: \"2024-01-01T08:00:00\" is not a local time"},
+      {R"({"start": "2024-01-01 08:00:00", "steps": [{"advance": -1}]})",
+       "steps[0].advance: must not be negative"},
+      {R"({"start": "2024-01-01 08:00:00", "steps": [{"advance": 1, "click": "a"}]})",
+       "steps[0]: a step is an object with one key"},
+      {R"({"start": "2024-01-01 08:00:00", "steps": [{"key": {"code": 1, "modifiers": ["hyper"]}}]})",
+       R"(steps[0].key.modifiers[0]: "hyper")"},
+      {R"({"start": "2024-01-01 08:00:00", "steps": [{"answerAlert": -1}]})",
+       "steps[0].answerAlert: must be from 0"},
+      {R"({"start": "2024-01-01 08:00:00", "steps": [{"statusItem": "rightClick"}]})",
+       R"(steps[0].statusItem: must be "click")"},
+      {R"({"start": "2024-01-01 08:00:00", "steps": [{"machine": {"runningApplications": [{"path": "/A.app"}]}}]})",
+       R"(steps[0].machine.runningApplications[0]: "pid" is required)"},
+      {R"({"start": "2024-01-01 08:00:00", "screens": [[0, 0, 1920]]})",
+       "screens[0]: must be [x, y, width, height]"},
+      {R"({"start": "2024-01-01 08:00:00", "files": {"/etc/passwd": "x"}})",
+       R"(files./etc/passwd: a path begins with)"},
+      {R"({"start": "2024-01-01 08:00:00", "files": {"~/../outside": "x"}})",
+       "files.~/../outside: the path must name"},
+      {R"({"start": "2024-01-01 08:00:00", "settings": 5})", "settings: must be an object or a string"},
+      {R"({"start": "2024-01-01 08:00:00", "defaults": {"n": {"int": "seven"}}})",
+       "defaults.n: int: not an integer"},
+      {R"({"start": "2024-01-01 08:00:00", "defaults": {"n": 7}})",
+       "defaults.n: expected an object with one of"},
+      {R"({"start": "2024-01-01 08:00:00", "defaults": {"d": {"date": "tomorrow"}}})", "defaults.d: "},
+      {R"([1, 2])", "a scenario is a JSON object"},
+      {R"({"start": )", "not JSON"},
+  };
+  for (const auto& c : cases) {
+    Outcome r = runTool(c.scenario);
+    EXPECT_EQ(r.status, simtool::kExitMalformed) << c.scenario;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.scenario << "\n  said: " << r.err;
+    EXPECT_EQ(r.out, "") << c.scenario;
+  }
+}
+
+TEST(ToolMalformed, AnUnreadableFileIsExitTwo) {
+  std::ostringstream out, err;
+  EXPECT_EQ(simtool::runScenarioFile("/nonexistent/scenario.json", out, err), simtool::kExitMalformed);
+  EXPECT_NE(err.str().find("cannot read /nonexistent/scenario.json"), std::string::npos);
+  EXPECT_EQ(simtool::runScenarioFile(QUORVEL_SCENARIOS_DIR, out, err), simtool::kExitMalformed);
+}
+
+// --- the machine before the start --------------------------------------------------------------
+
+TEST(ToolSetup, FilesLandInHomeAndTheApplicationSupportFolder) {
+  std::string home, support;
+  simtool::RunOptions options;
+  options.beforeLaunch = [&](sim::SimHost& host) {
+    home = host.files().contents(host.folders().home + "/notes/x.txt").value_or("<missing>");
+    support = host.files()
+                  .contents(host.folders().applicationSupport + "/app.quorvel.Quorvel/y.json")
+                  .value_or("<missing>");
+  };
+  Outcome r = runTool(R"({"start": "2024-01-01 08:00:00",
+                  "files": {"~/notes/x.txt": "in home", "<appSupport>/y.json": "{\"a\": 1}"}})",
+                      options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(home, "in home");
+  EXPECT_EQ(support, R"({"a": 1})");
+}
+
+TEST(ToolSetup, DefaultsKeepTheirKindsAndDatesAreLocal) {
+  std::optional<os::Value> b, i, r, s, d, data, a, dict;
+  simtool::RunOptions options;
+  options.beforeLaunch = [&](sim::SimHost& host) {
+    b = host.defaults().object("b");
+    i = host.defaults().object("i");
+    r = host.defaults().object("r");
+    s = host.defaults().object("s");
+    d = host.defaults().object("d");
+    data = host.defaults().object("data");
+    a = host.defaults().object("a");
+    dict = host.defaults().object("dict");
+  };
+  Outcome run1 = runTool(R"({"timeZone": "Asia/Tokyo", "start": "2024-01-01 08:00:00",
+                     "defaults": {"b": {"bool": true}, "i": {"int": 1}, "r": {"real": 1}, "s": {"string": "1"},
+                                  "d": {"date": "2024-01-01 09:00:00"}, "data": {"data": "AAE="},
+                                  "a": {"array": [1, 1.5, true, "x"]}, "dict": {"dict": {"k": false}}}})",
+                         options);
+  ASSERT_EQ(run1.status, 0) << run1.err;
+  EXPECT_EQ(b, os::Value::boolean(true));
+  EXPECT_EQ(i, os::Value::integer(1));
+  EXPECT_EQ(r, os::Value::real(1));
+  EXPECT_EQ(s, os::Value::string("1"));
+  EXPECT_EQ(d, os::Value::date(os::Date::fromSeconds(1704067200)));  // 09:00 in Tokyo is 00:00 UTC
+  EXPECT_EQ(data, os::Value::data(std::string("\x00\x01", 2)));
+  EXPECT_EQ(a, os::Value::array({os::Value::integer(1), os::Value::real(1.5), os::Value::boolean(true),
+                                 os::Value::string("x")}));
+  EXPECT_EQ(dict, os::Value::dict({{"k", os::Value::boolean(false)}}));
+  // Stored before the start: not the program's doing, so not in the transcript.
+  EXPECT_TRUE(run1.events("defaults").empty());
+}
+
+TEST(ToolSetup, SettingsAreStoredAsTextUnderTheSelectedJsonKey) {
+  struct Case {
+    const char* settings;
+    const char* stored;
+  };
+  const Case cases[] = {
+      {R"({"z": 1, "a": [true, "x"]})", R"({"z":1,"a":[true,"x"]})"},  // compact, in the file's order
+      {R"("{ not even JSON")", "{ not even JSON"},
+  };
+  for (const auto& c : cases) {
+    std::optional<os::Value> stored;
+    simtool::RunOptions options;
+    options.beforeLaunch = [&](sim::SimHost& host) {
+      stored = host.defaults().object("kUserdefaultsSelectedJson");
+    };
+    Outcome r =
+        runTool(std::string(R"({"start": "2024-01-01 08:00:00", "settings": )") + c.settings + "}", options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(stored, os::Value::string(c.stored)) << c.settings;
+  }
+}
+
+TEST(ToolSetup, TheMachineRunsNothingElseUnlessTheScenarioSaysSo) {
+  sim::Machine plain, named;
+  simtool::RunOptions options;
+  options.beforeLaunch = [&](sim::SimHost& host) { plain = host.machine(); };
+  ASSERT_EQ(runTool(R"({"start": "2024-01-01 08:00:00"})", options).status, 0);
+  EXPECT_EQ(plain.frontApplication, "");
+  EXPECT_TRUE(plain.runningApplications.empty());
+  EXPECT_FALSE(plain.microphoneInUse || plain.cameraInUse);
+
+  options.beforeLaunch = [&](sim::SimHost& host) { named = host.machine(); };
+  ASSERT_EQ(runTool(R"({"start": "2024-01-01 08:00:00",
+                    "machine": {"frontApplication": "/Applications/Zoom.app", "microphoneInUse": true,
+                                "runningApplications": [{"name": "Zoom", "path": "/Applications/Zoom.app", "pid": 77}],
+                                "assertions": [{"process": "zoom", "type": "PreventUserIdleDisplaySleep"}],
+                                "browsers": {"Safari": "https://example.com/"}}})",
+                    options)
+                .status,
+            0);
+  EXPECT_EQ(named.frontApplication, "/Applications/Zoom.app");
+  ASSERT_EQ(named.runningApplications.size(), 1u);
+  EXPECT_EQ(named.runningApplications[0].pid, 77);
+  EXPECT_TRUE(named.microphoneInUse);
+  ASSERT_EQ(named.assertions.size(), 1u);
+  EXPECT_EQ(named.browsers.at("Safari"), "https://example.com/");
+}
+
+TEST(ToolSetup, AScreenKeepsItsIdWhileItStaysConnected) {
+  std::string why;
+  auto scenario = simtool::parseScenarioText(
+      R"({"start": "2024-01-01 08:00:00", "screens": [[0, 0, 1440, 900], [1440, 0, 1920, 1080]],
+          "steps": [{"machine": {"screens": [[1440, 0, 1920, 1080], [-1280, 0, 1280, 1024]]}},
+                    {"machine": {"screens": [[0, 0, 1440, 900]]}}]})",
+      &why);
+  ASSERT_TRUE(scenario) << why;
+  std::ostringstream out;
+  simtool::Runner runner(std::move(*scenario), out);
+  std::vector<ui::Screen> before, between;
+  ASSERT_TRUE(runner.prepare(&why)) << why;
+  before = runner.host().machine().screens;
+  ASSERT_EQ(runner.run(), 0) << out.str();
+  std::vector<ui::Screen> after = runner.host().machine().screens;
+  ASSERT_EQ(before.size(), 2u);
+  EXPECT_EQ(before[0].id, 1);
+  EXPECT_EQ(before[1].id, 2);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(after[0].id, 4);  // the first screen came back: a new connection (3 was the third one)
+  EXPECT_EQ(after[0].frame, ui::Rect(0, 0, 1440, 900));
+}
+
+// --- the program's files as events -----------------------------------------------------------
+
+TEST(ToolFiles, LogLinesAndStatisticsRowsBecomeEventsAsTheyAreWritten) {
+  simtool::RunOptions options;
+  options.beforeLaunch = [](sim::SimHost& host) {
+    os::FileSystem& files = host.files();
+    std::string dir = host.folders().applicationSupport + "/" + host.bundle().identifier;
+    std::string log = dir + "/Debug_Logs.txt";
+    std::string csv = dir + "/qvrlStats.csv";
+    files.createDirectory(dir);
+    files.writeFile(log, "2024-01-01 08:00:00  -  first\n");
+    files.appendToExistingFile(log, "2024-01-01 08:00:00  -  second\n2024-01-01 08:00:00  -  third\n");
+    files.appendToExistingFile(log, "2024-01-01 08:00:00  -  four");  // unfinished until its line feed
+    files.appendToExistingFile(log, "th\n");
+    files.writeAtomically(csv, "date,what\n");  // a new file's header is no row
+    files.writeAtomically(csv, "date,what\n2024-01-01,a\n");
+    files.appendToExistingFile(csv, "2024-01-01,\"two\nlines, \"\"quoted\"\"\"\r\n");
+    files.writeAtomically(dir + "/other.csv", "x\ny\n");  // not the statistics file
+  };
+  Outcome r = runTool(R"({"start": "2024-01-01 08:00:00"})", options);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> logs, rows;
+  for (auto& e : r.events("log")) logs.push_back(e["text"]);
+  for (auto& e : r.events("csv")) rows.push_back(e["row"]);
+  EXPECT_EQ(logs, (std::vector<std::string>{"first", "second", "third", "fourth"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{"2024-01-01,a", "2024-01-01,\"two\nlines, \"\"quoted\"\"\""}));
+}
+
+TEST(ToolFiles, RewritesReportOnlyWhatFollowsTheOldContent) {
+  using Change = os::FileSystem::Change;
+  struct Write {
+    Change change;
+    const char* data;
+    std::vector<std::string> added;
+  };
+  struct Case {
+    const char* name;
+    bool csv;
+    const char* before;  // on disk when watching starts
+    std::vector<Write> writes;
+  };
+  const Case cases[] = {
+      {"rows present at the start count as seen",
+       true,
+       "h\nold\n",
+       {{Change::Replaced, "h\nold\nnew\n", {"new"}}}},
+      {"a trimmed log reports the lines after the kept tail",
+       false,
+       "a\nb\nc\n",
+       {{Change::Replaced, "b\nc\nd\ne\n", {"d", "e"}}}},
+      {"a changed last row is reported again",
+       true,
+       "h\nr1\nr2\n",
+       {{Change::Replaced, "h\nr1\nr2 fixed\n", {"r2 fixed"}}}},
+      {"a file created again starts with a header",
+       true,
+       "h\nr1\n",
+       {{Change::Removed, "", {}}, {Change::Created, "h\nr9\n", {"r9"}}}},
+      {"an empty file's first row is its header",
+       true,
+       "",
+       {{Change::Appended, "h\n", {}}, {Change::Appended, "r1\n", {"r1"}}}},
+      {"CR LF split across writes is one break",
+       true,
+       "h\n",
+       {{Change::Appended, "r1\r", {}}, {Change::Appended, "\nr2\n", {"r1", "r2"}}}},
+      {"a quoted line break waits for the closing quote",
+       true,
+       "h\n",
+       {{Change::Appended, "\"a\n", {}}, {Change::Appended, "b\"\n", {"\"a\nb\""}}}},
+      {"log text with quotes is plain text",
+       false,
+       "",
+       {{Change::Created, "say \"hi\n", {"say \"hi"}}, {Change::Appended, "next\n", {"next"}}}},
+  };
+  for (const auto& c : cases) {
+    simtool::TrackedFile file(c.csv);
+    file.reset(c.before);
+    for (const auto& w : c.writes)
+      EXPECT_EQ(file.apply(w.change, w.data), w.added) << c.name << ": " << w.data;
+  }
+}
+
+// --- steps -------------------------------------------------------------------------------------
+
+TEST(ToolSteps, AnUnansweredAlertRunsTheFollowingStepsUntilOneAnswersIt) {
+  simtool::RunOptions options;
+  options.program = testprog::alertProgram();
+  Outcome r = runTool(
+      R"({"start": "2024-01-01 08:00:00", "steps": [{"advance": 5}, {"answerAlert": 1}, {"advance": 1}]})",
+      options);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto lines = r.lines();
+  ASSERT_GE(lines.size(), 4u) << r.out;
+  EXPECT_EQ(lines[1]["event"], "window");
+  auto alert = r.events("alert");
+  ASSERT_EQ(alert.size(), 1u);
+  EXPECT_EQ(alert[0]["message"], "Really?");
+  EXPECT_EQ(alert[0]["informative"], "It cannot be undone.");
+  EXPECT_EQ(alert[0]["buttons"], json::array({"OK", "Cancel"}));
+  EXPECT_EQ(alert[0]["t"], "2024-01-01 08:00:00.000");
+  auto answer = r.events("alertAnswer");
+  ASSERT_EQ(answer.size(), 1u);
+  EXPECT_EQ(answer[0]["button"], 1);
+  EXPECT_EQ(answer[0]["t"], "2024-01-01 08:00:05.000");  // the advance ran inside the alert
+  auto said = r.events("stdout");
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0]["text"], "answer 1001");
+}
+
+TEST(ToolSteps, AnAnswerGivenBeforeTheAlertIsUsedWhenItAppears) {
+  simtool::RunOptions options;
+  options.program = testprog::alertProgram();
+  // The alert shows right after the launch, before any step: the queued answer is not there yet.
+  Outcome late = runTool(R"({"start": "2024-01-01 08:00:00", "steps": [{"answerAlert": 0}]})", options);
+  ASSERT_EQ(late.status, 0) << late.err;
+  EXPECT_EQ(late.events("stdout").at(0)["text"], "answer 1000");
+}
+
+TEST(ToolSteps, AlertStepsRunningOutIsAnErrorAndExitThree) {
+  simtool::RunOptions options;
+  options.program = testprog::alertProgram();
+  Outcome r = runTool(R"({"start": "2024-01-01 08:00:00", "steps": [{"advance": 2}]})", options);
+  EXPECT_EQ(r.status, simtool::kExitStepFailed);
+  auto lines = r.lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back()["event"], "error");
+  EXPECT_EQ(lines.back()["step"], "alert");
+  EXPECT_NE(lines.back()["text"].get<std::string>().find("Really?"), std::string::npos);
+  EXPECT_TRUE(r.events("stdout").empty()) << "nothing is printed after the error";
+}
+
+TEST(ToolSteps, ClicksTypingKeysAndTheStatusItemReachTheProgram) {
+  simtool::RunOptions options;
+  options.program = testprog::formsProgram();
+  Outcome r = runTool(R"({"start": "2024-01-01 08:00:00", "steps": [
+                    {"click": "Save"}, {"click": "backSave"}, {"click": "Only Back"},
+                    {"type": {"into": "nameField", "text": "Ada"}}, {"key": {"code": 36}},
+                    {"statusItem": "click"}, {"snapshot": true}]})",
+                      options);
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  std::vector<std::string> said;
+  for (auto& e : r.events("stdout")) said.push_back(e["text"]);
+  EXPECT_EQ(said,
+            (std::vector<std::string>{"front save", "back save", "back only", "name: Ada", "ok", "status"}));
+  auto snap = r.events("snapshot");
+  ASSERT_EQ(snap.size(), 1u);
+  auto& windows = snap[0]["windows"];
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(windows[0]["window"], "FrontWc");
+  EXPECT_EQ(windows[1]["window"], "BackWc");
+  EXPECT_EQ(windows[0]["level"], 4);
+  EXPECT_EQ(windows[0]["views"][0], json({{"id", "saveButton"},
+                                          {"class", "Button"},
+                                          {"text", "Save"},
+                                          {"hidden", false},
+                                          {"enabled", true}}));
+}
+
+TEST(ToolSteps, AStepThatCannotBeDoneStopsTheRun) {
+  simtool::RunOptions options;
+  options.program = testprog::formsProgram();
+  struct Case {
+    const char* step;
+    const char* text;
+  };
+  const Case cases[] = {
+      {R"({"click": "Delete"})", "no visible, enabled control or menu item \"Delete\""},
+      {R"({"click": "Hidden"})", "no visible, enabled control or menu item \"Hidden\""},
+      {R"({"type": {"into": "saveButton", "text": "x"}})", "\"saveButton\" is a Button, not a text field"},
+      {R"({"advanceTo": "2024-01-01 07:59:59"})", "2024-01-01 07:59:59 has passed"},
+  };
+  for (const auto& c : cases) {
+    Outcome r = runTool(
+        std::string(R"({"start": "2024-01-01 08:00:00", "steps": [)") + c.step + R"(, {"click": "Save"}]})",
+        options);
+    EXPECT_EQ(r.status, simtool::kExitStepFailed) << c.step;
+    auto lines = r.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back()["event"], "error") << c.step;
+    EXPECT_NE(lines.back()["text"].get<std::string>().find(c.text), std::string::npos) << lines.back();
+    EXPECT_TRUE(r.events("stdout").empty()) << c.step << ": the later click ran";
+  }
+}
+
+TEST(ToolSteps, ARelaunchStartsTheNextInstanceOneSecondLater) {
+  simtool::RunOptions options;
+  options.program = testprog::formsProgram();
+  Outcome r = runTool(
+      R"({"start": "2024-01-01 08:00:00", "steps": [{"click": "Relaunch"}, {"advance": 5}, {"click": "Save"}]})",
+      options);
+  ASSERT_EQ(r.status, 0) << r.out;
+  auto launches = r.events("launch");
+  ASSERT_EQ(launches.size(), 2u);
+  EXPECT_EQ(launches[1]["instance"], 2);
+  EXPECT_EQ(launches[1]["t"], "2024-01-01 08:00:01.000");
+  EXPECT_EQ(r.events("exit").at(0)["instance"], 1);
+  EXPECT_EQ(r.events("stdout").back()["text"], "front save");
+}
+
+TEST(ToolSteps, ThePlatformsPathsPrintWithoutTheTemporaryRoot) {
+  struct Delegate : ui::ApplicationDelegate {
+    void applicationDidFinishLaunching() override {
+      auto& host = os::Host::current();
+      host.launchAgents().load(host.folders().launchAgents + "/app.quorvel.plist", true);
+    }
+  };
+  simtool::RunOptions options;
+  options.program = ui::Program{[] {}, [] { return std::make_shared<Delegate>(); }};
+  Outcome r = runTool(R"({"start": "2024-01-01 08:00:00"})", options);
+  auto ops = r.events("platform");
+  ASSERT_EQ(ops.size(), 1u);
+  EXPECT_EQ(ops[0]["path"], "/Users/user/Library/LaunchAgents/app.quorvel.plist");
+}
+
+TEST(ToolSteps, TheStateProbeReportsChangesOnly) {
+  std::vector<std::pair<std::string, std::string>> states = {{"_MORNING_HABIT_", "_READY_"}};
+  std::size_t calls = 0;
+  simtool::RunOptions options;
+  options.stateProbe = [&]() -> std::optional<std::pair<std::string, std::string>> {
+    ++calls;
+    return states.back();
+  };
+  options.beforeLaunch = [&](sim::SimHost&) {
+    // Changes after the first minute: a main-run-loop timer flips the action.
+    os::performAfterDelay(60, [&] { states.push_back({"_MORNING_HABIT_", "_RUNNING_"}); });
+  };
+  Outcome r = runTool(R"({"start": "2024-01-01 08:00:00", "steps": [{"advance": 120}]})", options);
+  ASSERT_EQ(r.status, 0);
+  auto changes = r.events("state");
+  ASSERT_EQ(changes.size(), 2u) << r.out;
+  EXPECT_EQ(changes[0]["currentAction"], "_READY_");
+  EXPECT_EQ(changes[1]["currentAction"], "_RUNNING_");
+  EXPECT_EQ(changes[1]["t"], "2024-01-01 08:01:00.000");
+  EXPECT_GE(calls, 2u);
+}
+
+TEST(ToolTranscript, TheSameScenarioGivesTheSameBytes) {
+  const char* scenario = R"({"timeZone": "Europe/Berlin", "start": "2024-03-31 01:59:00",
+      "network": [{"url": "https://example.com/a", "body": "x"}],
+      "steps": [{"click": "Save"}, {"type": {"into": "nameField", "text": "Zoë"}}, {"advance": 61.125},
+                {"machine": {"screens": [[0, 0, 800, 600]], "frontApplication": "/Applications/Mail.app"}},
+                {"snapshot": true}, {"click": "Relaunch"}, {"advance": 3}, {"terminate": true}]})";
+  simtool::RunOptions options;
+  options.program = testprog::formsProgram();
+  Outcome first = runTool(scenario, options);
+  Outcome second = runTool(scenario, options);
+  ASSERT_EQ(first.status, 0) << first.out;
+  EXPECT_GT(first.lines().size(), 10u);
+  EXPECT_EQ(first.out, second.out);
+}
+
+}  // namespace

@@ -1,0 +1,288 @@
+#include "tools/quorvel-sim/runner.h"
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "app/shell/program.h"
+#include "platform/os/calendar.h"
+#include "platform/os/files.h"
+#include "platform/sim/typed_value.h"
+#include "platform/ui/alert.h"
+
+namespace simtool {
+
+namespace {
+
+constexpr const char* kSettingsKey = "kUserdefaultsSelectedJson";
+
+// The temporary root stands for the disk's root: paths print as the machine's own.
+void stripRoot(sim::Event& value, const std::string& root) {
+  if (value.is_string()) {
+    std::string s = value.get<std::string>();
+    std::size_t at = s.find(root);
+    if (at == std::string::npos) return;
+    std::string out;
+    std::size_t from = 0;
+    for (; at != std::string::npos; at = s.find(root, from)) {
+      out.append(s, from, at - from);
+      from = at + root.size();
+    }
+    out.append(s, from, std::string::npos);
+    value = out;
+  } else if (value.is_structured()) {
+    for (auto& member : value) stripRoot(member, root);
+  }
+}
+
+std::string wallText(os::Date d, const std::string& zone) {
+  return os::DateFormatter("yyyy-MM-dd HH:mm:ss", zone, "en_US_POSIX").string(d);
+}
+
+}  // namespace
+
+Runner::Runner(Scenario scenario, std::ostream& out, RunOptions options)
+    : scenario_(std::move(scenario)), out_(out), options_(std::move(options)) {
+  if (!options_.program.makeDelegate) options_.program = app::quorvelProgram();
+  if (options_.resourcesPath.empty()) options_.resourcesPath = QUORVEL_RESOURCES_DIR;
+}
+
+Runner::~Runner() {
+  if (host_) {
+    host_->setEventObserver(nullptr);
+    host_->setFileObserver(nullptr);
+    host_->setUnansweredAlertHandler([](ui::Alert&) { return 0; });
+    host_->virtualExecutor().setAfterEachItem(nullptr);
+  }
+  driver_.reset();
+  host_.reset();
+  files_.reset();
+}
+
+std::vector<ui::Screen> Runner::screensFor(const std::vector<ui::Rect>& frames) const {
+  // A screen that stays connected (same frame) keeps its id.
+  std::vector<ui::Screen> before = host_ ? host_->machine().screens : std::vector<ui::Screen>{};
+  std::vector<bool> taken(before.size(), false);
+  std::vector<ui::Screen> out;
+  int next = nextScreenId_;
+  for (const ui::Rect& frame : frames) {
+    int id = 0;
+    for (std::size_t i = 0; i < before.size() && id == 0; ++i) {
+      if (!taken[i] && before[i].frame == frame) {
+        taken[i] = true;
+        id = before[i].id;
+      }
+    }
+    out.push_back(ui::Screen{id != 0 ? id : next++, frame});
+  }
+  return out;
+}
+
+bool Runner::prepare(std::string* error) {
+  if (prepared_) return true;
+  sim::MachineOptions machineOptions;
+  machineOptions.timeZone = scenario_.timeZone;
+  machineOptions.locale = scenario_.locale;
+  machineOptions.startWallTime = scenario_.start;
+  machineOptions.screens = screensFor(scenario_.screens);
+  nextScreenId_ = static_cast<int>(machineOptions.screens.size()) + 1;
+  machineOptions.resourcesPath = options_.resourcesPath;
+  host_ = std::make_unique<sim::SimHost>(machineOptions);
+  if (!host_->events().empty()) {
+    if (error) *error = host_->events().front().value("text", std::string("the machine could not be made"));
+    return false;
+  }
+
+  // A scenario's machine runs nothing else unless it says so.
+  sim::Machine machine = host_->machine();
+  machine.frontApplication.clear();
+  machine.runningApplications.clear();
+  machine.microphoneInUse = false;
+  machine.cameraInUse = false;
+  machine.assertions.clear();
+  machine.browsers.clear();
+  const MachinePatch& m = scenario_.machine;
+  if (m.frontApplication) machine.frontApplication = *m.frontApplication;
+  if (m.runningApplications) machine.runningApplications = *m.runningApplications;
+  if (m.microphoneInUse) machine.microphoneInUse = *m.microphoneInUse;
+  if (m.cameraInUse) machine.cameraInUse = *m.cameraInUse;
+  if (m.assertions) machine.assertions = *m.assertions;
+  if (m.browsers) machine.browsers = *m.browsers;
+  host_->setMachine(std::move(machine));
+
+  for (const sim::Route& route : scenario_.routes) host_->addRoute(route);
+
+  for (const auto& [key, json] : scenario_.defaults) {
+    std::string why;
+    std::optional<os::Value> value = sim::typedValueFromJson(json, &why);
+    if (!value) {
+      if (why.rfind("value: ", 0) == 0) why.erase(0, 7);
+      if (error) *error = "defaults." + key + ": " + why;
+      return false;
+    }
+    host_->defaults().set(key, std::move(*value));
+  }
+  if (scenario_.settings) host_->defaults().set(kSettingsKey, os::Value::string(*scenario_.settings));
+
+  const os::Folders& folders = host_->folders();
+  for (const FileEntry& file : scenario_.files) {
+    std::string base = file.base == FileEntry::Base::Home
+                           ? folders.home
+                           : folders.applicationSupport + "/" + host_->bundle().identifier;
+    std::string path = base + "/" + file.relative;
+    std::string why;
+    if (!host_->files().createDirectory(os::deletingLastPathComponent(path), &why) ||
+        !host_->files().writeFile(path, file.text, &why)) {
+      if (error) *error = "files: could not write " + file.relative + ": " + why;
+      return false;
+    }
+  }
+  // Setting the machine up is not part of the transcript.
+  host_->clearEvents();
+
+  files_ = std::make_unique<FileEvents>(*host_);
+  host_->setFileObserver([this](os::FileSystem::Change change, const std::string& path,
+                                std::string_view data) { files_->observe(change, path, data); });
+  host_->setEventObserver([this](const sim::Event& event) { print(event); });
+  host_->setUnansweredAlertHandler([this](ui::Alert& alert) { return alertUnanswered(alert); });
+  if (options_.stateProbe) host_->virtualExecutor().setAfterEachItem([this] { stateChanged(); });
+  driver_ = std::make_unique<sim::Driver>(*host_);
+  prepared_ = true;
+  return true;
+}
+
+int Runner::run() {
+  if (!prepared_ && !prepare(nullptr)) return kExitMalformed;
+  if (options_.beforeLaunch) options_.beforeLaunch(*host_);
+  host_->launch(options_.program);
+  host_->runUntilIdle();
+  while (!failed_ && next_ < scenario_.steps.size()) runStep(scenario_.steps[next_++]);
+  return failed_ ? kExitStepFailed : kExitOk;
+}
+
+void Runner::print(const sim::Event& event) {
+  if (failed_) return;  // the tool stops at the first error
+  sim::Event shown = event;
+  if (!host_->rootPath().empty()) stripRoot(shown, host_->rootPath());
+  out_ << shown.dump(-1, ' ', false, sim::Event::error_handler_t::replace) << '\n';
+  out_.flush();
+  if (event.value("event", std::string()) == "error") failed_ = true;
+}
+
+void Runner::stateChanged() {
+  std::optional<std::pair<std::string, std::string>> state = options_.stateProbe();
+  if (state == lastState_) return;
+  lastState_ = state;
+  if (state)
+    host_->record("state", sim::Event{{"currentState", state->first}, {"currentAction", state->second}});
+}
+
+int Runner::alertUnanswered(ui::Alert& alert) {
+  // The following steps run inside the alert's modal loop until one answers it.
+  while (!failed_ && next_ < scenario_.steps.size()) {
+    const Step& step = scenario_.steps[next_++];
+    if (step.kind == Step::Kind::AnswerAlert) return step.answer;
+    runStep(step);
+  }
+  if (!failed_) host_->recordError("alert", "no step answers the alert: " + alert.messageText);
+  return 0;
+}
+
+void Runner::stepError(const Step& step, const std::string& text) { host_->recordError(step.name, text); }
+
+void Runner::applyMachine(const MachinePatch& patch) {
+  sim::Machine machine = host_->machine();
+  if (patch.screens) machine.screens = screensFor(*patch.screens);
+  for (const auto& s : machine.screens) nextScreenId_ = std::max(nextScreenId_, s.id + 1);
+  if (patch.runningApplications) machine.runningApplications = *patch.runningApplications;
+  if (patch.microphoneInUse) machine.microphoneInUse = *patch.microphoneInUse;
+  if (patch.cameraInUse) machine.cameraInUse = *patch.cameraInUse;
+  if (patch.assertions) machine.assertions = *patch.assertions;
+  if (patch.browsers) machine.browsers = *patch.browsers;
+  host_->setMachine(std::move(machine));
+  // Named front application: activated even when it already was the front one.
+  if (patch.frontApplication) host_->setFrontApplication(*patch.frontApplication);
+  host_->runUntilIdle();
+}
+
+void Runner::runStep(const Step& step) {
+  std::string problem;
+  switch (step.kind) {
+    case Step::Kind::Advance:
+      host_->advance(step.seconds);
+      break;
+    case Step::Kind::AdvanceTo: {
+      double ahead = step.until.since(host_->wallNow());
+      if (ahead < 0) {
+        problem = wallText(step.until, scenario_.timeZone) + " has passed (now " + host_->timestamp() + ")";
+        break;
+      }
+      host_->advanceTo(host_->monotonicNow() + ahead);
+      break;
+    }
+    case Step::Kind::Click:
+      problem = driver_->click(step.text);
+      break;
+    case Step::Kind::Type:
+      problem = driver_->type(step.into, step.text);
+      break;
+    case Step::Kind::Key:
+      problem = driver_->key(step.keyCode, step.modifierFlags);
+      break;
+    case Step::Kind::AnswerAlert:
+      host_->queueAlertAnswer(step.answer);
+      break;
+    case Step::Kind::Machine:
+      applyMachine(step.machine);
+      break;
+    case Step::Kind::StatusItemClick:
+      problem = driver_->statusItemClick();
+      break;
+    case Step::Kind::Snapshot:
+      host_->record("snapshot", driver_->snapshot());
+      break;
+    case Step::Kind::Terminate:
+      if (!host_->isProgramRunning()) {
+        problem = "no program instance runs";
+        break;
+      }
+      // A log-out asks the application to terminate; the delegate may refuse.
+      host_->virtualExecutor().runInMain([] {
+        if (ui::Application::isRunning()) ui::Application::shared().terminate();
+      });
+      host_->runUntilIdle();
+      break;
+  }
+  if (!problem.empty()) stepError(step, problem);
+}
+
+int runScenarioText(std::string_view text, std::ostream& out, std::ostream& err, RunOptions options) {
+  std::string why;
+  std::optional<Scenario> scenario = parseScenarioText(text, &why);
+  if (!scenario) {
+    err << "quorvel-sim: malformed scenario: " << why << '\n';
+    return kExitMalformed;
+  }
+  Runner runner(std::move(*scenario), out, std::move(options));
+  if (!runner.prepare(&why)) {
+    err << "quorvel-sim: malformed scenario: " << why << '\n';
+    return kExitMalformed;
+  }
+  return runner.run();
+}
+
+int runScenarioFile(const std::string& path, std::ostream& out, std::ostream& err, RunOptions options) {
+  std::error_code ec;
+  std::ifstream in;
+  if (std::filesystem::is_regular_file(path, ec)) in.open(path, std::ios::binary);
+  std::stringstream text;
+  if (in.is_open()) text << in.rdbuf();
+  if (!in.is_open() || in.bad()) {
+    err << "quorvel-sim: cannot read " << path << '\n';
+    return kExitMalformed;
+  }
+  return runScenarioText(text.str(), out, err, std::move(options));
+}
+
+}  // namespace simtool

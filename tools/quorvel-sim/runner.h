@@ -1,0 +1,90 @@
+#pragma once
+// quorvel-sim: runs the program on the simulated machine from a scenario and prints the
+// transcript, one JSON object per line, as things happen (flushed after each line, so an aborted
+// run still shows what happened). The same scenario gives the same transcript, byte for byte.
+//
+// Exit statuses: 0 the steps ran to the end; 2 a malformed scenario (a message on the error
+// stream, nothing run); 3 a step could not be done (an "error" event, the last line printed).
+//
+// An alert or sheet that no earlier "answerAlert" step answered runs the following steps inside
+// its modal loop until an "answerAlert" step answers it; when the steps run out first, that is an
+// error {"step": "alert"}.
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/sim/driver.h"
+#include "platform/sim/sim_host.h"
+#include "platform/ui/application.h"
+#include "tools/quorvel-sim/file_events.h"
+#include "tools/quorvel-sim/scenario.h"
+
+namespace simtool {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitMalformed = 2;
+inline constexpr int kExitStepFailed = 3;
+
+// The program's screen state as (currentState, currentAction) case names; nullopt while it has
+// none. Asked after every work item; a change is a "state" event.
+using StateProbe = std::function<std::optional<std::pair<std::string, std::string>>()>;
+
+struct RunOptions {
+  // Empty members take the defaults: app::quorvelProgram() and the repository's resources.
+  ui::Program program;
+  std::string resourcesPath;
+  StateProbe stateProbe;
+  // Runs once the machine is set up and the tool's observers are installed, just before the
+  // launch (tests reach the host here).
+  std::function<void(sim::SimHost&)> beforeLaunch;
+};
+
+class Runner {
+ public:
+  Runner(Scenario scenario, std::ostream& out, RunOptions options = {});
+  ~Runner();
+  Runner(const Runner&) = delete;
+  Runner& operator=(const Runner&) = delete;
+
+  // Makes the machine and stores the settings, defaults and files; false with the reason (a
+  // malformed typed value) when it cannot.
+  bool prepare(std::string* error);
+  // Launches the program and runs the steps; the exit status. Prepares first when needed.
+  int run();
+
+  // After prepare().
+  sim::SimHost& host() { return *host_; }
+  bool failed() const { return failed_; }
+
+ private:
+  void print(const sim::Event& event);
+  void stateChanged();
+  int alertUnanswered(ui::Alert& alert);
+  void runStep(const Step& step);
+  void stepError(const Step& step, const std::string& text);
+  void applyMachine(const MachinePatch& patch);
+  std::vector<ui::Screen> screensFor(const std::vector<ui::Rect>& frames) const;
+
+  Scenario scenario_;
+  std::ostream& out_;
+  RunOptions options_;
+  std::size_t next_ = 0;  // the next step to run
+  bool failed_ = false;
+  bool prepared_ = false;
+  int nextScreenId_ = 1;
+  std::optional<std::pair<std::string, std::string>> lastState_;
+  std::unique_ptr<sim::SimHost> host_;
+  std::unique_ptr<sim::Driver> driver_;
+  std::unique_ptr<FileEvents> files_;
+};
+
+// The whole tool on a scenario text; the exit status.
+int runScenarioText(std::string_view text, std::ostream& out, std::ostream& err, RunOptions options = {});
+// The same, on a file ("cannot read" is exit status 2).
+int runScenarioFile(const std::string& path, std::ostream& out, std::ostream& err, RunOptions options = {});
+
+}  // namespace simtool

@@ -1,0 +1,87 @@
+#pragma once
+// A quorvel-sim scenario file, parsed and checked. Every unknown key and malformed value is an
+// error naming its key path ("steps[2].type.into: ..."); nothing is run then.
+//
+// Typed values ("defaults") are checked only once the simulated machine exists, because their
+// dates are local wall times of its zone (Runner::prepare).
+#include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/os/date.h"
+#include "platform/sim/machine.h"
+#include "platform/sim/sim_host.h"
+#include "platform/ui/geometry.h"
+
+namespace simtool {
+
+// The machine keys a scenario names; absent ones stay as they are.
+struct MachinePatch {
+  std::optional<std::vector<ui::Rect>> screens;
+  std::optional<std::string> frontApplication;
+  std::optional<std::vector<sim::MachineApplication>> runningApplications;
+  std::optional<bool> microphoneInUse;
+  std::optional<bool> cameraInUse;
+  std::optional<std::vector<sim::MachineAssertion>> assertions;
+  std::optional<std::map<std::string, std::string>> browsers;
+};
+
+struct Step {
+  enum class Kind {
+    Advance,
+    AdvanceTo,
+    Click,
+    Type,
+    Key,
+    AnswerAlert,
+    Machine,
+    StatusItemClick,
+    Snapshot,
+    Terminate
+  };
+  Kind kind = Kind::Advance;
+  std::string name;    // the step's key ("click"), for error events
+  double seconds = 0;  // advance
+  os::Date until;      // advanceTo
+  std::string text;    // click: the name; type: the text
+  std::string into;    // type
+  uint16_t keyCode = 0;
+  uint64_t modifierFlags = 0;  // ui::ModifierFlags
+  int answer = 0;
+  MachinePatch machine;
+};
+
+// Where a "files" entry lands.
+struct FileEntry {
+  enum class Base { Home, AppSupport };
+  Base base = Base::Home;
+  std::string relative;  // below the base, never leaving it
+  std::string text;
+};
+
+struct Scenario {
+  std::string timeZone = "UTC";
+  std::string locale = "en_US";
+  os::Date start;
+  std::vector<ui::Rect> screens{ui::Rect(0, 0, 1920, 1080)};
+  std::optional<std::string> settings;
+  std::vector<std::pair<std::string, nlohmann::json>> defaults;
+  std::vector<FileEntry> files;
+  std::vector<sim::Route> routes;
+  MachinePatch machine;
+  std::vector<Step> steps;
+};
+
+// nullopt with the reason in `error`.
+std::optional<Scenario> parseScenario(const nlohmann::ordered_json& document, std::string* error);
+std::optional<Scenario> parseScenarioText(std::string_view text, std::string* error);
+
+// Local wall time "yyyy-MM-dd HH:mm:ss" in `zone`.
+std::optional<os::Date> parseWallTime(const std::string& text, const std::string& zone);
+
+}  // namespace simtool
