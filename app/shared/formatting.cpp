@@ -1,4 +1,5 @@
 #include "app/shared/formatting.h"
+#include "app/shared/text_utils.h"
 
 #include <cstdio>
 
@@ -7,21 +8,6 @@
 namespace app {
 
 namespace {
-
-// Every non-overlapping occurrence, left to right; the inserted text is not searched again.
-std::string replacingOccurrences(std::string_view text, std::string_view token, std::string_view with) {
-  std::string out;
-  size_t from = 0;
-  while (true) {
-    size_t at = text.find(token, from);
-    if (at == std::string_view::npos) break;
-    out.append(text.substr(from, at - from));
-    out.append(with);
-    from = at + token.size();
-  }
-  out.append(text.substr(from));
-  return out;
-}
 
 int channel(double component) {
   if (!(component > 0)) return 0;  // NaN too

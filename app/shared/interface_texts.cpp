@@ -1,4 +1,5 @@
 #include "app/shared/interface_texts.h"
+#include "app/shared/text_utils.h"
 
 #include <string_view>
 #include <utility>
@@ -15,16 +16,6 @@ namespace app {
 namespace {
 
 enum class Document { Texts, Schema };
-
-// The parsed value, or nullopt with the parser's description in `error`.
-std::optional<nlohmann::json> parseJson(std::string_view text, std::string& error) {
-  try {
-    return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    error = e.what();
-    return std::nullopt;
-  }
-}
 
 bool isHttpsUrl(const std::string& text) {
   std::optional<os::Url> url = os::Url::parse(text);

@@ -1,4 +1,5 @@
 #include "app/shared/url_matching.h"
+#include "app/shared/text_utils.h"
 
 #include <cstdint>
 #include <vector>
@@ -58,20 +59,6 @@ std::vector<char32_t> codePoints(std::string_view s) {
       ++i;
     }
   }
-  return out;
-}
-
-std::string replacingOccurrences(std::string_view text, std::string_view token, std::string_view with) {
-  std::string out;
-  size_t from = 0;
-  while (true) {
-    size_t at = text.find(token, from);
-    if (at == std::string_view::npos) break;
-    out.append(text.substr(from, at - from));
-    out.append(with);
-    from = at + token.size();
-  }
-  out.append(text.substr(from));
   return out;
 }
 

@@ -1,4 +1,5 @@
 #include "app/shared/webhook.h"
+#include "app/shared/text_utils.h"
 
 #include <string_view>
 #include <utility>
@@ -11,16 +12,6 @@
 namespace app {
 
 namespace {
-
-// The parsed value, or nullopt with the parser's description in `error`.
-std::optional<nlohmann::json> parseJson(std::string_view text, std::string& error) {
-  try {
-    return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    error = e.what();
-    return std::nullopt;
-  }
-}
 
 nlohmann::json objectOrEmpty(std::string_view text) {
   std::string error;

@@ -1,0 +1,18 @@
+#pragma once
+// Small text helpers shared by the program's modules.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace app {
+
+// Every non-overlapping occurrence of `token`, left to right, replaced; the inserted text is not
+// searched again. Exact and case-sensitive.
+std::string replacingOccurrences(std::string_view text, std::string_view token, std::string_view with);
+
+// The parsed JSON value, or nullopt with the parser's description in `error`.
+std::optional<nlohmann::json> parseJson(std::string_view text, std::string& error);
+
+}  // namespace app
