@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "app/shared/AVMonitor.h"
 #include "app/shared/build_settings.h"
 #include "platform/os/host.h"
 
@@ -42,7 +43,10 @@ ProgramState initialState() {
 
 ProgramState& programState() { return instance(); }
 
-void resetProgramState() { instance() = initialState(); }
+void resetProgramState() {
+  instance() = initialState();
+  resetAvmonitor();
+}
 
 const std::string& selfAppName() { return bundleNames().name; }
 const std::string& mainAppBundelId() { return bundleNames().identifier; }

@@ -4,6 +4,7 @@
 // with. Plain data; sim::SimHost reads it and tells the program of changes.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,16 @@ struct MachineAssertion {
   int pid = 0;          // 0: the running application of that name's, else a made-up one
 };
 
+// A capture device of the machine's own listing (in place of the built-in camera or microphone).
+struct MachineDevice {
+  uint32_t objectId = 0;  // what the device answers to "connectionID"; 0: it does not answer
+  std::string manufacturer = "Apple Inc.";
+  std::string name;
+  std::optional<std::string> inputSource;  // audio: the active input source's id; none: no source
+  bool inUse = false;
+  bool queryFails = false;  // its running-somewhere query fails (0xFFFFFFFF)
+};
+
 struct Machine {
   // Ids stay as given; keep them while a screen stays connected.
   std::vector<ui::Screen> screens{ui::Screen{1, ui::Rect(0, 0, 1920, 1080)}};
@@ -36,9 +47,19 @@ struct Machine {
   // Other applications, in the workspace's order; the program's own is added by the host.
   std::vector<MachineApplication> runningApplications{
       MachineApplication{"Finder", "/System/Library/CoreServices/Finder.app", 101, "com.apple.finder"}};
+  // The built-in microphone (object 2, "imic") and camera (object 1), both "Apple Inc.".
   bool microphoneInUse = false;
   bool cameraInUse = false;
+  // Capture devices in the platform's order; nullopt: the built-in one alone. A running-somewhere
+  // query for an object no device has (0 included) fails.
+  std::optional<std::vector<MachineDevice>> videoDevices;
+  std::optional<std::vector<MachineDevice>> audioDevices;
+  // The default audio input: the audio device with this object id (none when no device has it);
+  // nullopt: the first audio device.
+  std::optional<uint32_t> defaultAudioInput;
   std::vector<MachineAssertion> assertions;
+  // The assertion listing fails (no dictionary).
+  bool assertionListingFails = false;
   // Browser name -> the front window's active tab address; a browser not listed cannot be read.
   std::map<std::string, std::string> browsers;
 };

@@ -210,21 +210,40 @@ class SimHost::WorkspaceImpl final : public os::Workspace {
 class SimHost::DevicesImpl final : public os::Devices {
  public:
   explicit DevicesImpl(SimHost& h) : h_(h) {}
-  std::vector<os::CaptureDevice> videoDevices() override { return {camera()}; }
-  std::vector<os::CaptureDevice> audioDevices() override { return {microphone()}; }
-  std::optional<os::CaptureDevice> defaultAudioInput() override { return microphone(); }
+  std::vector<os::CaptureDevice> videoDevices() override { return listed(video()); }
+  std::vector<os::CaptureDevice> audioDevices() override { return listed(audio()); }
+  std::optional<os::CaptureDevice> defaultAudioInput() override {
+    std::vector<MachineDevice> all = audio();
+    const std::optional<uint32_t>& wanted = h_.machine_.defaultAudioInput;
+    for (const MachineDevice& d : all)
+      if (!wanted || d.objectId == *wanted) return captureDevice(d);
+    return std::nullopt;
+  }
   uint32_t isRunningSomewhere(uint32_t objectId) override {
-    if (objectId == kCamera) return h_.machine_.cameraInUse ? 1 : 0;
-    if (objectId == kMicrophone) return h_.machine_.microphoneInUse ? 1 : 0;
+    if (objectId == 0) return 0xFFFFFFFFu;
+    for (const auto& list : {video(), audio()})
+      for (const MachineDevice& d : list)
+        if (d.objectId == objectId) return d.queryFails ? 0xFFFFFFFFu : d.inUse ? 1 : 0;
     return 0xFFFFFFFFu;
   }
 
  private:
-  static constexpr uint32_t kCamera = 1;
-  static constexpr uint32_t kMicrophone = 2;
-  static os::CaptureDevice camera() { return {kCamera, "Apple Inc.", "FaceTime HD Camera", std::nullopt}; }
-  static os::CaptureDevice microphone() {
-    return {kMicrophone, "Apple Inc.", "MacBook Pro Microphone", std::string("imic")};
+  std::vector<MachineDevice> video() const {
+    if (h_.machine_.videoDevices) return *h_.machine_.videoDevices;
+    return {MachineDevice{1, "Apple Inc.", "FaceTime HD Camera", std::nullopt, h_.machine_.cameraInUse}};
+  }
+  std::vector<MachineDevice> audio() const {
+    if (h_.machine_.audioDevices) return *h_.machine_.audioDevices;
+    return {MachineDevice{2, "Apple Inc.", "MacBook Pro Microphone", std::string("imic"),
+                          h_.machine_.microphoneInUse}};
+  }
+  static os::CaptureDevice captureDevice(const MachineDevice& d) {
+    return {d.objectId, d.manufacturer, d.name, d.inputSource};
+  }
+  static std::vector<os::CaptureDevice> listed(const std::vector<MachineDevice>& devices) {
+    std::vector<os::CaptureDevice> out;
+    for (const MachineDevice& d : devices) out.push_back(captureDevice(d));
+    return out;
   }
   SimHost& h_;
 };
@@ -243,6 +262,7 @@ class SimHost::PowerImpl final : public os::Power {
     h_.ownAssertions_.erase(id);
   }
   std::optional<os::Value> assertionsByProcess() override {
+    if (h_.machine_.assertionListingFails) return std::nullopt;
     os::Value::Dict byPid;
     auto add = [&](int pid, const std::string& process, const std::string& type) {
       os::Value& list = byPid[std::to_string(pid)];
@@ -260,11 +280,15 @@ class SimHost::PowerImpl final : public os::Power {
       if (pid == 0) pid = 9000 + made++;
       add(pid, a.process, a.type);
     }
-    for (const auto& [id, own] : h_.ownAssertions_) add(kOwnPid, h_.options_.bundleName, own.type);
+    for (const auto& [id, own] : h_.ownAssertions_) add(kOwnPid, h_.options_.bundleName, trueType(own.type));
     return os::Value::dict(std::move(byPid));
   }
 
  private:
+  // The system lists an assertion under the type it stands for, not the older alias it was made by.
+  static std::string trueType(const std::string& type) {
+    return type == "NoDisplaySleepAssertion" ? "PreventUserIdleDisplaySleep" : type;
+  }
   SimHost& h_;
 };
 

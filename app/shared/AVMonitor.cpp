@@ -1,0 +1,92 @@
+#include "app/shared/AVMonitor.h"
+
+#include <mutex>
+
+namespace app {
+
+namespace {
+constexpr const char* kAppleMaker = "Apple Inc.";
+constexpr const char* kBuiltInInputSource = "imic";
+
+struct Shared {
+  std::mutex mutex;
+  std::shared_ptr<AVMonitor> monitor;
+};
+Shared& shared() {
+  static Shared s;
+  return s;
+}
+
+uint32_t runningSomewhere(uint32_t deviceId) {
+  if (!os::Host::isInstalled()) return kDeviceStatusQueryFailed;
+  try {
+    return os::Host::current().devices().isRunningSomewhere(deviceId);
+  } catch (...) {
+    return kDeviceStatusQueryFailed;
+  }
+}
+}  // namespace
+
+std::optional<os::Value> AVMonitor::getSystemAssertionDic() {
+  if (!os::Host::isInstalled()) return std::nullopt;
+  try {
+    return os::Host::current().power().assertionsByProcess();
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+bool AVMonitor::isACameraOn() {
+  if (!os::Host::isInstalled()) return false;
+  for (const os::CaptureDevice& device : os::Host::current().devices().videoDevices()) {
+    if (getCameraStatus(getAVObjectID(device)) != 1) continue;
+    if (device.manufacturer != kAppleMaker) continue;
+    os::Console& log = os::Host::current().console();
+    log.print(device.manufacturer);
+    log.print(device.localizedName);
+    return true;
+  }
+  return false;
+}
+
+uint32_t AVMonitor::findBuiltInMic() {
+  if (!os::Host::isInstalled()) return 0;
+  os::Devices& devices = os::Host::current().devices();
+  auto defaultInput = [&]() -> uint32_t {
+    std::optional<os::CaptureDevice> device = devices.defaultAudioInput();
+    return device ? getAVObjectID(*device) : 0;
+  };
+  for (const os::CaptureDevice& device : devices.audioDevices()) {
+    if (device.manufacturer != kAppleMaker) continue;
+    if (device.inputSourceId != kBuiltInInputSource) continue;
+    uint32_t id = getAVObjectID(device);
+    return id != 0 ? id : defaultInput();
+  }
+  return defaultInput();
+}
+
+uint32_t AVMonitor::getAVObjectID(const os::CaptureDevice& device) { return device.objectId; }
+
+bool AVMonitor::isMicOn() {
+  uint32_t id = findBuiltInMic();
+  return id != 0 && getMicState(id) == 1;
+}
+
+uint32_t AVMonitor::getMicState(uint32_t deviceId) { return runningSomewhere(deviceId); }
+
+uint32_t AVMonitor::getCameraStatus(uint32_t deviceId) { return runningSomewhere(deviceId); }
+
+std::shared_ptr<AVMonitor> avmonitor() {
+  Shared& s = shared();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (!s.monitor) s.monitor = std::make_shared<AVMonitor>();
+  return s.monitor;
+}
+
+void resetAvmonitor() {
+  Shared& s = shared();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.monitor.reset();
+}
+
+}  // namespace app
