@@ -4,6 +4,7 @@
 
 #include "app/shared/AVMonitor.h"
 #include "app/shared/build_settings.h"
+#include "app/shared/controllers.h"
 #include "platform/os/host.h"
 
 namespace app {
@@ -46,6 +47,8 @@ ProgramState& programState() { return instance(); }
 void resetProgramState() {
   instance() = initialState();
   resetAvmonitor();
+  // The screen controllers are program state too, held beside ProgramState.
+  resetScreenControllers();
 }
 
 const std::string& selfAppName() { return bundleNames().name; }

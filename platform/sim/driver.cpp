@@ -10,6 +10,7 @@
 #include "platform/ui/control.h"
 #include "platform/ui/event.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/text_view.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
 
@@ -159,28 +160,36 @@ std::string Driver::click(const std::string& name) {
 
 std::string Driver::type(const std::string& identifier, const std::string& text) {
   if (!ui::Application::isRunning()) return "no program instance runs";
-  ui::TextField* field = nullptr;
-  ui::Control* c = findControlWhere([&](ui::Control& each) { return each.identifier() == identifier; });
-  field = dynamic_cast<ui::TextField*>(c);
-  if (!field) {
-    if (c) return "\"" + identifier + "\" is a " + c->className() + ", not a text field";
+  auto findTarget = [&] {
+    return findControlWhere([&](ui::Control& each) { return each.identifier() == identifier; });
+  };
+  auto isEditable = [](ui::Control* c) {
+    if (auto* f = dynamic_cast<ui::TextField*>(c)) return f->isEditable();
+    if (auto* v = dynamic_cast<ui::TextView*>(c)) return v->isEditable();
+    return false;
+  };
+  ui::Control* target = findTarget();
+  if (!dynamic_cast<ui::TextField*>(target) && !dynamic_cast<ui::TextView*>(target)) {
+    if (target) return "\"" + identifier + "\" is a " + target->className() + ", not a text field";
     return "no visible, enabled text field \"" + identifier + "\"";
   }
-  if (!field->isEditable()) return "the text field \"" + identifier + "\" is not editable";
-  if (field->window() && activateFor(*field->window())) {
-    field = dynamic_cast<ui::TextField*>(
-        findControlWhere([&](ui::Control& each) { return each.identifier() == identifier; }));
-    if (!field || !field->isEditable() || !field->window())
+  if (!isEditable(target)) return "the text field \"" + identifier + "\" is not editable";
+  if (target->window() && activateFor(*target->window())) {
+    target = findTarget();
+    if (!isEditable(target) || !target->window())
       return "\"" + identifier + "\" went away as the program came to the front";
   }
   {
-    std::shared_ptr<ui::View> keep = field->weakSelf().lock();
+    std::shared_ptr<ui::View> keep = target->weakSelf().lock();
     host_.virtualExecutor().runInMain([&] {
-      if (ui::Window* w = field->window()) {
+      if (ui::Window* w = target->window()) {
         if (w->canBecomeKey() && !w->isKeyWindow()) w->makeKey();
-        w->makeFirstResponder(field);
+        w->makeFirstResponder(target);
       }
-      field->userTyped(text);
+      if (auto* f = dynamic_cast<ui::TextField*>(target))
+        f->userTyped(text);
+      else if (auto* v = dynamic_cast<ui::TextView*>(target))
+        v->userTyped(text);
     });
   }
   host_.runUntilIdle();

@@ -1,0 +1,1 @@
+#include "app/controls/CustomWindow.h"

@@ -1,0 +1,13 @@
+#pragma once
+// The sheet that discourages the default focus type (scene "discourageDefaultFocusVc"); its root view is
+// named "discourageDefaultFocusVc".
+#include "platform/ui/controller.h"
+
+namespace app {
+
+class discourageDefaultFocusVc : public ui::ViewController {
+ public:
+  void loadView() override;
+};
+
+}  // namespace app

@@ -1,0 +1,12 @@
+#pragma once
+// The focus-completion screen (scene "focusCompletedVc"); its root view is named "focusCompletedVc".
+#include "platform/ui/controller.h"
+
+namespace app {
+
+class focusCompletedVc : public ui::ViewController {
+ public:
+  void loadView() override;
+};
+
+}  // namespace app

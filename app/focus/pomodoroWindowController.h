@@ -1,0 +1,12 @@
+#pragma once
+// The Pomodoro window's controller (scene "pomodoroWindowController"): a plain titled window.
+#include "platform/ui/controller.h"
+
+namespace app {
+
+class pomodoroWindowController : public ui::WindowController {
+ public:
+  void loadWindow() override;
+};
+
+}  // namespace app

@@ -1,0 +1,12 @@
+#pragma once
+// The closing screen of the abort flow (scene "abortDoneVc"); its root view is named "abortDoneVc".
+#include "platform/ui/controller.h"
+
+namespace app {
+
+class abortDoneVc : public ui::ViewController {
+ public:
+  void loadView() override;
+};
+
+}  // namespace app

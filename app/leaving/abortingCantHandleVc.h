@@ -1,0 +1,13 @@
+#pragma once
+// The screen that offers the shortened routine (scene "abortingCantHandleVc"); its root view is named
+// "abortingCantHandleVc".
+#include "platform/ui/controller.h"
+
+namespace app {
+
+class abortingCantHandleVc : public ui::ViewController {
+ public:
+  void loadView() override;
+};
+
+}  // namespace app

@@ -1,0 +1,12 @@
+#pragma once
+// The abort reason screen (scene "abortingConfirmVc"); its root view is named "abortingConfirmVc".
+#include "platform/ui/controller.h"
+
+namespace app {
+
+class abortingConfirmVc : public ui::ViewController {
+ public:
+  void loadView() override;
+};
+
+}  // namespace app

@@ -1,0 +1,12 @@
+#pragma once
+// The quit count-down screen (scene "quitCountDownVc"); its root view is named "quitCountDownVc".
+#include "platform/ui/controller.h"
+
+namespace app {
+
+class quitCountDownVc : public ui::ViewController {
+ public:
+  void loadView() override;
+};
+
+}  // namespace app

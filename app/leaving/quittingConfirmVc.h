@@ -1,0 +1,12 @@
+#pragma once
+// The quit reason screen (scene "quittingConfirmVc"); its root view is named "quittingConfirmVc".
+#include "platform/ui/controller.h"
+
+namespace app {
+
+class quittingConfirmVc : public ui::ViewController {
+ public:
+  void loadView() override;
+};
+
+}  // namespace app

@@ -1,0 +1,12 @@
+#pragma once
+// The shut-off screen (scene "shutOffTimeVc"); its root view is named "shutOffTimeVc".
+#include "platform/ui/controller.h"
+
+namespace app {
+
+class shutOffTimeVc : public ui::ViewController {
+ public:
+  void loadView() override;
+};
+
+}  // namespace app

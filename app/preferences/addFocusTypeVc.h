@@ -1,0 +1,12 @@
+#pragma once
+// The sheet that adds a focus type (scene "addFocusTypeVc"); its root view is named "addFocusTypeVc".
+#include "platform/ui/controller.h"
+
+namespace app {
+
+class addFocusTypeVc : public ui::ViewController {
+ public:
+  void loadView() override;
+};
+
+}  // namespace app

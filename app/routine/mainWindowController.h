@@ -1,0 +1,17 @@
+#pragma once
+// The blocking window's window controller (scene "mainWindowController"): a borderless
+// CustomWindow the size of the first screen (a 1440 x 900 one when no screen is connected), above
+// every other window, on every space, holding the blocking window's controller.
+#include "platform/ui/controller.h"
+
+namespace app {
+
+class mainWindowController : public ui::WindowController {
+ public:
+  void loadWindow() override;
+  void windowDidLoad() override;
+  // Fits the window to the first screen (nothing without a screen).
+  void setframe();
+};
+
+}  // namespace app

@@ -1,0 +1,484 @@
+// The screen controllers: made once on first use, the getters of those made on demand, a relaunch
+// that drops them all, and the window operations several screens share.
+#include "app/shared/controllers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/controls/CustomWindow.h"
+#include "app/controls/blankController.h"
+#include "app/controls/commonWindowController.h"
+#include "app/focus/abortingFocusModeVc.h"
+#include "app/focus/discourageDefaultFocusVc.h"
+#include "app/focus/focusCompletedVc.h"
+#include "app/focus/focusSummaryVc.h"
+#include "app/focus/pomodoroVc.h"
+#include "app/focus/pomodoroWindowController.h"
+#include "app/focus/startingFocusModeVc.h"
+#include "app/leaving/abortDoneVc.h"
+#include "app/leaving/abortingCantHandleVc.h"
+#include "app/leaving/abortingConfirmVc.h"
+#include "app/leaving/abortingCountDownVc.h"
+#include "app/leaving/enterPasswordVc.h"
+#include "app/leaving/quitCountDownVc.h"
+#include "app/leaving/quittingConfirmVc.h"
+#include "app/leaving/shutOffTimeVc.h"
+#include "app/main_storyboard.h"
+#include "app/preferences/addFocusTypeVc.h"
+#include "app/preferences/addWebUrlVc.h"
+#include "app/preferences/preferencesWindowController.h"
+#include "app/routine/ViewController.h"
+#include "app/routine/firstViewController.h"
+#include "app/routine/logQuantityVc.h"
+#include "app/routine/mainWindowController.h"
+#include "app/routine/rememberNextHabitVc.h"
+#include "app/routine/thirdVc.h"
+#include "app/routine/timerViewcontroller.h"
+#include "app/shared/state.h"
+#include "app/shell/menuViewController.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
+#include "tests/support/harness.h"
+
+namespace app {
+namespace {
+
+using Made = std::function<std::shared_ptr<ui::Responder>()>;
+
+// The program's state and storyboard without its application object: nothing but the test asks
+// for a controller.
+support::HarnessOptions bareProgram() {
+  support::HarnessOptions o;
+  o.program = ui::Program{resetProgramState, [] { return std::make_shared<ui::ApplicationDelegate>(); }};
+  o.screens = {ui::Rect(0, 0, 1680, 1050), ui::Rect(1680, 0, 1920, 1080)};
+  return o;
+}
+
+class ControllersTest : public ::testing::Test {
+ protected:
+  void TearDown() override { registerMainStoryboard(); }  // scenes a test replaced come back
+
+  void logToFile() {
+    ASSERT_TRUE(h.writeFile(h.debugLogPath(), ""));
+    DebugLogsURL = h.debugLogPath();
+  }
+
+  support::Harness h{bareProgram()};
+};
+
+focusTypeEntry focusType(const std::string& name, bool on = false) {
+  return {{"name", os::Value::string(name)}, {"isOn", os::Value::boolean(on)}};
+}
+
+struct FirstUse {
+  const char* className;
+  Made obj;
+};
+template <class T>
+FirstUse firstUse(const char* className, std::shared_ptr<T> (*obj)()) {
+  return {className, [obj] { return std::shared_ptr<ui::Responder>(obj()); }};
+}
+const std::vector<FirstUse>& firstUseControllers() {
+  static const std::vector<FirstUse> all = {
+      firstUse("mainWindowController", mainWindowControllerObj),
+      firstUse("ViewController", mainViewControllerObj),
+      firstUse("firstViewController", firstViewControllerObj),
+      firstUse("timerViewcontroller", timerViewcontrollerObj),
+      firstUse("thirdVc", thirdVcObj),
+      firstUse("logQuantityVc", logQuantityVcObj),
+      firstUse("shutOffTimeVc", shutOffTimeVcObj),
+      firstUse("enterPasswordVc", enterPasswordVcObj),
+      firstUse("abortingCountDownVc", abortingCountDownVcObj),
+      firstUse("abortingConfirmVc", abortingConfirmVcObj),
+      firstUse("abortingCantHandleVc", abortingCantHandleVcObj),
+      firstUse("abortDoneVc", abortDoneVcObj),
+      firstUse("focusSummaryVc", focusSummaryVcObj),
+      firstUse("menuViewController", menuViewControllerObj),
+      firstUse("preferencesWindowController", preferencesWindowControllerObj),
+      firstUse("addWebUrlVc", addWebUrlVcObj),
+      firstUse("addFocusTypeVc", addFocusTypeVcObj),
+      firstUse("pomodoroWindowController", pomodoroWindowControllerObj),
+      firstUse("pomodoroVc", pomodoroVcObj),
+      firstUse("focusCompletedVc", focusCompletedVcObj),
+      firstUse("commonWindowController", startingFocusWindowControllerObj),
+      firstUse("startingFocusModeVc", startingFocusModeVcObj),
+      firstUse("abortingFocusModeVc", abortingFocusModeVcObj),
+  };
+  return all;
+}
+
+struct OnDemand {
+  const char* variable;
+  const char* className;
+  Made stored;
+  Made get;
+};
+template <class T>
+OnDemand onDemand(const char* variableName, const char* className, std::shared_ptr<T>& variable,
+                  std::shared_ptr<T> (*getter)()) {
+  return {variableName, className, [&variable] { return std::shared_ptr<ui::Responder>(variable); },
+          [getter] { return std::shared_ptr<ui::Responder>(getter()); }};
+}
+const std::vector<OnDemand>& onDemandControllers() {
+  static const std::vector<OnDemand> all = {
+      onDemand("quittingWcObj", "commonWindowController", quittingWcObj, getQuittingWindowObject),
+      onDemand("quitCountDownVcObj", "quitCountDownVc", quitCountDownVcObj, getQuittingCountDownVcObject),
+      onDemand("discourageDefaultFocusVcObj", "discourageDefaultFocusVc", discourageDefaultFocusVcObj,
+               getDiscourageDefaultFocusVcObject),
+      onDemand("quittingConfirmVcObj", "quittingConfirmVc", quittingConfirmVcObj, getQuittingConfirmVcObject),
+      onDemand("endingFocusWindowControllerObj", "commonWindowController", endingFocusWindowControllerObj,
+               getEndFocusModeWindowControllerObj),
+      onDemand("rememberNextHabitVcObj", "rememberNextHabitVc", rememberNextHabitVcObj,
+               getRememberNextHabitVcObj),
+  };
+  return all;
+}
+
+// The controllers held now, by variable name.
+std::vector<std::string> heldControllers() {
+  std::vector<std::string> held;
+  ScreenControllers& s = screenControllers();
+#define QV_LAZY(name) \
+  if (s.name.made || s.name.value) held.push_back(#name);
+#define QV_PLAIN(name) \
+  if (s.name) held.push_back(#name);
+  QV_LAZY(mainWindowControllerObj)
+  QV_LAZY(mainViewControllerObj)
+  QV_LAZY(firstViewControllerObj)
+  QV_LAZY(timerViewcontrollerObj)
+  QV_LAZY(thirdVcObj)
+  QV_LAZY(logQuantityVcObj)
+  QV_LAZY(shutOffTimeVcObj)
+  QV_LAZY(enterPasswordVcObj)
+  QV_LAZY(abortingCountDownVcObj)
+  QV_LAZY(abortingConfirmVcObj)
+  QV_LAZY(abortingCantHandleVcObj)
+  QV_LAZY(abortDoneVcObj)
+  QV_LAZY(focusSummaryVcObj)
+  QV_LAZY(menuViewControllerObj)
+  QV_LAZY(preferencesWindowControllerObj)
+  QV_LAZY(addWebUrlVcObj)
+  QV_LAZY(addFocusTypeVcObj)
+  QV_LAZY(pomodoroWindowControllerObj)
+  QV_LAZY(pomodoroVcObj)
+  QV_LAZY(focusCompletedVcObj)
+  QV_LAZY(startingFocusWindowControllerObj)
+  QV_LAZY(startingFocusModeVcObj)
+  QV_LAZY(abortingFocusModeVcObj)
+  QV_PLAIN(quittingWcObj)
+  QV_PLAIN(quitCountDownVcObj)
+  QV_PLAIN(discourageDefaultFocusVcObj)
+  QV_PLAIN(quittingConfirmVcObj)
+  QV_PLAIN(endingFocusWindowControllerObj)
+  QV_PLAIN(rememberNextHabitVcObj)
+  QV_PLAIN(selectJsonVcObj)
+  QV_PLAIN(focusPreferencesVcObj)
+  QV_PLAIN(blockedUrlsVcObj)
+#undef QV_LAZY
+#undef QV_PLAIN
+  return held;
+}
+
+// ---- made on first use
+
+TEST_F(ControllersTest, EveryFirstUseControllerIsItsScenesClassAndStaysTheSame) {
+  EXPECT_TRUE(heldControllers().empty());
+  for (const FirstUse& c : firstUseControllers()) {
+    auto first = c.obj();
+    ASSERT_NE(first, nullptr) << c.className;
+    EXPECT_EQ(first->className(), c.className);
+    EXPECT_EQ(c.obj(), first) << c.className;
+    if (auto vc = std::dynamic_pointer_cast<ui::ViewController>(first))
+      EXPECT_EQ(vc->view()->identifier(), c.className);
+    else
+      EXPECT_NE(std::dynamic_pointer_cast<ui::WindowController>(first)->window(), nullptr) << c.className;
+  }
+}
+
+TEST_F(ControllersTest, TheFirstUseInstantiatesTheSceneOnce) {
+  int made = 0;
+  mainStoryboard().registerScene("ViewController", [&] {
+    ++made;
+    return std::make_shared<ViewController>();
+  });
+  EXPECT_EQ(made, 0);
+  auto first = mainViewControllerObj();
+  EXPECT_EQ(mainViewControllerObj(), first);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(heldControllers(), std::vector<std::string>{"mainViewControllerObj"});
+}
+
+TEST_F(ControllersTest, ASceneOfAnotherClassLeavesTheVariableAbsentWithoutTryingAgain) {
+  int made = 0;
+  mainStoryboard().registerScene("thirdVc", [&] {
+    ++made;
+    return std::make_shared<blankController>();
+  });
+  EXPECT_EQ(thirdVcObj(), nullptr);
+  registerMainStoryboard();
+  EXPECT_EQ(thirdVcObj(), nullptr);
+  EXPECT_EQ(made, 1);
+}
+
+TEST_F(ControllersTest, CommonWindowControllersAreDistinctWithPlainTitledWindows) {
+  auto starting = startingFocusWindowControllerObj();
+  auto quitting = getQuittingWindowObject();
+  auto ending = getEndFocusModeWindowControllerObj();
+  ASSERT_TRUE(starting && quitting && ending);
+  EXPECT_NE(quitting, starting);
+  EXPECT_NE(quitting, ending);
+  EXPECT_NE(ending, starting);
+  EXPECT_NE(quitting->window(), ending->window());
+  EXPECT_EQ(starting->window()->styleMask(), ui::StyleMask::titled | ui::StyleMask::closable);
+  EXPECT_EQ(starting->window()->levelKey(), ui::WindowLevelKey::normal);
+}
+
+TEST_F(ControllersTest, TheBlockingWindowIsABorderlessCustomWindowTheSizeOfTheFirstScreen) {
+  ui::Window* w = mainWindowControllerObj()->window();
+  ASSERT_NE(dynamic_cast<CustomWindow*>(w), nullptr);
+  EXPECT_EQ(w->styleMask(), ui::StyleMask::borderless);
+  EXPECT_EQ(w->frame(), ui::Rect(0, 0, 1680, 1050));
+  EXPECT_TRUE(w->canBecomeKey());
+}
+
+// ---- made on demand
+
+TEST_F(ControllersTest, OnDemandVariablesStayAbsentUntilTheirGetterRuns) {
+  for (const OnDemand& c : onDemandControllers()) {
+    EXPECT_EQ(c.stored(), nullptr) << c.variable;
+    auto got = c.get();
+    ASSERT_NE(got, nullptr) << c.variable;
+    EXPECT_EQ(got->className(), c.className);
+    EXPECT_EQ(c.stored(), got) << c.variable;
+    EXPECT_EQ(c.get(), got) << c.variable;
+  }
+  EXPECT_EQ(selectJsonVcObj, nullptr);
+  EXPECT_EQ(focusPreferencesVcObj, nullptr);
+  EXPECT_EQ(blockedUrlsVcObj, nullptr);
+}
+
+TEST_F(ControllersTest, TheEndOfFocusWindowGetsThePopUpMenuLevelOnceOnly) {
+  auto ending = getEndFocusModeWindowControllerObj();
+  EXPECT_EQ(ending->window()->levelKey(), ui::WindowLevelKey::popUpMenu);
+  EXPECT_EQ(getQuittingWindowObject()->window()->levelKey(), ui::WindowLevelKey::normal);
+
+  ending->window()->setLevelKey(ui::WindowLevelKey::floating);
+  EXPECT_EQ(getEndFocusModeWindowControllerObj(), ending);
+  EXPECT_EQ(ending->window()->levelKey(), ui::WindowLevelKey::floating);
+}
+
+// ---- program instances
+
+TEST_F(ControllersTest, ARelaunchStartsWithNoControllerMade) {
+  for (const FirstUse& c : firstUseControllers()) c.obj();
+  for (const OnDemand& c : onDemandControllers()) c.get();
+  selectJsonVcObj = std::make_shared<ui::ViewController>();
+  focusPreferencesVcObj = std::make_shared<ui::ViewController>();
+  blockedUrlsVcObj = std::make_shared<ui::ViewController>();
+  std::weak_ptr<ViewController> old = mainViewControllerObj();
+  EXPECT_EQ(heldControllers().size(), 32u);
+
+  ASSERT_TRUE(h.restart());
+  EXPECT_EQ(heldControllers(), std::vector<std::string>{});
+  auto fresh = mainViewControllerObj();
+  EXPECT_NE(fresh, old.lock());
+  EXPECT_FALSE(fresh->isViewLoaded());
+}
+
+// ---- the focus window
+
+TEST_F(ControllersTest, TheAbortScreenReplacesTheStartScreenInTheSameWindow) {
+  logToFile();
+  arrFocusType = {focusType("Reading"), focusType("Deep work", true)};
+
+  showStartingFocusMode(1, "Deep work");
+  auto wc = startingFocusWindowControllerObj();
+  ui::Window* window = wc->window();
+  ASSERT_TRUE(window->isVisible());
+  EXPECT_EQ(wc->contentViewController(), startingFocusModeVcObj());
+  EXPECT_EQ(startingFocusModeVcObj()->focusType, "Deep work");
+  EXPECT_EQ(startingFocusModeVcObj()->focusIndex, 1);
+
+  showAbortingFocusModeVc();
+  EXPECT_EQ(wc->window(), window);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(wc->contentViewController(), abortingFocusModeVcObj());
+  EXPECT_EQ(window->contentView()->identifier(), "abortingFocusModeVc");
+  EXPECT_EQ(startingFocusModeVcObj()->view()->window(), nullptr);
+  EXPECT_EQ(abortingFocusModeVcObj()->focusName, "Deep work");
+  EXPECT_EQ(abortingFocusModeVcObj()->focusIndex, 1);
+
+  EXPECT_EQ(h.debugLog(),
+            (std::vector<std::string>{"Showing Starting Focus Mode view", "Showing Abort focus mode view"}));
+  EXPECT_EQ(h.platformOperations("activate").size(), 2u);
+}
+
+TEST_F(ControllersTest, WithoutItsScreenTheWindowShowsEmptyAndTheApplicationStillActivates) {
+  mainStoryboard().registerScene("abortingFocusModeVc", [] { return std::make_shared<blankController>(); });
+  showAbortingFocusModeVc();
+  EXPECT_EQ(abortingFocusModeVcObj(), nullptr);
+  EXPECT_TRUE(startingFocusWindowControllerObj()->window()->isVisible());
+  EXPECT_EQ(startingFocusWindowControllerObj()->contentViewController(), nullptr);
+  EXPECT_EQ(h.platformOperations("activate").size(), 1u);
+}
+
+TEST(AbortingFocusModeVcReset, TakesTheLastTypeThatIsOn) {
+  struct Case {
+    const char* what;
+    std::vector<focusTypeEntry> types;
+    std::string name;
+    int64_t index;
+  };
+  focusTypeEntry unnamedOn{{"isOn", os::Value::boolean(true)}};
+  focusTypeEntry onAsNumber{{"name", os::Value::string("Numbers")}, {"isOn", os::Value::integer(1)}};
+  const Case cases[] = {
+      {"none on", {focusType("A"), focusType("B")}, "", -1},
+      {"one on", {focusType("A"), focusType("B", true)}, "B", 1},
+      {"the last of several", {focusType("A", true), focusType("B", true), focusType("C")}, "B", 1},
+      {"on without a name", {focusType("A", true), unnamedOn}, "", 1},
+      {"an integer is not on", {onAsNumber}, "", -1},
+  };
+  for (const Case& c : cases) {
+    resetProgramState();
+    arrFocusType = c.types;
+    abortingFocusModeVc screen;
+    screen.focusName = "stale";
+    screen.ResetData();
+    EXPECT_EQ(screen.focusName, c.name) << c.what;
+    EXPECT_EQ(screen.focusIndex, c.index) << c.what;
+  }
+}
+
+// ---- the Pomodoro list
+
+TEST_F(ControllersTest, ThePomodoroListIsRefilledOnlyWhileTheLoadedWindowShowsItsScreen) {
+  auto wc = pomodoroWindowControllerObj();
+  auto screen = pomodoroVcObj();
+  auto other = std::make_shared<ui::ViewController>();
+  screen->view();
+  screen->popUpBtnFocusType->addItem("stale");
+  arrFocusType = {focusType("Reading"), focusTypeEntry{{"isOn", os::Value::boolean(false)}},
+                  focusTypeEntry{{"name", os::Value::integer(3)}}, focusType("Deep work")};
+  using Titles = std::vector<std::string>;
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    Titles items;
+  };
+  const Step steps[] = {
+      {"not loaded",
+       [&] {
+         wc->setContentViewController(screen);
+         wc->showWindow();
+       },
+       {"stale"}},
+      {"hidden",
+       [&] {
+         isPomodoroWindowLodded = true;
+         wc->window()->orderOut();
+       },
+       {"stale"}},
+      {"another screen",
+       [&] {
+         wc->setContentViewController(other);
+         wc->showWindow();
+       },
+       {"stale"}},
+      {"showing it", [&] { wc->setContentViewController(screen); }, {"Reading", "Deep work"}},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    resetPomodoroVcFocusListIfNeeded();
+    EXPECT_EQ(screen->popUpBtnFocusType->itemTitles(), s.items) << s.what;
+  }
+}
+
+TEST(PomodoroVcRefill, KeepsTheSelectedIndexWhileItStillExists) {
+  resetProgramState();
+  pomodoroVc screen;
+  screen.view();
+  ui::PopUpButton& popUp = *screen.popUpBtnFocusType;
+  arrFocusType = {focusType("A"), focusType("B"), focusType("C")};
+  screen.reFillFocusTypeList();
+  EXPECT_EQ(popUp.indexOfSelectedItem(), 0);
+  popUp.selectItem(2);
+  arrFocusType.insert(arrFocusType.begin(), focusType("New"));
+  screen.reFillFocusTypeList();
+  EXPECT_EQ(popUp.itemTitles(), (std::vector<std::string>{"New", "A", "B", "C"}));
+  EXPECT_EQ(popUp.indexOfSelectedItem(), 2);  // the index, not the title
+
+  popUp.selectItem(3);
+  arrFocusType = {focusType("A"), focusTypeEntry{}, focusTypeEntry{}, focusTypeEntry{}};
+  screen.reFillFocusTypeList();  // four entries, one item: back to the first
+  EXPECT_EQ(popUp.indexOfSelectedItem(), 0);
+
+  arrFocusType.clear();
+  screen.reFillFocusTypeList();
+  EXPECT_EQ(popUp.indexOfSelectedItem(), -1);
+}
+
+// ---- cover windows
+
+TEST_F(ControllersTest, HidingCoverWindowsWithNoneChangesNothing) {
+  ui::Window* blocking = mainWindowControllerObj()->window();
+  blocking->makeKeyAndOrderFront();
+  hideBlankWindowInSecondaryMonitor();
+  EXPECT_TRUE(arrWindows.empty());
+  EXPECT_TRUE(blocking->isVisible());
+  EXPECT_EQ(mainWindowControllerObj()->window(), blocking);
+}
+
+TEST_F(ControllersTest, HidingCoverWindowsOrdersThemOutDetachesTheirControllersAndEmptiesTheList) {
+  std::vector<std::shared_ptr<ui::WindowController>> controllers;
+  for (int i = 0; i < 2; ++i) {
+    auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 1920, 1080), ui::StyleMask::borderless);
+    window->setContentViewController(
+        mainStoryboard().instantiateController<blankController>("blankController"));
+    controllers.push_back(std::make_shared<ui::WindowController>(window));
+    arrWindows.push_back(resetWin(window));
+  }
+  auto bare = std::make_shared<ui::Window>(ui::Rect(0, 0, 100, 100), ui::StyleMask::borderless);
+  bare->orderFront();
+  arrWindows.push_back(bare);
+  std::vector<std::shared_ptr<ui::Window>> shown = arrWindows;
+
+  hideBlankWindowInSecondaryMonitor();
+  EXPECT_TRUE(arrWindows.empty());
+  for (const auto& w : shown) {
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->windowController(), nullptr);
+  }
+  for (const auto& wc : controllers) EXPECT_EQ(wc->window(), nullptr);
+}
+
+TEST_F(ControllersTest, ResetWinPreparesTheVeryWindowItIsGiven) {
+  auto front = std::make_shared<ui::Window>(ui::Rect(0, 0, 100, 100), ui::StyleMask::borderless);
+  resetWin(front);
+  auto window = std::make_shared<ui::Window>(ui::Rect(1680, 0, 1920, 1080), ui::StyleMask::borderless);
+  window->collectionBehavior = ui::CollectionBehavior::stationary;
+
+  EXPECT_EQ(resetWin(window), window);
+  EXPECT_EQ(window->collectionBehavior, ui::CollectionBehavior::canJoinAllSpaces);
+  EXPECT_EQ(window->levelKey(), ui::WindowLevelKey::maximumWindow);
+  EXPECT_FALSE(window->canHide);
+  EXPECT_TRUE(window->excludedFromWindowsMenu);
+  EXPECT_FALSE(window->hidesOnDeactivate);
+  EXPECT_EQ(window->discardedCursorRects, 1);
+  EXPECT_EQ(window->discardedEvents, 1);
+  EXPECT_FALSE(window->isRestorable);
+  EXPECT_EQ(window->animationBehavior, ui::AnimationBehavior::none);
+  EXPECT_EQ(window->backgroundColor, ui::Color::clear());
+  // Shown, behind the other window of its level.
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(ui::Application::shared().visibleWindows(),
+            (std::vector<ui::Window*>{front.get(), window.get()}));
+
+  EXPECT_EQ(resetWin(nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace app
