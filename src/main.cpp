@@ -1,8 +1,12 @@
 // The program's entry on Linux: the real host, then the application on the main run loop.
 #include <cstdio>
 
+#include "app/shared/build_settings.h"
 #include "app/shell/program.h"
+#include "platform/linux/crash_reporter.h"
+#include "platform/linux/launch_agents.h"
 #include "platform/linux/linux_host.h"
+#include "platform/linux/signals.h"
 #include "platform/os/host.h"
 #include "platform/os/runloop.h"
 #include "platform/ui/application.h"
@@ -11,11 +15,20 @@ int main() {
   linuxhost::LinuxHost host(QUORVEL_RESOURCES_DIR);
   if (!host.acquireInstanceLock()) {
     std::fprintf(stderr, "Quorvel is already running.\n");
-    return 1;
+    return linuxhost::kAlreadyRunningExitStatus;
   }
+  const std::string crashFolder =
+      host.folders().applicationSupport + "/" + host.bundle().identifier + "/CrashReports";
+  if (!linuxhost::installCrashReporter(crashFolder, app::build_settings::kProgramVersion))
+    std::fprintf(stderr, "crash reporter: cannot use %s\n", crashFolder.c_str());
+  host.configureUpdates(app::build_settings::kUpdateFeedUrl, app::build_settings::kProgramVersion);
   os::Host::install(&host);
+  // Declared after the host: its reader thread ends before the host goes.
+  linuxhost::TerminationSignals signals;
+  if (!signals.install()) std::fprintf(stderr, "quorvel: termination signals keep their default action\n");
   ui::Application::launch(app::quorvelProgram());
   os::RunLoop::main().run();
   ui::Application::end();
+  signals.uninstall();
   return 0;
 }

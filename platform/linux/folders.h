@@ -17,8 +17,9 @@ std::string configHome();
 std::string runtimeFolder();
 
 // applicationSupport: the data home. launchAgents: "<config home>/LaunchAgents" — Linux has no
-// such folder; the program's agent files are kept there, beside its other settings, and never
-// handed to a system service. applications: "<data home>/applications", where desktop entries live.
+// such folder; the program's agent files are kept there, beside its other settings, and their
+// loading becomes a systemd user unit (launch_agents.h). applications: "<data home>/applications",
+// where desktop entries live.
 os::Folders xdgFolders();
 
 }  // namespace linuxhost

@@ -7,14 +7,21 @@
 // runs at a time per user (acquireInstanceLock()); a relaunch starts the executable again with the
 // same arguments once the application has terminated, and the new instance waits for the old
 // one's lock — that wait stands in for the one-second delay.
+//
+// Launch agents are systemd user units, login items XDG autostart entries, crash reports stay
+// in a local folder, and updates are only announced (see each service's header).
 #include <atomic>
 #include <memory>
 #include <string>
 
+#include "platform/linux/crash_reporter.h"
 #include "platform/linux/executor.h"
 #include "platform/linux/http_client.h"
+#include "platform/linux/launch_agents.h"
+#include "platform/linux/login_items.h"
 #include "platform/linux/processes.h"
 #include "platform/linux/services.h"
+#include "platform/linux/updater.h"
 #include "platform/os/defaults.h"
 #include "platform/os/files.h"
 #include "platform/os/host.h"
@@ -64,6 +71,10 @@ class LinuxHost : public os::Host, public ui::Backend {
   ThreadExecutor& threadExecutor() { return *executor_; }
   const std::string& defaultsPath() const { return store_.path(); }
   bool relaunchRequested() const { return relaunchRequested_.load(); }
+  // The update feed's address and this program's version ("x.y.z").
+  void configureUpdates(std::string feedUrl, std::string currentVersion) {
+    updater_.configure(std::move(feedUrl), std::move(currentVersion));
+  }
 
   // os::Host
   os::Executor& executor() override { return *executor_; }
@@ -86,6 +97,9 @@ class LinuxHost : public os::Host, public ui::Backend {
   os::HotKeys& hotKeys() override { return hotKeys_; }
   os::LaunchAgents& launchAgents() override { return launchAgents_; }
   os::Sounds& sounds() override { return sounds_; }
+  os::LoginItems& loginItems() override { return loginItems_; }
+  os::CrashReporter& crashReporter() override { return crashReporter_; }
+  os::Updater& updater() override { return updater_; }
 
   std::string loginName() const override;
   std::string timeZoneId() const override;
@@ -133,8 +147,11 @@ class LinuxHost : public os::Host, public ui::Backend {
   RecordedPower power_;
   NoBrowsers browsers_;
   NoHotKeys hotKeys_;
-  NoteOnlyLaunchAgents launchAgents_;
+  SystemdLaunchAgents launchAgents_{processes_};
   BundleSounds sounds_{bundle_};
+  AutostartLoginItems loginItems_{bundle_};
+  LinuxCrashReporter crashReporter_;
+  FeedUpdater updater_{notifications_};
   InstanceLock lock_;
   std::atomic<bool> relaunchRequested_{false};
 };

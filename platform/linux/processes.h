@@ -12,6 +12,10 @@
 
 namespace linuxhost {
 
+// The first executable regular file named `name` in the folders of $PATH (absolute entries
+// only; "/usr/local/bin:/usr/bin:/bin" when it is unset); "" when there is none.
+std::string findInPath(const std::string& name);
+
 class PosixProcesses : public os::Processes {
  public:
   Result run(const std::string& path, const std::vector<std::string>& arguments) override;

@@ -71,16 +71,6 @@ size_t RecordedPower::heldAssertions() {
   return held_.size();
 }
 
-void NoteOnlyLaunchAgents::load(const std::string& plistPath, bool persistent) {
-  std::fprintf(stderr, "launch agent load%s %s: not supported on this host\n", persistent ? " -w" : "",
-               plistPath.c_str());
-}
-
-void NoteOnlyLaunchAgents::unload(const std::string& plistPath, bool persistent) {
-  std::fprintf(stderr, "launch agent unload%s %s: not supported on this host\n", persistent ? " -w" : "",
-               plistPath.c_str());
-}
-
 bool BundleSounds::play(const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos) return false;
   for (const char* type : {"wav", "mp3", "aiff", "m4a", "caf"})

@@ -96,14 +96,6 @@ class NoHotKeys : public os::HotKeys {
   void unregisterHotKey(uint32_t) override {}
 };
 
-// The agent file is written by the program; loading it would need a service manager that reads
-// property lists, which Linux does not have, so load and unload only say so on the standard error.
-class NoteOnlyLaunchAgents : public os::LaunchAgents {
- public:
-  void load(const std::string& plistPath, bool persistent) override;
-  void unload(const std::string& plistPath, bool persistent) override;
-};
-
 // True for a sound the bundle holds (wav, mp3, aiff, m4a or caf); nothing is played yet.
 class BundleSounds : public os::Sounds {
  public:

@@ -22,6 +22,46 @@ Host& Host::current() {
 
 bool Host::isInstalled() { return g_host != nullptr; }
 
+namespace {
+
+class NoLoginItems final : public LoginItems {
+ public:
+  std::optional<std::vector<LoginItem>> snapshot() override { return std::nullopt; }
+  std::optional<std::string> resolve(const LoginItem&) override { return std::nullopt; }
+  bool insert(const std::string&, const std::optional<LoginItem>&) override { return false; }
+  bool remove(const LoginItem&) override { return false; }
+};
+
+class NoCrashReporter final : public CrashReporter {
+ public:
+  void start(const std::string&, bool) override {}
+};
+
+class NoUpdater final : public Updater {
+ public:
+  void checkInBackground() override {}
+  void checkUserInitiated() override {}
+  void setWillRelaunchHandler(std::function<void()>) override {}
+};
+
+}  // namespace
+
+// Stateless, so one of each serves every host.
+LoginItems& Host::loginItems() {
+  static NoLoginItems none;
+  return none;
+}
+
+CrashReporter& Host::crashReporter() {
+  static NoCrashReporter none;
+  return none;
+}
+
+Updater& Host::updater() {
+  static NoUpdater none;
+  return none;
+}
+
 std::optional<std::string> Bundle::pathForResource(const std::string& resource, const std::string& type) const {
   std::string file = resourcesPath + "/" + resource;
   if (!type.empty()) file += "." + type;

@@ -152,6 +152,46 @@ class LaunchAgents {
   virtual void unload(const std::string& plistPath, bool persistent) = 0;
 };
 
+// An entry of the user's login items, valid for the snapshot it came from.
+struct LoginItem {
+  std::string id;
+  bool operator==(const LoginItem&) const = default;
+};
+
+// The programs started when the user logs in, as an ordered list.
+class LoginItems {
+ public:
+  virtual ~LoginItems() = default;
+  // The items in list order; nullopt when the list cannot be read.
+  virtual std::optional<std::vector<LoginItem>> snapshot() = 0;
+  // The path the item starts now; nullopt when it cannot be resolved (or is gone).
+  virtual std::optional<std::string> resolve(const LoginItem& item) = 0;
+  // Puts `path` right after `after`, or at the front for nullopt; false when nothing was added.
+  virtual bool insert(const std::string& path, const std::optional<LoginItem>& after) = 0;
+  virtual bool remove(const LoginItem& item) = 0;
+};
+
+// Reports of this program's crashes.
+class CrashReporter {
+ public:
+  virtual ~CrashReporter() = default;
+  // `endpoint` is where reports go; `debug` switches on the client's own diagnostics.
+  virtual void start(const std::string& endpoint, bool debug) = 0;
+};
+
+// Looks for newer versions of this program.
+class Updater {
+ public:
+  virtual ~Updater() = default;
+  // The user hears of it only when a newer version is there.
+  virtual void checkInBackground() = 0;
+  // The user asked: the outcome is told either way.
+  virtual void checkUserInitiated() = 0;
+  // Runs on the main queue right before the updater asks the application to terminate, to
+  // relaunch it in a new version.
+  virtual void setWillRelaunchHandler(std::function<void()> handler) = 0;
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -180,6 +220,11 @@ class Host {
   virtual HotKeys& hotKeys() = 0;
   virtual LaunchAgents& launchAgents() = 0;
   virtual Sounds& sounds() = 0;
+  // A host without these services keeps the defaults: no login items can be read or added, the
+  // crash reporter and the updater do nothing.
+  virtual LoginItems& loginItems();
+  virtual CrashReporter& crashReporter();
+  virtual Updater& updater();
 
   virtual std::string loginName() const = 0;
   // IANA zone and ICU locale of the user.

@@ -361,6 +361,76 @@ class SimHost::SoundsImpl final : public os::Sounds {
   SimHost& h_;
 };
 
+class SimHost::LoginItemsImpl final : public os::LoginItems {
+ public:
+  explicit LoginItemsImpl(SimHost& h) : h_(h) {}
+  std::optional<std::vector<os::LoginItem>> snapshot() override {
+    if (!h_.loginItemsReadable_) return std::nullopt;
+    std::vector<os::LoginItem> out;
+    for (const auto& item : h_.loginItemList_) out.push_back({item.id});
+    return out;
+  }
+  std::optional<std::string> resolve(const os::LoginItem& item) override {
+    auto it = find(item);
+    if (it == h_.loginItemList_.end()) return std::nullopt;
+    return it->path;
+  }
+  bool insert(const std::string& path, const std::optional<os::LoginItem>& after) override {
+    if (!h_.loginItemsReadable_) return false;
+    auto& list = h_.loginItemList_;
+    auto at = list.begin();
+    if (after) {
+      auto it = find(*after);
+      if (it == list.end()) return false;
+      at = it + 1;
+    }
+    auto index = at - list.begin();
+    list.insert(at, {"login-item-" + std::to_string(h_.nextLoginItemId_++), path});
+    h_.platform("loginItemInsert", Event{{"path", path}, {"index", index}});
+    return true;
+  }
+  bool remove(const os::LoginItem& item) override {
+    auto it = find(item);
+    if (it == h_.loginItemList_.end()) return false;
+    Event fields{{"path", it->path ? Event(*it->path) : Event(nullptr)},
+                 {"index", it - h_.loginItemList_.begin()}};
+    h_.loginItemList_.erase(it);
+    h_.platform("loginItemRemove", fields);
+    return true;
+  }
+
+ private:
+  std::vector<MachineLoginItem>::iterator find(const os::LoginItem& item) {
+    return std::find_if(h_.loginItemList_.begin(), h_.loginItemList_.end(),
+                        [&](const MachineLoginItem& m) { return m.id == item.id; });
+  }
+  SimHost& h_;
+};
+
+class SimHost::CrashReporterImpl final : public os::CrashReporter {
+ public:
+  explicit CrashReporterImpl(SimHost& h) : h_(h) {}
+  void start(const std::string& endpoint, bool debug) override {
+    h_.platform("crashReporterStart", Event{{"endpoint", endpoint}, {"debug", debug}});
+  }
+
+ private:
+  SimHost& h_;
+};
+
+class SimHost::UpdaterImpl final : public os::Updater {
+ public:
+  explicit UpdaterImpl(SimHost& h) : h_(h) {}
+  void checkInBackground() override { h_.platform("updateCheck", Event{{"userInitiated", false}}); }
+  void checkUserInitiated() override { h_.platform("updateCheck", Event{{"userInitiated", true}}); }
+  void setWillRelaunchHandler(std::function<void()> handler) override {
+    h_.willRelaunchHandler_ = std::move(handler);
+  }
+
+ private:
+  SimHost& h_;
+};
+
 // --- the host -------------------------------------------------------------------------------
 
 SimHost::SimHost(MachineOptions options) : options_(std::move(options)), random_(options_.randomSeed) {
@@ -403,6 +473,9 @@ SimHost::SimHost(MachineOptions options) : options_(std::move(options)), random_
   hotKeys_ = std::make_unique<HotKeysImpl>(*this);
   launchAgents_ = std::make_unique<LaunchAgentsImpl>(*this);
   sounds_ = std::make_unique<SoundsImpl>(*this);
+  loginItems_ = std::make_unique<LoginItemsImpl>(*this);
+  crashReporter_ = std::make_unique<CrashReporterImpl>(*this);
+  updater_ = std::make_unique<UpdaterImpl>(*this);
 
   executor_.setErrorHandler([this](const std::string& text) { recordError("executor", text); });
   os::Host::install(this);
@@ -420,6 +493,7 @@ SimHost::~SimHost() {
   workspaceCenter_.removeAllObservers();
   held_.clear();
   hotKeyHandlers_.clear();
+  willRelaunchHandler_ = nullptr;
   if (installed() == this) os::Host::install(nullptr);
   if (!root_.empty()) {
     std::error_code ec;
@@ -454,6 +528,9 @@ os::Browsers& SimHost::browsers() { return *browsers_; }
 os::HotKeys& SimHost::hotKeys() { return *hotKeys_; }
 os::LaunchAgents& SimHost::launchAgents() { return *launchAgents_; }
 os::Sounds& SimHost::sounds() { return *sounds_; }
+os::LoginItems& SimHost::loginItems() { return *loginItems_; }
+os::CrashReporter& SimHost::crashReporter() { return *crashReporter_; }
+os::Updater& SimHost::updater() { return *updater_; }
 
 os::Date SimHost::wallNow() const { return options_.startWallTime.adding(executor_.now() + wallOffset_); }
 
@@ -576,6 +653,7 @@ void SimHost::endInstance() {
   workspaceCenter_.removeAllObservers();
   held_.clear();
   hotKeyHandlers_.clear();
+  willRelaunchHandler_ = nullptr;
   // The system lets go of an ended process's power assertions.
   ownAssertions_.clear();
   if (relaunchRequested_) {
@@ -720,6 +798,34 @@ bool SimHost::pressHotKey(uint32_t keyCode, uint32_t modifiers) {
     });
   }
   return any;
+}
+
+void SimHost::setLoginItemPaths(std::vector<std::optional<std::string>> paths) {
+  loginItemList_.clear();
+  for (auto& path : paths)
+    loginItemList_.push_back({"login-item-" + std::to_string(nextLoginItemId_++), std::move(path)});
+}
+
+std::vector<std::optional<std::string>> SimHost::loginItemPaths() const {
+  std::vector<std::optional<std::string>> out;
+  for (const auto& item : loginItemList_) out.push_back(item.path);
+  return out;
+}
+
+bool SimHost::triggerUpdaterRelaunch() {
+  if (!running_ || !willRelaunchHandler_) return false;
+  platform("updaterRelaunch");
+  int instance = instance_;
+  executor_.async(os::DispatchQueue::Kind::Main, [this, instance] {
+    if (!running_ || instance_ != instance) return;
+    if (willRelaunchHandler_) willRelaunchHandler_();
+    if (!running_ || instance_ != instance || !ui::Application::isRunning()) return;
+    bool wasRequested = relaunchRequested_;
+    relaunchRequested_ = true;
+    // A refused request installs nothing: no relaunch is left pending.
+    if (!ui::Application::shared().terminate()) relaunchRequested_ = wasRequested;
+  });
+  return true;
 }
 
 void SimHost::scriptProcess(const std::string& path, os::Processes::Result result) {

@@ -89,6 +89,9 @@ class SimHost final : public os::Host, public ui::Backend {
   os::HotKeys& hotKeys() override;
   os::LaunchAgents& launchAgents() override;
   os::Sounds& sounds() override;
+  os::LoginItems& loginItems() override;
+  os::CrashReporter& crashReporter() override;
+  os::Updater& updater() override;
   std::string loginName() const override { return options_.loginName; }
   std::string timeZoneId() const override { return options_.timeZone; }
   std::string localeId() const override { return options_.locale; }
@@ -171,6 +174,19 @@ class SimHost final : public os::Host, public ui::Backend {
   // --- processes
   void scriptProcess(const std::string& path, os::Processes::Result result);
 
+  // --- login items (machine state: they outlive program instances)
+  // Each item's path in list order; nullopt stands for an item that cannot be resolved.
+  void setLoginItemPaths(std::vector<std::optional<std::string>> paths);
+  std::vector<std::optional<std::string>> loginItemPaths() const;
+  // False: the list cannot be read (snapshot() gives nullopt, insert() fails).
+  void setLoginItemsReadable(bool readable) { loginItemsReadable_ = readable; }
+
+  // --- updater
+  // What the update framework does before installing: posts the running instance's will-relaunch
+  // handler to the main queue, then a termination request that relaunches the program when it
+  // is granted. False when no instance runs or none set a handler.
+  bool triggerUpdaterRelaunch();
+
   // --- power
   std::size_t ownAssertionCount() const { return ownAssertions_.size(); }
 
@@ -202,6 +218,9 @@ class SimHost final : public os::Host, public ui::Backend {
   class HotKeysImpl;
   class LaunchAgentsImpl;
   class SoundsImpl;
+  class LoginItemsImpl;
+  class CrashReporterImpl;
+  class UpdaterImpl;
 
   struct HeldRequest {
     os::HttpRequest request;
@@ -211,6 +230,10 @@ class SimHost final : public os::Host, public ui::Backend {
     uint32_t keyCode;
     uint32_t modifiers;
     std::shared_ptr<std::function<void()>> handler;
+  };
+  struct MachineLoginItem {
+    std::string id;
+    std::optional<std::string> path;
   };
   struct OwnAssertion {
     std::string type;
@@ -252,6 +275,9 @@ class SimHost final : public os::Host, public ui::Backend {
   std::unique_ptr<HotKeysImpl> hotKeys_;
   std::unique_ptr<LaunchAgentsImpl> launchAgents_;
   std::unique_ptr<SoundsImpl> sounds_;
+  std::unique_ptr<LoginItemsImpl> loginItems_;
+  std::unique_ptr<CrashReporterImpl> crashReporter_;
+  std::unique_ptr<UpdaterImpl> updater_;
 
   double wallOffset_ = 0;
   uint64_t heldModifierFlags_ = 0;
@@ -278,6 +304,12 @@ class SimHost final : public os::Host, public ui::Backend {
   std::map<uint32_t, HotKey> hotKeyHandlers_;
 
   std::map<std::string, os::Processes::Result> scriptedProcesses_;
+
+  std::vector<MachineLoginItem> loginItemList_;
+  uint64_t nextLoginItemId_ = 1;
+  bool loginItemsReadable_ = true;
+
+  std::function<void()> willRelaunchHandler_;
 
   uint32_t nextAssertionId_ = 1001;
   std::map<uint32_t, OwnAssertion> ownAssertions_;

@@ -1,0 +1,58 @@
+#pragma once
+// Launch agents as systemd user units. load() turns "<name>.plist" into
+// "<XDG config>/systemd/user/<name>.service", which starts this program's executable (the
+// property list's own command names a tool Linux lacks), reloads the user manager, then enables
+// and starts the unit (persistent) or only starts it. unload() disables and stops it
+// (persistent) or only stops it; the unit file stays, as the property list does.
+//
+// The unit restarts the program only when it fails (a crash, a kill other than systemd's own
+// stop): a clean exit is the user's Quit, which the program follows by unloading, and a restart
+// after it would undo the Quit. Another instance already holding the single-instance lock ends
+// with kAlreadyRunningExitStatus, which the unit counts as success without a restart — so
+// loading while the program runs starts nothing new. KillMode=process lets a relaunched
+// instance outlive the one systemd started.
+//
+// Every systemctl call is an argument vector (no shell) through os::Processes; stop and start are
+// queued (--no-block), so the program never waits on its own stop. No systemctl, or no user
+// manager to talk to: a note on the standard error, and nothing fails.
+#include <optional>
+#include <string>
+
+#include "platform/os/host.h"
+
+namespace linuxhost {
+
+// The exit status of an instance that found another one running.
+inline constexpr int kAlreadyRunningExitStatus = 3;
+
+// "<name>.service" for ".../<name>.plist" (any other file name counts whole); characters a unit
+// name cannot hold become '_', and an empty name becomes "quorvel".
+std::string unitNameForAgent(const std::string& plistPath);
+// The executable as ExecStart='s command: quoted, '%' doubled ('$' is not expanded there).
+// nullopt for a path systemd refuses as a command: not absolute, not UTF-8, or holding a quote,
+// a backslash or a control character.
+std::optional<std::string> systemdExecutable(const std::string& path);
+// nullopt when the executable cannot be a command.
+std::optional<std::string> unitFileContent(const std::string& unitName, const std::string& executable);
+
+class SystemdLaunchAgents : public os::LaunchAgents {
+ public:
+  // `executable` empty: this process's own. `systemctl` empty: "systemctl" on $PATH at each call.
+  explicit SystemdLaunchAgents(os::Processes& processes, std::string executable = {},
+                               std::string systemctl = {});
+  void load(const std::string& plistPath, bool persistent) override;
+  void unload(const std::string& plistPath, bool persistent) override;
+
+  // "<XDG config>/systemd/user", read afresh.
+  static std::string unitFolder();
+
+ private:
+  // False (after a note) when systemctl could not run or failed.
+  bool systemctl(const std::vector<std::string>& arguments);
+
+  os::Processes& processes_;
+  std::string executable_;
+  std::string systemctl_;
+};
+
+}  // namespace linuxhost
