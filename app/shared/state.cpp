@@ -17,21 +17,34 @@ ProgramState& instance() {
   return s;
 }
 
-// Read from the host on first use; kept apart from ProgramState because a relaunch runs on the
-// same bundle.
+// Read from the host on first use by each program instance (a relaunch reads them again).
 struct BundleNames {
-  std::once_flag once;
+  std::mutex mutex;
+  bool read = false;
   std::string name;
   std::string identifier;
 };
-BundleNames& bundleNames() {
+BundleNames& bundleNamesStorage() {
   static BundleNames n;
-  std::call_once(n.once, [] {
+  return n;
+}
+
+BundleNames& bundleNames() {
+  BundleNames& n = bundleNamesStorage();
+  std::lock_guard<std::mutex> lock(n.mutex);
+  if (!n.read) {
     const os::Bundle& b = os::Host::current().bundle();
     n.name = b.name;
     n.identifier = b.identifier;
-  });
+    n.read = true;
+  }
   return n;
+}
+
+void forgetBundleNames() {
+  BundleNames& n = bundleNamesStorage();
+  std::lock_guard<std::mutex> lock(n.mutex);
+  n.read = false;
 }
 
 ProgramState initialState() {
@@ -49,6 +62,7 @@ void resetProgramState() {
   resetAvmonitor();
   // The screen controllers are program state too, held beside ProgramState.
   resetScreenControllers();
+  forgetBundleNames();
 }
 
 const std::string& selfAppName() { return bundleNames().name; }
