@@ -3,19 +3,20 @@
 #include <memory>
 
 #include "app/shared/state.h"
+#include "app/shell/AppDelegate.h"
 
 namespace app {
-
-namespace {
-// Stands in until the application's own delegate arrives.
-class EmptyDelegate : public ui::ApplicationDelegate {};
-}  // namespace
 
 ui::Program quorvelProgram() {
   ui::Program p;
   p.resetState = resetProgramState;
-  p.makeDelegate = [] { return std::make_shared<EmptyDelegate>(); };
+  p.makeDelegate = [] { return std::make_shared<AppDelegate>(); };
   return p;
+}
+
+std::optional<std::pair<std::string, std::string>> screenState() {
+  if (!ui::Application::isRunning()) return std::nullopt;
+  return std::make_pair(std::string(caseName(currentState)), std::string(caseName(currentAction)));
 }
 
 }  // namespace app

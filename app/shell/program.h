@@ -1,9 +1,17 @@
 #pragma once
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "platform/ui/application.h"
 
 namespace app {
 
 // The program as a host starts it: its state reset and its application delegate.
 ui::Program quorvelProgram();
+
+// What the blocking window shows, as the case names of currentState and currentAction; nullopt
+// while no program instance runs.
+std::optional<std::pair<std::string, std::string>> screenState();
 
 }  // namespace app

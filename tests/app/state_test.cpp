@@ -1,9 +1,10 @@
 // The program-wide state: its initial values, and a relaunch that brings every one of them back.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "app/shared/build_settings.h"
 #include "app/shared/state.h"
-#include "app/shell/program.h"
 #include "platform/os/host.h"
 #include "platform/os/runloop.h"
 #include "platform/sim/sim_host.h"
@@ -60,7 +61,9 @@ TEST(ProgramStateTest, RelaunchStartsFromEveryInitialValue) {
   sim::MachineOptions options;
   options.resourcesPath = QUORVEL_RESOURCES_DIR;
   sim::SimHost host(options);
-  host.launch(quorvelProgram());
+  // The state's own reset with a delegate that does nothing: the application object's start-up
+  // sets many of these variables itself.
+  host.launch(ui::Program{resetProgramState, [] { return std::make_shared<ui::ApplicationDelegate>(); }});
   expectInitialValues();
 
   dirtyEveryKindOfVariable();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/program.h"
 #include "tools/quorvel-sim/runner.h"
 
 namespace {
@@ -104,7 +105,9 @@ TEST_P(ScenarioFile, TranscriptMatchesTheExpectedOne) {
   fs::path expectedPath = dir / (GetParam() + ".expected.jsonl");
 
   std::ostringstream out, err;
-  int status = simtool::runScenarioFile(scenario.string(), out, err);
+  simtool::RunOptions options;
+  options.stateProbe = app::screenState;
+  int status = simtool::runScenarioFile(scenario.string(), out, err, std::move(options));
   std::vector<Line> actual = jsonLines(out.str(), "transcript");
 
   if (const char* update = std::getenv("QUORVEL_UPDATE_SCENARIOS"); update && std::string(update) == "1") {

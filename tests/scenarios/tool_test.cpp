@@ -132,6 +132,8 @@ TEST(ToolSetup, FilesLandInHomeAndTheApplicationSupportFolder) {
 TEST(ToolSetup, DefaultsKeepTheirKindsAndDatesAreLocal) {
   std::optional<os::Value> b, i, r, s, d, data, a, dict;
   simtool::RunOptions options;
+  // A program that does nothing of its own: what the tool reports is the test's alone.
+  options.program = ui::Program{[] {}, [] { return std::make_shared<ui::ApplicationDelegate>(); }};
   options.beforeLaunch = [&](sim::SimHost& host) {
     b = host.defaults().object("b");
     i = host.defaults().object("i");
@@ -236,6 +238,8 @@ TEST(ToolSetup, AScreenKeepsItsIdWhileItStaysConnected) {
 
 TEST(ToolFiles, LogLinesAndStatisticsRowsBecomeEventsAsTheyAreWritten) {
   simtool::RunOptions options;
+  // A program that does nothing of its own: what the tool reports is the test's alone.
+  options.program = ui::Program{[] {}, [] { return std::make_shared<ui::ApplicationDelegate>(); }};
   options.beforeLaunch = [](sim::SimHost& host) {
     os::FileSystem& files = host.files();
     std::string dir = host.folders().applicationSupport + "/" + host.bundle().identifier;

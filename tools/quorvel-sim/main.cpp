@@ -1,6 +1,8 @@
 // quorvel-sim SCENARIO.json: runs the program on the simulated machine and prints its transcript.
 #include <iostream>
+#include <utility>
 
+#include "app/shell/program.h"
 #include "tools/quorvel-sim/runner.h"
 
 int main(int argc, char** argv) {
@@ -10,5 +12,7 @@ int main(int argc, char** argv) {
            "Runs the program on the simulated machine and prints its transcript, one JSON object per line.\n";
     return simtool::kExitMalformed;
   }
-  return simtool::runScenarioFile(argv[1], std::cout, std::cerr);
+  simtool::RunOptions options;
+  options.stateProbe = app::screenState;
+  return simtool::runScenarioFile(argv[1], std::cout, std::cerr, std::move(options));
 }

@@ -1,0 +1,103 @@
+#include "app/shell/AppDelegate.h"
+
+#include "app/routine/ViewController.h"
+#include "app/shared/controllers.h"
+#include "app/shared/debug_log.h"
+#include "app/shared/launch_agent.h"
+#include "app/shared/state.h"
+#include "app/shared/time_of_day.h"
+#include "platform/os/calendar.h"
+#include "platform/os/host.h"
+#include "platform/ui/application.h"
+
+namespace app {
+
+std::optional<os::Date> todayStartInstant() {
+  if (!startTime) return std::nullopt;
+  return todayAt(*startTime, os::Host::current().clock().now());
+}
+
+std::optional<os::Date> todayShutOffInstant() {
+  if (!shutOffTime) return std::nullopt;
+  return todayAt(*shutOffTime, os::Host::current().clock().now());
+}
+
+std::optional<os::Date> nextStartInstantAfter(os::Date now) {
+  if (!startTime) return std::nullopt;
+  std::optional<os::Date> today = todayAt(*startTime, now);
+  if (!today) return std::nullopt;
+  if (*today > now) return today;
+  std::optional<os::Date> tomorrow = os::Calendar::current().dateByAddingDays(now, 1);
+  if (!tomorrow) return std::nullopt;
+  std::optional<os::Date> next = todayAt(*startTime, *tomorrow);
+  // A day whose start time the clock skips twice over cannot come before now; guard anyway.
+  if (next && *next > now) return next;
+  return std::nullopt;
+}
+
+void storeNextStartTime(const char* key) {
+  if (!startTime || !shutOffTime) return;
+  os::Host& host = os::Host::current();
+  if (std::optional<os::Date> next = nextStartInstantAfter(host.clock().now()))
+    host.defaults().set(key, os::Value::date(*next));
+}
+
+AppDelegate* appdelegate() {
+  if (!ui::Application::isRunning()) return nullptr;
+  return dynamic_cast<AppDelegate*>(ui::Application::shared().delegate());
+}
+
+AppDelegate::AppDelegate() {
+  statusItem = &ui::Application::shared().statusItem();
+  statusItem->length = ui::StatusItem::variableLength;
+  // Reached by name through the responder chain: the status button has no target.
+  setActionHandler("togglePopover:", [this](void* sender) { togglePopover(sender); });
+}
+
+AppDelegate::~AppDelegate() = default;
+
+// --- termination, relaunch and quit ----------------------------------------------------------
+
+bool AppDelegate::applicationShouldTerminate() {
+  os::Host::current().console().print("applicationShouldTerminate");
+  if (terminateFromSelf) {
+    terminateFromSelf = false;
+    return true;
+  }
+  return false;
+}
+
+void AppDelegate::applicationWillTerminate() {
+  addLog("Application Will Terminate");
+  os::Host::current().console().print("applicationWillTerminate");
+  // A worker thread lives as long as its timer: stopped here, the process ends without waiting.
+  for (os::TimerRef* timer : {&timerBackgroundThread, &timerCheckReactivateTime, &timerCheckClearPasswordTime,
+                              &timerAllowUrl, &timerCheckAllowedApps, &timerAllowUrlForActivity,
+                              &timerAllowAppForActivity, &timerBlockUrl, &timerForFocusMode}) {
+    if (*timer) (*timer)->invalidate();
+  }
+  if (const auto& blocking = screenControllers().mainViewControllerObj.value;
+      blocking && blocking->breakTimer)
+    blocking->breakTimer->invalidate();
+}
+
+void AppDelegate::quitAndRestartApp() {
+  // The host starts the program again with an argument vector, once this instance has ended.
+  os::Host::current().relaunch();
+  terminateFromSelf = true;
+  ui::Application::shared().terminate();
+}
+
+void AppDelegate::menuItem_Quit() {
+  addLog("App quit clicked by user");
+  unloadLaunchAgent();
+  terminateFromSelf = true;
+  ui::Application::shared().terminate();
+}
+
+void AppDelegate::updaterWillRelaunchApplication() {
+  addLog("updater Will Relaunch Application");
+  terminateFromSelf = true;
+}
+
+}  // namespace app

@@ -1,0 +1,171 @@
+#pragma once
+// The application object: one per program instance, the application's delegate. It starts the
+// program in two stages (the first in applicationWillFinishLaunching, the second in initialWork once
+// the interface texts have been downloaded or not), decides the first screen, runs the 5-second
+// scheduler (wind-down notice, the night's shut-off sequence, the morning routine), the deadline
+// checks of deactivation and password expiry, the cover windows of the other screens, and refuses
+// every termination it did not ask for itself.
+//
+// Everything runs on the main queue except the three 5-second timers, each on its own background
+// thread, whose actions only post their work to the main queue.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/shared/state.h"
+#include "app/shared/url_matching.h"
+#include "platform/os/date.h"
+#include "platform/os/runloop.h"
+#include "platform/ui/application.h"
+#include "platform/ui/event.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/responder.h"
+
+namespace app {
+
+// The two focus types start-up guarantees.
+inline constexpr const char* kDefaultFocusTypeName = "Complete anarchy! Block nothing \U0001F62C";
+inline constexpr const char* kMeetingsFocusTypeName = "Meetings";
+inline constexpr const char* kFocusTypeColor = "D0963C";
+// The second video-meeting client (its bundle is named by its domain) and the meeting web service.
+inline constexpr const char* kSecondMeetingApplication = "/Applications/zoom.us.app";
+inline constexpr const char* kMeetingWebAddress = "http://meet.jit.si";
+
+// Where crash reports go: the project's public key as the user part, the project number as the path.
+inline constexpr const char* kCrashReportEndpoint =
+    "https://4f0b6c2d9e8a47d1b3c5a6e7f8091a2b@crash.quorvel.example.com/42";
+
+// The wind-down notice's built-in title.
+inline constexpr const char* kShutdownNotificationTitle =
+    "It's time to wrap up for the day. Your shutdown time is in 5 minutes.";
+
+// The scheduler's and the deadline checks' period.
+inline constexpr double kCheckInterval = 5.0;
+// Labels of the timers the object arms (tests count them).
+inline constexpr const char* kSchedulerTimerLabel = "scheduler";
+inline constexpr const char* kReactivateTimerLabel = "reactivationCheck";
+inline constexpr const char* kClearPasswordTimerLabel = "passwordExpiryCheck";
+
+// Today's start (or shut-off) instant: today at startTime (shutOffTime); nullopt without one or
+// when it names no time of day.
+std::optional<os::Date> todayStartInstant();
+std::optional<os::Date> todayShutOffInstant();
+// The first start instant strictly after `now`: today's while it lies ahead, else tomorrow's.
+// nullopt without a start time (or one that names no time of day).
+std::optional<os::Date> nextStartInstantAfter(os::Date now);
+// The same, stored under `key` when both times are set (nothing stored otherwise).
+void storeNextStartTime(const char* key);
+
+class AppDelegate : public ui::ApplicationDelegate, public ui::Responder, public ui::MenuDelegate {
+ public:
+  AppDelegate();
+  ~AppDelegate() override;
+
+  // --- fields, in the object's order
+  const urlValidation validation{};
+  std::shared_ptr<ui::Menu> statusBarMenu;
+  ui::StatusItem* statusItem = nullptr;
+  std::shared_ptr<ui::StatusBarButton> statusbutton;
+  bool terminateFromSelf = false;
+  // The reset shortcut's registration (0: none).
+  uint32_t hotKeyClearUserdefaults = 0;
+  os::TimerRef timerCheckReactivateTime;
+  os::TimerRef timerCheckClearPasswordTime;
+  os::TimerRef timerBackgroundThread;
+  bool isUserOnMeeting = false;
+  bool isAutoMeetingsModeStarted = false;
+  std::string appUsedInAutoMeetingFocusMode;
+  os::TimerRef timerAllowUrl;
+  os::TimerRef timerCheckAllowedApps;
+  os::TimerRef timerAllowUrlForActivity;
+  os::TimerRef timerAllowAppForActivity;
+  os::TimerRef timerBlockUrl;
+  std::vector<std::string> allowUrl{""};
+  std::vector<std::string> defaultAllowedUrl;
+  std::vector<std::string> allowAppsPath{""};
+  std::vector<std::string> arrNotificationShownForApps{""};
+
+  // --- start-up
+  void applicationWillFinishLaunching() override;
+  void applicationDidFinishLaunching() override;
+  // The update framework is about to relaunch the application.
+  void updaterWillRelaunchApplication();
+  // The second stage, once the interface texts are in place.
+  void initialWork();
+
+  // --- first screen, scheduler, night and morning
+  void checkWindowState();
+  void checkLastHabitShowDate(os::Date lastHabitShowDate);
+  // Starts the one scheduler timer.
+  void setBackgroundThreadTimer();
+  // A repeating 5-second timer on a new background thread whose firings run `action` there;
+  // stored in `timer` (an older one there is only let go, not stopped).
+  void setRepeatingCheckTimer(std::function<void()> action, os::TimerRef& timer, const char* label);
+  // The scheduler timer's action: posts one tick to the main queue.
+  static void backgroundThread();
+  // One scheduler tick (main queue).
+  void schedulerTick();
+  void abortAllProcess();
+  void shutOffMac();
+  void startHabitsCall();
+
+  // --- deactivation, reactivation and password expiry
+  void menuItem_Reactivate();
+  // The timers' actions (their own threads): hand their work to the main queue.
+  static void checkFourHourActivateTime();
+  static void checkTwentyFourHourActivateTime();
+
+  // --- cover windows
+  void showExtraWindows();
+  void setframe();
+  void screenChanged();
+
+  // --- termination
+  bool applicationShouldTerminate() override;
+  void applicationWillTerminate() override;
+  void quitAndRestartApp();
+  void menuItem_Quit();
+
+  // --- focus and Pomodoro
+  void focusModeFinished(bool fromShutOff);
+  void showFocusCompletedView();
+  void showAutoPomodoroModeView();
+  void frontApplicationChanged();
+
+  // --- the status item, keyboard, meetings and reset (built with their own features)
+  void togglePopover(void* sender);
+  // The blocking window's key-down handler; returns the event to pass on.
+  const ui::Event* keyDownMonitor(const ui::Event& event);
+  void checkIsMeetingsGoingOn();
+  void resetAllData();
+
+  // Status-button looks.
+  void setStatusButtonOffStyle();
+  void setStatusButtonCallStyle();
+
+ private:
+  void repairFocusTypes();
+  void readBooleanPreferences();
+  void startAtLogin();
+  void prepareSupportFiles();
+  void replaceWithBundleCopy(const std::string& target, const char* resource, const char* type);
+  void checkPasswordExpiryAtLaunch();
+  void registerResetHotKey();
+  void startPendingPomodoroOffer();
+  void reactivationDeadlineTest();
+  void passwordExpiryTest();
+  // Shows the blocking window (only when hidden unless `always`).
+  void showBlockingWindow(bool always);
+  void loadBlockingWindow();
+  bool isBlockingWindowVisible();
+  // The morning start found nothing to show: today counts as done and the day goes on.
+  void morningNeedsNoRoutine();
+};
+
+// The shared application's delegate if it is an AppDelegate; nullptr otherwise (and while no
+// program instance runs). Main queue.
+AppDelegate* appdelegate();
+
+}  // namespace app

@@ -1,0 +1,279 @@
+// The first-screen decision, the scheduler tick, the night's shut-off sequence and the morning start.
+#include "app/routine/ViewController.h"
+#include "app/routine/mainWindowController.h"
+#include "app/routine/timerViewcontroller.h"
+#include "app/shared/AVMonitor.h"
+#include "app/shared/controllers.h"
+#include "app/shared/debug_log.h"
+#include "app/shared/power_assertions.h"
+#include "app/shared/state.h"
+#include "app/shared/sync_file.h"
+#include "app/shared/time_of_day.h"
+#include "app/shell/AppDelegate.h"
+#include "platform/os/calendar.h"
+#include "platform/os/host.h"
+#include "platform/ui/window.h"
+
+namespace app {
+
+namespace {
+
+os::Date now() { return os::Host::current().clock().now(); }
+
+// The date under `key`; a value of another kind counts as none.
+std::optional<os::Date> storedDate(const char* key) { return os::Host::current().defaults().date(key); }
+
+// Whether the stored shown-till date under `key` is still ahead (not strictly passed).
+bool stillAhead(os::Date date) { return !(now() > date); }
+
+}  // namespace
+
+// --- the blocking window -----------------------------------------------------------------------
+
+void AppDelegate::loadBlockingWindow() {
+  if (auto wc = mainWindowControllerObj()) (void)wc->window();
+}
+
+void AppDelegate::showBlockingWindow(bool always) {
+  auto wc = mainWindowControllerObj();
+  if (!wc) return;
+  ui::Window* window = wc->window();
+  if (!window) return;
+  if (always || !window->isVisible()) wc->showWindow();
+}
+
+bool AppDelegate::isBlockingWindowVisible() {
+  auto wc = mainWindowControllerObj();
+  if (!wc || !wc->isWindowLoaded()) return false;
+  ui::Window* window = wc->window();
+  return window && window->isVisible();
+}
+
+// --- first screen ------------------------------------------------------------------------------
+
+void AppDelegate::checkLastHabitShowDate(os::Date lastHabitShowDate) {
+  isHabitAlreadyShowed = true;
+  if (os::Calendar::current().compareDays(lastHabitShowDate, now()) < 0) isHabitAlreadyShowed = false;
+}
+
+void AppDelegate::checkWindowState() {
+  os::Host& host = os::Host::current();
+  os::UserDefaults& defaults = host.defaults();
+  if (!defaults.has(kUserdefaultsFirstRun)) {
+    defaults.set(kUserdefaultsFirstRun, os::Value::boolean(true));
+    showBlockingWindow(true);
+    showExtraWindows();
+    if (auto vc = mainViewControllerObj()) vc->showFirstTimeVc();
+    isFirstRun = true;
+    defaults.set(kUserdefaultsLastHabitShowDate, os::Value::date(now()));
+    // The welcome's unlock starts the scheduler.
+    return;
+  }
+  isFirstRun = false;
+
+  if (std::optional<os::Date> last = storedDate(kUserdefaultsLastHabitShowDate)) {
+    checkLastHabitShowDate(*last);
+  } else {
+    isHabitAlreadyShowed = false;
+  }
+
+  std::optional<os::Date> start = todayStartInstant();
+  if (start && shutOffTime && todayShutOffInstant()) {
+    if (!isShutOffTimeGoing()) {
+      if (!isHabitAlreadyShowed) {
+        if (now() < *start) {
+          host.console().print("First Date is smaller then second date. all ok ");
+        } else {
+          startHabitsCall();
+        }
+      } else {
+        loadBlockingWindow();
+        if (auto vc = mainViewControllerObj()) vc->setActivityTimer();
+      }
+    } else if (std::optional<os::Date> postponed = storedDate(kUserdefaultsShutdownAborted)) {
+      // Removed only; the next tick starts the sequence.
+      if (now() > *postponed) defaults.remove(kUserdefaultsShutdownAborted);
+    } else if (currentState != CURRENTSTATE::_SHUTOFFMAC_) {
+      shutOffMac();
+    }
+  }
+
+  setBackgroundThreadTimer();
+}
+
+// --- the tick ----------------------------------------------------------------------------------
+
+void AppDelegate::schedulerTick() {
+  os::Host& host = os::Host::current();
+  if (isAppEnable) checkIsMeetingsGoingOn();
+  if (!startTime || !shutOffTime) return;
+  std::optional<os::Date> start = todayStartInstant();
+  std::optional<os::Date> shutOff = todayShutOffInstant();
+  // A time that names no time of day has no instant: nothing is scheduled from it.
+  if (!start || !shutOff) return;
+  const os::Date t = now();
+
+  if (t > shutOff->adding(-305) && t < shutOff->adding(-300)) {
+    std::string title = kShutdownNotificationTitle;
+    auto common = configjson.find("common");
+    if (common != configjson.end() && common->is_object()) {
+      auto value = common->find("shutdownNotificationTitle");
+      if (value != common->end() && value->is_string()) title = value->get<std::string>();
+    }
+    host.userNotifications().deliver(title, "", true);
+  }
+
+  if (isShutOffTimeGoing()) {
+    if (std::optional<os::Date> postponed = storedDate(kUserdefaultsShutdownAborted)) {
+      if (t > *postponed) host.defaults().remove(kUserdefaultsShutdownAborted);
+    } else if (currentState != CURRENTSTATE::_SHUTOFFMAC_) {
+      shutOffMac();
+    }
+    return;
+  }
+
+  if (!isAppEnable) return;
+  if (!isHabitAlreadyShowed) {
+    if (t < *start) {
+      host.console().print("First Date is smaller then second date. all ok ");
+    } else {
+      abortAllProcess();
+      startHabitsCall();
+    }
+  } else if (std::optional<os::Date> last = storedDate(kUserdefaultsLastHabitShowDate)) {
+    checkLastHabitShowDate(*last);
+  }
+}
+
+void AppDelegate::abortAllProcess() {
+  addLog("call abort all process.");
+  if (!isBlockingWindowVisible()) return;
+  if (currentAction != ACTION::_RUNNING_) return;
+  if (currentState != CURRENTSTATE::_MORNING_HABIT_ && currentState != CURRENTSTATE::_EVENING_HABIT_ &&
+      currentState != CURRENTSTATE::_ACTIVITY_ && currentState != CURRENTSTATE::_BREATHING_)
+    return;
+  auto timerScreen = timerViewcontrollerObj();
+  if (!timerScreen || !timerScreen->timer) return;
+  timerScreen->timer->invalidate();
+  releaseDisplaySleepAssertion();
+  if (timerScreen->webView && !timerScreen->webView->isHidden()) timerScreen->loadBlankUrl();
+}
+
+// --- the night ---------------------------------------------------------------------------------
+
+void AppDelegate::shutOffMac() {
+  os::UserDefaults& defaults = os::Host::current().defaults();
+  isHabitAlreadyShowed = false;
+  addLog("Initiating shut off process.");
+  switch (currentState) {
+    case CURRENTSTATE::_FOCUS_SUMMARY_:
+      addLog("current state is :- focus summary");
+      return;
+    case CURRENTSTATE::_ABORT_:
+      if (std::optional<os::Date> shown = storedDate(kUserdefaultsEveningHabitsShowedTillDate);
+          shown && stillAhead(*shown))
+        return;
+      break;
+    case CURRENTSTATE::_EVENING_HABIT_:
+      addLog("current state is :- evening habits");
+      return;
+    default:
+      break;
+  }
+
+  abortAllProcess();
+  if (isFocusModeOn()) focusModeFinished(true);
+
+  bool eveningDone = false;
+  if (std::optional<os::Date> evening = getEveningRoutineDate())
+    eveningDone = os::Calendar::current().compareDays(*evening, now()) >= 0;
+
+  auto vc = mainViewControllerObj();
+  if (std::optional<os::Date> shown = storedDate(kUserdefaultsFocusSummaryShowedTillDate);
+      shown && stillAhead(*shown)) {
+    addLog("Focus Summary already shown for today - skipping.");
+  } else {
+    if (shown) defaults.remove(kUserdefaultsFocusSummaryShowedTillDate);
+    showBlockingWindow(false);
+    showExtraWindows();
+    if (vc) vc->showFocusSummaryView();
+    return;
+  }
+
+  if (!eveningDone && !arrAllEveningHabits.empty()) {
+    if (std::optional<os::Date> shown = storedDate(kUserdefaultsEveningHabitsShowedTillDate);
+        shown && stillAhead(*shown)) {
+      addLog("Evening habits already shown for today - skipping.");
+    } else {
+      if (shown) defaults.remove(kUserdefaultsEveningHabitsShowedTillDate);
+      showBlockingWindow(false);
+      showExtraWindows();
+      if (vc) vc->showAllEveningHabits();
+      return;
+    }
+  }
+
+  showBlockingWindow(false);
+  if (vc) vc->shutOffMac();
+  showExtraWindows();
+}
+
+// --- the morning -------------------------------------------------------------------------------
+
+void AppDelegate::startHabitsCall() {
+  os::UserDefaults& defaults = os::Host::current().defaults();
+  addLog("Initiating morning habits.");
+  // A postponement ends with the morning.
+  if (defaults.has(kUserdefaultsShutdownAborted)) defaults.remove(kUserdefaultsShutdownAborted);
+  auto vc = mainViewControllerObj();
+
+  std::shared_ptr<AVMonitor> monitor = avmonitor();
+  if (monitor->isMicOn()) {
+    loadBlockingWindow();
+    if (vc) vc->setActivityTimer();
+    addLog("Mic is in use, Morning Habits cancelled.");
+    setStatusButtonCallStyle();
+    return;
+  }
+  if (monitor->isACameraOn()) {
+    loadBlockingWindow();
+    if (vc) vc->setActivityTimer();
+    addLog("Camera is is use, Morning Habits cancelled.");
+    setStatusButtonCallStyle();
+    return;
+  }
+  if (isPreventUserIdleDisplaySleepOn()) {
+    loadBlockingWindow();
+    if (vc) vc->setActivityTimer();
+    addLog("PreventUserIdleDisplaySleep is On: Morning Habits cancelled.");
+    return;
+  }
+
+  if (std::optional<os::Date> doneElsewhere = getMorningRoutineDate()) checkLastHabitShowDate(*doneElsewhere);
+  if (isHabitAlreadyShowed || arrAllMorningHabits.empty()) {
+    morningNeedsNoRoutine();
+    return;
+  }
+
+  isHabitAlreadyShowed = true;
+  showBlockingWindow(true);
+  if (vc) vc->showAllMorningHabits();
+  defaults.set(kUserdefaultsLastHabitShowDate, os::Value::date(now()));
+  writeMorningRoutineDate();
+  showExtraWindows();
+}
+
+void AppDelegate::morningNeedsNoRoutine() {
+  // Without this the night's shut-off screen would stay all day, and the flag would be asked
+  // again at every tick.
+  std::optional<os::Date> start = todayStartInstant();
+  if (!start || now() < *start) return;
+  os::Host::current().defaults().set(kUserdefaultsLastHabitShowDate, os::Value::date(now()));
+  isHabitAlreadyShowed = true;
+  auto vc = mainViewControllerObj();
+  if (!vc) return;
+  if (currentState == CURRENTSTATE::_SHUTOFFMAC_) vc->closeShutOffScreen();
+  vc->setActivityTimer();
+}
+
+}  // namespace app
