@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shared/build_settings.h"
 #include "app/shared/state.h"
 #include "app/shared/url_matching.h"
 #include "platform/os/date.h"
@@ -29,13 +30,11 @@ namespace app {
 inline constexpr const char* kDefaultFocusTypeName = "Complete anarchy! Block nothing \U0001F62C";
 inline constexpr const char* kMeetingsFocusTypeName = "Meetings";
 inline constexpr const char* kFocusTypeColor = "D0963C";
-// The second video-meeting client (its bundle is named by its domain) and the meeting web service.
-inline constexpr const char* kSecondMeetingApplication = "/Applications/zoom.us.app";
-inline constexpr const char* kMeetingWebAddress = "http://meet.jit.si";
-
-// Where crash reports go: the project's public key as the user part, the project number as the path.
-inline constexpr const char* kCrashReportEndpoint =
-    "https://4f0b6c2d9e8a47d1b3c5a6e7f8091a2b@crash.quorvel.example.com/42";
+// The second video-meeting client (its bundle is named by its domain), the meeting web service and
+// the crash-report endpoint are build settings.
+inline constexpr const char* kSecondMeetingApplication = build_settings::kMeetingsSecondApplication;
+inline constexpr const char* kMeetingWebAddress = build_settings::kMeetingsWebAddress;
+inline constexpr const char* kCrashReportEndpoint = build_settings::kCrashReportEndpoint;
 
 // The wind-down notice's built-in title.
 inline constexpr const char* kShutdownNotificationTitle =
