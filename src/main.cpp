@@ -14,8 +14,12 @@
 int main() {
   linuxhost::LinuxHost host(QUORVEL_RESOURCES_DIR);
   if (!host.acquireInstanceLock()) {
-    std::fprintf(stderr, "Quorvel is already running.\n");
-    return linuxhost::kAlreadyRunningExitStatus;
+    if (host.instanceLockError() == "held by another process") {
+      std::fprintf(stderr, "Quorvel is already running.\n");
+      return linuxhost::kAlreadyRunningExitStatus;
+    }
+    std::fprintf(stderr, "Quorvel cannot make its instance lock (%s).\n", host.instanceLockError().c_str());
+    return 1;
   }
   const std::string crashFolder =
       host.folders().applicationSupport + "/" + host.bundle().identifier + "/CrashReports";

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -53,8 +55,17 @@ void printAlert(const ui::Alert& alert) {
 
 bool InstanceLock::acquire(const std::string& path, double waitSeconds) {
   if (fd_ >= 0) return true;
+  error_.clear();
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
+  if (fd < 0 && errno == ENOENT) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  }
+  if (fd < 0) {
+    error_ = path + ": " + std::strerror(errno);
+    return false;
+  }
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(waitSeconds > 0 ? waitSeconds : 0));
@@ -69,6 +80,7 @@ bool InstanceLock::acquire(const std::string& path, double waitSeconds) {
     std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(50), deadline - now));
   }
   ::close(fd);
+  error_ = "held by another process";
   return false;
 }
 

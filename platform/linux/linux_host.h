@@ -40,13 +40,17 @@ class InstanceLock {
   InstanceLock(const InstanceLock&) = delete;
   InstanceLock& operator=(const InstanceLock&) = delete;
 
-  // Tries until `waitSeconds` have passed; true once held (at once when already held).
+  // Tries until `waitSeconds` have passed; true once held (at once when already held). A missing
+  // folder is made first. On false, error() tells why.
   bool acquire(const std::string& path, double waitSeconds);
   bool isHeld() const { return fd_ >= 0; }
   void release();
+  // Empty while held or never tried; else "held by another process" or the file's error.
+  const std::string& error() const { return error_; }
 
  private:
   int fd_ = -1;
+  std::string error_;
 };
 
 // "<XDG_RUNTIME_DIR or /tmp>/quorvel-<uid>.lock"
@@ -66,8 +70,10 @@ class LinuxHost : public os::Host, public ui::Backend {
   LinuxHost(const LinuxHost&) = delete;
   LinuxHost& operator=(const LinuxHost&) = delete;
 
-  // The per-user single-instance lock; false when another instance kept it for `waitSeconds`.
+  // The per-user single-instance lock; false when another instance kept it for `waitSeconds` or
+  // the lock file cannot be made (instanceLockError() tells which).
   bool acquireInstanceLock(double waitSeconds = 30);
+  const std::string& instanceLockError() const { return lock_.error(); }
   ThreadExecutor& threadExecutor() { return *executor_; }
   const std::string& defaultsPath() const { return store_.path(); }
   bool relaunchRequested() const { return relaunchRequested_.load(); }
