@@ -119,7 +119,16 @@ TEST_F(HostTest, InstanceLockIsExclusiveUntilReleased) {
   PosixProcesses().run("/bin/true", {});
   first.release();
   EXPECT_TRUE(second.acquire(instanceLockPath(), 0));
-  EXPECT_FALSE(InstanceLock().acquire(env.path("no/such/folder/x.lock"), 0));
+  // A missing folder is made; a lock that cannot be made says why.
+  EXPECT_TRUE(InstanceLock().acquire(env.path("no/such/folder/x.lock"), 0));
+  std::ofstream(env.path("plainfile")) << "x";
+  InstanceLock unusable;
+  EXPECT_FALSE(unusable.acquire(env.path("plainfile/x.lock"), 0));
+  EXPECT_NE(unusable.error().find("plainfile/x.lock"), std::string::npos);
+  EXPECT_EQ(second.error(), "");
+  InstanceLock third;
+  EXPECT_FALSE(third.acquire(instanceLockPath(), 0));
+  EXPECT_EQ(third.error(), "held by another process");
 }
 
 TEST_F(HostTest, BundleAndResources) {
