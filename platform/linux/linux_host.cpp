@@ -124,15 +124,17 @@ std::string LinuxHost::systemVersion() const { return currentSystemVersion(); }
 
 std::vector<ui::Screen> LinuxHost::screens() { return {ui::Screen{0, ui::Rect(0, 0, 1920, 1080)}}; }
 
+// No one can answer an alert here: it is dismissed without a button, so nothing is ever confirmed
+// on the user's behalf.
 int LinuxHost::runModalAlert(ui::Alert& alert) {
   printAlert(alert);
-  return 0;
+  return -1;
 }
 
 void LinuxHost::beginSheetAlert(ui::Alert& alert, ui::Window& /*parent*/,
                                 std::function<void(int)> completion) {
   printAlert(alert);
-  if (completion) os::DispatchQueue::main().async([c = std::move(completion)] { c(0); });
+  if (completion) os::DispatchQueue::main().async([c = std::move(completion)] { c(-1); });
 }
 
 std::optional<std::vector<std::string>> LinuxHost::runModalPanel(ui::OpenPanel& /*panel*/) {

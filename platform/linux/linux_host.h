@@ -1,6 +1,6 @@
 #pragma once
 // The real host on Linux. Headless for now: no display server is used, so there is one fixed
-// 1920x1080 screen, alerts are written to the standard error and answered with their first
+// 1920x1080 screen, alerts are written to the standard error and dismissed without a
 // button, panels are cancelled, and no other application is ever seen in front.
 //
 // Settings are a binary property list at "<XDG config>/quorvel/<bundle id>.plist". One instance
@@ -118,7 +118,8 @@ class LinuxHost : public os::Host, public ui::Backend {
 
   // ui::Backend
   std::vector<ui::Screen> screens() override;
-  // No renderer yet: the message goes to the standard error and the first button (0) is chosen.
+  // No renderer yet: the message goes to the standard error and the alert is dismissed without a
+  // button (a negative index), so nothing is confirmed on the user's behalf.
   int runModalAlert(ui::Alert& alert) override;
   // As runModalAlert, with the answer 0 posted on the main queue.
   void beginSheetAlert(ui::Alert& alert, ui::Window& parent, std::function<void(int)> completion) override;

@@ -105,13 +105,19 @@ void Alert::hide() {
     window_->orderOut();
 }
 
+namespace {
+int responseFor(int buttonIndex) {
+  return buttonIndex < 0 ? ModalResponse::abort : ModalResponse::firstButtonReturn + buttonIndex;
+}
+}  // namespace
+
 int Alert::runModal() {
   os::assertMainThread("Alert::runModal");
   if (running_) return ModalResponse::cancel;
   show(nullptr);
   int index = backend().runModalAlert(*this);
   hide();
-  return ModalResponse::firstButtonReturn + index;
+  return responseFor(index);
 }
 
 void Alert::beginSheetModal(Window& parent, std::function<void(int response)> completion) {
@@ -121,7 +127,7 @@ void Alert::beginSheetModal(Window& parent, std::function<void(int response)> co
   std::shared_ptr<Alert> self = weak_from_this().lock();
   backend().beginSheetAlert(*this, parent, [this, self, completion = std::move(completion)](int index) {
     hide();
-    if (completion) completion(ModalResponse::firstButtonReturn + index);
+    if (completion) completion(responseFor(index));
   });
 }
 

@@ -26,6 +26,8 @@ inline constexpr int ok = 1;
 inline constexpr int firstButtonReturn = 1000;
 inline constexpr int secondButtonReturn = 1001;
 inline constexpr int thirdButtonReturn = 1002;
+// The alert went away without a button: no one could answer it.
+inline constexpr int abort = -1001;
 }  // namespace ModalResponse
 
 // Raw values as the platform numbers them.

@@ -29,7 +29,8 @@ class Backend {
   // Connected screens; the first is "the first screen".
   virtual std::vector<Screen> screens() = 0;
 
-  // Runs the alert modally in a nested main loop; returns the chosen button's index (0 first).
+  // Runs the alert modally in a nested main loop; returns the chosen button's index (0 first), or a
+  // negative value when no one can answer (the alert is dismissed without a button).
   virtual int runModalAlert(Alert& alert) = 0;
   // Shows the alert as a sheet on `parent`; `completion` gets the button index later.
   virtual void beginSheetAlert(Alert& alert, Window& parent, std::function<void(int)> completion) = 0;

@@ -197,7 +197,7 @@ TEST_F(HostTest, AlertsAreAnsweredWithTheFirstButton) {
   os::Host::install(&host);
   ui::Alert alert;
   alert.messageText = "Are you sure?";
-  EXPECT_EQ(host.runModalAlert(alert), 0);
+  EXPECT_LT(host.runModalAlert(alert), 0);  // dismissed: nothing is confirmed for the user
   EXPECT_FALSE(host.runModalPanel(*ui::OpenPanel::make()));
 
   std::optional<int> answer;
@@ -205,7 +205,8 @@ TEST_F(HostTest, AlertsAreAnsweredWithTheFirstButton) {
   host.beginSheetAlert(alert, parent, [&](int i) { answer = i; });
   EXPECT_FALSE(answer);  // later, on the main queue
   drainMain(host);
-  EXPECT_EQ(answer, 0);
+  ASSERT_TRUE(answer);
+  EXPECT_LT(*answer, 0);
 }
 
 TEST_F(HostTest, TerminationEndsTheMainLoop) {

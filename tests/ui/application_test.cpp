@@ -64,6 +64,14 @@ TEST_F(AlertTest, RunModalReturnsTheHostsChoiceAndShowsTheWindowMeanwhile) {
   EXPECT_EQ(host.log, (Log{"show alert", "hide alert"}));
 }
 
+TEST_F(AlertTest, AnAlertNoOneCanAnswerIsDismissedWithoutAButton) {
+  ui::Alert alert;
+  alert.addButton("Reset");
+  host.alertAnswers = {-1};
+  EXPECT_EQ(alert.runModal(), ui::ModalResponse::abort);
+  EXPECT_FALSE(alert.window().isVisible());
+}
+
 TEST_F(AlertTest, AnAlertWithoutButtonsGetsOk) {
   ui::Alert alert;
   EXPECT_EQ(alert.runModal(), ui::ModalResponse::firstButtonReturn);
