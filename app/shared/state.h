@@ -26,6 +26,8 @@ class Window;
 
 namespace app {
 
+class customBox;
+
 enum class CURRENTSTATE {
   _NOTHING_ = 111,
   _MORNING_HABIT_,
@@ -109,6 +111,8 @@ struct ProgramState {
   // Handles, files and names.
   uint32_t assertionIDDisableSleep = 0;
   std::vector<std::shared_ptr<ui::Window>> arrWindows;
+  // The box last highlighted under the pointer (only customBox uses it).
+  std::weak_ptr<customBox> currentHoverBox;
   nlohmann::json configjson = nlohmann::json::object();
   std::optional<std::string> DebugLogsURL;   // a file path
   std::optional<std::string> quantityCsvURL; // a file path
@@ -220,6 +224,8 @@ QV_STATE(bool, isGettingSchema)
 QV_STATE(uint32_t, assertionIDDisableSleep)
 using WindowList = std::vector<std::shared_ptr<ui::Window>>;
 QV_STATE(WindowList, arrWindows)
+using HoverBoxRef = std::weak_ptr<customBox>;
+QV_STATE(HoverBoxRef, currentHoverBox)
 QV_STATE(nlohmann::json, configjson)
 QV_STATE(std::optional<std::string>, DebugLogsURL)
 QV_STATE(std::optional<std::string>, quantityCsvURL)
