@@ -7,15 +7,6 @@
 
 namespace app {
 
-namespace {
-
-void stop(os::TimerRef& timer) {
-  if (timer) timer->invalidate();
-  timer.reset();
-}
-
-}  // namespace
-
 void AppDelegate::setRepeatingCheckTimer(std::function<void()> action, os::TimerRef& timer,
                                          const char* label) {
   // Armed on a thread of its own; the handle comes back at once, so the main queue can stop it
@@ -55,11 +46,11 @@ void AppDelegate::reactivationDeadlineTest() {
   os::UserDefaults& defaults = host.defaults();
   std::optional<os::Date> deadline = defaults.date(kUserdefaults4HourReActivateTime);
   if (!deadline) {
-    stop(timerCheckReactivateTime);
+    os::stopAndForget(timerCheckReactivateTime);
     return;
   }
   if (host.clock().now() < *deadline) return;
-  stop(timerCheckReactivateTime);
+  os::stopAndForget(timerCheckReactivateTime);
   defaults.set(kUserdefaultsIsAppEnabled, os::Value::boolean(true));
   defaults.remove(kUserdefaults4HourReActivateTime);
   addLog("App Reactivated after 4 hours");
@@ -71,18 +62,18 @@ void AppDelegate::passwordExpiryTest() {
   os::UserDefaults& defaults = host.defaults();
   std::optional<os::Date> deadline = defaults.date(kUserdefaults24HoursClearPasswordTime);
   if (!deadline) {
-    stop(timerCheckClearPasswordTime);
+    os::stopAndForget(timerCheckClearPasswordTime);
     return;
   }
   if (host.clock().now() < *deadline) return;
-  stop(timerCheckClearPasswordTime);
+  os::stopAndForget(timerCheckClearPasswordTime);
   defaults.remove(kUserdefaults24HoursClearPasswordTime);
   defaults.remove(kUserdefaultsAppPassword);
   addLog("password is cleard after 24 hours");
 }
 
 void AppDelegate::menuItem_Reactivate() {
-  stop(timerCheckReactivateTime);
+  os::stopAndForget(timerCheckReactivateTime);
   os::UserDefaults& defaults = os::Host::current().defaults();
   defaults.set(kUserdefaultsIsAppEnabled, os::Value::boolean(true));
   defaults.remove(kUserdefaults4HourReActivateTime);

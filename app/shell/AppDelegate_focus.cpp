@@ -22,20 +22,11 @@
 
 namespace app {
 
-namespace {
-
-void stop(os::TimerRef& timer) {
-  if (timer) timer->invalidate();
-  timer.reset();
-}
-
-}  // namespace
-
 void AppDelegate::focusModeFinished(bool fromShutOff) {
   const os::Date now = os::Host::current().clock().now();
   addLog("focus mode finished");
   endFocusModeTime.reset();
-  stop(timerForFocusMode);
+  os::stopAndForget(timerForFocusMode);
   const os::Date started = startFocusModeTime.value_or(now);
   focusModeActualDurationPerformed = static_cast<int64_t>(std::trunc(now.since(started)));
 
@@ -59,8 +50,8 @@ void AppDelegate::focusModeFinished(bool fromShutOff) {
     d->statusbutton->setTitle("");
   });
   isFocusTimeType = FocusModeTimeType::_NONE_;
-  stop(timerAllowUrl);
-  stop(timerCheckAllowedApps);
+  os::stopAndForget(timerAllowUrl);
+  os::stopAndForget(timerCheckAllowedApps);
 
   const std::string duration = std::to_string(focusModeActualDurationPerformed);
   const std::string startText = localTimeText(started);

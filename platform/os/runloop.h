@@ -59,6 +59,12 @@ class Timer {
 };
 using TimerRef = std::shared_ptr<Timer>;
 
+// Stops the timer held in `timer`, if any, and drops the handle.
+inline void stopAndForget(TimerRef& timer) {
+  if (timer) timer->invalidate();
+  timer.reset();
+}
+
 class RunLoop {
  public:
   virtual ~RunLoop() = default;
