@@ -1,16 +1,29 @@
 #include "app/routine/ViewController.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/controls/view_extensions.h"
 #include "app/focus/focusSummaryVc.h"
 #include "app/leaving/shutOffTimeVc.h"
+#include "app/routine/break_choice.h"
 #include "app/routine/firstViewController.h"
+#include "app/routine/logQuantityVc.h"
 #include "app/routine/mainWindowController.h"
+#include "app/routine/thirdVc.h"
+#include "app/routine/timerViewcontroller.h"
+#include "app/shared/AVMonitor.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
+#include "app/shared/local_time_text.h"
+#include "app/shared/power_assertions.h"
 #include "app/shared/state.h"
+#include "app/shared/statistics.h"
 #include "app/shared/sync_file.h"
+#include "app/shared/time_of_day.h"
 #include "app/shell/AppDelegate.h"
 #include "platform/os/host.h"
 #include "platform/ui/application.h"
@@ -20,15 +33,41 @@ namespace app {
 
 namespace {
 
+constexpr double kUnlockDelay = 3.0;
+constexpr int64_t kMorningReflectionSeconds = 30;
+constexpr int64_t kEveningReflectionSeconds = 20;
+
 void activateApplication() {
   if (ui::Application::isRunning()) ui::Application::shared().activateIgnoringOtherApps();
 }
 
-void hideBlockingWindow() {
+ui::Window* blockingWindow() {
   auto wc = mainWindowControllerObj();
-  if (wc && wc->isWindowLoaded())
-    if (ui::Window* window = wc->window()) window->setIsVisible(false);
+  if (!wc || !wc->isWindowLoaded()) return nullptr;
+  return wc->window();
 }
+
+void hideBlockingWindow() {
+  if (ui::Window* window = blockingWindow()) window->setIsVisible(false);
+}
+
+void showBlockingWindow() {
+  auto wc = mainWindowControllerObj();
+  if (!wc) return;
+  if (ui::Window* window = wc->window(); window && !window->isVisible()) wc->showWindow();
+}
+
+bool isBlockingWindowVisible() {
+  ui::Window* window = blockingWindow();
+  return window && window->isVisible();
+}
+
+void stopTimer(os::TimerRef& timer) {
+  if (timer) timer->invalidate();
+  timer.reset();
+}
+
+std::vector<habit>& routine(bool morning) { return morning ? arrAllMorningHabits : arrAllEveningHabits; }
 
 }  // namespace
 
@@ -77,42 +116,456 @@ void ViewController::showInContainer(ui::ViewController* screen) {
   addConstraints(*containerView, *screenView);
 }
 
+void ViewController::showLogQuantityView() {
+  auto screen = logQuantityVcObj();
+  if (!screen) return;
+  const std::shared_ptr<ui::View>& root = view();
+  const std::shared_ptr<ui::View>& overlay = screen->view();
+  // Re-adding brings it to the front, above the container and the abort button.
+  root->addSubview(overlay);
+  addConstraints(*root, *overlay);
+}
+
+void ViewController::btnHiddenClicked(void*) {}
+
+// --- first run ---------------------------------------------------------------------------------
+
 void ViewController::showFirstTimeVc() {
   (void)view();
   addLog("Showing first time welcome activity.");
   btnAbort->setHidden(true);
   removeSubViews();
-  showInContainer(firstViewControllerObj().get());
+  if (auto first = firstViewControllerObj()) {
+    first->isFirstTime = true;
+    showInContainer(first.get());
+  }
   currentState = CURRENTSTATE::_BREATHING_;
   currentAction = ACTION::_READY_;
   activateApplication();
 }
 
+void ViewController::startBreathing() {
+  (void)view();
+  addLog("current startBreathing called");
+  btnAbort->setHidden(true);
+  removeSubViews();
+  if (auto timer = timerViewcontrollerObj()) {
+    showInContainer(timer.get());
+    timer->startBreathing();
+  }
+  currentState = CURRENTSTATE::_BREATHING_;
+  currentAction = ACTION::_RUNNING_;
+}
+
+void ViewController::breathingOver() {
+  (void)view();
+  addLog("current breathing Habit Over called");
+  btnAbort->setHidden(true);
+  removeSubViews();
+  if (auto third = thirdVcObj()) {
+    showInContainer(third.get());
+    third->breathingFinished();
+  }
+  currentState = CURRENTSTATE::_BREATHING_;
+  currentAction = ACTION::_FINISHED_;
+}
+
+// --- routines ----------------------------------------------------------------------------------
+
 void ViewController::showAllMorningHabits() {
   (void)view();
   addLog("Showing morning habits.");
-  lastShownRandomChoiceDic.clear();
   isPromptToRememberHabitShowedInLastHabit = false;
+  lastShownRandomChoiceDic.clear();
   btnAbort->setHidden(false);
   removeSubViews();
   currentState = CURRENTSTATE::_MORNING_HABIT_;
   currentAction = ACTION::_READY_;
-  showInContainer(firstViewControllerObj().get());
+  if (auto first = firstViewControllerObj()) {
+    first->isFirstTime = false;
+    showInContainer(first.get());
+    first->startTimer(kMorningReflectionSeconds);
+  }
   activateApplication();
 }
 
 void ViewController::showAllEveningHabits() {
   (void)view();
   addLog("Initiate and run Evening Habits.");
+  isPromptToRememberHabitShowedInLastHabit = false;
   btnAbort->setHidden(false);
   removeSubViews();
   currentState = CURRENTSTATE::_EVENING_HABIT_;
   currentAction = ACTION::_READY_;
-  showInContainer(firstViewControllerObj().get());
+  if (auto first = firstViewControllerObj()) {
+    first->isFirstTime = false;
+    showInContainer(first.get());
+    first->startTimer(kEveningReflectionSeconds);
+  }
   activateApplication();
   writeEveningRoutineDate();
   storeNextStartTime(kUserdefaultsEveningHabitsShowedTillDate);
 }
+
+bool ViewController::startHabit(bool morning, int64_t index) {
+  const std::vector<habit>& habits = routine(morning);
+  if (index < 0 || index >= static_cast<int64_t>(habits.size())) {
+    // Nothing to start: the screen stays as it is.
+    addLog(std::string(morning ? "morning" : "evening") + " routine has no habit " + std::to_string(index));
+    return false;
+  }
+  const habit current = habits[static_cast<size_t>(index)];
+  btnAbort->setHidden(false);
+  removeSubViews();
+  currentHabitIndex = index;
+  if (auto timer = timerViewcontrollerObj()) {
+    showInContainer(timer.get());
+    timer->startTimerHabit(current.durationSeconds.value_or(0), randomElement(current.urlsArray),
+                           current.name.value_or(""), current);
+  }
+  currentState = morning ? CURRENTSTATE::_MORNING_HABIT_ : CURRENTSTATE::_EVENING_HABIT_;
+  currentAction = ACTION::_RUNNING_;
+  return true;
+}
+
+void ViewController::startFirstMorningHabit() {
+  (void)view();
+  addLog("current startFirstMorningHabit called");
+  startHabit(true, 0);
+}
+
+void ViewController::startFirstEveningHabit() {
+  (void)view();
+  addLog("current startFirstEveningHabit called");
+  startHabit(false, 0);
+}
+
+void ViewController::changeMorningHabit() {
+  (void)view();
+  addLog("current changeMorningHabit called");
+  startHabit(true, currentHabitIndex + 1);
+}
+
+void ViewController::changeEveningHabit() {
+  (void)view();
+  addLog("current changeEveningHabit called");
+  startHabit(false, currentHabitIndex + 1);
+}
+
+void ViewController::endApplicationMode() {
+  if (!isBlockingWindowVisible()) {
+    showBlockingWindow();
+    if (AppDelegate* d = appdelegate()) d->showExtraWindows();
+  }
+  if (AppDelegate* d = appdelegate()) {
+    stopTimer(d->timerAllowUrlForActivity);
+    stopTimer(d->timerAllowAppForActivity);
+  }
+}
+
+void ViewController::morningHabitOver() {
+  (void)view();
+  addLog("current morning Habit Over called");
+  endApplicationMode();
+  currentHabitPlaying.reset();
+  btnAbort->setHidden(false);
+  removeSubViews();
+  if (auto third = thirdVcObj()) {
+    showInContainer(third.get());
+    third->morningHabitFinished(currentHabitIndex);
+  }
+  currentState = CURRENTSTATE::_MORNING_HABIT_;
+  currentAction = ACTION::_FINISHED_;
+}
+
+void ViewController::eveningHabitOver() {
+  (void)view();
+  addLog("current evening Habit Over called");
+  endApplicationMode();
+  currentHabitPlaying.reset();
+  btnAbort->setHidden(false);
+  removeSubViews();
+  const int64_t count = static_cast<int64_t>(arrAllEveningHabits.size());
+  if (currentHabitIndex < count - 1) {
+    if (auto third = thirdVcObj()) {
+      showInContainer(third.get());
+      third->eveningHabitFinished(currentHabitIndex);
+    }
+    currentState = CURRENTSTATE::_EVENING_HABIT_;
+    currentAction = ACTION::_FINISHED_;
+    return;
+  }
+  addLog("evening habit Finished");
+  if (os::Host::isInstalled()) os::Host::current().sounds().play("afterMorningRoutine");
+  std::optional<habit> last;
+  if (currentHabitIndex >= 0 && currentHabitIndex < count)
+    last = arrAllEveningHabits[static_cast<size_t>(currentHabitIndex)];
+  shutOffMac();
+  if (!last) return;
+  const std::string name = last->name.value_or("");
+  const std::string duration = std::to_string(last->durationSeconds.value_or(0));
+  if (last->logQuantity != true) {
+    const std::string start = lastActivityPerformedTime ? localTimeText(*lastActivityPerformedTime) : "";
+    addEntryInCsv("evening routine", name, duration, "", "", start, "", "", "", "");
+  } else {
+    showLogQuantityView();
+    if (auto quantity = logQuantityVcObj())
+      quantity->resetData(name, duration, last->logQuantityQuestion, CURRENTSTATE::_EVENING_HABIT_);
+  }
+}
+
+// --- breaks ------------------------------------------------------------------------------------
+
+void ViewController::stopBreakTimer() {
+  ++breakTimerGeneration_;
+  stopTimer(breakTimer);
+}
+
+void ViewController::setActivityTimer() {
+  addLog("Break Activity Timer reset Done.");
+  if (arrAllbreakActivities.empty()) return;
+  // No interval, no breaks (an interval of 0 would re-arm at the same instant forever).
+  if (breakAfterMinutes <= 0) return;
+  // The old timer is stopped before the new one is armed: it never fires after this.
+  stopBreakTimer();
+  const uint64_t generation = breakTimerGeneration_;
+  breakTimer = os::scheduledTimerOnNewThread(
+      static_cast<double>(breakAfterMinutes) * 60.0, false,
+      [generation](os::Timer&) {
+        os::DispatchQueue::main().async([generation] {
+          auto vc = mainViewControllerObj();
+          // A firing already on its way when a later arming or stop came is dropped.
+          if (vc && vc->breakTimerGeneration_ == generation) vc->startBreakActivities();
+        });
+      },
+      "breakTimer");
+}
+
+void ViewController::startBreakActivities() {
+  (void)view();
+  addLog("Initiating Break Activities");
+  AppDelegate* delegate = appdelegate();
+  if (avmonitor()->isMicOn()) {
+    setActivityTimer();
+    addLog("Mic is in use, Break Activities cancelled.");
+    if (delegate) delegate->setStatusButtonCallStyle();
+    return;
+  }
+  if (avmonitor()->isACameraOn()) {
+    setActivityTimer();
+    addLog("Camera is in use, Break Activities cancelled.");
+    if (delegate) delegate->setStatusButtonCallStyle();
+    return;
+  }
+  if (isPreventUserIdleDisplaySleepOn()) {
+    setActivityTimer();
+    addLog("PreventUserIdleDisplaySleep is On: Break Activities cancelled.");
+    return;
+  }
+  if (currentState == CURRENTSTATE::_ABORT_) {
+    addLog("App is disabled, Break Activities cancelled.");
+    return;
+  }
+  if (currentState == CURRENTSTATE::_SHUTOFFMAC_) {
+    addLog("App is in shutoff state, Break Activities cancelled.");
+    return;
+  }
+  if (currentState == CURRENTSTATE::_MORNING_HABIT_) {
+    addLog("Morning habit showing, Break Activities cancelled.");
+    return;
+  }
+  if (isShutOffTimeGoing()) {
+    addLog("not working hours, Break Activities cancelled.");
+    return;
+  }
+
+  stopBreakTimer();
+  if (arrAllbreakActivities.empty()) return;
+  BreakLists lists = splitBreakActivities(arrAllbreakActivities, isOfficeModeEnabled);
+  if (lists.empty()) {
+    // Office mode left nothing to do: no screen, the next break comes one interval later.
+    addLog("No break activity available, Break Activities cancelled.");
+    setActivityTimer();
+    return;
+  }
+  btnAbort->setHidden(false);
+  isAnyMandatoryActivityIncluded = lists.anyMandatory;
+  arrActivitiesIncludeInEveryBreak = std::move(lists.includeInEveryBreak);
+  arrActivitiesExcludeInEveryBreak = std::move(lists.excludeInEveryBreak);
+  isMandatoryActivityGoing = false;
+  if (isAnyMandatoryActivityIncluded) {
+    isMandatoryActivityGoing = true;
+    currentActivityIndex = 0;
+  } else {
+    currentActivityIndex = static_cast<int64_t>(randomIndex(arrActivitiesExcludeInEveryBreak.size()));
+  }
+  removeSubViews();
+  if (auto third = thirdVcObj()) {
+    showInContainer(third.get());
+    third->startBreakActivity();
+  }
+  showBlockingWindow();
+  if (delegate) delegate->showExtraWindows();
+  activateApplication();
+  currentState = CURRENTSTATE::_ACTIVITY_;
+  currentAction = ACTION::_READY_;
+}
+
+void ViewController::runActivity(const breakActivity& activity) {
+  auto timer = timerViewcontrollerObj();
+  if (!timer) return;
+  const int64_t duration = activity.durationSeconds.value_or(0);
+  std::optional<activityChoice> choice;
+  if (activity.isRandomChoice == true && !activity.choices.empty()) {
+    if (auto third = thirdVcObj()) choice = third->currentActivityChoice;
+    // Only the announced alternative of this very activity counts.
+    if (choice &&
+        std::find(activity.choices.begin(), activity.choices.end(), *choice) == activity.choices.end())
+      choice.reset();
+    if (!choice) {
+      const std::string key = activity.name.value_or("");
+      std::optional<activityChoice> last;
+      if (auto it = lastShownRandomChoiceDic.find(key); it != lastShownRandomChoiceDic.end())
+        last = it->second;
+      choice = drawChoice(activity.choices, last);
+      if (choice) lastShownRandomChoiceDic[key] = *choice;
+    }
+  }
+  if (choice) {
+    timer->startTimerActivity(duration, choice->name.value_or(""), randomElement(choice->urlsArray),
+                              choice->logQuantityQuestion, activity, choice->logQuantity == true);
+  } else {
+    // A random choice without alternatives runs as a plain activity.
+    timer->startTimerActivity(duration, activity.name.value_or(""), randomElement(activity.urlsArray),
+                              activity.logQuantityQuestion, activity, activity.logQuantity == true);
+  }
+}
+
+void ViewController::startCurrentActivity() {
+  (void)view();
+  addLog("current startCurrentActivity called");
+  const std::vector<breakActivity>& list =
+      isMandatoryActivityGoing ? arrActivitiesIncludeInEveryBreak : arrActivitiesExcludeInEveryBreak;
+  if (currentActivityIndex < 0 || currentActivityIndex >= static_cast<int64_t>(list.size())) {
+    activityFinishedUnlockMachine();
+    return;
+  }
+  const breakActivity activity = list[static_cast<size_t>(currentActivityIndex)];
+  btnAbort->setHidden(false);
+  removeSubViews();
+  showInContainer(timerViewcontrollerObj().get());
+  runActivity(activity);
+  currentState = CURRENTSTATE::_ACTIVITY_;
+  currentAction = ACTION::_RUNNING_;
+}
+
+void ViewController::changeActivity() {
+  (void)view();
+  addLog("current changeActivity called");
+  int64_t index = currentActivityIndex;
+  bool mandatory = false;
+  if (isAnyMandatoryActivityIncluded && isMandatoryActivityGoing) {
+    if (index + 1 < static_cast<int64_t>(arrActivitiesIncludeInEveryBreak.size())) {
+      ++index;
+      mandatory = true;
+    } else {
+      isMandatoryActivityGoing = false;
+    }
+  } else if (!isAnyMandatoryActivityIncluded) {
+    ++index;
+  }
+  const std::vector<breakActivity>& list =
+      mandatory ? arrActivitiesIncludeInEveryBreak : arrActivitiesExcludeInEveryBreak;
+  if (index < 0 || index >= static_cast<int64_t>(list.size())) {
+    // No such activity: the break ends instead of starting nothing.
+    activityFinishedUnlockMachine();
+    return;
+  }
+  currentActivityIndex = index;
+  const breakActivity activity = list[static_cast<size_t>(index)];
+  btnAbort->setHidden(false);
+  removeSubViews();
+  showInContainer(timerViewcontrollerObj().get());
+  runActivity(activity);
+  currentState = CURRENTSTATE::_ACTIVITY_;
+  currentAction = ACTION::_RUNNING_;
+}
+
+void ViewController::activityOver() {
+  (void)view();
+  addLog("current activityOver called");
+  endApplicationMode();
+  currentActivityPlaying.reset();
+  btnAbort->setHidden(false);
+  removeSubViews();
+  if (auto third = thirdVcObj()) {
+    showInContainer(third.get());
+    third->activityFinished(currentActivityIndex);
+  }
+  currentState = CURRENTSTATE::_ACTIVITY_;
+  currentAction = ACTION::_FINISHED_;
+}
+
+// --- unlocks -----------------------------------------------------------------------------------
+
+void ViewController::unlockMachine() {
+  (void)view();
+  addLog("current unlockMachine called");
+  lblMessage->setHidden(true);
+  hideBlockingWindow();
+  hideBlankWindowInSecondaryMonitor();
+  setActivityTimer();
+  if (isFirstRun) {
+    if (AppDelegate* d = appdelegate()) d->setBackgroundThreadTimer();
+    isFirstRun = false;
+  }
+}
+
+namespace {
+
+void unlockAfterFarewell() {
+  os::performAfterDelay(kUnlockDelay, [] {
+    if (auto vc = mainViewControllerObj()) vc->unlockMachine();
+  });
+}
+
+}  // namespace
+
+void ViewController::activityFinishedUnlockMachine() {
+  (void)view();
+  addLog("Break Activities Finished");
+  btnAbort->setHidden(true);
+  removeSubViews();
+  currentActivityIndex = -1;
+  unlockMachine();
+  currentState = CURRENTSTATE::_NOTHING_;
+}
+
+void ViewController::habitsFinishedUnlockMachine() {
+  (void)view();
+  addLog("morning habit Finished");
+  btnAbort->setHidden(true);
+  removeSubViews();
+  lblMessage->setHidden(false);
+  currentHabitIndex = -1;
+  unlockAfterFarewell();
+  if (os::Host::isInstalled() &&
+      os::Host::current().defaults().boolean(kUserdefaultsPomodoroModeEnabled) == std::optional<bool>(true))
+    if (AppDelegate* d = appdelegate()) d->showAutoPomodoroModeView();
+  currentState = CURRENTSTATE::_NOTHING_;
+}
+
+void ViewController::breathingFinishedUnlockMachine() {
+  (void)view();
+  addLog("breathing Finished");
+  btnAbort->setHidden(true);
+  removeSubViews();
+  lblMessage->setHidden(false);
+  unlockAfterFarewell();
+  currentState = CURRENTSTATE::_NOTHING_;
+}
+
+// --- night hand-over ---------------------------------------------------------------------------
 
 void ViewController::showFocusSummaryView() {
   (void)view();
@@ -135,43 +588,6 @@ void ViewController::shutOffMac() {
   currentState = CURRENTSTATE::_SHUTOFFMAC_;
   stopBreakTimer();
   activateApplication();
-}
-
-void ViewController::unlockMachine() {
-  (void)view();
-  addLog("current unlockMachine called");
-  lblMessage->setHidden(true);
-  hideBlockingWindow();
-  hideBlankWindowInSecondaryMonitor();
-  setActivityTimer();
-  if (isFirstRun) {
-    if (AppDelegate* d = appdelegate()) d->setBackgroundThreadTimer();
-    isFirstRun = false;
-  }
-}
-
-void ViewController::stopBreakTimer() {
-  if (breakTimer) breakTimer->invalidate();
-  breakTimer.reset();
-}
-
-void ViewController::setActivityTimer() {
-  addLog("Break Activity Timer reset Done.");
-  if (arrAllbreakActivities.empty()) return;
-  // Replaced here, on the main queue: the old one never fires after this.
-  stopBreakTimer();
-  breakTimer = os::scheduledTimerOnNewThread(
-      static_cast<double>(breakAfterMinutes * 60), false,
-      [](os::Timer&) {
-        os::DispatchQueue::main().async([] {
-          if (auto vc = mainViewControllerObj()) vc->startBreakActivities();
-        });
-      },
-      "breakTimer");
-}
-
-void ViewController::startBreakActivities() {
-  // The break itself (its gates, choice and screens) belongs to the routine runner.
 }
 
 void ViewController::closeShutOffScreen() {

@@ -1,9 +1,15 @@
 #pragma once
 // The blocking window's controller (scene "ViewController"); its root view is named "ViewController".
-// Its container shows one screen at a time; every show operation keeps currentState and
-// currentAction in step with what it shows. Main queue only.
+// Its container shows one screen at a time, pinned to its edges; every show, start, change and
+// over operation keeps currentState and currentAction in step with what it shows. The unlocks
+// hide the window 3.0 s after the farewell (a delay never cancelled) and re-arm the break timer.
+//
+// Break timer: at most one is armed; a replaced or stopped timer never starts a break, also when
+// its firing is already on its way to the main queue. Main queue only.
+#include <cstdint>
 #include <memory>
 
+#include "app/shared/records.h"
 #include "platform/os/runloop.h"
 #include "platform/ui/control.h"
 #include "platform/ui/controller.h"
@@ -22,26 +28,63 @@ class ViewController : public ui::ViewController {
   // The one-shot break timer; at most one is armed.
   os::TimerRef breakTimer;
 
-  void removeSubViews();
-  void showFirstTimeVc();
-  void showAllMorningHabits();
-  void showAllEveningHabits();
+  // --- night hand-over
   void showFocusSummaryView();
   void shutOffMac();
-  void unlockMachine();
-  void setActivityTimer();
-  void startBreakActivities();
   void emergencyStartDone();
-  void disableApp();
-
   // Ends a showing shut-off screen: abort button hidden, container emptied, currentState
   // _NOTHING_, the blocking window and the cover windows hidden.
   void closeShutOffScreen();
+
+  // The quantity screen over everything (state and container untouched).
+  void showLogQuantityView();
+  void disableApp();
+  void removeSubViews();
+
+  // --- first run
+  void showFirstTimeVc();
+  void startBreathing();
+  void breathingOver();
+
+  // --- routines
+  void showAllEveningHabits();
+  void showAllMorningHabits();
+  // A start or change whose habit does not exist logs and changes nothing.
+  void startFirstMorningHabit();
+  void startFirstEveningHabit();
+  void changeMorningHabit();
+  void changeEveningHabit();
+  void morningHabitOver();
+  void eveningHabitOver();
+
+  // --- breaks
+  void setActivityTimer();
+  // The gates, then the break start (main queue).
+  void startBreakActivities();
+  void startCurrentActivity();
+  void changeActivity();
+  void activityOver();
+
+  // --- unlocks
+  void habitsFinishedUnlockMachine();
+  void activityFinishedUnlockMachine();
+  void breathingFinishedUnlockMachine();
+  void unlockMachine();
+
+  void btnHiddenClicked(void* sender);
 
  private:
   // Puts the screen's view into the container, pinned to its edges.
   void showInContainer(ui::ViewController* screen);
   void stopBreakTimer();
+  // Starts the habit at `index` of the routine; false when it has none there.
+  bool startHabit(bool morning, int64_t index);
+  // Starts the activity record on the timer screen (its alternative for a random choice).
+  void runActivity(const breakActivity& activity);
+  // The window back after a count that hid it, and the application-mode checks stopped.
+  void endApplicationMode();
+  // Advanced by every arming and stop; a firing of an older arming is dropped.
+  uint64_t breakTimerGeneration_ = 0;
 };
 
 }  // namespace app

@@ -1,13 +1,143 @@
 #include "app/routine/logQuantityVc.h"
 
+#include <cctype>
+#include <functional>
 #include <memory>
+#include <utility>
+
+#include "app/shared/local_time_text.h"
+#include "app/shared/statistics.h"
+#include "app/shared/text_utils.h"
 
 namespace app {
+
+namespace {
+
+const char* logTypeOf(const std::optional<CURRENTSTATE>& state) {
+  if (!state) return "";
+  switch (*state) {
+    case CURRENTSTATE::_MORNING_HABIT_:
+      return "morning routine";
+    case CURRENTSTATE::_EVENING_HABIT_:
+      return "evening routine";
+    case CURRENTSTATE::_ACTIVITY_:
+      return "break";
+    default:
+      return "";
+  }
+}
+
+void applyText(const nlohmann::json& section, const char* key, const std::function<void(std::string)>& set) {
+  auto it = section.find(key);
+  if (it != section.end() && it->is_string()) set(it->get<std::string>());
+}
+
+}  // namespace
+
+std::string quantityFieldText(std::string_view typed) {
+  size_t i = 0;
+  while (i < typed.size() && std::isspace(static_cast<unsigned char>(typed[i]))) ++i;
+  bool negative = false;
+  if (i < typed.size() && (typed[i] == '+' || typed[i] == '-')) negative = typed[i++] == '-';
+  while (i < typed.size() && typed[i] == '0') ++i;
+  std::string digits;
+  for (; i < typed.size() && std::isdigit(static_cast<unsigned char>(typed[i])); ++i) digits += typed[i];
+  if (digits.empty()) return "0";
+  // Digits are kept as text, so no count overflows on its way to "9999".
+  std::string text = (negative ? "-" : "") + digits;
+  return text.size() >= 5 ? "9999" : text;
+}
 
 void logQuantityVc::loadView() {
   auto root = ui::View::make(ui::Rect(0, 0, 480, 270));
   root->setIdentifier("logQuantityVc");
+  root->setBackgroundColor(ui::Color::named(ui::Color::Name::windowBackground));
+
+  lblTitle = ui::TextField::label("Log Quantity of activity");
+  lblTitle->setIdentifier("lblTitle");
+  lblTitle->setFrame(ui::Rect(40, 200, 400, 30));
+  lblTitle->setAlignment(ui::TextAlignment::center);
+  root->addSubview(lblTitle);
+
+  lblSubTitle = ui::TextField::label("");
+  lblSubTitle->setIdentifier("lblSubTitle");
+  lblSubTitle->setFrame(ui::Rect(40, 160, 400, 30));
+  lblSubTitle->setAlignment(ui::TextAlignment::center);
+  root->addSubview(lblSubTitle);
+
+  textFieldCount = ui::TextField::field("");
+  textFieldCount->setIdentifier("textFieldCount");
+  textFieldCount->setFrame(ui::Rect(190, 110, 100, 30));
+  textFieldCount->setAlignment(ui::TextAlignment::center);
+  root->addSubview(textFieldCount);
+
+  btnCancel = cursorButton::make("Cancel");
+  btnCancel->setIdentifier("btnCancel");
+  btnCancel->setFrame(ui::Rect(130, 40, 100, 32));
+  root->addSubview(btnCancel);
+
+  btnOk = cursorButton::make("OK");
+  btnOk->setIdentifier("btnOk");
+  btnOk->setFrame(ui::Rect(250, 40, 100, 32));
+  root->addSubview(btnOk);
+
+  std::weak_ptr<ui::ViewController> weak = shared_from_this();
+  auto self = [weak]() { return std::static_pointer_cast<logQuantityVc>(weak.lock()); };
+  btnOk->setAction([self](ui::Control&) {
+    if (auto s = self()) s->btnOkClicked(nullptr);
+  });
+  btnCancel->setAction([self](ui::Control&) {
+    if (auto s = self()) s->btnCancelClicked(nullptr);
+  });
   setView(std::move(root));
+}
+
+void logQuantityVc::viewDidLoad() {
+  std::weak_ptr<ui::ViewController> weak = shared_from_this();
+  textFieldCount->onTextChange = [weak](ui::TextField& field) {
+    if (auto s = std::static_pointer_cast<logQuantityVc>(weak.lock())) s->controlTextDidChange(field);
+  };
+  lblTitle->setStringValue("Log Quantity of activity");
+  btnOk->setTitle("OK");
+  btnCancel->setTitle("Cancel");
+  auto section = configjson.find("logQuantityInfo");
+  if (section == configjson.end() || !section->is_object()) return;
+  applyText(*section, "buttonCancelText", [this](std::string t) { btnCancel->setTitle(std::move(t)); });
+  applyText(*section, "buttonOkText", [this](std::string t) { btnOk->setTitle(std::move(t)); });
+  applyText(*section, "title", [this](std::string t) { lblTitle->setStringValue(std::move(t)); });
+}
+
+void logQuantityVc::resetData(const std::string& activityName, const std::string& durationText,
+                              const std::optional<std::string>& question, CURRENTSTATE state) {
+  (void)view();
+  lCurrentState = state;
+  name = activityName;
+  durationInSeconds = durationText;
+  textFieldCount->setStringValue("");
+  logQuantityQuestion = question && !question->empty() ? *question : kDefaultQuantityQuestion;
+  lblSubTitle->setStringValue(replacingOccurrences(logQuantityQuestion, "<activity>", name));
+  textFieldCount->selectText();
+  textFieldCount->setSelectedRange(ui::TextRange{0, 0});
+  btnOk->setEnabled(false);
+}
+
+void logQuantityVc::controlTextDidChange(ui::TextField& object) {
+  if (&object != textFieldCount.get()) return;
+  object.setStringValue(quantityFieldText(object.stringValue()));
+  btnOk->setEnabled(!object.stringValue().empty());
+}
+
+void logQuantityVc::btnOkClicked(void*) {
+  // Only the showing screen with a count writes, so a repeated OK never gives a second row.
+  if (!isViewLoaded() || !view()->superview() || textFieldCount->stringValue().empty()) return;
+  const std::string start = lastActivityPerformedTime ? localTimeText(*lastActivityPerformedTime) : "";
+  addEntryInCsv(logTypeOf(lCurrentState), name, durationInSeconds, logQuantityQuestion,
+                textFieldCount->stringValue(), start, "", "", "", "");
+  view()->removeFromSuperview();
+}
+
+void logQuantityVc::btnCancelClicked(void*) {
+  if (isViewLoaded()) view()->removeFromSuperview();
 }
 
 }  // namespace app

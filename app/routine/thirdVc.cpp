@@ -1,13 +1,416 @@
 #include "app/routine/thirdVc.h"
 
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
+
+#include "app/controls/view_extensions.h"
+#include "app/leaving/enterPasswordVc.h"
+#include "app/routine/ViewController.h"
+#include "app/routine/alternative_choice.h"
+#include "app/routine/break_choice.h"
+#include "app/routine/habit_progress.h"
+#include "app/routine/logQuantityVc.h"
+#include "app/routine/rememberNextHabitVc.h"
+#include "app/routine/timerViewcontroller.h"
+#include "app/shared/controllers.h"
+#include "app/shared/formatting.h"
+#include "app/shared/local_time_text.h"
+#include "app/shared/state.h"
+#include "app/shared/statistics.h"
+#include "app/shared/text_utils.h"
+#include "platform/os/defaults.h"
+#include "platform/os/host.h"
 
 namespace app {
+
+namespace {
+
+std::string sectionText(const char* section, const char* key, std::string builtIn) {
+  auto s = configjson.find(section);
+  if (s == configjson.end() || !s->is_object()) return builtIn;
+  auto v = s->find(key);
+  if (v == s->end() || !v->is_string()) return builtIn;
+  return v->get<std::string>();
+}
+
+void playSound(const char* name) {
+  if (os::Host::isInstalled()) os::Host::current().sounds().play(name);
+}
+
+std::string startTimeText() {
+  return lastActivityPerformedTime ? localTimeText(*lastActivityPerformedTime) : "";
+}
+
+// The password overlay lies over the blocking window (the controllers are only looked at, never made).
+bool passwordOverlayShowing() {
+  if (!os::Host::isInstalled() || !os::Host::current().defaults().has(kUserdefaultsAppPassword)) return false;
+  const auto& password = screenControllers().enterPasswordVcObj.value;
+  const auto& main = screenControllers().mainViewControllerObj.value;
+  if (!password || !main || !password->isViewLoaded() || !main->isViewLoaded()) return false;
+  return password->view()->superview() == main->view().get();
+}
+
+// The quiz and timer screens grow independently; their members are reached when they exist.
+template <class S>
+void setNextHabitIndex(S& quiz, int64_t index) {
+  if constexpr (requires { quiz.nextHabitIndex = index; }) quiz.nextHabitIndex = index;
+}
+
+template <class S>
+void resetQuiz(S& quiz) {
+  if constexpr (requires { quiz.resetData(); }) quiz.resetData();
+}
+
+template <class Q>
+std::optional<std::string> presentText(const Q& q) {
+  if constexpr (requires { q.has_value(); })
+    return q ? std::optional<std::string>(*q) : std::nullopt;
+  else
+    return q.empty() ? std::nullopt : std::optional<std::string>(q);
+}
+
+struct WhatRan {
+  std::string name;
+  bool ask = false;
+  std::optional<std::string> question;
+};
+
+// What the timer screen ran, else what the list holds.
+template <class T>
+WhatRan whatRan(T& timer, const std::optional<breakActivity>& listed) {
+  WhatRan ran;
+  if (listed) {
+    ran.name = listed->name.value_or("");
+    ran.ask = listed->logQuantity == true;
+    ran.question = listed->logQuantityQuestion;
+  }
+  if constexpr (requires { std::string(timer.currentActicityTitle); }) ran.name = timer.currentActicityTitle;
+  if constexpr (requires { bool(timer.logActivityQuantity); }) ran.ask = timer.logActivityQuantity;
+  if constexpr (requires { presentText(timer.logQuantityQuestion); }) {
+    if (auto q = presentText(timer.logQuantityQuestion)) ran.question = q;
+  }
+  return ran;
+}
+
+}  // namespace
 
 void thirdVc::loadView() {
   auto root = ui::View::make(ui::Rect(0, 0, 480, 270));
   root->setIdentifier("thirdVc");
+
+  boxBg = std::make_shared<ui::Box>(ui::Rect(40, 20, 400, 230));
+  boxBg->setIdentifier("boxBg");
+  root->addSubview(boxBg);
+
+  lblTitle = ui::TextField::label("");
+  lblTitle->setIdentifier("lblTitle");
+  lblTitle->setFrame(ui::Rect(20, 180, 360, 40));
+  lblTitle->setAlignment(ui::TextAlignment::center);
+  boxBg->addSubview(lblTitle);
+
+  lblProgress = ui::TextField::label("");
+  lblProgress->setIdentifier("lblProgress");
+  lblProgress->setFrame(ui::Rect(20, 150, 360, 24));
+  lblProgress->setAlignment(ui::TextAlignment::center);
+  lblProgress->setHidden(true);
+  boxBg->addSubview(lblProgress);
+
+  imgViewGif = std::make_shared<ui::ImageView>(ui::Rect(160, 70, 80, 80));
+  imgViewGif->setIdentifier("imgViewGif");
+  imgViewGif->setHidden(true);
+  boxBg->addSubview(imgViewGif);
+
+  boxBreathingFinished = std::make_shared<ui::Box>(ui::Rect(20, 70, 360, 80));
+  boxBreathingFinished->setIdentifier("boxBreathingFinished");
+  boxBg->addSubview(boxBreathingFinished);
+
+  lblSubTitle = ui::TextField::label("");
+  lblSubTitle->setIdentifier("lblSubTitle");
+  lblSubTitle->setFrame(ui::Rect(0, 0, 360, 80));
+  boxBreathingFinished->addSubview(lblSubTitle);
+
+  // No key equivalent: the blocking window's key monitor presses it.
+  btnMain = ui::Button::make("");
+  btnMain->setIdentifier("btnMain");
+  btnMain->setFrame(ui::Rect(100, 16, 200, 40));
+  std::weak_ptr<ui::ViewController> weak = shared_from_this();
+  btnMain->setAction([weak](ui::Control&) {
+    if (auto s = std::static_pointer_cast<thirdVc>(weak.lock())) s->btnMainClicked(nullptr);
+  });
+  boxBg->addSubview(btnMain);
+
   setView(std::move(root));
+}
+
+void thirdVc::viewDidLoad() {
+  if (kIsReducedMotion) {
+    imgViewGif->setImage(std::nullopt);
+  } else {
+    imgViewGif->setImage(ui::Image::named("Smile _Small", true));
+    imgViewGif->setAnimates(true);
+  }
+  boxBreathingFinished->setHidden(true);
+  lblSubTitle->setAttributedStringValue(
+      attechIconWithString(sectionText("welcomeInfo", "welcomeEndMessage",
+                                       "Hope you feel calmer. You can now personalise your morning routine "
+                                       "by clicking on the icon <icon> on the top "
+                                       "bar and choosing settings.")));
+}
+
+void thirdVc::setMainTitle(const std::string& text) {
+  btnMain->setTitle(text);
+  btnMain->setToolTip(text);
+}
+
+void thirdVc::clearLeftOverQuiz() {
+  boxBg->setHidden(false);
+  if (rememberNextHabitVcObj && rememberNextHabitVcObj->isViewLoaded() &&
+      rememberNextHabitVcObj->view()->superview() == view().get())
+    rememberNextHabitVcObj->view()->removeFromSuperview();
+}
+
+// --- main button --------------------------------------------------------------------------------
+
+void thirdVc::btnMainClicked(void*) {
+  if (passwordOverlayShowing()) return;
+  (void)view();
+  lblProgress->setHidden(true);
+  imgViewGif->setHidden(true);
+  boxBreathingFinished->setHidden(true);
+  std::shared_ptr<app::ViewController> main = mainViewControllerObj();
+  switch (currentState) {
+    case CURRENTSTATE::_MORNING_HABIT_: {
+      const int64_t count = static_cast<int64_t>(arrAllMorningHabits.size());
+      if (lastHabitIndex < count - 1 && randomIntToRememberNextHabit == kRememberNextHabitDraw) {
+        openNextHabitQuiz();
+      } else if (lastHabitIndex < count - 1) {
+        if (main) main->changeMorningHabit();
+      } else if (main) {
+        main->habitsFinishedUnlockMachine();
+      }
+      break;
+    }
+    case CURRENTSTATE::_EVENING_HABIT_: {
+      const int64_t count = static_cast<int64_t>(arrAllEveningHabits.size());
+      if (lastHabitIndex < count - 1 && randomIntToRememberNextHabit == kRememberNextHabitDraw) {
+        openNextHabitQuiz();
+      } else if (lastHabitIndex < count - 1) {
+        if (main) main->changeEveningHabit();
+      }
+      break;
+    }
+    case CURRENTSTATE::_ACTIVITY_: {
+      if (!main) break;
+      const int64_t mandatoryCount = static_cast<int64_t>(arrActivitiesIncludeInEveryBreak.size());
+      if (lastActivityIndex == -1) {
+        main->startCurrentActivity();
+      } else if (isAnyMandatoryActivityIncluded && isMandatoryActivityGoing) {
+        if (lastActivityIndex < mandatoryCount - 1) {
+          main->changeActivity();
+        } else if (!arrActivitiesExcludeInEveryBreak.empty()) {
+          isMandatoryActivityGoing = false;
+          main->changeActivity();
+        } else {
+          main->activityFinishedUnlockMachine();
+        }
+      } else {
+        main->activityFinishedUnlockMachine();
+      }
+      break;
+    }
+    case CURRENTSTATE::_BREATHING_:
+      boxBreathingFinished->setHidden(true);
+      if (main) main->breathingFinishedUnlockMachine();
+      break;
+    default:
+      break;
+  }
+}
+
+void thirdVc::openNextHabitQuiz() {
+  randomIntToRememberNextHabit = 0;
+  std::shared_ptr<rememberNextHabitVc> quiz = getRememberNextHabitVcObj();
+  if (!quiz) {
+    // Without the quiz the button goes on to the next habit rather than to a bare screen.
+    btnMainClicked(nullptr);
+    return;
+  }
+  boxBg->setHidden(true);
+  setNextHabitIndex(*quiz, lastHabitIndex + 1);
+  const std::shared_ptr<ui::View>& own = view();
+  own->addSubview(quiz->view());
+  addConstraints(*own, *quiz->view());
+  resetQuiz(*quiz);
+}
+
+// --- habits --------------------------------------------------------------------------------------
+
+void thirdVc::morningHabitFinished(int64_t index) { habitFinished(true, index); }
+
+void thirdVc::eveningHabitFinished(int64_t index) { habitFinished(false, index); }
+
+void thirdVc::habitFinished(bool morning, int64_t index) {
+  (void)view();
+  clearLeftOverQuiz();
+  lblProgress->setHidden(false);
+  boxBreathingFinished->setHidden(true);
+  if (!morning) imgViewGif->setHidden(true);
+  lastHabitIndex = index;
+
+  const std::vector<habit>& routine = morning ? arrAllMorningHabits : arrAllEveningHabits;
+  const int64_t count = static_cast<int64_t>(routine.size());
+  std::string name;
+  if (index >= 0 && index < count) {
+    const habit& finished = routine[static_cast<size_t>(index)];
+    name = finished.name.value_or("");
+    const std::string duration = std::to_string(finished.durationSeconds.value_or(0));
+    if (finished.logQuantity != true) {
+      addEntryInCsv(morning ? "morning routine" : "evening routine", name, duration, "", "", startTimeText(),
+                    "", "", "", "");
+    } else {
+      if (auto main = mainViewControllerObj()) main->showLogQuantityView();
+      if (auto quantity = logQuantityVcObj())
+        quantity->resetData(name, duration, finished.logQuantityQuestion,
+                            morning ? CURRENTSTATE::_MORNING_HABIT_ : CURRENTSTATE::_EVENING_HABIT_);
+    }
+  }
+  lblProgress->setStringValue(habitProgressText(routine, index));
+
+  const bool hasNext = index + 1 >= 0 && index + 1 < count;
+  if (morning && !hasNext) {
+    imgViewGif->setHidden(false);
+    lblTitle->setStringValue(replacingOccurrences(lastActivityFinishedText, "<ACTIVITY>", name));
+    setMainTitle(unlockMachineButtonText);
+    // No draw here, so none may linger into the next routine.
+    randomIntToRememberNextHabit = 0;
+    playSound("afterMorningRoutine");
+    return;
+  }
+  imgViewGif->setHidden(true);
+  playSound("everyActivity");
+  lblTitle->setStringValue(replacingOccurrences(activityFinishedText, "<ACTIVITY>", name));
+  if (!hasNext) {
+    // Only reached by a caller outside the contract: nothing follows to announce.
+    randomIntToRememberNextHabit = 0;
+    setMainTitle(unlockMachineButtonText);
+    return;
+  }
+
+  randomIntToRememberNextHabit = drawRandomIntToRememberNextHabit();
+  setMainTitle(nextHabitButtonTitle(randomIntToRememberNextHabit, routine[static_cast<size_t>(index + 1)]));
+}
+
+void thirdVc::breathingFinished() {
+  (void)view();
+  lblProgress->setHidden(true);
+  imgViewGif->setHidden(true);
+  boxBreathingFinished->setHidden(false);
+  std::string name = "Breathing";
+  auto welcome = configjson.find("welcomeInfo");
+  if (welcome != configjson.end() && welcome->is_object()) {
+    auto intro = welcome->find("introActivities");
+    if (intro != welcome->end() && intro->is_array()) {
+      name.clear();
+      if (!intro->empty() && intro->front().is_object()) {
+        auto first = intro->front().find("name");
+        if (first != intro->front().end() && first->is_string()) name = first->get<std::string>();
+      }
+    }
+  }
+  lblTitle->setStringValue(replacingOccurrences(lastActivityFinishedText, "<ACTIVITY>", name));
+  btnMain->setTitle(unlockMachineButtonText);
+}
+
+// --- breaks --------------------------------------------------------------------------------------
+
+std::string thirdVc::chooseShownName(const breakActivity& activity) {
+  // A random choice without alternatives is shown and run as a plain activity.
+  if (activity.isRandomChoice != true || activity.choices.empty()) return activity.name.value_or("");
+  const std::string key = activity.name.value_or("");
+  std::optional<activityChoice> last;
+  if (auto it = lastShownRandomChoiceDic.find(key); it != lastShownRandomChoiceDic.end()) last = it->second;
+  currentActivityChoice = drawAlternative(activity.choices, last);
+  if (!currentActivityChoice) {
+    lastShownRandomChoiceDic.erase(key);
+    return "";
+  }
+  lastShownRandomChoiceDic[key] = *currentActivityChoice;
+  return currentActivityChoice->name.value_or("");
+}
+
+void thirdVc::startBreakActivity() {
+  (void)view();
+  clearLeftOverQuiz();
+  lblProgress->setHidden(true);
+  currentActivityChoice.reset();
+  imgViewGif->setHidden(true);
+  boxBreathingFinished->setHidden(true);
+  lastActivityIndex = -1;
+
+  const std::vector<breakActivity>& list =
+      isMandatoryActivityGoing ? arrActivitiesIncludeInEveryBreak : arrActivitiesExcludeInEveryBreak;
+  int64_t duration = 0;
+  std::string name;
+  if (currentActivityIndex >= 0 && currentActivityIndex < static_cast<int64_t>(list.size())) {
+    const breakActivity& activity = list[static_cast<size_t>(currentActivityIndex)];
+    duration = activity.durationSeconds.value_or(0);
+    name = chooseShownName(activity);
+  }
+  lblTitle->setStringValue(getStartBreakActivityTitleText(duration, name));
+  setMainTitle(getstartActivityButtonText(duration, name));
+}
+
+void thirdVc::activityFinished(int64_t index) {
+  (void)view();
+  clearLeftOverQuiz();
+  lblProgress->setHidden(true);
+  currentActivityChoice.reset();
+  boxBreathingFinished->setHidden(true);
+  imgViewGif->setHidden(true);
+  lastActivityIndex = index;
+
+  const bool mandatoryRan = isAnyMandatoryActivityIncluded && isMandatoryActivityGoing;
+  const std::vector<breakActivity>& list =
+      mandatoryRan ? arrActivitiesIncludeInEveryBreak : arrActivitiesExcludeInEveryBreak;
+  std::optional<breakActivity> listed;
+  if (index >= 0 && index < static_cast<int64_t>(list.size())) listed = list[static_cast<size_t>(index)];
+  WhatRan ran;
+  if (auto timer = timerViewcontrollerObj())
+    ran = whatRan(*timer, listed);
+  else if (listed)
+    ran = WhatRan{listed->name.value_or(""), listed->logQuantity == true, listed->logQuantityQuestion};
+  const std::string duration = std::to_string(listed ? listed->durationSeconds.value_or(0) : 0);
+
+  if (ran.ask) {
+    if (auto main = mainViewControllerObj()) main->showLogQuantityView();
+    if (auto quantity = logQuantityVcObj())
+      quantity->resetData(ran.name, duration, ran.question, CURRENTSTATE::_ACTIVITY_);
+  } else {
+    addEntryInCsv("break", ran.name, duration, "", "", startTimeText(), "", "", "", "");
+  }
+
+  std::optional<breakActivity> next;
+  if (mandatoryRan) {
+    const int64_t mandatoryCount = static_cast<int64_t>(arrActivitiesIncludeInEveryBreak.size());
+    if (index < mandatoryCount - 1) {
+      if (index + 1 >= 0) next = arrActivitiesIncludeInEveryBreak[static_cast<size_t>(index + 1)];
+    } else if (!arrActivitiesExcludeInEveryBreak.empty()) {
+      currentActivityIndex = static_cast<int64_t>(randomIndex(arrActivitiesExcludeInEveryBreak.size()));
+      next = arrActivitiesExcludeInEveryBreak[static_cast<size_t>(currentActivityIndex)];
+    }
+  }
+  lblTitle->setStringValue(
+      replacingOccurrences(next ? activityFinishedText : lastActivityFinishedText, "<ACTIVITY>", ran.name));
+  if (next) {
+    const std::string shown = chooseShownName(*next);
+    setMainTitle(getstartActivityButtonText(next->durationSeconds.value_or(0), shown));
+  } else {
+    setMainTitle(unlockMachineButtonText);
+    imgViewGif->setHidden(false);
+  }
+  playSound("everyActivity");
 }
 
 }  // namespace app

@@ -1,19 +1,308 @@
 #include "app/routine/timerViewcontroller.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/routine/ViewController.h"
+#include "app/routine/activity_apps.h"
+#include "app/routine/mainWindowController.h"
+#include "app/shared/controllers.h"
+#include "app/shared/power_assertions.h"
+#include "app/shared/state.h"
+#include "app/shared/text_utils.h"
+#include "app/shell/AppDelegate.h"
+#include "platform/os/host.h"
+#include "platform/os/url.h"
+#include "platform/ui/image.h"
+#include "platform/ui/window.h"
 
 namespace app {
+
+namespace {
+
+constexpr double kTickInterval = 1.0;
+constexpr const char* kTickLabel = "activityTick";
+
+// The application object's own enforcement when it has it, else the least one here.
+template <class D>
+void startTimerActivitiesAllowedApp(D& delegate) {
+  if constexpr (requires { delegate.startTimerActivitiesAllowedApp(); })
+    delegate.startTimerActivitiesAllowedApp();
+  else
+    startActivityAllowedApps(delegate);
+}
+
+// The blocking window made invisible (not closed), the checks started, the cover windows removed.
+void enterApplicationMode() {
+  if (auto wc = mainWindowControllerObj(); wc && wc->isWindowLoaded() && wc->window())
+    wc->window()->setIsVisible(false);
+  if (AppDelegate* delegate = appdelegate()) startTimerActivitiesAllowedApp(*delegate);
+  hideBlankWindowInSecondaryMonitor();
+}
+
+std::shared_ptr<timerViewcontroller> locked(const std::weak_ptr<ui::Responder>& weak) {
+  return std::static_pointer_cast<timerViewcontroller>(weak.lock());
+}
+
+}  // namespace
+
+std::string timerLabelText(int64_t remainingSeconds) {
+  const int64_t r = std::max<int64_t>(remainingSeconds, 0) % 3600;
+  auto twoDigits = [](int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  return twoDigits(r / 60) + ":" + twoDigits(r % 60);
+}
+
+std::optional<std::string> embeddedVideoAddress(const std::string& address) {
+  std::string text = replacingOccurrences(address, "watch?v=", "embed/");
+  text += text.find('?') != std::string::npos ? "&autoplay=1" : "?autoplay=1";
+  std::optional<os::Url> url = os::Url::parse(text);
+  if (!url || (url->scheme != "http" && url->scheme != "https") || url->host.empty()) return std::nullopt;
+  return text;
+}
+
+std::optional<std::string> firstVideoAddress(const std::vector<std::string>& urls) {
+  for (const std::string& u : urls)
+    if (embeddedVideoAddress(u)) return u;
+  return std::nullopt;
+}
 
 void timerViewcontroller::loadView() {
   auto root = ui::View::make(ui::Rect(0, 0, 480, 270));
   root->setIdentifier("timerViewcontroller");
-  webView = ui::View::make(ui::Rect(0, 0, 480, 270));
+
+  webView = ui::WebView::make(ui::Rect(80, 70, 320, 180));
   webView->setIdentifier("webView");
   webView->setHidden(true);
   root->addSubview(webView);
+
+  imgViewGif = std::make_shared<ui::ImageView>(ui::Rect(190, 130, 100, 100));
+  imgViewGif->setIdentifier("imgViewGif");
+  root->addSubview(imgViewGif);
+
+  lblTitle = ui::TextField::label("");
+  lblTitle->setIdentifier("lblTitle");
+  lblTitle->setFrame(ui::Rect(20, 60, 440, 40));
+  root->addSubview(lblTitle);
+
+  lblTimer = ui::TextField::label("00:00");
+  lblTimer->setIdentifier("lblTimer");
+  lblTimer->setFrame(ui::Rect(190, 10, 100, 40));
+  root->addSubview(lblTimer);
+
   setView(std::move(root));
 }
 
-void timerViewcontroller::loadBlankUrl() { webViewUrl = "about:blank"; }
+// --- starts ------------------------------------------------------------------------------------
+
+void timerViewcontroller::startTimerHabit(int64_t durationSeconds, const std::optional<std::string>& url,
+                                          const std::string& name, const habit& currentHabit) {
+  (void)view();
+  stopTick();
+  createDisplaySleepAssertion();
+  if (currentHabit.openSpecificApps == true) {
+    currentHabitPlaying = currentHabit;
+    enterApplicationMode();
+  } else {
+    currentHabitPlaying.reset();
+  }
+  setGifImage();
+  lastActivityPerformedTime = os::Host::current().clock().now();
+  loadWebViewTo(url);
+  setTitle(name);
+  currentTimer = 0;
+  totalDuration = durationSeconds;
+  showRemaining();
+  scheduleTick(generation_);
+}
+
+void timerViewcontroller::startTimerActivity(int64_t durationInSeconds, const std::string& name,
+                                             const std::optional<std::string>& url,
+                                             const std::optional<std::string>& question,
+                                             const breakActivity& currentActivity, bool logQuantity) {
+  (void)view();
+  stopTick();
+  createDisplaySleepAssertion();
+  logActivityQuantity = logQuantity;
+  if (currentActivity.openSpecificApps == true) {
+    currentActivityPlaying = currentActivity;
+    enterApplicationMode();
+  } else {
+    currentActivityPlaying.reset();
+  }
+  setGifImage();
+  logQuantityQuestion = question;
+  currentActicityTitle = name;
+  currentDurationInSeconds = durationInSeconds;
+  currentUrl = url;
+  lastActivityPerformedTime = os::Host::current().clock().now();
+  loadWebViewTo(url);
+  setTitle(name);
+  currentTimer = 0;
+  totalDuration = durationInSeconds;
+  showRemaining();
+  scheduleTick(generation_);
+}
+
+void timerViewcontroller::resumeTimerHabit(int64_t durationSeconds, const std::optional<std::string>& url,
+                                           const std::string& name) {
+  (void)view();
+  stopTick();
+  createDisplaySleepAssertion();
+  loadWebViewTo(url);
+  setTitle(name);
+  totalDuration = durationSeconds;
+  showRemaining();
+  scheduleTick(generation_);
+}
+
+void timerViewcontroller::resumeTimerActivity(int64_t durationInSeconds, const std::string& name,
+                                              const std::optional<std::string>& url) {
+  resumeTimerHabit(durationInSeconds, url, name);
+}
+
+void timerViewcontroller::startBreathing() {
+  (void)view();
+  // A count left running before it keeps neither its tick nor its assertion.
+  stopTick();
+  setGifImage();
+  const habit intro = introActivity.value_or(habit{});
+  loadWebViewTo(firstVideoAddress(intro.urlsArray));
+  setTitle(intro.name.value_or(""));
+  currentTimer = 0;
+  totalDuration = intro.durationSeconds.value_or(0);
+  showRemaining();
+  scheduleTick(generation_);
+}
+
+// --- the count ---------------------------------------------------------------------------------
+
+void timerViewcontroller::setTitle(const std::string& name) {
+  lblTitle->setStringValue(replacingOccurrences(doSomeActivityText, "<ACTIVITY>", name));
+}
+
+void timerViewcontroller::showRemaining() {
+  ++labelGeneration_;
+  lblTimer->setStringValue(timerLabelText(totalDuration - currentTimer));
+}
+
+void timerViewcontroller::scheduleTick(uint64_t generation) {
+  counting_ = true;
+  std::weak_ptr<ui::Responder> weak = weak_from_this();
+  os::DispatchQueue::main().async([weak, generation] {
+    auto self = locked(weak);
+    if (!self || self->generation_ != generation) return;
+    if (self->timer) self->timer->invalidate();
+    self->timer = os::Timer::make(
+        kTickInterval, true,
+        [weak](os::Timer&) {
+          if (auto s = locked(weak)) s->performTimerCount();
+        },
+        kTickLabel);
+    os::RunLoop::main().add(self->timer, os::RunLoopMode::Common);
+  });
+}
+
+void timerViewcontroller::performTimerCount() {
+  ++currentTimer;
+  const uint64_t generation = generation_;
+  std::weak_ptr<ui::Responder> weak = weak_from_this();
+  os::DispatchQueue::main().async(
+      [weak, labels = labelGeneration_, text = timerLabelText(totalDuration - currentTimer)] {
+        auto self = locked(weak);
+        if (self && self->labelGeneration_ == labels) self->lblTimer->setStringValue(text);
+      });
+  if (currentTimer < totalDuration) return;
+  if (timer) timer->invalidate();
+  releaseDisplaySleepAssertion();
+  counting_ = false;
+  // Through a global queue, so the 00:00 write above runs first.
+  os::DispatchQueue::global().async([weak, generation] {
+    os::DispatchQueue::main().async([weak, generation] {
+      if (auto self = locked(weak)) self->endAction(generation);
+    });
+  });
+}
+
+void timerViewcontroller::endAction(uint64_t generation) {
+  // The count was stopped or replaced after its last tick: its end is not this one's.
+  if (generation != generation_) return;
+  loadBlankUrl();
+  std::shared_ptr<app::ViewController> vc = mainViewControllerObj();
+  if (!vc) return;
+  switch (currentState) {
+    case CURRENTSTATE::_MORNING_HABIT_:
+      vc->morningHabitOver();
+      break;
+    case CURRENTSTATE::_EVENING_HABIT_:
+      vc->eveningHabitOver();
+      break;
+    case CURRENTSTATE::_ACTIVITY_:
+      vc->activityOver();
+      break;
+    case CURRENTSTATE::_BREATHING_:
+      vc->breathingOver();
+      break;
+    default:
+      break;
+  }
+}
+
+// --- stops -------------------------------------------------------------------------------------
+
+void timerViewcontroller::stopTick() {
+  ++generation_;
+  counting_ = false;
+  if (timer) timer->invalidate();
+  releaseDisplaySleepAssertion();
+}
+
+void timerViewcontroller::stopTimerCount() {
+  (void)view();
+  stopTick();
+  if (!webView->isHidden()) loadBlankUrl();
+}
+
+// --- media -------------------------------------------------------------------------------------
+
+void timerViewcontroller::loadWebViewTo(const std::optional<std::string>& url) {
+  (void)view();
+  std::optional<std::string> address = url ? embeddedVideoAddress(*url) : std::nullopt;
+  if (!address) {
+    webView->setHidden(true);
+    return;
+  }
+  webView->setHidden(false);
+  webView->load(ui::UrlRequest{*address, ui::UrlRequest::CachePolicy::useProtocolCachePolicy, 60});
+  webViewUrl = webView->url();
+}
+
+void timerViewcontroller::loadBlankUrl() {
+  (void)view();
+  webView->load(
+      ui::UrlRequest{ui::kBlankPageAddress, ui::UrlRequest::CachePolicy::useProtocolCachePolicy, 60});
+  webViewUrl = webView->url();
+}
+
+void timerViewcontroller::setGifImage() {
+  (void)view();
+  if (kIsReducedMotion) {
+    imgViewGif->setImage(std::nullopt);
+    return;
+  }
+  const std::vector<std::string>& names = newGifsNamesArray;
+  const std::string name =
+      names.empty() ? std::string()
+                    : names[os::Host::current().random().uniform(static_cast<uint32_t>(names.size()))];
+  // A name the bundle does not hold loads no image.
+  std::optional<ui::Image> image;
+  if (!name.empty() && os::Host::current().bundle().pathForResource(name, "gif"))
+    image = ui::Image::named(name, true);
+  imgViewGif->setImage(image);
+  imgViewGif->setAnimates(true);
+}
 
 }  // namespace app

@@ -1,26 +1,122 @@
 #pragma once
 // The habit and activity timer screen (scene "timerViewcontroller"); its root view is named
-// "timerViewcontroller". `timer` is the running one-second count-down (or none); `webView` shows
-// the activity's video.
+// "timerViewcontroller". It counts one habit, break activity or the breathing exercise down once a
+// second and then hands back to the blocking window's end operation for currentState.
+//
+// Promises (main queue only):
+//  - The tick is a repeating 1-second timer on the main run loop in the common modes, made on the
+//    main queue after the start returns; the count ends on the tick where currentTimer reaches
+//    totalDuration (the first tick for a duration of 0 or less). Each tick posts its label write;
+//    the last one (00:00) is posted before the end action, so it shows first.
+//  - lblTimer shows the remaining time as "MM:SS" of the remainder modulo an hour, never negative.
+//  - One count at a time: every start and resume first stops a running tick and releases a held
+//    display-sleep assertion. A habit or break-activity count holds exactly one assertion while it
+//    runs (the breathing exercise none); the end of the count and stopTimerCount() release it.
+//  - Work a count has posted (the tick's creation, label writes, the end action) does nothing once
+//    that count has been stopped or replaced: an end action already on its way when an abort
+//    stopped the count never runs, so no habit is finished twice.
+//  - The video: the web view loads only http and https addresses (rewritten to play embedded at
+//    once); anything else hides it like no address. The mascot animation is one of
+//    newGifsNamesArray drawn with the host's random, none under kIsReducedMotion.
+//  - Application mode (openSpecificApps): the blocking window is made invisible, the cover
+//    windows removed and the allowed applications started; the end operation brings it back.
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/shared/records.h"
 #include "platform/os/runloop.h"
+#include "platform/ui/control.h"
 #include "platform/ui/controller.h"
+#include "platform/ui/web_view.h"
 
 namespace app {
+
+// "MM:SS" of max(remainingSeconds, 0) modulo 3600.
+std::string timerLabelText(int64_t remainingSeconds);
+// The address the web view loads for a video address: "watch?v=" becomes "embed/" and autoplay is
+// asked for ("&autoplay=1" after a "?", else "?autoplay=1"); nullopt when the result is no http
+// or https URL with a host.
+std::optional<std::string> embeddedVideoAddress(const std::string& address);
+// The first entry of `urls` that embeddedVideoAddress accepts (as written); nullopt when none.
+std::optional<std::string> firstVideoAddress(const std::vector<std::string>& urls);
 
 class timerViewcontroller : public ui::ViewController {
  public:
   void loadView() override;
 
+  // --- outlets
+  std::shared_ptr<ui::WebView> webView;
+  std::shared_ptr<ui::TextField> lblTimer;
+  std::shared_ptr<ui::TextField> lblTitle;
+  std::shared_ptr<ui::ImageView> imgViewGif;
+
+  // --- fields
+  // The running count's tick; after the count ends it still holds the invalidated timer.
   os::TimerRef timer;
-  std::shared_ptr<ui::View> webView;
+  // Seconds counted so far (counts up) and the count's length.
+  int64_t currentTimer = 0;
+  int64_t totalDuration = 0;
+  // The running break activity (written only by startTimerActivity).
+  std::string currentActicityTitle;
+  int64_t currentDurationInSeconds = 0;
+  std::optional<std::string> currentUrl;
+  std::optional<std::string> logQuantityQuestion;
+  bool logActivityQuantity = false;
   // The address the web view shows.
   std::string webViewUrl;
 
-  // Loads "about:blank", which stops playback.
+  // --- starts
+  void startTimerHabit(int64_t durationSeconds, const std::optional<std::string>& url,
+                       const std::string& name, const habit& currentHabit);
+  void startTimerActivity(int64_t durationInSeconds, const std::string& name,
+                          const std::optional<std::string>& url, const std::optional<std::string>& question,
+                          const breakActivity& currentActivity, bool logQuantity);
+  // Continue a stopped count from the seconds already counted (a new assertion, the video again);
+  // the application mode, the animation and the break-activity fields stay.
+  void resumeTimerHabit(int64_t durationSeconds, const std::optional<std::string>& url,
+                        const std::string& name);
+  void resumeTimerActivity(int64_t durationInSeconds, const std::string& name,
+                           const std::optional<std::string>& url);
+  // The first-run breathing exercise from introActivity (no assertion, no application mode).
+  void startBreathing();
+
+  // The tick.
+  void performTimerCount();
+
+  // --- stops
+  // The stop from outside (the abort button, AppDelegate.abortAllProcess()): the tick stopped,
+  // the assertion released, a shown video blanked, and whatever the count has posted dropped;
+  // currentTimer is kept for a resume.
+  void stopTimerCount();
+  // Whether a count runs (its tick made or about to be).
+  bool isCounting() const { return counting_; }
+
+  // --- media
+  // Shows the video of `url`, or hides the web view when there is none or it is not http(s).
+  void loadWebViewTo(const std::optional<std::string>& url);
+  // Loads "about:blank", which stops playback; the web view's visibility stays.
   void loadBlankUrl();
+  // The mascot animation, or no image under reduced motion.
+  void setGifImage();
+
+ private:
+  void setTitle(const std::string& name);
+  void showRemaining();
+  void scheduleTick(uint64_t generation);
+  void endAction(uint64_t generation);
+  // Stops the tick and lets go of the assertion (no web view change).
+  void stopTick();
+
+  // Advanced by every start, resume and stop; a posted tick creation or end action of an older
+  // count is dropped.
+  uint64_t generation_ = 0;
+  // Advanced by every start and resume: a label write of an older count never overwrites the
+  // newer count's label (a stop alone keeps the last write).
+  uint64_t labelGeneration_ = 0;
+  bool counting_ = false;
 };
 
 }  // namespace app

@@ -152,11 +152,9 @@ void AppDelegate::abortAllProcess() {
   if (currentState != CURRENTSTATE::_MORNING_HABIT_ && currentState != CURRENTSTATE::_EVENING_HABIT_ &&
       currentState != CURRENTSTATE::_ACTIVITY_ && currentState != CURRENTSTATE::_BREATHING_)
     return;
-  auto timerScreen = timerViewcontrollerObj();
-  if (!timerScreen || !timerScreen->timer) return;
-  timerScreen->timer->invalidate();
-  releaseDisplaySleepAssertion();
-  if (timerScreen->webView && !timerScreen->webView->isHidden()) timerScreen->loadBlankUrl();
+  // The screen's own stop: also a count whose first tick is not armed yet, and an end action
+  // already on its way, come to nothing.
+  if (auto timerScreen = timerViewcontrollerObj()) timerScreen->stopTimerCount();
 }
 
 // --- the night ---------------------------------------------------------------------------------

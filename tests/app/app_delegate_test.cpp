@@ -479,6 +479,8 @@ TEST_F(AppDelegateTest, WorkingDayPastMidnightWorksEveryNight) {
   json settings = daySettings();
   settings["startTime"] = "09:00";
   settings["shutOffTime"] = "02:00";
+  // Breaks would take the blocking window during the evening hours this test watches.
+  settings["breakActivities"] = json::array();
   machine("2024-01-01 23:00:00");
   usedBefore(settings);
   set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-01 09:00:00")));

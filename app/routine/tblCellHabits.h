@@ -1,0 +1,19 @@
+#pragma once
+// One row of the routine list: a table cell whose one label shows "n.   Name".
+#include <memory>
+
+#include "platform/ui/control.h"
+#include "platform/ui/table_view.h"
+
+namespace app {
+
+class tblCellHabits : public ui::TableCellView {
+ public:
+  using ui::TableCellView::TableCellView;
+  // A cell with its label (identifier "lblTitle") filling it.
+  static std::shared_ptr<tblCellHabits> make();
+
+  std::shared_ptr<ui::TextField> lblTitle;
+};
+
+}  // namespace app
