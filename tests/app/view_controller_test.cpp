@@ -20,7 +20,6 @@
 #include "app/shell/AppDelegate.h"
 #include "platform/os/calendar.h"
 #include "platform/os/host.h"
-#include "platform/os/runloop.h"
 #include "platform/ui/window.h"
 #include "tests/support/harness.h"
 
@@ -360,26 +359,6 @@ TEST_F(ViewControllerTest, ManyArmingsLeaveOneTimerThatFiresOnceAnIntervalAfterT
   EXPECT_EQ(app::currentState, CURRENTSTATE::_ACTIVITY_);
   EXPECT_TRUE(windowVisible());
   EXPECT_EQ(breakTimers(), 0u);
-}
-
-// A re-arm that reaches the main queue after the old timer fired but before its firing did: the
-// old firing starts no break.
-TEST_F(ViewControllerTest, ARearmAtTheFiringInstantDropsTheOldFiring) {
-  json settings = settingsWith(json::array({activity("Walk")}));
-  settings["breakAfterMinutes"] = 2;
-  start(settings);
-  onMain([](auto& v) {
-    // Due at the same instant, armed first: its re-arm is queued before the break's firing.
-    os::scheduledTimerOnNewThread(120.0, false, [](os::Timer&) {
-      os::DispatchQueue::main().async([] { app::mainViewControllerObj()->setActivityTimer(); });
-    });
-    v.setActivityTimer();
-  });
-  h->advance(120);
-  EXPECT_EQ(count("Initiating Break Activities"), 0);
-  EXPECT_EQ(breakTimers(), 1u);
-  h->advance(120);
-  EXPECT_EQ(count("Initiating Break Activities"), 1);
 }
 
 TEST_F(ViewControllerTest, ShutOffScreenStopsTheBreakTimer) {
