@@ -62,11 +62,6 @@ bool isBlockingWindowVisible() {
   return window && window->isVisible();
 }
 
-void stopTimer(os::TimerRef& timer) {
-  if (timer) timer->invalidate();
-  timer.reset();
-}
-
 std::vector<habit>& routine(bool morning) { return morning ? arrAllMorningHabits : arrAllEveningHabits; }
 
 }  // namespace
@@ -258,8 +253,8 @@ void ViewController::endApplicationMode() {
     if (AppDelegate* d = appdelegate()) d->showExtraWindows();
   }
   if (AppDelegate* d = appdelegate()) {
-    stopTimer(d->timerAllowUrlForActivity);
-    stopTimer(d->timerAllowAppForActivity);
+    os::stopAndForget(d->timerAllowUrlForActivity);
+    os::stopAndForget(d->timerAllowAppForActivity);
   }
 }
 
@@ -318,7 +313,7 @@ void ViewController::eveningHabitOver() {
 
 void ViewController::stopBreakTimer() {
   ++breakTimerGeneration_;
-  stopTimer(breakTimer);
+  os::stopAndForget(breakTimer);
 }
 
 void ViewController::setActivityTimer() {
