@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libvalijson-dev libicu-dev libcurl4-openssl-dev libssl-dev
   libplist-dev libplist++-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
-  clang-format
+  clang-format qt6-base-dev
 )
 
 missing=()

@@ -11,6 +11,14 @@
 #include "platform/os/runloop.h"
 #include "platform/ui/application.h"
 
+#ifdef QUORVEL_DESKTOP
+#include <QApplication>
+#include <memory>
+
+#include "platform/desktop/display.h"
+#include "platform/desktop/presenter.h"
+#endif
+
 int main() {
   linuxhost::LinuxHost host(QUORVEL_RESOURCES_DIR);
   if (!host.acquireInstanceLock()) {
@@ -30,6 +38,24 @@ int main() {
   // Declared after the host: its reader thread ends before the host goes.
   linuxhost::TerminationSignals signals;
   if (!signals.install()) std::fprintf(stderr, "quorvel: termination signals keep their default action\n");
+#ifdef QUORVEL_DESKTOP
+  // Windows only on a display. The Linux main loop stays the program's loop; the presenter
+  // renders and lets Qt handle input after every main-queue item and sixty times a second.
+  int qtArgc = 1;
+  char qtName[] = "quorvel";
+  char* qtArgv[] = {qtName, nullptr};
+  std::unique_ptr<QApplication> qt;
+  std::unique_ptr<desktop::Presenter> presenter;  // goes before Qt
+  desktop::DisplayCheck display = desktop::checkDisplay();
+  if (display.available) {
+    qt = std::make_unique<QApplication>(qtArgc, qtArgv);
+    presenter = std::make_unique<desktop::Presenter>();
+    presenter->attach(host.threadExecutor().mainLoop());
+    presenter->pumpEvery(1.0 / 60);
+  } else {
+    std::fprintf(stderr, "quorvel: running without windows: %s\n", display.reason.c_str());
+  }
+#endif
   ui::Application::launch(app::quorvelProgram());
   os::RunLoop::main().run();
   ui::Application::end();

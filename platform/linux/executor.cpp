@@ -144,6 +144,7 @@ bool ThreadRunLoop::runQueued(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   work();
   work = nullptr;
+  if (afterEachItem_) afterEachItem_();
   lock.lock();
   return true;
 }

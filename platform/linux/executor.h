@@ -47,6 +47,9 @@ class ThreadRunLoop : public os::RunLoop {
   void stop();
   // The main queue lives on the main loop; posting wakes it.
   void post(std::function<void()> work);
+  // Runs after every main-queue item (a presenter keeps its windows in step with the model).
+  // Set and run on the loop's own thread only; an empty function removes it.
+  void setAfterEachItem(std::function<void()> hook) { afterEachItem_ = std::move(hook); }
   // Runs the loop nested, in `state`, until done() (checked after every item and on periodic
   // wake-ups) or stop(). Only on the thread that runs the loop.
   void runNested(os::MainLoopState state, const std::function<bool()>& done);
@@ -85,6 +88,7 @@ class ThreadRunLoop : public os::RunLoop {
   size_t pruneAt_ = 64;
   uint64_t nextSeq_ = 0;
   std::deque<std::function<void()>> queue_;
+  std::function<void()> afterEachItem_;
   bool stopRequested_ = false;
   int depth_ = 0;  // loops running on this run loop, nested ones included
   std::vector<os::MainLoopState> states_;

@@ -1,0 +1,105 @@
+#pragma once
+// Shows ui::Window models as Qt Widgets windows.
+//
+// Promises:
+//  - render(window) builds the window's widget tree on first use and brings it up to date after:
+//    frame, title, visibility, then the content view tree. A view's widget sits at its frame
+//    inside its superview's widget (the model's bottom-left origin turned into Qt's top-left),
+//    in the model's back-to-front order; hidden views are not shown. Widgets of views that left
+//    the tree are deleted.
+//  - Each model class is drawn by the renderer registered for it; the one registered last that
+//    matches the view (by dynamic type, base classes included) wins, so a subclass's renderer
+//    registered after its base's is used for it. View, Box, Button, TextField and ImageView are
+//    registered by the constructor.
+//  - User input reaches the model: a click on a rendered button calls its performClick(); an edit
+//    in an editable text field is posted to the main queue as TextField::userTyped.
+//  - A user's close of a Qt window (its close button) is posted to the main queue as the model
+//    window's performUserClose(); the Qt window only goes when the model hides it.
+//  - Bad input never throws: a missing image shows nothing.
+//  Call on the main thread, with a QApplication made.
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/ui/color.h"
+#include "platform/ui/image.h"
+#include "platform/ui/view.h"
+#include "platform/ui/window.h"
+
+namespace desktop {
+
+class Renderer;
+
+// Draws one model class. make builds a widget for the view under `parent`; update brings it in
+// step with the model and returns false when the widget must be made again (another kind).
+struct ViewRenderer {
+  std::function<bool(const ui::View& view)> matches;
+  std::function<QWidget*(ui::View& view, QWidget* parent, Renderer& renderer)> make;
+  std::function<bool(ui::View& view, QWidget& widget, Renderer& renderer)> update;
+};
+
+class Renderer {
+ public:
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Registers `r` for views of class T (and its subclasses, unless a later registration is more
+  // specific).
+  template <class T>
+  void registerRenderer(ViewRenderer r) {
+    r.matches = [](const ui::View& v) {
+      if constexpr (std::is_same_v<T, ui::View>)
+        return true;
+      else
+        return dynamic_cast<const T*>(&v) != nullptr;
+    };
+    renderers_.push_back(std::move(r));
+  }
+
+  // Builds or updates the window's widgets; returns its top-level widget.
+  QWidget* render(ui::Window& window);
+  // Deletes the widgets of windows not in `keep`.
+  void retainOnly(const std::vector<ui::Window*>& keep);
+  QWidget* widgetFor(const ui::Window& window) const;
+  // The widget showing `view` as of the last render (nullptr when none).
+  QWidget* widgetFor(const ui::View& view) const;
+
+  // Where a bundle image's file is; by default the installed host's bundle resources (.png, .gif
+  // or the bare name).
+  std::function<std::optional<std::string>(const ui::Image&)> imagePath;
+
+  // Helpers for renderers.
+  static QColor qColor(const ui::Color& c);
+  // The stylesheet of a layer (background, border, corner radius) for the widget's own name only.
+  static QString layerStyle(const QWidget& widget, const ui::Layer* layer);
+
+ private:
+  struct Node {
+    QPointer<QWidget> widget;
+    std::weak_ptr<ui::View> view;
+    const ViewRenderer* renderer = nullptr;
+    bool seen = false;
+  };
+  struct WindowNode {
+    QPointer<QWidget> widget;
+    std::weak_ptr<ui::Window> window;
+  };
+  const ViewRenderer* rendererFor(const ui::View& view) const;
+  // Renders `view` (and its subtree) under `parent`, whose model height is `parentHeight`.
+  QWidget* renderView(ui::View& view, QWidget* parent, double parentHeight);
+
+  std::vector<ViewRenderer> renderers_;
+  std::unordered_map<const ui::View*, Node> views_;
+  std::unordered_map<const ui::Window*, WindowNode> windows_;
+  uint64_t nextName_ = 0;
+};
+
+}  // namespace desktop

@@ -1,0 +1,84 @@
+#pragma once
+// A launched application on a host with the real main loop, one 1920x1080 screen and the
+// program's resources, with Qt drawing off screen.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QWidget>
+#include <memory>
+
+#include "platform/desktop/renderer.h"
+#include "platform/os/runloop.h"
+#include "platform/ui/application.h"
+#include "platform/ui/backend.h"
+#include "platform/ui/window.h"
+#include "tests/linux/executor_host.h"
+
+namespace desktoptest {
+
+class DesktopHost : public linuxtest::ExecutorHost, public ui::Backend {
+ public:
+  DesktopHost() { bundle_.resourcesPath = QUORVEL_RESOURCES_DIR; }
+  const os::Bundle& bundle() const override { return bundle_; }
+  std::vector<ui::Screen> screens() override { return {ui::Screen{1, ui::Rect(0, 0, 1920, 1080)}}; }
+  int runModalAlert(ui::Alert&) override { return -1; }
+  void beginSheetAlert(ui::Alert&, ui::Window&, std::function<void(int)>) override {}
+  std::optional<std::vector<std::string>> runModalPanel(ui::OpenPanel&) override { return std::nullopt; }
+  void applicationDidTerminate() override {}
+
+ private:
+  os::Bundle bundle_;
+};
+
+// One QApplication for the whole program, made off screen before the first test needs it.
+inline void ensureQt() {
+  static int argc = 1;
+  static char name[] = "test_desktop";
+  static char* argv[] = {name, nullptr};
+  static QApplication* app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    return new QApplication(argc, argv);
+  }();
+  (void)app;
+}
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ensureQt();
+    os::Host::install(&host);
+    ui::Application::launch(ui::Program{});
+  }
+  void TearDown() override {
+    ui::Application::end();
+    os::Host::install(nullptr);
+  }
+
+  std::shared_ptr<ui::Window> shownWindow(ui::Rect frame = ui::Rect(100, 100, 400, 300)) {
+    auto w = std::make_shared<ui::Window>(frame);
+    w->setContentView(ui::View::make(ui::Rect(0, 0, frame.width(), frame.height())));
+    w->makeKeyAndOrderFront();
+    return w;
+  }
+
+  // Runs the main queue until what is posted now has run.
+  void runMainQueue() {
+    os::DispatchQueue::main().async([this] { host.threads().stopMain(); });
+    host.threads().mainRunLoop().run();
+  }
+
+  // Pixels in `rect` (widget coordinates) that differ from the colour at `reference`.
+  static int pixelsUnlike(const QImage& image, QRect rect, QPoint reference) {
+    QRgb bg = image.pixel(reference);
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+      for (int x = rect.left(); x <= rect.right(); ++x)
+        if (image.pixel(x, y) != bg) ++count;
+    return count;
+  }
+
+  DesktopHost host;
+};
+
+}  // namespace desktoptest

@@ -1,0 +1,241 @@
+#include "platform/desktop/renderer.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMovie>
+#include <QPixmap>
+
+#include "platform/ui/control.h"
+#include "tests/desktop/desktop_fixture.h"
+
+namespace desktoptest {
+namespace {
+
+using desktop::Renderer;
+
+class RendererTest : public DesktopTest {
+ protected:
+  Renderer renderer;
+};
+
+TEST_F(RendererTest, FramesTurnBottomLeftIntoTopLeft) {
+  auto window = shownWindow(ui::Rect(100, 100, 400, 300));
+  auto outer = ui::View::make(ui::Rect(10, 20, 200, 100));
+  auto inner = ui::View::make(ui::Rect(5, 10, 50, 30));
+  outer->addSubview(inner);
+  window->contentView()->addSubview(outer);
+
+  QWidget* top = renderer.render(*window);
+  // On a 1080-high screen the window's top edge is 1080 - (100 + 300) from the top.
+  EXPECT_EQ(top->geometry(), QRect(100, 680, 400, 300));
+  EXPECT_TRUE(top->isVisible());
+  EXPECT_EQ(renderer.widgetFor(*outer)->geometry(), QRect(10, 300 - 120, 200, 100));
+  EXPECT_EQ(renderer.widgetFor(*inner)->geometry(), QRect(5, 100 - 40, 50, 30));
+  EXPECT_EQ(renderer.widgetFor(*inner)->parentWidget(), renderer.widgetFor(*outer));
+
+  outer->setFrameOrigin(ui::Point{0, 0});
+  QWidget* innerWidget = renderer.widgetFor(*inner);
+  EXPECT_EQ(renderer.render(*window), top);
+  EXPECT_EQ(renderer.widgetFor(*outer)->geometry(), QRect(0, 200, 200, 100));
+  EXPECT_EQ(renderer.widgetFor(*inner), innerWidget);  // updated, not made again
+  EXPECT_TRUE(top->isVisible());
+}
+
+TEST_F(RendererTest, LabelDrawsInsideItsFrameAndHiddenViewsDrawNothing) {
+  auto window = shownWindow(ui::Rect(0, 0, 400, 300));
+  auto label = ui::TextField::label("Hello, world");
+  label->setFrame(ui::Rect(20, 200, 200, 40));
+  label->textColor = ui::Color::black();
+  auto hidden = ui::View::make(ui::Rect(20, 20, 100, 50));
+  hidden->setBackgroundColor(ui::Color::red());
+  hidden->setHidden(true);
+  window->contentView()->addSubview(label);
+  window->contentView()->addSubview(hidden);
+
+  QImage image = renderer.render(*window)->grab().toImage();
+  QPoint background(390, 150);
+  EXPECT_GT(pixelsUnlike(image, QRect(20, 60, 200, 40), background), 0);
+  EXPECT_EQ(pixelsUnlike(image, QRect(20, 230, 100, 50), background), 0);
+  // Outside the label nothing was drawn either.
+  EXPECT_EQ(pixelsUnlike(image, QRect(230, 60, 150, 40), background), 0);
+
+  hidden->setHidden(false);
+  image = renderer.render(*window)->grab().toImage();
+  EXPECT_EQ(QColor(image.pixel(70, 255)), QColor(Qt::red));
+}
+
+TEST_F(RendererTest, HiddenWindowAndRemovedViewsLeaveTheScreen) {
+  auto window = shownWindow();
+  auto view = ui::View::make(ui::Rect(0, 0, 10, 10));
+  window->contentView()->addSubview(view);
+  renderer.render(*window);
+  ASSERT_NE(renderer.widgetFor(*view), nullptr);
+
+  view->removeFromSuperview();
+  window->orderOut();
+  QWidget* top = renderer.render(*window);
+  EXPECT_EQ(renderer.widgetFor(*view), nullptr);
+  EXPECT_FALSE(top->isVisible());
+}
+
+TEST_F(RendererTest, TextFieldBecomesALineEditWhenEditable) {
+  auto window = shownWindow();
+  auto field = ui::TextField::label("name");
+  window->contentView()->addSubview(field);
+  renderer.render(*window);
+  ASSERT_NE(qobject_cast<QLabel*>(renderer.widgetFor(*field)), nullptr);
+  EXPECT_EQ(qobject_cast<QLabel*>(renderer.widgetFor(*field))->text(), "name");
+
+  field->setEditable(true);
+  field->setStringValue("typed");
+  renderer.render(*window);
+  auto* edit = qobject_cast<QLineEdit*>(renderer.widgetFor(*field));
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->text(), "typed");
+}
+
+TEST_F(RendererTest, EditsReachTheModelThroughTheMainQueue) {
+  auto window = shownWindow();
+  auto field = ui::TextField::field("");
+  int changes = 0;
+  field->onTextChange = [&](ui::TextField&) { ++changes; };
+  window->contentView()->addSubview(field);
+  renderer.render(*window);
+  auto* edit = qobject_cast<QLineEdit*>(renderer.widgetFor(*field));
+  ASSERT_NE(edit, nullptr);
+
+  edit->setText("abc");
+  Q_EMIT edit->textEdited("abc");
+  EXPECT_EQ(field->stringValue(), "");  // not inline
+  // A refresh before the model took the edit keeps what the user typed.
+  renderer.render(*window);
+  EXPECT_EQ(edit->text(), "abc");
+
+  runMainQueue();
+  EXPECT_EQ(field->stringValue(), "abc");
+  EXPECT_EQ(changes, 1);
+}
+
+struct ClickCase {
+  ui::ButtonKind kind;
+  bool enabled;
+  int actions;
+  ui::ControlState state;
+};
+
+class ButtonClickTest : public RendererTest, public ::testing::WithParamInterface<ClickCase> {};
+
+TEST_P(ButtonClickTest, ClickOnTheRenderedButtonIsTheModelsClick) {
+  const ClickCase& c = GetParam();
+  auto window = shownWindow();
+  auto button = ui::Button::make("Go", c.kind);
+  button->setFrame(ui::Rect(10, 10, 120, 30));
+  button->setEnabled(c.enabled);
+  int actions = 0;
+  button->setAction([&](ui::Control&) { ++actions; });
+  window->contentView()->addSubview(button);
+  renderer.render(*window);
+  auto* widget = qobject_cast<QAbstractButton*>(renderer.widgetFor(*button));
+  ASSERT_NE(widget, nullptr);
+  EXPECT_EQ(widget->text(), "Go");
+
+  widget->click();
+  EXPECT_EQ(actions, c.actions);
+  EXPECT_EQ(button->state(), c.state);
+  renderer.render(*window);
+  EXPECT_EQ(widget->isChecked(), c.state == ui::ControlState::on);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ButtonClickTest,
+                         ::testing::Values(ClickCase{ui::ButtonKind::push, true, 1, ui::ControlState::off},
+                                           ClickCase{ui::ButtonKind::checkBox, true, 1, ui::ControlState::on},
+                                           ClickCase{ui::ButtonKind::radio, true, 1, ui::ControlState::on},
+                                           ClickCase{ui::ButtonKind::push, false, 0, ui::ControlState::off},
+                                           ClickCase{ui::ButtonKind::checkBox, false, 0,
+                                                     ui::ControlState::off}));
+
+TEST_F(RendererTest, ImageViewsShowBundleImagesAndGifsPlayAsMovies) {
+  auto window = shownWindow();
+  auto still = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 22, 22));
+  still->setImage(ui::Image::named("clock22"));
+  auto animated = std::make_shared<ui::ImageView>(ui::Rect(30, 0, 60, 60));
+  animated->setImage(ui::Image::named("Yawn_small", true));
+  animated->setAnimates(true);
+  auto missing = std::make_shared<ui::ImageView>(ui::Rect(100, 0, 20, 20));
+  missing->setImage(ui::Image::named("no such image"));
+  for (const auto& v : {still, animated, missing}) window->contentView()->addSubview(v);
+  renderer.render(*window);
+
+  auto* stillLabel = qobject_cast<QLabel*>(renderer.widgetFor(*still));
+  ASSERT_NE(stillLabel, nullptr);
+  EXPECT_FALSE(stillLabel->pixmap().isNull());
+  auto* movieLabel = qobject_cast<QLabel*>(renderer.widgetFor(*animated));
+  ASSERT_NE(movieLabel, nullptr);
+  ASSERT_NE(movieLabel->movie(), nullptr);
+  EXPECT_TRUE(movieLabel->movie()->isValid());
+  EXPECT_EQ(movieLabel->movie()->state(), QMovie::Running);
+  auto* missingLabel = qobject_cast<QLabel*>(renderer.widgetFor(*missing));
+  ASSERT_NE(missingLabel, nullptr);
+  EXPECT_TRUE(missingLabel->pixmap().isNull());
+  EXPECT_EQ(missingLabel->movie(), nullptr);
+}
+
+TEST_F(RendererTest, BoxesAndLayersPaintTheirColours) {
+  auto window = shownWindow(ui::Rect(0, 0, 200, 100));
+  auto box = std::make_shared<ui::Box>(ui::Rect(0, 0, 50, 50));
+  box->setFillColor(ui::Color::rgb255(0, 0, 255));
+  auto layered = ui::View::make(ui::Rect(100, 0, 50, 50));
+  layered->setBackgroundColor(ui::Color::rgb255(0, 255, 0));
+  window->contentView()->addSubview(box);
+  window->contentView()->addSubview(layered);
+
+  QImage image = renderer.render(*window)->grab().toImage();
+  EXPECT_EQ(QColor(image.pixel(25, 75)), QColor(0, 0, 255));
+  EXPECT_EQ(QColor(image.pixel(125, 75)), QColor(0, 255, 0));
+}
+
+// A control of a later slice: registered after View, it is drawn by its own renderer.
+class Gauge : public ui::View {
+ public:
+  using View::View;
+};
+
+TEST_F(RendererTest, LaterRegistrationsDrawTheirSubclasses) {
+  int made = 0;
+  renderer.registerRenderer<Gauge>(
+      desktop::ViewRenderer{nullptr,
+                            [&](ui::View&, QWidget* parent, Renderer&) {
+                              ++made;
+                              return new QLabel(QStringLiteral("gauge"), parent);
+                            },
+                            [](ui::View&, QWidget&, Renderer&) { return true; }});
+  auto window = shownWindow();
+  auto gauge = std::make_shared<Gauge>(ui::Rect(0, 0, 40, 20));
+  auto plain = ui::View::make(ui::Rect(0, 0, 40, 20));
+  window->contentView()->addSubview(gauge);
+  window->contentView()->addSubview(plain);
+  renderer.render(*window);
+  renderer.render(*window);
+
+  EXPECT_EQ(made, 1);
+  EXPECT_NE(qobject_cast<QLabel*>(renderer.widgetFor(*gauge)), nullptr);
+  EXPECT_EQ(qobject_cast<QLabel*>(renderer.widgetFor(*plain)), nullptr);
+}
+
+TEST_F(RendererTest, ClosingTheQtWindowIsTheUsersCloseOfTheModelWindow) {
+  for (bool allowed : {false, true}) {
+    auto window = shownWindow();
+    window->shouldClose = [allowed] { return allowed; };
+    QWidget* top = renderer.render(*window);
+    top->close();
+    EXPECT_TRUE(top->isVisible());  // the model decides
+    runMainQueue();
+    EXPECT_EQ(window->isVisible(), !allowed);
+    renderer.render(*window);
+    EXPECT_EQ(top->isVisible(), !allowed);
+  }
+}
+
+}  // namespace
+}  // namespace desktoptest
