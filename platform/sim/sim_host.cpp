@@ -834,6 +834,13 @@ void SimHost::scriptProcess(const std::string& path, os::Processes::Result resul
 
 // --- the transcript --------------------------------------------------------------------------
 
+std::vector<std::string> SimHost::consoleLines() const {
+  std::vector<std::string> out;
+  for (const Event& e : events_)
+    if (e.value("event", std::string()) == "stdout") out.push_back(e.value("text", std::string()));
+  return out;
+}
+
 std::string SimHost::timestamp() {
   // To the nearest millisecond, so that steps like 10 x 0.1 s read as the whole second they make.
   // The date part is formatted once per second of wall time.

@@ -192,6 +192,8 @@ class SimHost final : public os::Host, public ui::Backend {
 
   // --- the transcript
   const std::vector<Event>& events() const { return events_; }
+  // The texts of the "stdout" events, in order.
+  std::vector<std::string> consoleLines() const;
   void clearEvents() { events_.clear(); }
   // Appends {"t", "event", ...fields}.
   void record(const std::string& event, const Event& fields = Event::object());

@@ -37,12 +37,7 @@ class ProbeTest : public ::testing::Test {
     host_.setMachine(m);
   }
 
-  std::vector<std::string> console() const {
-    std::vector<std::string> out;
-    for (const auto& e : host_.events())
-      if (e["event"] == "stdout") out.push_back(e["text"].get<std::string>());
-    return out;
-  }
+  std::vector<std::string> console() const { return host_.consoleLines(); }
 
   // The debug log's texts without their time stamps.
   std::vector<std::string> log() {

@@ -22,13 +22,6 @@ sim::MachineOptions berlinMorning() {
   return o;
 }
 
-std::vector<std::string> consoleLines(const sim::SimHost& host) {
-  std::vector<std::string> out;
-  for (const auto& e : host.events())
-    if (e["event"] == "stdout") out.push_back(e["text"].get<std::string>());
-  return out;
-}
-
 class DebugLogTest : public ::testing::Test {
  protected:
   DebugLogTest() : host_(berlinMorning()) {
@@ -65,7 +58,7 @@ TEST_F(DebugLogTest, LineIsTimeTwoBlanksHyphenTwoBlanksTextAndLineFeed) {
     app::addLog(c.text);
     EXPECT_EQ(log(), c.line) << c.text;
   }
-  EXPECT_TRUE(consoleLines(host_).empty());
+  EXPECT_TRUE(host_.consoleLines().empty());
 }
 
 TEST_F(DebugLogTest, FirstLineCreatesTheFileAndLaterLinesAppendInCallOrder) {
@@ -98,7 +91,7 @@ TEST_F(DebugLogTest, NothingIsWrittenOrPrintedWithoutAnAddressOrAFolder) {
   app::DebugLogsURL = host_.rootPath() + "/no such folder/Debug_Logs.txt";
   app::addLog("lost too");
   EXPECT_FALSE(host_.files().fileExists(host_.rootPath() + "/no such folder"));
-  EXPECT_TRUE(consoleLines(host_).empty());
+  EXPECT_TRUE(host_.consoleLines().empty());
 }
 
 TEST_F(DebugLogTest, LinesFromSeveralThreadsNeverMix) {

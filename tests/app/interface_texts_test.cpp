@@ -94,12 +94,7 @@ class InterfaceTextsTest : public ::testing::Test {
   }
 
   std::string debugLog() { return host_.files().contents(logPath_).value_or(""); }
-  std::vector<std::string> stdoutLines() const {
-    std::vector<std::string> out;
-    for (const auto& e : host_.events())
-      if (e["event"] == "stdout") out.push_back(e["text"]);
-    return out;
-  }
+  std::vector<std::string> stdoutLines() const { return host_.consoleLines(); }
   void writeBundleConfig(const std::string& text) {
     ASSERT_TRUE(host_.files().writeFile(host_.bundle().resourcesPath + "/config.json", text));
   }

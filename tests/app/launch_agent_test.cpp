@@ -24,13 +24,6 @@ sim::MachineOptions withBundleId(const std::string& id) {
   return o;
 }
 
-std::vector<std::string> consoleLines(const sim::SimHost& host) {
-  std::vector<std::string> out;
-  for (const auto& e : host.events())
-    if (e["event"] == "stdout") out.push_back(e["text"].get<std::string>());
-  return out;
-}
-
 std::vector<sim::Event> operations(const sim::SimHost& host, const std::string& op) {
   std::vector<sim::Event> out;
   for (const auto& e : host.events())
@@ -65,7 +58,7 @@ TEST_F(LaunchAgentTest, WritesTheThreeEntriesAsXmlAndLoadsPersistently) {
   EXPECT_EQ(bytes->rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << *bytes;
   EXPECT_NE(bytes->find("<plist version=\"1.0\">"), std::string::npos);
   EXPECT_EQ(os::plistFromXml(*bytes), expectedPlist("app.quorvel.Quorvel.plist"));
-  EXPECT_EQ(consoleLines(host_), std::vector<std::string>{"file has been created!"});
+  EXPECT_EQ(host_.consoleLines(), std::vector<std::string>{"file has been created!"});
 
   auto loads = operations(host_, "launchAgentLoad");
   ASSERT_EQ(loads.size(), 1u);
@@ -109,7 +102,7 @@ TEST_F(LaunchAgentTest, AFailedWriteKeepsWhatWasThereAndStillLoads) {
     host_.clearEvents();
     c.breakIt();
     app::createLaunchAgent();
-    EXPECT_EQ(consoleLines(host_), std::vector<std::string>{"unable to create the file"});
+    EXPECT_EQ(host_.consoleLines(), std::vector<std::string>{"unable to create the file"});
     EXPECT_FALSE(host_.files().contents(agentPath()));
     EXPECT_EQ(operations(host_, "launchAgentLoad").size(), 1u);
   }
@@ -235,7 +228,7 @@ TEST_F(LoginItemTest, RemovingTakesTheLastOfTheBundlesItemsAndPrintsIt) {
   const std::string lastId = host_.loginItems().snapshot()->back().id;
   app::LaunchOnStartup::setLaunchAtStartup(false);
   EXPECT_EQ(host_.loginItemPaths(), (Paths{bundle(), "/Applications/Other.app"}));
-  EXPECT_EQ(consoleLines(host_), std::vector<std::string>{lastId});
+  EXPECT_EQ(host_.consoleLines(), std::vector<std::string>{lastId});
 
   host_.setLoginItemPaths({"/Applications/Other.app", std::nullopt});
   host_.clearEvents();

@@ -34,13 +34,7 @@ class SettingsReaderTest : public ::testing::Test {
     host_->clearEvents();
     readSettingsJsonDictionary();
   }
-  std::vector<std::string> printed() const {
-    std::vector<std::string> lines;
-    for (const auto& e : host_->events()) {
-      if (e.value("event", "") == "stdout") lines.push_back(e.value("text", ""));
-    }
-    return lines;
-  }
+  std::vector<std::string> printed() const { return host_->consoleLines(); }
   // The one break activity of a document made of it.
   breakActivity activity(const std::string& object) {
     read(R"({"breakActivities":[)" + object + "]}");

@@ -38,12 +38,7 @@ class StatisticsTest : public ::testing::Test {
   ~StatisticsTest() override { app::resetProgramState(); }
 
   std::string file() { return host_.files().contents(path_).value_or("<no file>"); }
-  std::vector<std::string> console() const {
-    std::vector<std::string> out;
-    for (const auto& e : host_.events())
-      if (e["event"] == "stdout") out.push_back(e["text"].get<std::string>());
-    return out;
-  }
+  std::vector<std::string> console() const { return host_.consoleLines(); }
 
   sim::SimHost host_;
   std::string folder_;

@@ -23,13 +23,6 @@ sim::MachineOptions berlinMorning() {
   return o;
 }
 
-std::vector<std::string> consoleLines(const sim::SimHost& host) {
-  std::vector<std::string> out;
-  for (const auto& e : host.events())
-    if (e["event"] == "stdout") out.push_back(e["text"].get<std::string>());
-  return out;
-}
-
 class SyncFileTest : public ::testing::Test {
  protected:
   explicit SyncFileTest(sim::MachineOptions o = berlinMorning()) : host_(std::move(o)) {
@@ -63,7 +56,7 @@ TEST_F(SyncFileTest, WritingOneKeyKeepsTheOtherAndReadsBackAsLocalWallTime) {
   const std::string xml = host_.files().contents(path_).value();
   EXPECT_EQ(xml.rfind("<?xml", 0), 0u);
   EXPECT_NE(xml.find("<plist version=\"1.0\">"), std::string::npos);
-  EXPECT_EQ(consoleLines(host_), std::vector<std::string>{"file has been created!"});
+  EXPECT_EQ(host_.consoleLines(), std::vector<std::string>{"file has been created!"});
 
   EXPECT_EQ(app::getMorningRoutineDate(), host_.wallNow());
   EXPECT_EQ(app::getEveningRoutineDate(), os::Date::fromSeconds(1704052800));  // 20:00 UTC
@@ -123,7 +116,7 @@ TEST_F(SyncFileTest, NoFolderChosenReadsAndWritesNothing) {
     app::writeEveningRoutineDate();
     EXPECT_EQ(stored(), Value::dict({{"lastMorningRoutine", Value::string("2024-01-01 07:30:00")}}));
   }
-  EXPECT_TRUE(consoleLines(host_).empty());
+  EXPECT_TRUE(host_.consoleLines().empty());
 }
 
 TEST_F(SyncFileTest, FolderThatNoLongerExists) {
@@ -131,7 +124,7 @@ TEST_F(SyncFileTest, FolderThatNoLongerExists) {
   EXPECT_EQ(app::getMorningRoutineDate(), std::nullopt);
   app::writeMorningRoutineDate();
   EXPECT_FALSE(host_.files().fileExists(folder_));
-  EXPECT_EQ(consoleLines(host_), std::vector<std::string>{"unable to create the file"});
+  EXPECT_EQ(host_.consoleLines(), std::vector<std::string>{"unable to create the file"});
 }
 
 // The stored text has no zone: each computer reads it as its own wall-clock time.

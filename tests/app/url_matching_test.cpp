@@ -77,11 +77,7 @@ TEST_F(UrlMatchingTest, DomainIsTheHostWithoutAnyWww) {
 TEST_F(UrlMatchingTest, DomainIsPrintedWithItsSeparator) {
   host_.clearEvents();
   getDomainFromUrl("https://www.example.com/");
-  std::vector<std::string> lines;
-  for (const auto& e : host_.events()) {
-    if (e.value("event", "") == "stdout") lines.push_back(e.value("text", ""));
-  }
-  EXPECT_EQ(lines, (std::vector<std::string>{"www.example.com", "****"}));
+  EXPECT_EQ(host_.consoleLines(), (std::vector<std::string>{"www.example.com", "****"}));
 }
 
 TEST_F(UrlMatchingTest, EntryMatchesUrl) {

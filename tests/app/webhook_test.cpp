@@ -59,12 +59,7 @@ class WebhookTest : public ::testing::Test {
     if (host_.requests().empty() || !host_.requests().back().body) return nullptr;
     return json::parse(*host_.requests().back().body, nullptr, false);
   }
-  std::vector<std::string> stdoutLines() const {
-    std::vector<std::string> out;
-    for (const auto& e : host_.events())
-      if (e["event"] == "stdout") out.push_back(e["text"]);
-    return out;
-  }
+  std::vector<std::string> stdoutLines() const { return host_.consoleLines(); }
   void writeBundleSettings(const std::string& text) {
     ASSERT_TRUE(host_.files().writeFile(host_.bundle().resourcesPath + "/settings.json", text));
   }

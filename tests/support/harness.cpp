@@ -147,11 +147,7 @@ std::vector<std::string> Harness::statisticsRows() const {
   return rows;
 }
 
-std::vector<std::string> Harness::console() const {
-  std::vector<std::string> out;
-  for (const auto& e : events("stdout")) out.push_back(e.value("text", std::string()));
-  return out;
-}
+std::vector<std::string> Harness::console() const { return host_->consoleLines(); }
 
 std::vector<Notification> Harness::notifications() const {
   std::vector<Notification> out;
