@@ -36,6 +36,10 @@ namespace desktop {
 
 class Renderer;
 
+// The renderers of the standard controls (view_renderers.cpp); the constructor registers them.
+// A control kind the model gains gets its renderer there.
+void registerStandardRenderers(Renderer& renderer);
+
 // Draws one model class. make builds a widget for the view under `parent`; update brings it in
 // step with the model and returns false when the widget must be made again (another kind).
 struct ViewRenderer {
