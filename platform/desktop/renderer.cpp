@@ -115,6 +115,7 @@ QWidget* Renderer::render(ui::Window& window) {
     node.widget->setObjectName(QStringLiteral("qw%1").arg(++nextName_));
     node.widget->setAttribute(Qt::WA_StyledBackground, true);
     node.widget->installEventFilter(new CloseFilter(window.weak_from_this(), node.widget));
+    node.window = window.weak_from_this();
   }
   QWidget* top = node.widget;
   QString title = qText(window.title());
@@ -184,6 +185,22 @@ QWidget* Renderer::widgetFor(const ui::Window& window) const {
 QWidget* Renderer::widgetFor(const ui::View& view) const {
   auto it = views_.find(&view);
   return it == views_.end() ? nullptr : it->second.widget.data();
+}
+
+ui::Window* Renderer::windowFor(const QWidget* topLevel) const {
+  if (!topLevel) return nullptr;
+  for (const auto& [window, node] : windows_) {
+    if (node.widget.data() == topLevel && !node.window.expired()) return const_cast<ui::Window*>(window);
+  }
+  return nullptr;
+}
+
+std::shared_ptr<ui::View> Renderer::viewFor(const QWidget* widget) const {
+  if (!widget) return nullptr;
+  for (const auto& entry : views_) {
+    if (entry.second.widget.data() == widget) return entry.second.view.lock();
+  }
+  return nullptr;
 }
 
 }  // namespace desktop

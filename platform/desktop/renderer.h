@@ -75,6 +75,10 @@ class Renderer {
   QWidget* widgetFor(const ui::Window& window) const;
   // The widget showing `view` as of the last render (nullptr when none).
   QWidget* widgetFor(const ui::View& view) const;
+  // The other way round: the model window of a top-level widget, the model view of a widget
+  // (nullptr when the widget shows none, or its model is gone).
+  ui::Window* windowFor(const QWidget* topLevel) const;
+  std::shared_ptr<ui::View> viewFor(const QWidget* widget) const;
 
   // Where a bundle image's file is; by default the installed host's bundle resources (.png, .gif
   // or the bare name).
@@ -94,7 +98,7 @@ class Renderer {
   };
   struct WindowNode {
     QPointer<QWidget> widget;
-    std::weak_ptr<ui::Window> window;
+    std::weak_ptr<ui::Responder> window;
   };
   const ViewRenderer* rendererFor(const ui::View& view) const;
   // Renders `view` (and its subtree) under `parent`, whose model height is `parentHeight`.
