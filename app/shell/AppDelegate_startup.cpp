@@ -361,8 +361,6 @@ void AppDelegate::setStatusButtonCallStyle() {
 
 void AppDelegate::togglePopover(void* /*sender*/) {}
 
-const ui::Event* AppDelegate::keyDownMonitor(const ui::Event& event) { return &event; }
-
 void AppDelegate::checkIsMeetingsGoingOn() {}
 
 void AppDelegate::resetAllData() {}

@@ -1,0 +1,124 @@
+// The blocking window's keyboard: Return / keypad Enter press the showing screen's main button, and
+// Control-Shift-Command-Escape is the way out of a covered screen. Every event is passed on.
+#include <algorithm>
+#include <string>
+
+#include "app/routine/ViewController.h"
+#include "app/routine/firstViewController.h"
+#include "app/routine/logQuantityVc.h"
+#include "app/routine/mainWindowController.h"
+#include "app/routine/rememberNextHabitVc.h"
+#include "app/routine/thirdVc.h"
+#include "app/shared/controllers.h"
+#include "app/shared/state.h"
+#include "app/shell/AppDelegate.h"
+#include "platform/os/host.h"
+#include "platform/ui/application.h"
+#include "platform/ui/event.h"
+#include "platform/ui/window.h"
+
+namespace app {
+namespace {
+
+constexpr uint64_t kEmergencyChord =
+    ui::ModifierFlags::command | ui::ModifierFlags::shift | ui::ModifierFlags::control;
+
+bool hasSubview(const ui::View& parent, const ui::ViewController& child) {
+  if (!child.isViewLoaded()) return false;
+  // A loaded controller's view() does not load again.
+  const auto& view = const_cast<ui::ViewController&>(child).view();
+  const auto& subs = parent.subviews();
+  return std::find(subs.begin(), subs.end(), view) != subs.end();
+}
+
+// What the handler reads of the runner's screens, gathered once per key press.
+struct Screens {
+  std::shared_ptr<ViewController> main = mainViewControllerObj();
+  std::shared_ptr<firstViewController> first = firstViewControllerObj();
+  std::shared_ptr<thirdVc> third = thirdVcObj();
+  std::shared_ptr<logQuantityVc> quantity = logQuantityVcObj();
+
+  bool showing(const ui::ViewController* vc) const {
+    return vc && main && main->containerView && hasSubview(*main->containerView, *vc);
+  }
+  bool quantityUp() const {
+    return quantity && main && main->isViewLoaded() && hasSubview(*main->view(), *quantity);
+  }
+  bool quantityTyped() const {
+    return quantity && quantity->textFieldCount && !quantity->textFieldCount->stringValue().empty();
+  }
+};
+
+bool isRoutineState(CURRENTSTATE s, bool withActivity) {
+  switch (s) {
+    case CURRENTSTATE::_MORNING_HABIT_:
+    case CURRENTSTATE::_EVENING_HABIT_:
+    case CURRENTSTATE::_BREATHING_:
+      return true;
+    case CURRENTSTATE::_ACTIVITY_:
+      return withActivity;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+const ui::Event* AppDelegate::keyDownMonitor(const ui::Event& event) {
+  if (event.type != ui::EventType::keyDown) return &event;
+  os::Console& console = os::Host::current().console();
+  console.print("Local monitor keyDown");
+  console.print(std::to_string(event.keyCode));
+
+  if (event.keyCode == ui::KeyCode::escape) {
+    if ((event.modifierFlags & kEmergencyChord) != kEmergencyChord) return &event;
+    if (isBlockingWindowVisible()) {
+      abortAllProcess();
+      if (auto wc = mainWindowControllerObj(); wc && wc->window()) wc->window()->setIsVisible(false);
+    }
+    hideBlankWindowInSecondaryMonitor();
+    return &event;
+  }
+
+  if (event.keyCode != ui::KeyCode::returnKey && event.keyCode != ui::KeyCode::keypadEnter) return &event;
+  if (!isBlockingWindowVisible()) return &event;
+
+  void* sender = &ui::Application::shared();
+  Screens screens;
+  const bool thirdShowing = screens.showing(screens.third.get());
+  const bool quantityUp = screens.quantityUp();
+  const bool quantityReady = quantityUp && screens.quantityTyped();
+
+  if (currentState == CURRENTSTATE::_SHUTOFFMAC_) {
+    if (!arrAllEveningHabits.empty() && quantityReady) screens.quantity->btnOkClicked(sender);
+    return &event;
+  }
+
+  if (currentAction == ACTION::_READY_) {
+    if (isRoutineState(currentState, false)) {
+      if (screens.showing(screens.first.get()) && !screens.first->isTimerGoingOn)
+        screens.first->btnStartFirstHabitClicked(sender);
+    } else if (currentState == CURRENTSTATE::_ACTIVITY_ && thirdShowing) {
+      if (quantityReady)
+        screens.quantity->btnOkClicked(sender);
+      else if (!quantityUp)
+        screens.third->btnMainClicked(sender);
+    }
+    return &event;
+  }
+
+  if (currentAction == ACTION::_FINISHED_ && isRoutineState(currentState, true) && thirdShowing) {
+    if (quantityUp) {
+      if (quantityReady) screens.quantity->btnOkClicked(sender);
+    } else if (screens.third->boxBg && !screens.third->boxBg->isHidden()) {
+      screens.third->btnMainClicked(sender);
+    } else if (rememberNextHabitVcObj && screens.third->isViewLoaded() &&
+               hasSubview(*screens.third->view(), *rememberNextHabitVcObj) &&
+               rememberNextHabitVcObj->btnStartNextHabit && !rememberNextHabitVcObj->btnStartNextHabit->isHidden()) {
+      rememberNextHabitVcObj->btnStartNextHabitClicked(sender);
+    }
+  }
+  return &event;
+}
+
+}  // namespace app

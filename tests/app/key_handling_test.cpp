@@ -1,0 +1,198 @@
+// The blocking window's keyboard on the simulated machine: Return and keypad Enter press the
+// showing screen's main button only where a person could, and Control-Shift-Command-Escape stops
+// a running habit and takes the blocking and cover windows away.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/routine/ViewController.h"
+#include "app/routine/firstViewController.h"
+#include "app/routine/logQuantityVc.h"
+#include "app/routine/mainWindowController.h"
+#include "app/routine/thirdVc.h"
+#include "app/routine/timerViewcontroller.h"
+#include "app/shared/controllers.h"
+#include "app/shared/state.h"
+#include "platform/os/value.h"
+#include "platform/ui/event.h"
+#include "platform/ui/window.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using app::ACTION;
+using app::CURRENTSTATE;
+using nlohmann::json;
+namespace Flags = ui::ModifierFlags;
+
+constexpr uint64_t kChord = Flags::control | Flags::shift | Flags::command;
+
+json habitJson(const char* name, int seconds) {
+  return json{{"name", name}, {"durationSeconds", seconds}, {"videoUrl", json::array()}};
+}
+
+class KeyHandlingTest : public testing::Test {
+ protected:
+  // 07:30 on a later day of use: the morning list shows, with its 30-second reflection count-down,
+  // on the first of `screens`, and a cover window on each other one.
+  void startMorning(std::vector<ui::Rect> screens = {ui::Rect(0, 0, 1920, 1080)}) {
+    support::HarnessOptions o;
+    o.start = "2024-01-02 07:30:00";
+    o.launch = false;
+    o.screens = std::move(screens);
+    h = std::make_unique<support::Harness>(o);
+    json doc{{"morningHabits", json::array({habitJson("Water", 60), habitJson("Stretch", 120)})},
+             {"eveningHabits", json::array({habitJson("Tidy", 300)})},
+             {"breakActivities", json::array({habitJson("Walk", 30)})},
+             {"breakAfterMinutes", 50},
+             {"startTime", "07:30"},
+             {"shutOffTime", "21:00"}};
+    h->defaults().set(app::kUserdefaultsFirstRun, os::Value::boolean(true));
+    h->defaults().set(app::kUserdefaultsSelectedJson, os::Value::string(doc.dump()));
+    h->launch();
+    ASSERT_EQ(app::currentState, CURRENTSTATE::_MORNING_HABIT_);
+    ASSERT_TRUE(blockingVisible());
+  }
+  bool blockingVisible() {
+    auto wc = app::mainWindowControllerObj();
+    return wc && wc->isWindowLoaded() && wc->window() && wc->window()->isVisible();
+  }
+  bool listShowing() {
+    auto list = app::firstViewControllerObj();
+    const auto& subs = app::mainViewControllerObj()->containerView->subviews();
+    return list->isViewLoaded() && std::find(subs.begin(), subs.end(), list->view()) != subs.end();
+  }
+  // The console lines a key press printed.
+  std::vector<std::string> press(uint16_t code, uint64_t flags = 0) {
+    const size_t before = h->console().size();
+    EXPECT_TRUE(h->key(code, flags));
+    std::vector<std::string> out = h->console();
+    return {out.begin() + static_cast<long>(std::min(before, out.size())), out.end()};
+  }
+  size_t activityTimers() { return h->host().virtualExecutor().liveTimerCount("activityTick"); }
+
+  std::unique_ptr<support::Harness> h;
+};
+
+TEST_F(KeyHandlingTest, ReturnAndEnterStartTheFirstHabitOnlyOnceTheCountDownHasEnded) {
+  for (uint16_t code : {ui::KeyCode::returnKey, ui::KeyCode::keypadEnter}) {
+    SCOPED_TRACE(code);
+    startMorning();
+    EXPECT_EQ(press(code), (std::vector<std::string>{"Local monitor keyDown", std::to_string(code)}));
+    EXPECT_EQ(app::currentAction, ACTION::_READY_) << "the list still counts down";
+    EXPECT_TRUE(listShowing());
+
+    h->advance(30);
+    ASSERT_FALSE(app::firstViewControllerObj()->isTimerGoingOn);
+    press(code);
+    EXPECT_EQ(app::currentAction, ACTION::_RUNNING_);
+    EXPECT_FALSE(listShowing());
+
+    // While the habit runs, Return does nothing.
+    press(code);
+    EXPECT_EQ(app::currentAction, ACTION::_RUNNING_);
+  }
+}
+
+TEST_F(KeyHandlingTest, ReturnOnTheFinishedScreenGoesOnWithTheNextHabit) {
+  startMorning();
+  h->advance(30);
+  press(ui::KeyCode::returnKey);
+  h->advance(60);
+  ASSERT_EQ(app::currentAction, ACTION::_FINISHED_);
+  ASSERT_FALSE(app::thirdVcObj()->boxBg->isHidden());
+  const size_t rows = h->statisticsRows().size();
+
+  press(ui::KeyCode::returnKey);
+  EXPECT_EQ(app::currentAction, ACTION::_RUNNING_);
+  h->advance(120);
+  EXPECT_EQ(h->statisticsRows().size(), rows + 1) << "the second habit ran to its end";
+}
+
+TEST_F(KeyHandlingTest, OtherKeysAndIncompleteChordsOnlyPrint) {
+  struct Case {
+    uint16_t code;
+    uint64_t flags;
+  } cases[] = {{ui::KeyCode::escape, 0},
+               {ui::KeyCode::escape, Flags::shift | Flags::command},
+               {ui::KeyCode::escape, Flags::control | Flags::command},
+               {ui::KeyCode::space, 0},
+               {ui::KeyCode::a, kChord}};
+  startMorning({ui::Rect(0, 0, 1440, 900), ui::Rect(1440, 0, 1920, 1080)});
+  h->advance(30);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.code << " " << c.flags);
+    EXPECT_EQ(press(c.code, c.flags), (std::vector<std::string>{"Local monitor keyDown", std::to_string(c.code)}));
+    EXPECT_TRUE(blockingVisible());
+    EXPECT_EQ(app::arrWindows.size(), 1u);
+    EXPECT_EQ(app::currentAction, ACTION::_READY_);
+  }
+}
+
+TEST_F(KeyHandlingTest, ChordStopsTheRunningHabitAndHidesEveryCoveringWindow) {
+  startMorning({ui::Rect(0, 0, 1440, 900), ui::Rect(1440, 0, 1920, 1080)});
+  h->advance(30);
+  press(ui::KeyCode::returnKey);
+  ASSERT_EQ(app::currentAction, ACTION::_RUNNING_);
+  ASSERT_EQ(activityTimers(), 1u);
+  auto cover = app::arrWindows.at(0);
+
+  // Option held as well does not matter.
+  press(ui::KeyCode::escape, kChord | Flags::option);
+  EXPECT_FALSE(blockingVisible());
+  EXPECT_FALSE(cover->isVisible());
+  EXPECT_TRUE(app::arrWindows.empty());
+  EXPECT_EQ(activityTimers(), 0u);
+  EXPECT_EQ(app::currentState, CURRENTSTATE::_MORNING_HABIT_);
+  EXPECT_EQ(app::currentAction, ACTION::_RUNNING_);
+  // The stopped habit never ends on its own.
+  const size_t rows = h->statisticsRows().size();
+  h->advance(120);
+  EXPECT_EQ(h->statisticsRows().size(), rows);
+}
+
+TEST_F(KeyHandlingTest, ChordWithTheBlockingWindowHiddenStillRemovesTheCovers) {
+  startMorning({ui::Rect(0, 0, 1440, 900), ui::Rect(1440, 0, 1920, 1080)});
+  h->advance(30);
+  press(ui::KeyCode::returnKey);
+  h->host().virtualExecutor().runInMain([] { app::mainWindowControllerObj()->window()->setIsVisible(false); });
+  h->host().runUntilIdle();
+  ASSERT_EQ(app::arrWindows.size(), 1u);
+
+  press(ui::KeyCode::escape, kChord);
+  EXPECT_TRUE(app::arrWindows.empty());
+  EXPECT_EQ(activityTimers(), 1u) << "the habit is not touched";
+}
+
+TEST_F(KeyHandlingTest, ReturnWithTheQuantityOverlayOkOnlyWhenANumberIsTyped) {
+  startMorning();
+  h->advance(30);
+  h->host().virtualExecutor().runInMain([] {
+    app::currentState = CURRENTSTATE::_ACTIVITY_;
+    app::currentAction = ACTION::_READY_;
+    auto vc = app::mainViewControllerObj();
+    vc->removeSubViews();
+    vc->containerView->addSubview(app::thirdVcObj()->view());
+    auto q = app::logQuantityVcObj();
+    q->name = "Push-ups";
+    q->lCurrentState = CURRENTSTATE::_ACTIVITY_;
+    vc->showLogQuantityView();
+  });
+  h->host().runUntilIdle();
+  const size_t rows = h->statisticsRows().size();
+
+  press(ui::KeyCode::returnKey);
+  EXPECT_EQ(h->statisticsRows().size(), rows) << "an empty field neither logs nor falls through";
+  EXPECT_EQ(app::currentAction, ACTION::_READY_);
+
+  ASSERT_TRUE(h->type("textFieldCount", "12"));
+  press(ui::KeyCode::keypadEnter);
+  ASSERT_EQ(h->statisticsRows().size(), rows + 1);
+  EXPECT_NE(h->statisticsRows().back().find("12"), std::string::npos);
+}
+
+}  // namespace
