@@ -10,6 +10,8 @@ packages=(
   libplist-dev libplist++-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   clang-format qt6-base-dev
+  # Running with windows: X11 and Wayland plugins, fonts, desktop notifications, sound playback.
+  qt6-qpa-plugins qt6-wayland fonts-dejavu-core fonts-noto-color-emoji libnotify-bin pulseaudio-utils
 )
 
 missing=()

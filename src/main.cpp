@@ -15,8 +15,8 @@
 #include <QApplication>
 #include <memory>
 
+#include "platform/desktop/desktop.h"
 #include "platform/desktop/display.h"
-#include "platform/desktop/presenter.h"
 #endif
 
 int main() {
@@ -39,19 +39,17 @@ int main() {
   linuxhost::TerminationSignals signals;
   if (!signals.install()) std::fprintf(stderr, "quorvel: termination signals keep their default action\n");
 #ifdef QUORVEL_DESKTOP
-  // Windows only on a display. The Linux main loop stays the program's loop; the presenter
-  // renders and lets Qt handle input after every main-queue item and sixty times a second.
+  // Windows only on a display: the main loop then rests in Qt's event loop.
   int qtArgc = 1;
   char qtName[] = "quorvel";
   char* qtArgv[] = {qtName, nullptr};
   std::unique_ptr<QApplication> qt;
-  std::unique_ptr<desktop::Presenter> presenter;  // goes before Qt
+  std::unique_ptr<desktop::Desktop> desk;  // goes before Qt
   desktop::DisplayCheck display = desktop::checkDisplay();
   if (display.available) {
     qt = std::make_unique<QApplication>(qtArgc, qtArgv);
-    presenter = std::make_unique<desktop::Presenter>();
-    presenter->attach(host.threadExecutor().mainLoop());
-    presenter->pumpEvery(1.0 / 60);
+    QApplication::setQuitOnLastWindowClosed(false);
+    desk = std::make_unique<desktop::Desktop>(*qt, host);
   } else {
     std::fprintf(stderr, "quorvel: running without windows: %s\n", display.reason.c_str());
   }
@@ -59,6 +57,9 @@ int main() {
   ui::Application::launch(app::quorvelProgram());
   os::RunLoop::main().run();
   ui::Application::end();
+#ifdef QUORVEL_DESKTOP
+  desk.reset();
+#endif
   signals.uninstall();
   return 0;
 }

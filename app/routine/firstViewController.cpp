@@ -142,10 +142,13 @@ void firstViewController::loadView() {
   lbltimer->setHidden(true);
   root->addSubview(lbltimer);
 
+  // Taller than the other screens: the image rises above the title.
+  std::shared_ptr<ui::View> content = centerContent(*root, ui::Size{480, 390});
+
   // The image's spacings and height are what each mode changes.
   imgView->setTranslatesAutoresizingMaskIntoConstraints(false);
   imgViewTopSpace =
-      ui::Constraint::make(*root, ui::LayoutAttribute::top, imgView.get(), ui::LayoutAttribute::top, 35);
+      ui::Constraint::make(*content, ui::LayoutAttribute::top, imgView.get(), ui::LayoutAttribute::top, 35);
   imgViewBottomSpace = ui::Constraint::make(*imgView, ui::LayoutAttribute::bottom, lblTitle.get(),
                                             ui::LayoutAttribute::top, 5);
   imgViewHeight = ui::Constraint::constantSize(*imgView, ui::LayoutAttribute::height, 40);

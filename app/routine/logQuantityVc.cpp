@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/controls/view_extensions.h"
 #include "app/shared/local_time_text.h"
 #include "app/shared/statistics.h"
 #include "app/shared/text_utils.h"
@@ -89,6 +90,8 @@ void logQuantityVc::loadView() {
   btnCancel->setAction([self](ui::Control&) {
     if (auto s = self()) s->btnCancelClicked(nullptr);
   });
+
+  centerContent(*root, ui::Size{480, 270});
   setView(std::move(root));
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "app/controls/view_extensions.h"
 #include "app/routine/thirdVc.h"
 #include "app/shared/controllers.h"
 #include "app/shared/formatting.h"
@@ -89,6 +90,7 @@ void rememberNextHabitVc::loadView() {
   btnStartNextHabit->setAction([this](ui::Control&) { btnStartNextHabitClicked(nullptr); });
   root->addSubview(btnStartNextHabit);
 
+  centerContent(*root, ui::Size{480, 270});
   setView(std::move(root));
 }
 

@@ -141,6 +141,7 @@ void thirdVc::loadView() {
   });
   boxBg->addSubview(btnMain);
 
+  centerContent(*root, ui::Size{480, 270});
   setView(std::move(root));
 }
 

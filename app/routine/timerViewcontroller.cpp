@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/controls/view_extensions.h"
 #include "app/routine/ViewController.h"
 #include "app/routine/activity_apps.h"
 #include "app/routine/mainWindowController.h"
@@ -93,6 +94,7 @@ void timerViewcontroller::loadView() {
   lblTimer->setFrame(ui::Rect(190, 10, 100, 40));
   root->addSubview(lblTimer);
 
+  centerContent(*root, ui::Size{480, 270});
   setView(std::move(root));
 }
 

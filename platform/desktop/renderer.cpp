@@ -2,7 +2,9 @@
 
 #include <QEvent>
 #include <algorithm>
+#include <utility>
 
+#include "platform/desktop/screen_map.h"
 #include "platform/desktop/widget_support.h"
 #include "platform/os/host.h"
 #include "platform/os/runloop.h"
@@ -11,15 +13,26 @@
 namespace desktop {
 namespace {
 
-// A user's close of the Qt window is the model window's user close, run on the main queue; the
-// widget stays until the model hides the window.
+// A refresh may run inside a nested loop that a widget's own handler started (a click that opens
+// an alert): a widget is hidden at once and deleted once the outermost handler has returned.
+void discard(QWidget* w) {
+  if (!w) return;
+  w->hide();
+  w->deleteLater();
+}
+
+// A user's close of the Qt window goes to the renderer's userClose, else it is the model window's
+// user close, run on the main queue; the widget stays until the model hides the window.
 class CloseFilter : public QObject {
  public:
-  CloseFilter(std::weak_ptr<ui::Responder> window, QObject* parent)
-      : QObject(parent), window_(std::move(window)) {}
+  CloseFilter(std::weak_ptr<ui::Responder> window, const Renderer& renderer, QObject* parent)
+      : QObject(parent), window_(std::move(window)), renderer_(renderer) {}
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Close) return QObject::eventFilter(watched, event);
+    if (event->type() != QEvent::Close || watched != parent()) return QObject::eventFilter(watched, event);
     event->ignore();
+    if (auto window = window_.lock();
+        window && renderer_.userClose && renderer_.userClose(static_cast<ui::Window&>(*window)))
+      return true;
     os::DispatchQueue::main().async([weak = window_] {
       if (auto window = weak.lock()) static_cast<ui::Window&>(*window).performUserClose();
     });
@@ -28,7 +41,19 @@ class CloseFilter : public QObject {
 
  private:
   std::weak_ptr<ui::Responder> window_;
+  const Renderer& renderer_;
 };
+
+bool covers(const ui::Rect& frame, const ui::Rect& screen) {
+  constexpr double kSlack = 0.5;
+  return frame.minX() <= screen.minX() + kSlack && frame.minY() <= screen.minY() + kSlack &&
+         frame.maxX() >= screen.maxX() - kSlack && frame.maxY() >= screen.maxY() - kSlack;
+}
+
+std::vector<ui::Screen> modelScreens() {
+  if (!os::Host::isInstalled() || !dynamic_cast<ui::Backend*>(&os::Host::current())) return {};
+  return ui::backend().screens();
+}
 
 std::optional<std::string> bundleImagePath(const ui::Image& image) {
   if (image.source == ui::Image::Source::file) return image.name;
@@ -83,7 +108,7 @@ QWidget* Renderer::renderView(ui::View& view, QWidget* parent, double parentHeig
                node.widget->parentWidget() != parent;
   if (!stale && !renderer->update(view, *node.widget, *this)) stale = true;
   if (stale) {
-    delete node.widget.data();
+    discard(node.widget.data());
     QWidget* w = renderer->make(view, parent, *this);
     w->setObjectName(QStringLiteral("qv%1").arg(++nextName_));
     node.widget = w;
@@ -108,61 +133,172 @@ QWidget* Renderer::renderView(ui::View& view, QWidget* parent, double parentHeig
   return w;
 }
 
-QWidget* Renderer::render(ui::Window& window) {
-  WindowNode& node = windows_[&window];
-  if (!node.widget) {
-    node.widget = new QWidget();
-    node.widget->setObjectName(QStringLiteral("qw%1").arg(++nextName_));
-    node.widget->setAttribute(Qt::WA_StyledBackground, true);
-    node.widget->installEventFilter(new CloseFilter(window.weak_from_this(), node.widget));
-    node.window = window.weak_from_this();
-  }
+void Renderer::applyKind(ui::Window& window, WindowNode& node) {
   QWidget* top = node.widget;
-  QString title = qText(window.title());
-  if (top->windowTitle() != title) top->setWindowTitle(title);
+  const std::string& role = window.role();
+  bool titled = (window.styleMask() & ui::StyleMask::titled) != 0;
+  bool sheet = window.sheetParent() != nullptr || role == "sheet";
   Qt::WindowFlags flags = Qt::Window;
-  if ((window.styleMask() & ui::StyleMask::titled) == 0) flags |= Qt::FramelessWindowHint;
+  Qt::WindowModality modality = Qt::NonModal;
+  QWidget* parent = nullptr;
+  if (role == "menu") {
+    // Not Qt::Popup: a pop-up grabs the keyboard and the mouse.
+    flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+  } else if (sheet) {
+    flags = Qt::Dialog;
+    modality = Qt::WindowModal;
+    if (window.sheetParent()) parent = widgetFor(*window.sheetParent());
+  } else if (role == "alert") {
+    flags = Qt::Dialog;
+    modality = Qt::ApplicationModal;
+  } else if (role == "panel") {
+    flags = Qt::Dialog;
+  }
+  if (!titled) flags |= Qt::FramelessWindowHint;
   if (window.levelValue() > 0) flags |= Qt::WindowStaysOnTopHint;
   // Qt adds hints of its own to the flags; compare with what was asked, or every refresh re-makes
   // the native window.
-  if (top->property("askedFlags").toInt() != static_cast<int>(flags)) {
-    top->setWindowFlags(flags);
-    top->setProperty("askedFlags", static_cast<int>(flags));
+  if (node.made && node.flags == flags && node.modality == modality && node.parent == parent) return;
+  // Modality and the parent only take while the window is hidden; the end of render shows it again.
+  top->hide();
+  top->setParent(parent, flags);
+  top->setWindowModality(modality);
+  top->setAttribute(Qt::WA_ShowWithoutActivating, role == "menu");
+  node.flags = flags;
+  node.modality = modality;
+  node.parent = parent;
+  node.made = true;
+}
+
+void Renderer::place(ui::Window& window, QWidget& top) {
+  const ui::Rect& f = window.frame();
+  std::vector<ui::Screen> screens = modelScreens();
+  std::optional<ui::Screen> screen = screens.empty() ? std::nullopt : window.screen();
+  QScreen* qs = nullptr;
+  if (screen) {
+    if (qtScreenFor) {
+      qs = qtScreenFor(*screen);
+    } else {
+      auto it = std::find_if(screens.begin(), screens.end(),
+                             [&](const ui::Screen& s) { return s.id == screen->id; });
+      std::vector<QScreen*> ordered = orderedScreens();
+      auto index = static_cast<size_t>(it - screens.begin());
+      if (it != screens.end() && index < ordered.size()) qs = ordered[index];
+    }
   }
+  bool borderless = (window.styleMask() & ui::StyleMask::titled) == 0 && window.role() != "menu";
+  if (borderless && qs && covers(f, screen->frame)) {
+    if (top.screen() != qs) top.setScreen(qs);
+    if (top.geometry() != qs->geometry()) top.setGeometry(qs->geometry());
+    if (!(top.windowState() & Qt::WindowFullScreen))
+      top.setWindowState(top.windowState() | Qt::WindowFullScreen);
+    return;
+  }
+  if (top.windowState() & Qt::WindowFullScreen) top.setWindowState(top.windowState() & ~Qt::WindowFullScreen);
+  // Off every screen, or on one Qt does not show: placed from the first screens.
+  if (!qs || !screen) {
+    std::vector<QScreen*> ordered = orderedScreens();
+    qs = ordered.empty() ? nullptr : ordered.front();
+    screen = screens.empty() ? std::nullopt : std::optional<ui::Screen>(screens.front());
+  }
+  ui::Rect modelScreen = screen ? screen->frame : ui::Rect(0, 0, 0, f.maxY());
+  QRect geometry = qtGeometry(f, modelScreen, qs ? qs->geometry() : QRect());
+  if (top.geometry() != geometry) top.setGeometry(geometry);
+}
+
+QWidget* Renderer::render(ui::Window& window) {
+  WindowNode& node = windows_[&window];
+  if (!node.widget) {
+    node = WindowNode{};
+    node.widget = new QWidget();
+    node.widget->setObjectName(QStringLiteral("qw%1").arg(++nextName_));
+    node.widget->setAttribute(Qt::WA_StyledBackground, true);
+    node.widget->installEventFilter(new CloseFilter(window.weak_from_this(), *this, node.widget));
+    node.window = window.weak_from_this();
+  }
+  QWidget* top = node.widget;
+  applyKind(window, node);
+  QString title = qText(window.title());
+  if (top->windowTitle() != title) top->setWindowTitle(title);
   setStyle(*top, QStringLiteral("#%1 { background-color: %2; }")
                      .arg(top->objectName(), rgbaText(window.backgroundColor)));
-
-  // Screen coordinates: the model's y grows upwards from the bottom of the first screen.
-  const ui::Rect& f = window.frame();
-  double screenTop = f.maxY();
-  if (os::Host::isInstalled() && dynamic_cast<ui::Backend*>(&os::Host::current())) {
-    if (auto screen = window.screen())
-      screenTop = screen->frame.maxY();
-    else if (auto screens = ui::backend().screens(); !screens.empty())
-      screenTop = screens.front().frame.maxY();
-  }
-  QRect geometry(px(f.minX()), px(screenTop - f.maxY()), px(f.width()), px(f.height()));
-  if (top->geometry() != geometry) top->setGeometry(geometry);
+  place(window, *top);
 
   for (auto& entry : views_) entry.second.seen = false;
+  const ui::Rect& f = window.frame();
   if (const auto& content = window.contentView()) renderView(*content, top, f.height());
   for (auto it = views_.begin(); it != views_.end();) {
     QWidget* w = it->second.widget;
     bool gone = !w || it->second.view.expired();
     if (w && (gone || !it->second.seen) && top->isAncestorOf(w)) {
-      delete w;
+      discard(w);
       gone = true;
     }
     it = gone ? views_.erase(it) : std::next(it);
   }
-  if (top->isVisible() != window.isVisible()) top->setVisible(window.isVisible());
+  bool suppressed = std::find(suppressed_.begin(), suppressed_.end(), &window) != suppressed_.end();
+  bool visible = window.isVisible() && !suppressed;
+  if (top->isVisible() != visible) top->setVisible(visible);
   return top;
+}
+
+void Renderer::renderAll(const std::vector<ui::Window*>& frontToBack) {
+  retainOnly(frontToBack);
+  // Back to front, so a sheet's parent has its widget before the sheet.
+  for (auto it = frontToBack.rbegin(); it != frontToBack.rend(); ++it) render(**it);
+  restack(frontToBack);
+  focusKeyWindow();
+}
+
+void Renderer::restack(const std::vector<ui::Window*>& frontToBack) {
+  std::vector<ui::Window*> order;
+  for (auto it = frontToBack.rbegin(); it != frontToBack.rend(); ++it)
+    if (QWidget* w = widgetFor(**it); w && w->isVisible()) order.push_back(*it);
+  // Ascending level; the model's order within a level. A running alert or panel is modal: it
+  // goes above the covering windows, or the person could not see what waits for an answer.
+  auto rank = [](const ui::Window* w) {
+    const std::string& role = w->role();
+    bool modal = role == "alert" || role == "panel" || role == "sheet";
+    return std::pair<bool, int>(modal, w->levelValue());
+  };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](const ui::Window* a, const ui::Window* b) { return rank(a) < rank(b); });
+  std::vector<QPointer<QWidget>> widgets;
+  for (ui::Window* w : order) widgets.emplace_back(widgetFor(*w));
+  if (widgets == stacked_) return;
+  for (auto& w : widgets) w->raise();
+  stacked_ = std::move(widgets);
+}
+
+void Renderer::focusKeyWindow() {
+  ui::Window* key = keyWindow ? keyWindow() : nullptr;
+  QWidget* top = key ? widgetFor(*key) : nullptr;
+  if (!top || !top->isVisible()) {
+    focusedTop_ = nullptr;
+    focusedWidget_ = nullptr;
+    return;
+  }
+  QWidget* target = nullptr;
+  if (auto* view = dynamic_cast<ui::View*>(key->firstResponder())) target = widgetFor(*view);
+  if (target && !top->isAncestorOf(target)) target = nullptr;
+  if (focusedTop_ == top && focusedWidget_ == target) return;
+  focusedTop_ = top;
+  focusedWidget_ = target;
+  top->activateWindow();
+  if (target) target->setFocus(Qt::OtherFocusReason);
+}
+
+void Renderer::setSuppressed(const ui::Window& window, bool suppressed) {
+  auto it = std::find(suppressed_.begin(), suppressed_.end(), &window);
+  if (suppressed && it == suppressed_.end()) suppressed_.push_back(&window);
+  if (!suppressed && it != suppressed_.end()) suppressed_.erase(it);
+  if (QWidget* w = widgetFor(window); w && suppressed) w->hide();
 }
 
 void Renderer::retainOnly(const std::vector<ui::Window*>& keep) {
   for (auto it = windows_.begin(); it != windows_.end();) {
     if (std::find(keep.begin(), keep.end(), it->first) == keep.end()) {
-      delete it->second.widget.data();
+      discard(it->second.widget.data());
       it = windows_.erase(it);
     } else {
       ++it;

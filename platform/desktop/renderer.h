@@ -13,11 +13,22 @@
 //    registered by the constructor.
 //  - User input reaches the model: a click on a rendered button calls its performClick(); an edit
 //    in an editable text field is posted to the main queue as TextField::userTyped.
-//  - A user's close of a Qt window (its close button) is posted to the main queue as the model
-//    window's performUserClose(); the Qt window only goes when the model hides it.
+//  - A user's close of a Qt window (its close button) goes to userClose first; unless that took
+//    it, it is posted to the main queue as the model window's performUserClose(). The Qt window
+//    only goes when the model hides it.
+//  - Windows: each model window is one top-level Qt window at its frame on its screen. A
+//    borderless window whose frame covers its screen is frameless and full screen on that screen.
+//    Levels above the normal one stay on top. Roles: "alert" is an application-modal dialog, a
+//    sheet (a window with a sheet parent, or the role "sheet") a window-modal dialog attached to
+//    its parent's window, "panel" a dialog, "menu" a frameless tool window on top that takes no
+//    focus. Nothing grabs the keyboard or the mouse.
+//  - renderAll() stacks the visible windows by level (then the model's order) and gives the
+//    keyboard focus to the model's key window (its first responder's widget), each only when it
+//    changed since the last call, so the person's own window switching is left alone meanwhile.
 //  - Bad input never throws: a missing image shows nothing.
 //  Call on the main thread, with a QApplication made.
 #include <QPointer>
+#include <QScreen>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -72,6 +83,13 @@ class Renderer {
   QWidget* render(ui::Window& window);
   // Deletes the widgets of windows not in `keep`.
   void retainOnly(const std::vector<ui::Window*>& keep);
+  // One refresh of all windows, `frontToBack` in the model's order: retainOnly, render (back to
+  // front), then the stacking order and the key window's focus where they changed.
+  void renderAll(const std::vector<ui::Window*>& frontToBack);
+  // The visible top-level widgets bottom to top, as last stacked by renderAll.
+  const std::vector<QPointer<QWidget>>& stackingOrder() const { return stacked_; }
+  // While suppressed, a window's Qt window stays hidden: another widget shows it (a file dialog).
+  void setSuppressed(const ui::Window& window, bool suppressed);
   QWidget* widgetFor(const ui::Window& window) const;
   // The widget showing `view` as of the last render (nullptr when none).
   QWidget* widgetFor(const ui::View& view) const;
@@ -83,6 +101,16 @@ class Renderer {
   // Where a bundle image's file is; by default the installed host's bundle resources (.png, .gif
   // or the bare name).
   std::function<std::optional<std::string>(const ui::Image&)> imagePath;
+
+  // The model's key window (nullptr: none, or another application in front). Empty (the
+  // default): no window is given the focus.
+  std::function<ui::Window*()> keyWindow;
+  // The Qt screen showing a model screen. Empty (the default): the screen at the model screen's
+  // index in ui::backend().screens() among orderedScreens(). nullptr: none; the window is then
+  // placed from the first screens.
+  std::function<QScreen*(const ui::Screen&)> qtScreenFor;
+  // Asked first on a user's close of a window's Qt window; true when it took the close.
+  std::function<bool(ui::Window&)> userClose;
 
   // Helpers for renderers.
   static QColor qColor(const ui::Color& c);
@@ -99,7 +127,16 @@ class Renderer {
   struct WindowNode {
     QPointer<QWidget> widget;
     std::weak_ptr<ui::Responder> window;
+    // What the window's Qt window was last made as; a change re-makes the native window.
+    Qt::WindowFlags flags;
+    Qt::WindowModality modality = Qt::NonModal;
+    QPointer<QWidget> parent;
+    bool made = false;
   };
+  void applyKind(ui::Window& window, WindowNode& node);
+  void place(ui::Window& window, QWidget& top);
+  void restack(const std::vector<ui::Window*>& frontToBack);
+  void focusKeyWindow();
   const ViewRenderer* rendererFor(const ui::View& view) const;
   // Renders `view` (and its subtree) under `parent`, whose model height is `parentHeight`.
   QWidget* renderView(ui::View& view, QWidget* parent, double parentHeight);
@@ -107,6 +144,11 @@ class Renderer {
   std::vector<ViewRenderer> renderers_;
   std::unordered_map<const ui::View*, Node> views_;
   std::unordered_map<const ui::Window*, WindowNode> windows_;
+  std::vector<const ui::Window*> suppressed_;
+  std::vector<QPointer<QWidget>> stacked_;
+  // The key window and focused widget last given the focus.
+  QPointer<QWidget> focusedTop_;
+  QPointer<QWidget> focusedWidget_;
   uint64_t nextName_ = 0;
 };
 

@@ -1,232 +1,294 @@
-#include <QCheckBox>
+// Plain views and boxes, and what every control renderer shares: layers, images, rich text and
+// the hand-over of user input to the main queue.
 #include <QEvent>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QFrame>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMovie>
-#include <QPixmap>
-#include <QPushButton>
-#include <QRadioButton>
+#include <QGraphicsDropShadowEffect>
+#include <QImageReader>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QPointer>
+#include <QUrl>
+#include <climits>
 
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/widget_support.h"
 #include "platform/os/runloop.h"
 #include "platform/ui/control.h"
+#include "platform/ui/popup.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/text_view.h"
+#include "platform/ui/web_view.h"
+#include "platform/ui/window.h"
 
 namespace desktop {
 namespace {
 
+constexpr const char* kPending = "quorvelPendingInput";
+constexpr const char* kSettled = "quorvelInputSettled";
+
+QString pxText(double v) { return QStringLiteral("%1px").arg(std::max(0, px(v))); }
+
+QString familyList(const std::string& family) {
+  QStringList names = houseStyle().fontFamilies;
+  if (!family.empty() && family != "System") names.prepend(qText(family));
+  for (auto& n : names) n = QLatin1Char('\'') + QString(n).remove(QLatin1Char('\'')) + QLatin1Char('\'');
+  return names.join(QLatin1Char(','));
+}
+
+// Tells the model about keyboard focus the user moved into a widget.
+class FocusReporter : public QObject {
+ public:
+  FocusReporter(std::weak_ptr<ui::View> view, QObject* parent) : QObject(parent), view_(std::move(view)) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn) {
+      os::DispatchQueue::main().async([weak = view_] {
+        auto view = weak.lock();
+        if (!view || !view->window()) return;
+        if (view->window()->firstResponder() != view.get()) view->window()->makeFirstResponder(view.get());
+      });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::weak_ptr<ui::View> view_;
+};
+
 // --- View: a plain widget painting its layer.
+class ViewWidget : public QWidget {
+ public:
+  using QWidget::QWidget;
+};
+
+// --- Box: a frame with its fill and border; a separator is a hairline across its long side.
+class BoxWidget : public QFrame {
+ public:
+  using QFrame::QFrame;
+  bool separator = false;
+  QColor lineColor;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QFrame::paintEvent(e);
+    if (!separator) return;
+    QPainter p(this);
+    if (width() >= height())
+      p.fillRect(QRect(0, height() / 2, width(), 1), lineColor);
+    else
+      p.fillRect(QRect(width() / 2, 0, 1, height()), lineColor);
+  }
+};
+
+}  // namespace
+
+QFont fitFont(QFont f, const QString& text, QSize box, bool wrap) {
+  const int floor = std::max(1, px(houseStyle().bodySize));
+  while (f.pixelSize() > floor) {
+    QFontMetrics m(f);
+    QRect need = m.boundingRect(QRect(0, 0, std::max(1, box.width()), INT_MAX / 2),
+                                wrap ? int(Qt::TextWordWrap) : 0, text);
+    if (need.height() <= box.height() && (wrap || need.width() <= box.width())) break;
+    f.setPixelSize(f.pixelSize() - 1);
+  }
+  return f;
+}
+
+void addLayer(Css& css, const ui::Layer* layer) {
+  if (!layer) return;
+  if (layer->backgroundColor) css.set(QStringLiteral("background-color"), rgbaText(*layer->backgroundColor));
+  if (layer->borderWidth > 0)
+    css.set(QStringLiteral("border"),
+            QStringLiteral("%1 solid %2")
+                .arg(pxText(std::max(1.0, layer->borderWidth)), rgbaText(layer->borderColor)));
+  if (layer->cornerRadius > 0) css.set(QStringLiteral("border-radius"), pxText(layer->cornerRadius));
+}
+
+void applyShadow(QWidget& w, const ui::Layer* layer) {
+  bool wanted = layer && layer->shadowOpacity > 0 && layer->shadowColor.alphaComponent() > 0;
+  QString key;
+  if (wanted)
+    key = QStringLiteral("%1|%2|%3|%4|%5")
+              .arg(rgbaText(layer->shadowColor))
+              .arg(layer->shadowOpacity)
+              .arg(layer->shadowOffset.width)
+              .arg(layer->shadowOffset.height)
+              .arg(layer->shadowRadius);
+  if (w.property("quorvelShadow").toString() == key) return;
+  w.setProperty("quorvelShadow", key);
+  if (!wanted) {
+    if (dynamic_cast<QGraphicsDropShadowEffect*>(w.graphicsEffect())) w.setGraphicsEffect(nullptr);
+    return;
+  }
+  auto* effect = new QGraphicsDropShadowEffect(&w);
+  QColor c = Renderer::qColor(layer->shadowColor);
+  c.setAlphaF(static_cast<float>(std::clamp(c.alphaF() * layer->shadowOpacity, 0.0, 1.0)));
+  effect->setColor(c);
+  // The model's radius is a blur's extent; Qt's blur radius spreads about half as far.
+  effect->setBlurRadius(std::max(0.0, layer->shadowRadius * 2));
+  // The model's y grows upwards.
+  effect->setOffset(layer->shadowOffset.width, -layer->shadowOffset.height);
+  w.setGraphicsEffect(effect);
+}
+
+void applyLook(QWidget& w, const ui::View& view, Css css) {
+  addLayer(css, view.layer());
+  setStyle(w, css.empty() ? QString() : QStringLiteral("#%1 { %2}").arg(w.objectName(), css.body()));
+  applyShadow(w, view.layer());
+}
+
+std::optional<QString> imageFile(const ui::Image& image, Renderer& renderer) {
+  if (!renderer.imagePath) return std::nullopt;
+  std::optional<std::string> path = renderer.imagePath(image);
+  if (!path || path->empty() || !QFileInfo(qText(*path)).isFile()) return std::nullopt;
+  return qText(*path);
+}
+
+QPixmap loadPixmap(const ui::Image& image, Renderer& renderer) {
+  QSize wanted(px(image.size.width), px(image.size.height));
+  QString file;
+  if (auto path = imageFile(image, renderer)) {
+    file = *path;
+  } else if (image.source == ui::Image::Source::fileIcon && QFileInfo::exists(qText(image.name))) {
+    QIcon icon = QFileIconProvider().icon(QFileInfo(qText(image.name)));
+    return icon.pixmap(wanted.isEmpty() ? QSize(32, 32) : wanted);
+  } else {
+    return {};
+  }
+  QString key = QStringLiteral("quorvel:%1:%2x%3").arg(file).arg(wanted.width()).arg(wanted.height());
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return pixmap;
+  QImageReader reader(file);
+  if (!wanted.isEmpty()) reader.setScaledSize(wanted);
+  QImage read = reader.read();
+  if (read.isNull()) return {};
+  pixmap = QPixmap::fromImage(std::move(read));
+  QPixmapCache::insert(key, pixmap);
+  return pixmap;
+}
+
+QString richText(const ui::AttributedString& text, Renderer& renderer) {
+  // pre-wrap keeps the model's spaces and line breaks as they are.
+  QString html = QStringLiteral("<span style=\"white-space:pre-wrap\">");
+  for (const auto& run : text.runs) {
+    if (run.attachment) {
+      QString file;
+      QSize size(px(run.attachment->size.width), px(run.attachment->size.height));
+      if (auto path = imageFile(*run.attachment, renderer)) {
+        file = *path;
+        if (size.isEmpty()) size = QImageReader(file).size();
+      }
+      if (file.isEmpty() || size.isEmpty()) continue;  // a missing image shows nothing
+      html += QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%3\" style=\"vertical-align: middle\">")
+                  .arg(QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded).toHtmlEscaped())
+                  .arg(size.width())
+                  .arg(size.height());
+      continue;
+    }
+    if (run.text.empty()) continue;
+    QStringList style;
+    if (run.foregroundColor) style << QStringLiteral("color:%1").arg(rgbaText(*run.foregroundColor));
+    if (run.font) {
+      style << QStringLiteral("font-family:%1").arg(familyList(run.font->family));
+      if (run.font->size > 0) style << QStringLiteral("font-size:%1").arg(pxText(run.font->size));
+      style << QStringLiteral("font-weight:%1").arg(run.font->bold ? 700 : 400);
+    }
+    if (run.underline) style << QStringLiteral("text-decoration:underline");
+    QString escaped = qText(run.text).toHtmlEscaped();
+    if (style.isEmpty())
+      html += escaped;
+    else
+      html += QStringLiteral("<span style=\"%1\">%2</span>").arg(style.join(QLatin1Char(';')), escaped);
+  }
+  html += QStringLiteral("</span>");
+  return html;
+}
+
+void postInput(QWidget& w, std::weak_ptr<ui::View> view, std::function<void(ui::View&)> apply) {
+  w.setProperty(kPending, w.property(kPending).toInt() + 1);
+  QPointer<QWidget> guard(&w);
+  os::DispatchQueue::main().async([guard, weak = std::move(view), apply = std::move(apply)] {
+    if (auto v = weak.lock()) apply(*v);
+    if (!guard) return;
+    int left = guard->property(kPending).toInt() - 1;
+    guard->setProperty(kPending, std::max(0, left));
+    if (left <= 0) guard->setProperty(kSettled, true);
+  });
+}
+
+bool hasPendingInput(const QWidget& w) { return w.property(kPending).toInt() > 0; }
+
+bool takeSettled(QWidget& w) {
+  if (!w.property(kSettled).toBool()) return false;
+  w.setProperty(kSettled, false);
+  return true;
+}
+
+void reportFocus(QWidget& w, ui::View& view) { w.installEventFilter(new FocusReporter(view.weakSelf(), &w)); }
+
+bool followFirstResponder(QWidget& w, ui::View& view, bool& was) {
+  ui::Window* window = view.window();
+  bool is = window && window->firstResponder() == &view;
+  bool became = is && !was;
+  was = is;
+  if (became && !w.hasFocus()) w.setFocus(Qt::OtherFocusReason);
+  return became;
+}
+
 ViewRenderer viewRenderer() {
   ViewRenderer r;
-  r.make = [](ui::View&, QWidget* parent, Renderer&) {
-    auto* w = new QWidget(parent);
+  r.make = [](ui::View&, QWidget* parent, Renderer&) -> QWidget* {
+    auto* w = new ViewWidget(parent);
     w->setAttribute(Qt::WA_StyledBackground, true);
     return w;
   };
   r.update = [](ui::View& v, QWidget& w, Renderer&) {
-    setStyle(w, Renderer::layerStyle(w, v.layer()));
+    if (!dynamic_cast<ViewWidget*>(&w)) return false;
+    applyLook(w, v, Css());
     return true;
   };
   return r;
 }
 
-// --- Box: a frame with its fill and border.
 ViewRenderer boxRenderer() {
   ViewRenderer r;
-  r.make = [](ui::View&, QWidget* parent, Renderer&) { return new QFrame(parent); };
+  r.make = [](ui::View&, QWidget* parent, Renderer&) -> QWidget* { return new BoxWidget(parent); };
   r.update = [](ui::View& v, QWidget& w, Renderer&) {
+    auto* frame = dynamic_cast<BoxWidget*>(&w);
+    if (!frame) return false;
     auto& box = static_cast<ui::Box&>(v);
-    QString style;
-    if (!box.isTransparent) {
-      style = QStringLiteral("#%1 { background-color: %2; border: %3px solid %4; border-radius: %5px; }")
-                  .arg(w.objectName(), rgbaText(box.fillColor()))
-                  .arg(box.borderWidth)
-                  .arg(rgbaText(box.borderColor))
-                  .arg(box.cornerRadius);
+    Css css;
+    bool separator = box.boxType == ui::BoxType::separator && !box.isTransparent;
+    QColor line = houseStyle().controlBorder;
+    if (frame->separator != separator || frame->lineColor != line) {
+      frame->separator = separator;
+      frame->lineColor = line;
+      frame->update();
     }
-    setStyle(w, style);
+    if (box.boxType == ui::BoxType::primary && !box.isTransparent) {
+      QColor fill = houseStyle().text;
+      fill.setAlpha(0x0d);
+      css.set(QStringLiteral("background-color"), cssColor(fill))
+          .set(QStringLiteral("border"),
+               QStringLiteral("1px solid %1").arg(cssColor(houseStyle().controlBorder)))
+          .set(QStringLiteral("border-radius"), pxText(houseStyle().panelRadius));
+    }
+    if (box.boxType == ui::BoxType::custom && !box.isTransparent) {
+      if (box.fillColor().alphaComponent() > 0)
+        css.set(QStringLiteral("background-color"), rgbaText(box.fillColor()));
+      if (box.borderWidth > 0 && box.borderColor.alphaComponent() > 0)
+        css.set(QStringLiteral("border"),
+                QStringLiteral("%1 solid %2")
+                    .arg(pxText(std::max(1.0, box.borderWidth)), rgbaText(box.borderColor)));
+      if (box.cornerRadius > 0) css.set(QStringLiteral("border-radius"), pxText(box.cornerRadius));
+    }
+    applyLook(w, v, std::move(css));
     return true;
   };
   return r;
 }
-
-// --- TextField: a label, or a line edit when editable.
-ViewRenderer textFieldRenderer() {
-  ViewRenderer r;
-  r.make = [](ui::View& v, QWidget* parent, Renderer&) -> QWidget* {
-    auto& field = static_cast<ui::TextField&>(v);
-    if (!field.isEditable()) {
-      auto* label = new QLabel(parent);
-      label->setWordWrap(field.maximumNumberOfLines != 1);
-      return label;
-    }
-    auto* edit = new QLineEdit(parent);
-    std::weak_ptr<ui::View> weak = v.weakSelf();
-    QPointer<QLineEdit> guard(edit);
-    // Edits the model has not taken yet: an update does not put the old text back meanwhile.
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [weak, guard](const QString& text) {
-      guard->setProperty("pendingEdits", guard->property("pendingEdits").toInt() + 1);
-      os::DispatchQueue::main().async([weak, guard, typed = text.toStdString()] {
-        if (guard) guard->setProperty("pendingEdits", guard->property("pendingEdits").toInt() - 1);
-        if (auto view = weak.lock()) static_cast<ui::TextField&>(*view).userTyped(typed);
-      });
-    });
-    QObject::connect(edit, &QLineEdit::returnPressed, edit, [weak] {
-      os::DispatchQueue::main().async([weak] {
-        if (auto view = weak.lock()) static_cast<ui::TextField&>(*view).userEndEditing();
-      });
-    });
-    return edit;
-  };
-  r.update = [](ui::View& v, QWidget& w, Renderer&) {
-    auto& field = static_cast<ui::TextField&>(v);
-    QString color =
-        field.textColor ? QStringLiteral("color: %1;").arg(rgbaText(*field.textColor)) : QString();
-    QString background = field.drawsBackground && field.backgroundColor
-                             ? QStringLiteral("background-color: %1;").arg(rgbaText(*field.backgroundColor))
-                             : QString();
-    if (auto* label = qobject_cast<QLabel*>(&w)) {
-      if (field.isEditable()) return false;
-      QString text = qText(field.displayText());
-      if (label->text() != text) label->setText(text);
-      label->setAlignment(qAlignment(field.alignment()));
-      label->setTextInteractionFlags(field.isSelectable() ? Qt::TextSelectableByMouse
-                                                          : Qt::NoTextInteraction);
-      applyFont(*label, field);
-      setStyle(*label, QStringLiteral("#%1 { %2 %3 }").arg(w.objectName(), color, background));
-      return true;
-    }
-    auto* edit = qobject_cast<QLineEdit*>(&w);
-    if (!edit || !field.isEditable()) return false;
-    QString text = qText(field.stringValue());
-    if (edit->property("pendingEdits").toInt() <= 0 && edit->text() != text) edit->setText(text);
-    edit->setEchoMode(field.isSecure() ? QLineEdit::Password : QLineEdit::Normal);
-    edit->setPlaceholderText(qText(field.placeholderString()));
-    edit->setEnabled(field.isEnabled());
-    edit->setFrame(field.isBordered() || field.isBezeled);
-    edit->setAlignment(qAlignment(field.alignment()));
-    applyFont(*edit, field);
-    setStyle(*edit, QStringLiteral("#%1 { %2 %3 }").arg(w.objectName(), color, background));
-    return true;
-  };
-  return r;
-}
-
-// --- Button: push button, check box or radio button; a click is the model's performClick.
-enum class ButtonWidget { push, check, radio };
-ButtonWidget buttonWidgetFor(ui::ButtonKind kind) {
-  switch (kind) {
-    case ui::ButtonKind::checkBox:
-      return ButtonWidget::check;
-    case ui::ButtonKind::radio:
-      return ButtonWidget::radio;
-    default:
-      return ButtonWidget::push;
-  }
-}
-
-ViewRenderer buttonRenderer() {
-  ViewRenderer r;
-  r.make = [](ui::View& v, QWidget* parent, Renderer&) -> QWidget* {
-    auto& button = static_cast<ui::Button&>(v);
-    QAbstractButton* b = nullptr;
-    switch (buttonWidgetFor(button.kind())) {
-      case ButtonWidget::check:
-        b = new QCheckBox(parent);
-        break;
-      case ButtonWidget::radio:
-        b = new QRadioButton(parent);
-        // Radio groups are the model's business, not the parent widget's.
-        b->setAutoExclusive(false);
-        break;
-      case ButtonWidget::push:
-        b = new QPushButton(parent);
-        break;
-    }
-    b->setProperty("buttonWidget", static_cast<int>(buttonWidgetFor(button.kind())));
-    std::weak_ptr<ui::View> weak = v.weakSelf();
-    QPointer<QAbstractButton> guard(b);
-    QObject::connect(b, &QAbstractButton::clicked, b, [weak, guard] {
-      auto view = weak.lock();
-      if (!view) return;
-      auto& model = static_cast<ui::Button&>(*view);
-      model.performClick();
-      // The model owns the state: a toggle it refused is undone here.
-      if (guard && guard->isCheckable()) guard->setChecked(model.isOn());
-    });
-    return b;
-  };
-  r.update = [](ui::View& v, QWidget& w, Renderer& renderer) {
-    auto& button = static_cast<ui::Button&>(v);
-    auto* b = qobject_cast<QAbstractButton*>(&w);
-    if (!b || b->property("buttonWidget").toInt() != static_cast<int>(buttonWidgetFor(button.kind())))
-      return false;
-    QString title = qText(button.title());
-    if (b->text() != title) b->setText(title);
-    b->setEnabled(button.isEnabled());
-    if (b->isCheckable() && b->isChecked() != button.isOn()) b->setChecked(button.isOn());
-    if (auto* push = qobject_cast<QPushButton*>(b)) {
-      push->setFlat(!button.isBordered);
-      if (button.keyEquivalent() == "\r") push->setDefault(true);
-    }
-    QIcon icon;
-    if (button.image() && button.imagePosition() != ui::ImagePosition::noImage && renderer.imagePath) {
-      if (auto path = renderer.imagePath(*button.image())) icon = QIcon(qText(*path));
-    }
-    b->setIcon(icon);
-    applyFont(*b, button);
-    return true;
-  };
-  return r;
-}
-
-// --- ImageView: a label with the image's pixmap, or a movie for an animated image.
-ViewRenderer imageViewRenderer() {
-  ViewRenderer r;
-  r.make = [](ui::View&, QWidget* parent, Renderer&) {
-    auto* label = new QLabel(parent);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-  };
-  r.update = [](ui::View& v, QWidget& w, Renderer& renderer) {
-    auto& imageView = static_cast<ui::ImageView&>(v);
-    auto* label = qobject_cast<QLabel*>(&w);
-    if (!label) return false;
-    QString key = imageView.image() ? qText(imageView.image()->description()) : QString();
-    QString shown = label->property("imageKey").toString();
-    if (key != shown) {
-      label->setProperty("imageKey", key);
-      if (QMovie* old = label->movie()) {
-        label->setMovie(nullptr);
-        old->deleteLater();
-      }
-      label->setPixmap(QPixmap());
-      std::optional<std::string> path;
-      if (imageView.image() && renderer.imagePath) path = renderer.imagePath(*imageView.image());
-      if (path) {
-        QString file = qText(*path);
-        if (imageView.image()->animated || file.endsWith(QStringLiteral(".gif"), Qt::CaseInsensitive)) {
-          auto* movie = new QMovie(file, QByteArray(), label);
-          label->setMovie(movie);
-        } else {
-          label->setPixmap(QPixmap(file));
-        }
-      }
-    }
-    label->setScaledContents(imageView.imageScaling != 2);  // 2: no scaling
-    if (QMovie* movie = label->movie()) {
-      bool play = imageView.animates();
-      if (play && movie->state() != QMovie::Running) movie->start();
-      if (!play && movie->state() == QMovie::Running) movie->setPaused(true);
-      if (!play && movie->state() == QMovie::NotRunning) movie->jumpToFrame(0);
-    }
-    return true;
-  };
-  return r;
-}
-
-}  // namespace
 
 void registerStandardRenderers(Renderer& renderer) {
   renderer.registerRenderer<ui::View>(viewRenderer());
@@ -234,6 +296,10 @@ void registerStandardRenderers(Renderer& renderer) {
   renderer.registerRenderer<ui::TextField>(textFieldRenderer());
   renderer.registerRenderer<ui::Button>(buttonRenderer());
   renderer.registerRenderer<ui::ImageView>(imageViewRenderer());
+  renderer.registerRenderer<ui::PopUpButton>(popUpButtonRenderer());
+  renderer.registerRenderer<ui::TextView>(textViewRenderer());
+  renderer.registerRenderer<ui::TableView>(tableViewRenderer());
+  renderer.registerRenderer<ui::WebView>(webViewRenderer());
 }
 
 }  // namespace desktop

@@ -1,18 +1,39 @@
 #pragma once
-// Small conversions shared by the window and view renderers.
+// Small conversions and helpers shared by the window and view renderers.
+//
+// Promises:
+//  - Conversions never throw; colours out of range are clamped.
+//  - setStyle / setFontIfChanged set only what differs, so a refresh that changes nothing costs
+//    no restyle.
+//  - postInput hands a user's input to the model as one main-queue item; until it has run the
+//    widget counts as having pending input (a refresh keeps what the user did), and once the
+//    last one ran the widget is compared with the model again (takeSettled).
+//  - The per-control renderers (view_renderers*.cpp) are made by the functions at the end.
 #include <QFont>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/desktop/renderer.h"
+#include "platform/desktop/style.h"
+#include "platform/ui/attributed_string.h"
 #include "platform/ui/color.h"
 #include "platform/ui/control.h"
 
 namespace desktop {
 
-inline int px(double v) { return static_cast<int>(std::lround(v)); }
+inline int px(double v) {
+  if (!std::isfinite(v)) return 0;
+  return static_cast<int>(std::lround(std::clamp(v, -1e7, 1e7)));
+}
 
 inline QString rgbaText(const ui::Color& c) {
   ui::Rgba k = c.components();
@@ -28,20 +49,85 @@ inline Qt::Alignment qAlignment(ui::TextAlignment a) {
       return Qt::AlignHCenter | Qt::AlignVCenter;
     case ui::TextAlignment::right:
       return Qt::AlignRight | Qt::AlignVCenter;
+    case ui::TextAlignment::justified:
+      return Qt::AlignJustify | Qt::AlignVCenter;
     default:
       return Qt::AlignLeft | Qt::AlignVCenter;
   }
 }
 
-inline void applyFont(QWidget& w, const ui::Control& c) {
-  QFont f = w.font();
-  if (c.font().size > 0) f.setPointSizeF(c.font().size);
-  f.setBold(c.font().bold);
-  w.setFont(f);
-}
-
 inline void setStyle(QWidget& w, const QString& style) {
   if (w.styleSheet() != style) w.setStyleSheet(style);
 }
+
+inline void setFontIfChanged(QWidget& w, const QFont& f) {
+  if (w.font() != f) w.setFont(f);
+}
+
+// The control's font in the house style (its own font when it set one).
+inline void applyFont(QWidget& w, const ui::Control& c) {
+  setFontIfChanged(w, houseStyle().fontFor(c, c.font()));
+}
+
+// A font the style chose for a role, shrunk until the text fits `box` (never below body size).
+QFont fitFont(QFont font, const QString& text, QSize box, bool wrap);
+
+// CSS declarations for one widget; a property set again replaces the earlier value.
+class Css {
+ public:
+  Css& set(const QString& property, const QString& value) {
+    for (auto& d : decls_)
+      if (d.first == property) {
+        d.second = value;
+        return *this;
+      }
+    decls_.emplace_back(property, value);
+    return *this;
+  }
+  bool empty() const { return decls_.empty(); }
+  QString body() const {
+    QString s;
+    for (const auto& d : decls_) s += d.first + QStringLiteral(": ") + d.second + QStringLiteral("; ");
+    return s;
+  }
+
+ private:
+  std::vector<std::pair<QString, QString>> decls_;
+};
+
+// The layer's fill, border and corner radius.
+void addLayer(Css& css, const ui::Layer* layer);
+// Styles the widget by its own name only (children keep theirs): `css` plus the view's layer,
+// and the layer's shadow as a drop-shadow effect.
+void applyLook(QWidget& w, const ui::View& view, Css css);
+void applyShadow(QWidget& w, const ui::Layer* layer);
+
+// The file of an image (nullopt when it has none or it is missing).
+std::optional<QString> imageFile(const ui::Image& image, Renderer& renderer);
+// The image's pixels at its own size (or the model's size when it gives one); null when missing.
+QPixmap loadPixmap(const ui::Image& image, Renderer& renderer);
+
+// Rich text of styled runs: model text escaped, never read as markup; attachments inline images.
+QString richText(const ui::AttributedString& text, Renderer& renderer);
+
+void postInput(QWidget& w, std::weak_ptr<ui::View> view, std::function<void(ui::View&)> apply);
+bool hasPendingInput(const QWidget& w);
+bool takeSettled(QWidget& w);
+
+// Tells the model which view the user put the keyboard focus in (main queue).
+void reportFocus(QWidget& w, ui::View& view);
+// Gives the widget the keyboard focus when the model's first responder became `view` since the
+// last call (`was` remembers); the user's own focus changes are not undone.
+bool followFirstResponder(QWidget& w, ui::View& view, bool& was);
+
+ViewRenderer viewRenderer();
+ViewRenderer boxRenderer();
+ViewRenderer textFieldRenderer();
+ViewRenderer textViewRenderer();
+ViewRenderer buttonRenderer();
+ViewRenderer popUpButtonRenderer();
+ViewRenderer imageViewRenderer();
+ViewRenderer tableViewRenderer();
+ViewRenderer webViewRenderer();
 
 }  // namespace desktop

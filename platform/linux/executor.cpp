@@ -15,6 +15,9 @@ namespace {
 constexpr double kIdleWake = 1.0;
 // A nested loop's done() may turn true without anything reaching the loop.
 constexpr double kNestedWake = 0.1;
+// A loop resting in a waiter that stays busy longer than this lets the waiter handle its own
+// work (a flood of items must not freeze the windows).
+constexpr double kBusyPoll = 1.0 / 60;
 
 thread_local std::unique_ptr<ThreadRunLoop> tCurrentLoop;
 
@@ -72,6 +75,7 @@ void ThreadRunLoop::addAt(os::TimerRef timer, os::RunLoopMode mode, double due) 
   {
     std::lock_guard<std::mutex> lock(mutex_);
     push(mode == os::RunLoopMode::Common ? commonHeap_ : defaultHeap_, Entry{std::move(timer), due, 0});
+    if (waiter_) waiter_->wake();
   }
   wake_.notify_all();
 }
@@ -152,12 +156,17 @@ bool ThreadRunLoop::runQueued(std::unique_lock<std::mutex>& lock) {
 void ThreadRunLoop::loop(const std::function<bool()>& done) {
   auto leave = [this] {
     // The outermost loop that ends consumes the stop request.
-    if (--depth_ == 0) stopRequested_ = false;
+    if (--depth_ == 0) {
+      stopRequested_ = false;
+    } else if (waiter_) {
+      // This loop may have run inside the enclosing loop's wait, which should look again now.
+      waiter_->wake();
+    }
   };
   // Declared before the lock, so the lock is let go first when something throws through.
   LockedExit<decltype(leave)> exit(mutex_, leave);
   std::unique_lock<std::mutex> lock(mutex_);
-  ++depth_;
+  if (++depth_ == 1) lastRest_ = monotonicSeconds();
 
   auto finished = [&] {
     if (stopRequested_) return true;
@@ -173,14 +182,37 @@ void ThreadRunLoop::loop(const std::function<bool()>& done) {
     bool fired = fireDue(lock);
     if (fired && finished()) break;
     bool ran = runQueued(lock);
-    if (fired || ran || stopRequested_) continue;
+    if (fired || ran) {
+      if (waiter_ && monotonicSeconds() - lastRest_ >= kBusyPoll) rest(lock, 0);
+      continue;
+    }
+    if (stopRequested_) continue;
 
     double now = monotonicSeconds();
     double wait = done ? kNestedWake : kIdleWake;
     if (Heap* heap = nextHeap()) wait = std::min(wait, heap->front().due - now);
-    if (wait > 0) wake_.wait_for(lock, std::chrono::duration<double>(wait));
+    if (wait > 0) rest(lock, wait);
   }
   lock.unlock();
+}
+
+void ThreadRunLoop::rest(std::unique_lock<std::mutex>& lock, double seconds) {
+  if (LoopWaiter* waiter = waiter_) {
+    lock.unlock();
+    waiter->wait(seconds);
+    lock.lock();
+    lastRest_ = monotonicSeconds();
+  } else if (seconds > 0) {
+    wake_.wait_for(lock, std::chrono::duration<double>(seconds));
+  }
+}
+
+void ThreadRunLoop::setWaiter(LoopWaiter* waiter) {
+  if (std::this_thread::get_id() != owner_) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (waiter_ == waiter) return;
+  if (waiter_) waiter_->wake();
+  waiter_ = waiter;
 }
 
 void ThreadRunLoop::run() {
@@ -208,6 +240,7 @@ void ThreadRunLoop::stop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopRequested_ = true;
+    if (waiter_) waiter_->wake();
   }
   wake_.notify_all();
 }
@@ -217,6 +250,7 @@ void ThreadRunLoop::post(std::function<void()> work) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(std::move(work));
+    if (waiter_) waiter_->wake();
   }
   wake_.notify_all();
 }

@@ -7,8 +7,10 @@
 // times it missed. A worker loop's run() returns once it holds no valid timer: an invalidation
 // from another thread is seen within a second at the latest. The main loop's run() drains the
 // main queue (first in, first out) and its timers until stop(); default-mode main timers wait
-// while a nested loop runs in the Modal or Tracking state. Global work runs on a small pool,
-// network work on one serial thread; both are joined when the executor is destroyed.
+// while a nested loop runs in the Modal or Tracking state. A loop rests on its own condition
+// variable when nothing is due, or in a LoopWaiter set on it (the desktop rests in Qt's event
+// loop). Global work runs on a small pool, network work on one serial thread; both are joined
+// when the executor is destroyed.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -32,6 +34,19 @@ double monotonicSeconds();
 // not after `now`, the first point of the grid after `now`.
 double nextGridDue(double due, double interval, double now);
 
+// How a run loop rests when nothing is due, in place of its condition variable.
+//  - wait(seconds) returns once wake() was called (also when that call came before the wait
+//    began: a wake-up is never lost) or once `seconds` have passed; earlier is allowed. wait(0)
+//    handles what is pending without resting. It runs on the loop's thread, the loop's lock let
+//    go, and may run the same loop nested inside it.
+//  - wake() comes from any thread with the loop's lock held: quick, and never into the loop.
+class LoopWaiter {
+ public:
+  virtual ~LoopWaiter() = default;
+  virtual void wait(double seconds) = 0;
+  virtual void wake() = 0;
+};
+
 class ThreadRunLoop : public os::RunLoop {
  public:
   explicit ThreadRunLoop(bool isMainLoop);
@@ -50,6 +65,14 @@ class ThreadRunLoop : public os::RunLoop {
   // Runs after every main-queue item (a presenter keeps its windows in step with the model).
   // Set and run on the loop's own thread only; an empty function removes it.
   void setAfterEachItem(std::function<void()> hook) { afterEachItem_ = std::move(hook); }
+  // Rests in `waiter` from now on, nested loops included; nullptr goes back to the condition
+  // variable. On the loop's own thread only. A waiter must stay alive while it is set; the old
+  // one gets one last wake() (a wait of it still running returns) and none after this returns,
+  // but must outlive such a wait. With a
+  // waiter the loop also calls wait(0) between items and timers once it has been busy for a
+  // sixtieth of a second without resting, and wakes the waiter when a nested loop ends (the
+  // enclosing wait may be the one that ran it).
+  void setWaiter(LoopWaiter* waiter);
   // Runs the loop nested, in `state`, until done() (checked after every item and on periodic
   // wake-ups) or stop(). Only on the thread that runs the loop.
   void runNested(os::MainLoopState state, const std::function<bool()>& done);
@@ -78,6 +101,8 @@ class ThreadRunLoop : public os::RunLoop {
   bool fireDue(std::unique_lock<std::mutex>& lock);
   bool runQueued(std::unique_lock<std::mutex>& lock);
   void loop(const std::function<bool()>& done);
+  // Called and returns with the lock held.
+  void rest(std::unique_lock<std::mutex>& lock, double seconds);
 
   const bool isMain_;
   const std::thread::id owner_;
@@ -89,6 +114,8 @@ class ThreadRunLoop : public os::RunLoop {
   uint64_t nextSeq_ = 0;
   std::deque<std::function<void()>> queue_;
   std::function<void()> afterEachItem_;
+  LoopWaiter* waiter_ = nullptr;  // guarded by mutex_
+  double lastRest_ = 0;           // loop's thread only
   bool stopRequested_ = false;
   int depth_ = 0;  // loops running on this run loop, nested ones included
   std::vector<os::MainLoopState> states_;

@@ -1,7 +1,8 @@
 #pragma once
-// The real host on Linux. Headless for now: no display server is used, so there is one fixed
-// 1920x1080 screen, alerts are written to the standard error and dismissed without a
-// button, panels are cancelled, and no other application is ever seen in front.
+// The real host on Linux. Headless unless a front end is set: then screens, alerts, sheets, panels
+// and the held modifier keys are the front end's answers. Headless, there is one fixed 1920x1080
+// screen, alerts are written to the standard error and dismissed without a button, panels are
+// cancelled, no modifier key is held, and no other application is ever seen in front.
 //
 // Settings are a binary property list at "<XDG config>/quorvel/<bundle id>.plist". One instance
 // runs at a time per user (acquireInstanceLock()); a relaunch starts the executable again with the
@@ -16,6 +17,7 @@
 
 #include "platform/linux/crash_reporter.h"
 #include "platform/linux/executor.h"
+#include "platform/linux/front_end.h"
 #include "platform/linux/http_client.h"
 #include "platform/linux/launch_agents.h"
 #include "platform/linux/login_items.h"
@@ -111,19 +113,24 @@ class LinuxHost : public os::Host, public ui::Backend {
   std::string timeZoneId() const override;
   std::string localeId() const override;
   std::string systemVersion() const override;
-  uint64_t heldModifierFlags() const override { return 0; }
+  uint64_t heldModifierFlags() const override;
   // Remembered; carried out by applicationDidTerminate().
   void relaunch() override { relaunchRequested_.store(true); }
   void trace(const nlohmann::json&) override {}
 
+  // The front end that shows the program to the person; nullptr (the default) is headless. Set on
+  // the main thread; the front end must outlive its use (set nullptr before destroying it).
+  void setFrontEnd(FrontEnd* frontEnd) { frontEnd_.store(frontEnd); }
+  FrontEnd* frontEnd() const { return frontEnd_.load(); }
+
   // ui::Backend
   std::vector<ui::Screen> screens() override;
-  // No renderer yet: the message goes to the standard error and the alert is dismissed without a
-  // button (a negative index), so nothing is confirmed on the user's behalf.
+  // Headless: the message goes to the standard error and the alert is dismissed without a button
+  // (a negative index), so nothing is confirmed on the user's behalf.
   int runModalAlert(ui::Alert& alert) override;
-  // As runModalAlert, with the answer 0 posted on the main queue.
+  // Headless: as runModalAlert, with the negative answer posted on the main queue.
   void beginSheetAlert(ui::Alert& alert, ui::Window& parent, std::function<void(int)> completion) override;
-  // No renderer yet: always cancelled.
+  // Headless: always cancelled.
   std::optional<std::vector<std::string>> runModalPanel(ui::OpenPanel& panel) override;
   // Stops the main loop, then starts the program again when a relaunch was asked for.
   void applicationDidTerminate() override;
@@ -161,6 +168,7 @@ class LinuxHost : public os::Host, public ui::Backend {
   FeedUpdater updater_{notifications_};
   InstanceLock lock_;
   std::atomic<bool> relaunchRequested_{false};
+  std::atomic<FrontEnd*> frontEnd_{nullptr};
 };
 
 }  // namespace linuxhost

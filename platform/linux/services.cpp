@@ -71,10 +71,27 @@ size_t RecordedPower::heldAssertions() {
   return held_.size();
 }
 
+std::vector<BundleSounds::Player> BundleSounds::defaultPlayers() {
+  return {{"/usr/bin/paplay", false}, {"/usr/bin/pw-play", false}, {"/usr/bin/aplay", true}};
+}
+
 bool BundleSounds::play(const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos) return false;
-  for (const char* type : {"wav", "mp3", "aiff", "m4a", "caf"})
-    if (bundle_.pathForResource(name, type)) return true;
+  std::optional<std::string> file;
+  bool wav = false;
+  for (const char* type : {"wav", "mp3", "aiff", "m4a", "caf"}) {
+    if ((file = bundle_.pathForResource(name, type))) {
+      wav = std::string(type) == "wav";
+      break;
+    }
+  }
+  if (!file) return false;
+  // A relative resources folder must not read as a player's option.
+  if (file->front() == '-') file = "./" + *file;
+  for (const Player& player : players_) {
+    if ((player.wavOnly && !wav) || !isExecutable(player.path)) continue;
+    if (processes_.spawnDetached(player.path, {*file})) return true;
+  }
   return false;
 }
 

@@ -297,6 +297,21 @@ void Application::sendEvent(const Event& e) {
   });
 }
 
+bool Application::sendKeyEvent(const Event& e) {
+  if (!e.isKey() && e.type != EventType::flagsChanged) return false;
+  bool passed = false, taken = false;
+  dispatch(e, [&](const Event& ev) {
+    passed = true;
+    if (ev.type != EventType::keyDown) return;
+    Window* w = ev.window ? ev.window : keyWindow();
+    if (!w || !w->isVisible() || !w->contentView()) return;
+    auto keepWindow = w->weak_from_this().lock();
+    auto content = w->contentView();
+    taken = content->performKeyEquivalent(ev);
+  });
+  return !passed || taken;
+}
+
 void Application::movePointer(Window* window, Point location) {
   std::vector<std::shared_ptr<TrackingArea>> now;
   if (window && window->isVisible() && window->contentView())

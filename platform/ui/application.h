@@ -10,6 +10,8 @@
 //    window's view tree as key equivalents (a button whose key equivalent matches is pressed),
 //    then to its first responder. Mouse downs go to the view hit in the event's window; a mouse
 //    up goes to the view that got the mouse down. currentEvent() is set meanwhile.
+//  - sendKeyEvent is for a host whose own editors type: the monitors, then the key equivalents,
+//    never the first responder; it says whether the host must keep the key from its editors.
 //  - sendAction goes from the key window's first responder up the views, the window, its
 //    controller, then the application delegate (when it is a ui::Responder).
 #include <cstdint>
@@ -93,6 +95,11 @@ class Application {
 
   // Delivers an event from the host: monitors first, then the key window (or the view hit).
   void sendEvent(const Event& e);
+  // A key event (keyDown, keyUp, flagsChanged) from a host whose widgets type for themselves: the
+  // local monitors, then for a key down the key equivalents of the event's window (the key window
+  // when it names none). The first responder never gets it, so nothing is typed twice. True when
+  // a monitor swallowed it or a key equivalent took it: then the host's widgets must not see it.
+  bool sendKeyEvent(const Event& e);
   // Runs `handle` with `e` as the current event (for events aimed at no window's view tree).
   void dispatch(const Event& e, const std::function<void(const Event&)>& handle);
   // The host moves the pointer to `location` in `window` (nullptr: outside every window): the

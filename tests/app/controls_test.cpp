@@ -1,6 +1,6 @@
 // The small control classes: the editing shortcuts, the field that cannot be pasted into, the text
 // view that refuses pastes, the centred text, the mouse-transparent field, the key-capable
-// borderless window, the cover window's content and the two view helpers.
+// borderless window, the cover window's content and the view helpers.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -258,6 +258,74 @@ TEST(ViewExtensions, AddConstraintsMakesTheSubviewFillTheReceiver) {
   container->setFrame(ui::Rect(0, 0, 640, 480));
   container->layoutSubtreeIfNeeded();
   EXPECT_EQ(screen->frame(), ui::Rect(0, 0, 640, 480));
+}
+
+// A screen laid out for 480x270: a label, a button tied to it, and a box with a child.
+struct DesignedScreen {
+  std::shared_ptr<ui::View> root = ui::View::make(ui::Rect(0, 0, 480, 270));
+  std::shared_ptr<ui::TextField> label = ui::TextField::label("title");
+  std::shared_ptr<ui::Button> button = ui::Button::make("Start");
+  std::shared_ptr<ui::View> box = ui::View::make(ui::Rect(40, 20, 400, 100));
+  std::shared_ptr<ui::View> inBox = ui::View::make(ui::Rect(100, 16, 200, 40));
+  std::shared_ptr<ui::Constraint> buttonBelowLabel;
+  DesignedScreen() {
+    label->setFrame(ui::Rect(20, 180, 440, 40));
+    button->setFrame(ui::Rect(140, 10, 200, 40));
+    root->addSubview(label);
+    root->addSubview(button);
+    root->addSubview(box);
+    box->addSubview(inBox);
+    buttonBelowLabel = ui::Constraint::make(*button, ui::LayoutAttribute::top, label.get(),
+                                            ui::LayoutAttribute::bottom, -130);
+    buttonBelowLabel->setActive(true);
+  }
+};
+
+TEST(ViewExtensions, CenterContentMovesTheSubviewsIntoACentredBlockOfTheDesignSize) {
+  DesignedScreen s;
+  std::shared_ptr<ui::View> content = centerContent(*s.root, ui::Size{480, 270});
+  ASSERT_EQ(s.root->subviews(), std::vector<std::shared_ptr<ui::View>>{content});
+  EXPECT_EQ(content->subviews(), (std::vector<std::shared_ptr<ui::View>>{s.label, s.button, s.box}));
+  EXPECT_EQ(content->identifier(), "");
+  EXPECT_EQ(content->frame(), ui::Rect(0, 0, 480, 270));
+  EXPECT_EQ(s.label->frame(), ui::Rect(20, 180, 440, 40));
+  EXPECT_EQ(s.inBox->superview(), s.box.get());
+  // The tie between two moved siblings survives their move.
+  EXPECT_TRUE(s.buttonBelowLabel->isActive());
+
+  for (ui::Rect root : {ui::Rect(0, 0, 1440, 900), ui::Rect(0, 0, 1920, 1080), ui::Rect(0, 0, 300, 200)}) {
+    s.root->setFrame(root);
+    s.root->layoutSubtreeIfNeeded();
+    EXPECT_EQ(content->frame(), ui::Rect((root.width() - 480) / 2, (root.height() - 270) / 2, 480, 270));
+    ui::Point start = s.button->convertToWindow(ui::Point{100, 20});
+    EXPECT_EQ(start.x, root.width() / 2);
+    EXPECT_EQ(s.button->frame(), ui::Rect(140, 10, 200, 40));
+  }
+}
+
+TEST(ViewExtensions, CenterContentPlacesTheBlockAtOnceAndLeavesLaterViewsOnTheRoot) {
+  DesignedScreen s;
+  s.root->setFrame(ui::Rect(0, 0, 1440, 900));
+  std::shared_ptr<ui::View> content = centerContent(*s.root, ui::Size{480, 390});
+  EXPECT_EQ(content->frame(), ui::Rect(480, 255, 480, 390));
+
+  auto overlay = ui::View::make();
+  s.root->addSubview(overlay);
+  addConstraints(*s.root, *overlay);
+  EXPECT_EQ(overlay->superview(), s.root.get());
+  EXPECT_EQ(overlay->frame(), ui::Rect(0, 0, 1440, 900));
+  EXPECT_EQ(content->subviews().size(), 3u);
+}
+
+// Swapping a screen into a container of another size needs no layout pass of the window.
+TEST(ViewExtensions, AddConstraintsCentresAScreensBlockAtOnce) {
+  auto container = ui::View::make(ui::Rect(0, 0, 1440, 900));
+  DesignedScreen s;
+  std::shared_ptr<ui::View> content = centerContent(*s.root, ui::Size{480, 270});
+  container->addSubview(s.root);
+  addConstraints(*container, *s.root);
+  EXPECT_EQ(s.root->frame(), ui::Rect(0, 0, 1440, 900));
+  EXPECT_EQ(content->frame(), ui::Rect(480, 315, 480, 270));
 }
 
 TEST(ViewExtensions, BackgroundColourNilClearsTheLayerButKeepsItLayerBacked) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
@@ -80,5 +81,24 @@ class DesktopTest : public ::testing::Test {
 
   DesktopHost host;
 };
+
+// Runs the main loop until something stops it. False when a safety stop after `patience` seconds
+// had to: a run-loop timer and a Qt timer, so that one still comes when the other cannot.
+inline bool runMainUntilStopped(linuxhost::ThreadExecutor& threads, double patience = 5.0) {
+  bool timedOut = false;
+  auto stop = [&] {
+    timedOut = true;
+    threads.stopMain();
+  };
+  auto guard = os::Timer::make(patience, false, [&](os::Timer&) { stop(); });
+  threads.mainLoop().add(guard, os::RunLoopMode::Common);
+  QTimer qtGuard;
+  qtGuard.setSingleShot(true);
+  QObject::connect(&qtGuard, &QTimer::timeout, stop);
+  qtGuard.start(static_cast<int>(patience * 1000));
+  threads.mainLoop().run();
+  guard->invalidate();
+  return !timedOut;
+}
 
 }  // namespace desktoptest

@@ -3,6 +3,10 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/ui/control.h"
 #include "tests/desktop/desktop_fixture.h"
@@ -65,14 +69,26 @@ TEST_F(PresenterTest, ModelChangesAreOnScreenWhenTheirItemEnds) {
   EXPECT_EQ(presenter.renderer().widgetFor(*gone), nullptr);
 }
 
-TEST_F(PresenterTest, ClickBetweenItemsRunsTheButtonsAction) {
+// A user's click on the widget, as Qt's input delivers it.
+void postClick(QWidget* widget) {
+  QPointF inside(5, 5);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QCoreApplication::postEvent(widget, new QMouseEvent(type, inside, widget->mapToGlobal(inside),
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+  }
+}
+
+TEST_F(PresenterTest, AClickWaitingInQtReachesTheModelAfterTheItemNotInsideIt) {
   desktop::Presenter presenter;
   presenter.attach(loop());
   auto window = shownWindow();
   auto button = ui::Button::make("Start");
   button->setFrame(ui::Rect(10, 10, 120, 30));
   std::vector<std::string> log;
-  button->setAction([&](ui::Control&) { log.push_back("clicked"); });
+  button->setAction([&](ui::Control&) {
+    log.push_back("clicked");
+    host.threads().stopMain();
+  });
   window->contentView()->addSubview(button);
   presenter.refresh();
 
@@ -80,19 +96,106 @@ TEST_F(PresenterTest, ClickBetweenItemsRunsTheButtonsAction) {
   ASSERT_NE(widget, nullptr);
   os::DispatchQueue::main().async([&] {
     log.push_back("item");
-    // A user's click waiting in Qt's queue: handled after this item ends, not inside it.
-    QPointF inside(5, 5);
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-      QCoreApplication::postEvent(widget, new QMouseEvent(type, inside, widget->mapToGlobal(inside),
-                                                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-    }
+    postClick(widget);
     log.push_back("item ends");
   });
-  runMainQueue();
+  EXPECT_TRUE(runMainUntilStopped(host.threads()));
   EXPECT_EQ(log, (std::vector<std::string>{"item", "item ends", "clicked"}));
 }
 
-TEST_F(PresenterTest, DetachStopsRefreshing) {
+TEST_F(PresenterTest, AClickWhileTheLoopIdlesReachesTheModel) {
+  desktop::Presenter presenter;
+  presenter.attach(loop());
+  auto window = shownWindow();
+  auto button = ui::Button::make("Stop");
+  button->setFrame(ui::Rect(10, 10, 120, 30));
+  int clicks = 0;
+  button->setAction([&](ui::Control&) {
+    ++clicks;
+    host.threads().stopMain();
+  });
+  window->contentView()->addSubview(button);
+  presenter.refresh();
+  auto* widget = qobject_cast<QAbstractButton*>(presenter.renderer().widgetFor(*button));
+  ASSERT_NE(widget, nullptr);
+  QObject context;
+
+  struct Case {
+    const char* name;
+    std::function<void()> deliver;
+  };
+  const Case cases[] = {
+      {"mouse press and release", [&] { postClick(widget); }},
+      {"queued click()",
+       [&] { QMetaObject::invokeMethod(widget, &QAbstractButton::click, Qt::QueuedConnection); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clicks = 0;
+    runMainQueue();
+    // No main-queue item follows the click: only the loop's rest in Qt can deliver it.
+    c.deliver();
+    EXPECT_TRUE(runMainUntilStopped(host.threads()));
+    EXPECT_EQ(clicks, 1);
+  }
+}
+
+TEST_F(PresenterTest, AModelChangeByATimerIsOnScreenWhenTheLoopRests) {
+  desktop::Presenter presenter;
+  presenter.attach(loop());
+  auto window = shownWindow();
+  auto label = ui::TextField::label("before");
+  window->contentView()->addSubview(label);
+  runMainQueue();  // no item left to refresh after
+  QObject context;
+
+  std::string shown;
+  os::Timer::scheduled(0, false, [&](os::Timer&) {
+    label->setStringValue("after");
+    // Runs in the loop's next rest.
+    QTimer::singleShot(0, &context, [&] {
+      if (auto* l = qobject_cast<QLabel*>(presenter.renderer().widgetFor(*label)))
+        shown = l->text().toStdString();
+      host.threads().stopMain();
+    });
+  });
+  EXPECT_TRUE(runMainUntilStopped(host.threads()));
+  EXPECT_EQ(shown, "after");
+}
+
+TEST_F(PresenterTest, AClickInsideAModalLoopOpenedByAClickReachesTheModel) {
+  desktop::Presenter presenter;
+  presenter.attach(loop());
+  auto window = shownWindow();
+  auto open = ui::Button::make("Open");
+  open->setFrame(ui::Rect(10, 10, 120, 30));
+  auto choose = ui::Button::make("Choose");
+  choose->setFrame(ui::Rect(10, 60, 120, 30));
+  window->contentView()->addSubview(open);
+  window->contentView()->addSubview(choose);
+  presenter.refresh();
+  QWidget* chooseWidget = presenter.renderer().widgetFor(*choose);
+  ASSERT_NE(chooseWidget, nullptr);
+
+  std::vector<std::string> log;
+  bool chosen = false;
+  choose->setAction([&](ui::Control&) {
+    log.push_back("chosen");
+    chosen = true;
+  });
+  open->setAction([&](ui::Control&) {
+    log.push_back("open");
+    postClick(chooseWidget);
+    host.threads().runNested(os::MainLoopState::Modal, [&] { return chosen; });
+    log.push_back("closed");
+    host.threads().stopMain();
+  });
+  postClick(presenter.renderer().widgetFor(*open));
+  EXPECT_TRUE(runMainUntilStopped(host.threads()));
+  EXPECT_EQ(log, (std::vector<std::string>{"open", "chosen", "closed"}));
+}
+
+TEST_F(PresenterTest, DetachStopsRefreshingAndLeavesQtAlone) {
   desktop::Presenter presenter;
   presenter.attach(loop());
   auto window = shownWindow();
@@ -108,6 +211,14 @@ TEST_F(PresenterTest, DetachStopsRefreshing) {
   presenter.refresh();
   EXPECT_EQ(top->windowTitle(), "later");
 
+  // The loop rests on its own again: Qt's waiting work stays waiting.
+  QObject context;
+  bool qtRan = false;
+  QTimer::singleShot(0, &context, [&] { qtRan = true; });
+  os::Timer::scheduled(0.02, false, [&](os::Timer&) { host.threads().stopMain(); });
+  loop().run();
+  EXPECT_FALSE(qtRan);
+
   // Destroyed while attached: the loop no longer calls it.
   {
     desktop::Presenter other;
@@ -117,38 +228,6 @@ TEST_F(PresenterTest, DetachStopsRefreshing) {
   os::DispatchQueue::main().async([&] { ++ran; });
   runMainQueue();
   EXPECT_EQ(ran, 1);
-}
-
-TEST_F(PresenterTest, ThePumpHandlesInputWhileTheLoopIsIdle) {
-  desktop::Presenter presenter;
-  presenter.attach(loop());
-  auto window = shownWindow();
-  auto button = ui::Button::make("Stop");
-  button->setFrame(ui::Rect(10, 10, 120, 30));
-  bool clicked = false;
-  button->setAction([&](ui::Control&) {
-    clicked = true;
-    host.threads().stopMain();
-  });
-  window->contentView()->addSubview(button);
-  presenter.refresh();
-  QWidget* widget = presenter.renderer().widgetFor(*button);
-  ASSERT_NE(widget, nullptr);
-
-  runMainQueue();
-  // No main-queue item follows the click: only the pump can deliver it.
-  QPointF inside(5, 5);
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    QCoreApplication::postEvent(widget, new QMouseEvent(type, inside, widget->mapToGlobal(inside),
-                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-  }
-  presenter.pumpEvery(0.005);
-  // Bounds the test should the pump never run.
-  auto guard = os::Timer::make(5, false, [this](os::Timer&) { host.threads().stopMain(); });
-  loop().add(guard, os::RunLoopMode::Common);
-  loop().run();
-  guard->invalidate();
-  EXPECT_TRUE(clicked);
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ButtonClickTest,
                                                      ui::ControlState::off}));
 
 TEST_F(RendererTest, ImageViewsShowBundleImagesAndGifsPlayAsMovies) {
-  auto window = shownWindow();
+  auto window = shownWindow(ui::Rect(0, 0, 200, 100));
   auto still = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 22, 22));
   still->setImage(ui::Image::named("clock22"));
   auto animated = std::make_shared<ui::ImageView>(ui::Rect(30, 0, 60, 60));
@@ -165,20 +165,16 @@ TEST_F(RendererTest, ImageViewsShowBundleImagesAndGifsPlayAsMovies) {
   auto missing = std::make_shared<ui::ImageView>(ui::Rect(100, 0, 20, 20));
   missing->setImage(ui::Image::named("no such image"));
   for (const auto& v : {still, animated, missing}) window->contentView()->addSubview(v);
-  renderer.render(*window);
+  QImage image = renderer.render(*window)->grab().toImage();
 
-  auto* stillLabel = qobject_cast<QLabel*>(renderer.widgetFor(*still));
-  ASSERT_NE(stillLabel, nullptr);
-  EXPECT_FALSE(stillLabel->pixmap().isNull());
-  auto* movieLabel = qobject_cast<QLabel*>(renderer.widgetFor(*animated));
-  ASSERT_NE(movieLabel, nullptr);
-  ASSERT_NE(movieLabel->movie(), nullptr);
-  EXPECT_TRUE(movieLabel->movie()->isValid());
-  EXPECT_EQ(movieLabel->movie()->state(), QMovie::Running);
-  auto* missingLabel = qobject_cast<QLabel*>(renderer.widgetFor(*missing));
-  ASSERT_NE(missingLabel, nullptr);
-  EXPECT_TRUE(missingLabel->pixmap().isNull());
-  EXPECT_EQ(missingLabel->movie(), nullptr);
+  QPoint background(199, 0);
+  EXPECT_GT(pixelsUnlike(image, QRect(0, 78, 22, 22), background), 0);
+  QMovie* movie = renderer.widgetFor(*animated)->findChild<QMovie*>();
+  ASSERT_NE(movie, nullptr);
+  EXPECT_TRUE(movie->isValid());
+  EXPECT_EQ(movie->state(), QMovie::Running);
+  EXPECT_EQ(renderer.widgetFor(*missing)->findChild<QMovie*>(), nullptr);
+  EXPECT_EQ(pixelsUnlike(image, QRect(100, 80, 20, 20), background), 0);
 }
 
 TEST_F(RendererTest, BoxesAndLayersPaintTheirColours) {

@@ -140,7 +140,10 @@ TEST_F(HostTest, BundleAndResources) {
   EXPECT_EQ(b.name, "Quorvel");
   EXPECT_EQ(b.path, fs::canonical("/proc/self/exe").parent_path().string());
   EXPECT_EQ(b.resourcesPath, env.path("resources"));
-  EXPECT_TRUE(host.sounds().play("everyActivity"));
+  // A bundle sound plays where a sound player is installed.
+  bool player = false;
+  for (const auto& p : BundleSounds::defaultPlayers()) player = player || access(p.path.c_str(), X_OK) == 0;
+  EXPECT_EQ(host.sounds().play("everyActivity"), player);
   EXPECT_FALSE(host.sounds().play("notes"));
   EXPECT_FALSE(host.sounds().play("missing"));
   EXPECT_FALSE(host.sounds().play("../resources/everyActivity"));

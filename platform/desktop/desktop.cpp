@@ -1,0 +1,32 @@
+#include "platform/desktop/desktop.h"
+
+#include <QApplication>
+
+#include "platform/desktop/style.h"
+
+namespace desktop {
+
+Desktop::Desktop(QApplication& qt, linuxhost::LinuxHost& host) : host_(host) {
+  houseStyle().applyTo(qt);
+  presenter_ = std::make_unique<Presenter>();
+  input_ = std::make_unique<Input>(presenter_->renderer());
+  tray_ = std::make_unique<Tray>(presenter_->renderer());
+  presenter_->afterRefresh = [this] { tray_->sync(); };
+  presenter_->attach(host.threadExecutor().mainLoop());
+  frontEnd_ = std::make_unique<DesktopFrontEnd>(
+      presenter_->renderer(), [this] { presenter_->refresh(); }, host.executor());
+  frontEnd_->heldModifiers = [] { return Input::heldModifierFlags(); };
+  host.setFrontEnd(frontEnd_.get());
+}
+
+Desktop::~Desktop() {
+  host_.setFrontEnd(nullptr);
+  frontEnd_.reset();
+  presenter_->afterRefresh = nullptr;
+  tray_.reset();
+  input_.reset();
+  presenter_->detach();
+  presenter_.reset();
+}
+
+}  // namespace desktop

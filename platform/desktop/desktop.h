@@ -1,0 +1,42 @@
+#pragma once
+// The whole desktop front of the Linux host: windows, input, the tray icon, screens, alerts and
+// panels, in the house style.
+//
+// Promises:
+//  - The constructor (after the QApplication and the host exist, before the application
+//    launches) applies the house style, lets the host's main loop rest in Qt's event loop, and
+//    makes the host ask the desktop for screens, alerts, panels and held modifier keys.
+//  - Every refresh renders the model's windows, then brings the tray icon in step.
+//  - The destructor hands the host back its headless answers and takes everything down in the
+//    order that keeps no dangling reference (front end, tray, input, presenter).
+//  Make and destroy on the main thread, never from inside a main-loop item.
+#include <memory>
+
+#include "platform/desktop/frontend.h"
+#include "platform/desktop/input.h"
+#include "platform/desktop/presenter.h"
+#include "platform/desktop/tray.h"
+#include "platform/linux/linux_host.h"
+
+class QApplication;
+
+namespace desktop {
+
+class Desktop {
+ public:
+  Desktop(QApplication& qt, linuxhost::LinuxHost& host);
+  ~Desktop();
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+
+  Presenter& presenter() { return *presenter_; }
+
+ private:
+  linuxhost::LinuxHost& host_;
+  std::unique_ptr<Presenter> presenter_;
+  std::unique_ptr<Input> input_;
+  std::unique_ptr<Tray> tray_;
+  std::unique_ptr<DesktopFrontEnd> frontEnd_;
+};
+
+}  // namespace desktop

@@ -1,0 +1,257 @@
+#include "platform/desktop/frontend.h"
+
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QStringList>
+#include <algorithm>
+
+#include "platform/desktop/screen_map.h"
+#include "platform/desktop/widget_support.h"
+#include "platform/os/host.h"
+#include "platform/os/notifications.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
+
+namespace desktop {
+namespace {
+
+// Often enough that an answered sheet closes without a visible lag; nothing runs while none is up.
+constexpr double kSheetPollSeconds = 0.05;
+
+// "png", ".png" and "*.png" all mean the extension png.
+QString nameFilterFor(const std::vector<std::string>& types) {
+  QStringList patterns;
+  for (const std::string& type : types) {
+    QString t = qText(type);
+    while (t.startsWith('*') || t.startsWith('.')) t.remove(0, 1);
+    if (!t.isEmpty()) patterns << QStringLiteral("*.") + t;
+  }
+  return patterns.isEmpty() ? QString() : QStringLiteral("(%1)").arg(patterns.join(' '));
+}
+
+void configure(QFileDialog& dialog, const ui::OpenPanel& panel) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  if (panel.canChooseDirectories && !panel.canChooseFiles) {
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  } else {
+    dialog.setFileMode(panel.allowsMultipleSelection ? QFileDialog::ExistingFiles
+                                                     : QFileDialog::ExistingFile);
+  }
+  dialog.setOption(QFileDialog::ReadOnly, !panel.canCreateDirectories);
+  if (QString filter = nameFilterFor(panel.allowedFileTypes); !filter.isEmpty()) dialog.setNameFilter(filter);
+  if (!panel.directory.empty()) dialog.setDirectory(qText(panel.directory));
+  if (!panel.prompt.empty()) dialog.setLabelText(QFileDialog::Accept, qText(panel.prompt));
+  dialog.setWindowTitle(qText(panel.title.empty() ? panel.message : panel.title));
+  if (!panel.message.empty()) {
+    // Qt's own dialog lays itself out in a grid: the message goes in a row of its own below.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+      auto* label = new QLabel(qText(panel.message), &dialog);
+      label->setObjectName(QStringLiteral("message"));
+      label->setWordWrap(true);
+      grid->addWidget(label, grid->rowCount(), 0, 1, std::max(1, grid->columnCount()));
+    }
+  }
+}
+
+}  // namespace
+
+ui::Window* runningKeyWindow() {
+  return ui::Application::isRunning() ? ui::Application::shared().keyWindow() : nullptr;
+}
+
+int dismissalIndex(const ui::Alert& alert) {
+  const auto& buttons = alert.buttons();
+  for (size_t i = 0; i < buttons.size(); ++i)
+    if (buttons[i]->title() == "Cancel") return static_cast<int>(i);
+  return -1;
+}
+
+DesktopFrontEnd::DesktopFrontEnd(Renderer& renderer, std::function<void()> refresh, os::Executor& executor)
+    : renderer_(renderer),
+      refresh_(std::move(refresh)),
+      executor_(executor),
+      self_(std::make_shared<DesktopFrontEnd*>(this)) {
+  renderer_.qtScreenFor = [this](const ui::Screen& screen) { return qtScreen(screen.id); };
+  renderer_.userClose = [this](ui::Window& window) {
+    for (Dialog& d : dialogs_) {
+      if (d.window != &window) continue;
+      d.closedByUser = true;
+      return true;
+    }
+    return false;
+  };
+  if (!renderer_.keyWindow) renderer_.keyWindow = runningKeyWindow;
+
+  if (auto* app = qGuiApp) {
+    QObject::connect(app, &QGuiApplication::screenAdded, &context_, [this](QScreen* screen) {
+      watch(screen);
+      screensChanged();
+    });
+    QObject::connect(app, &QGuiApplication::screenRemoved, &context_, [this](QScreen* screen) {
+      ids_.erase(std::remove_if(ids_.begin(), ids_.end(), [&](const auto& e) { return e.first == screen; }),
+                 ids_.end());
+      screensChanged();
+    });
+    QObject::connect(app, &QGuiApplication::primaryScreenChanged, &context_,
+                     [this](QScreen*) { screensChanged(); });
+    for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+  }
+}
+
+DesktopFrontEnd::~DesktopFrontEnd() {
+  os::stopAndForget(sheetPoll_);
+  renderer_.qtScreenFor = nullptr;
+  renderer_.userClose = nullptr;
+  // Sheets still up are dismissed, as the headless host does, so their owners are let go.
+  for (Sheet& sheet : sheets_) {
+    if (sheet.window.expired() || !sheet.completion) continue;
+    os::DispatchQueue::main().async([c = std::move(sheet.completion)] { c(-1); });
+  }
+}
+
+// ---- screens
+
+int DesktopFrontEnd::idFor(QScreen* screen) {
+  ids_.erase(std::remove_if(ids_.begin(), ids_.end(), [](const auto& e) { return e.first.isNull(); }),
+             ids_.end());
+  for (const auto& [known, id] : ids_)
+    if (known == screen) return id;
+  ids_.emplace_back(screen, nextId_);
+  return nextId_++;
+}
+
+QScreen* DesktopFrontEnd::qtScreen(int id) const {
+  for (const auto& [screen, known] : ids_)
+    if (known == id && screen) return screen;
+  return nullptr;
+}
+
+std::vector<ui::Screen> DesktopFrontEnd::screens() {
+  std::vector<ui::Screen> out;
+  std::vector<QScreen*> ordered = orderedScreens();
+  if (ordered.empty()) return out;
+  QRect first = ordered.front()->geometry();
+  for (QScreen* screen : ordered)
+    out.push_back(ui::Screen{idFor(screen), modelFrame(screen->geometry(), first)});
+  return out;
+}
+
+void DesktopFrontEnd::watch(QScreen* screen) {
+  watched_.erase(std::remove_if(watched_.begin(), watched_.end(), [](const auto& s) { return s.isNull(); }),
+                 watched_.end());
+  if (!screen || std::find(watched_.begin(), watched_.end(), screen) != watched_.end()) return;
+  watched_.emplace_back(screen);
+  QObject::connect(screen, &QScreen::geometryChanged, &context_, [this](const QRect&) { screensChanged(); });
+}
+
+void DesktopFrontEnd::screensChanged() {
+  if (changePosted_) return;
+  changePosted_ = true;
+  os::DispatchQueue::main().async([weak = std::weak_ptr<DesktopFrontEnd*>(self_)] {
+    auto self = weak.lock();
+    if (!self) return;
+    (*self)->changePosted_ = false;
+    if (os::Host::isInstalled())
+      os::Host::current().defaultCenter().post(os::notification_names::kScreenParametersChanged);
+  });
+}
+
+// ---- alerts
+
+bool DesktopFrontEnd::closedByUser(const ui::Window& window) const {
+  for (const Dialog& d : dialogs_)
+    if (d.window == &window) return d.closedByUser;
+  return false;
+}
+
+std::optional<int> DesktopFrontEnd::answerOf(ui::Alert& alert) const {
+  if (alert.chosenIndex()) return *alert.chosenIndex();
+  if (closedByUser(alert.window())) return dismissalIndex(alert);
+  if (!alert.window().isVisible()) return -1;
+  return std::nullopt;
+}
+
+int DesktopFrontEnd::runModalAlert(ui::Alert& alert) {
+  const ui::Window* window = &alert.window();
+  dialogs_.push_back(Dialog{window});
+  // On screen before the loop rests: nothing else may render until an item runs.
+  if (refresh_) refresh_();
+  std::optional<int> answer;
+  executor_.runNested(os::MainLoopState::Modal, [&] {
+    answer = answerOf(alert);
+    return answer.has_value();
+  });
+  dialogs_.erase(
+      std::remove_if(dialogs_.begin(), dialogs_.end(), [&](const Dialog& d) { return d.window == window; }),
+      dialogs_.end());
+  return answer.value_or(-1);
+}
+
+void DesktopFrontEnd::beginSheetAlert(ui::Alert& alert, ui::Window& /*parent*/,
+                                      std::function<void(int)> completion) {
+  dialogs_.push_back(Dialog{&alert.window()});
+  sheets_.push_back(Sheet{&alert, alert.window().weak_from_this(), std::move(completion)});
+  if (refresh_) refresh_();
+  if (!sheetPoll_) {
+    // Common modes: a sheet is answered inside a modal loop too.
+    sheetPoll_ = os::Timer::make(
+        kSheetPollSeconds, true, [this](os::Timer&) { pollSheets(); }, "desktop.sheets");
+    executor_.mainRunLoop().add(sheetPoll_, os::RunLoopMode::Common);
+  }
+}
+
+void DesktopFrontEnd::pollSheets() {
+  std::vector<Sheet> answered;
+  for (auto it = sheets_.begin(); it != sheets_.end();) {
+    std::optional<int> answer;
+    // A window gone means its alert is gone: nothing is left to tell.
+    if (!it->window.expired()) answer = answerOf(*it->alert);
+    if (it->window.expired() || answer) {
+      const ui::Window* window = it->window.expired() ? nullptr : &it->alert->window();
+      dialogs_.erase(std::remove_if(dialogs_.begin(), dialogs_.end(),
+                                    [&](const Dialog& d) { return d.window == window; }),
+                     dialogs_.end());
+      if (answer && it->completion)
+        os::DispatchQueue::main().async([c = std::move(it->completion), index = *answer] { c(index); });
+      it = sheets_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (sheets_.empty()) os::stopAndForget(sheetPoll_);
+}
+
+// ---- panels
+
+std::optional<std::vector<std::string>> DesktopFrontEnd::runModalPanel(ui::OpenPanel& panel) {
+  ui::Window& window = panel.window();
+  renderer_.setSuppressed(window, true);
+  bool finished = false;
+  int result = QDialog::Rejected;
+  auto dialog = std::make_unique<QFileDialog>();
+  dialog->setObjectName(QStringLiteral("openPanel"));
+  configure(*dialog, panel);
+  dialog->setWindowModality(Qt::ApplicationModal);
+  QObject::connect(dialog.get(), &QDialog::finished, &context_, [&](int r) {
+    finished = true;
+    result = r;
+  });
+  if (refresh_) refresh_();
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
+  executor_.runNested(os::MainLoopState::Modal, [&] { return finished || !window.isVisible(); });
+  std::optional<std::vector<std::string>> chosen;
+  if (finished && result == QDialog::Accepted) {
+    chosen.emplace();
+    for (const QString& path : dialog->selectedFiles()) chosen->push_back(path.toStdString());
+  }
+  dialog.reset();
+  renderer_.setSuppressed(window, false);
+  return chosen;
+}
+
+}  // namespace desktop

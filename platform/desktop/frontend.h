@@ -1,0 +1,105 @@
+#pragma once
+// The desktop's answers to the Linux host (linuxhost::FrontEnd): Qt's screens, alerts and sheets
+// drawn as dialogs of their own model windows, open panels as Qt file dialogs.
+//
+// Promises:
+//  - screens(): Qt's screens, the primary first, in model coordinates (y up from the bottom of
+//    the first). A screen keeps its id while it stays connected; ids are never reused.
+//  - A change of screens (added, removed, another primary, a new geometry) posts the
+//    screen-parameters-changed notification on the installed host's default centre from the main
+//    queue: once for every burst of changes that come before that post runs.
+//  - runModalAlert(): the alert's model window (shown by the model while the alert runs) is
+//    rendered at once as an application-modal dialog, then a Modal nested loop runs until a button
+//    is chosen (a click on its widget, or a key equivalent the input reaches: Return the first
+//    button, Escape a "Cancel" one), the person closes the dialog, or the model hides the window.
+//    Returns the chosen index; the person's close answers the "Cancel" button's index where there
+//    is one, else -1; a window hidden from code, or a stopped loop, answers -1.
+//  - beginSheetAlert(): the window is drawn as a window-modal dialog attached to the parent's
+//    window; returns at once; the completion runs on the main queue once answered as above.
+//  - runModalPanel(): a file dialog (Qt's own, not the desktop's) set from the panel's fields,
+//    run in a Modal nested loop (never QDialog::exec): the chosen paths, or nullopt on Cancel.
+//    The panel's model window is not drawn meanwhile.
+//  - heldModifierFlags(): what heldModifiers returns; 0 while it is empty.
+//  - Sets on the renderer: qtScreenFor (by these ids), userClose (for the dialogs it runs), and
+//    keyWindow (the running application's key window) when none was set; the destructor takes
+//    back the first two.
+//  Qt input must reach Qt while the nested loops run (the presenter's pump, or Qt's loop under
+//  the main run loop). Make, use and destroy on the main thread once a QApplication exists; the
+//  renderer and the executor outlive it.
+#include <QObject>
+#include <QPointer>
+#include <QScreen>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/renderer.h"
+#include "platform/linux/front_end.h"
+#include "platform/os/runloop.h"
+#include "platform/ui/alert.h"
+
+namespace desktop {
+
+// The running application's key window (nullptr when none runs or another one is in front).
+ui::Window* runningKeyWindow();
+
+// The index an alert's dismissal answers: its "Cancel" button's, else -1.
+int dismissalIndex(const ui::Alert& alert);
+
+class DesktopFrontEnd : public linuxhost::FrontEnd {
+ public:
+  // `refresh` renders the model's windows now (the presenter's refresh).
+  DesktopFrontEnd(Renderer& renderer, std::function<void()> refresh, os::Executor& executor);
+  ~DesktopFrontEnd() override;
+  DesktopFrontEnd(const DesktopFrontEnd&) = delete;
+  DesktopFrontEnd& operator=(const DesktopFrontEnd&) = delete;
+
+  std::vector<ui::Screen> screens() override;
+  int runModalAlert(ui::Alert& alert) override;
+  void beginSheetAlert(ui::Alert& alert, ui::Window& parent, std::function<void(int)> completion) override;
+  std::optional<std::vector<std::string>> runModalPanel(ui::OpenPanel& panel) override;
+  uint64_t heldModifierFlags() const override { return heldModifiers ? heldModifiers() : 0; }
+
+  // The platform's modifier bits of the keys held now (the input's mapping from Qt).
+  std::function<uint64_t()> heldModifiers;
+
+  // The Qt screen of a model screen id (nullptr when that screen is gone or unknown).
+  QScreen* qtScreen(int id) const;
+
+ private:
+  struct Dialog {
+    const ui::Window* window;
+    bool closedByUser = false;
+  };
+  struct Sheet {
+    ui::Alert* alert;
+    std::weak_ptr<ui::Responder> window;
+    std::function<void(int)> completion;
+  };
+  int idFor(QScreen* screen);
+  void watch(QScreen* screen);
+  void screensChanged();
+  bool closedByUser(const ui::Window& window) const;
+  // The answer of a running alert, once there is one.
+  std::optional<int> answerOf(ui::Alert& alert) const;
+  void pollSheets();
+
+  Renderer& renderer_;
+  std::function<void()> refresh_;
+  os::Executor& executor_;
+  QObject context_;  // Qt connections end with it
+  std::vector<std::pair<QPointer<QScreen>, int>> ids_;
+  std::vector<QPointer<QScreen>> watched_;
+  int nextId_ = 1;
+  bool changePosted_ = false;
+  std::vector<Dialog> dialogs_;
+  std::vector<Sheet> sheets_;
+  os::TimerRef sheetPoll_;
+  // Work posted to the main queue does nothing once the front end is gone.
+  std::shared_ptr<DesktopFrontEnd*> self_;
+};
+
+}  // namespace desktop

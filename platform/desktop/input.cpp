@@ -1,0 +1,200 @@
+#include "platform/desktop/input.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QEnterEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTextEdit>
+#include <QThread>
+
+#include "platform/desktop/keys.h"
+#include "platform/ui/application.h"
+#include "platform/ui/event.h"
+#include "platform/ui/window.h"
+
+namespace desktop {
+namespace {
+
+bool ownClicks(const QWidget& w) {
+  if (qobject_cast<const QAbstractButton*>(&w) || qobject_cast<const QLineEdit*>(&w) ||
+      qobject_cast<const QTextEdit*>(&w) || qobject_cast<const QPlainTextEdit*>(&w) ||
+      qobject_cast<const QAbstractItemView*>(&w) || qobject_cast<const QComboBox*>(&w) ||
+      qobject_cast<const QAbstractSlider*>(&w) || qobject_cast<const QAbstractSpinBox*>(&w) ||
+      qobject_cast<const QTabBar*>(&w) || qobject_cast<const QMenu*>(&w))
+    return true;
+  if (auto* label = qobject_cast<const QLabel*>(&w))
+    return (label->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextEditable)) != 0;
+  return false;
+}
+
+// The point in the model window's content coordinates: y up from the bottom.
+ui::Point modelPoint(QWidget& widget, QWidget& top, QPointF position, const ui::Window& window) {
+  QPointF p = &widget == &top ? position : widget.mapTo(&top, position);
+  return ui::Point{p.x(), window.frame().height() - p.y()};
+}
+
+}  // namespace
+
+Input::Input(Renderer& renderer) : renderer_(renderer) {
+  if (auto* app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+Input::~Input() {
+  if (auto* app = QCoreApplication::instance()) app->removeEventFilter(this);
+}
+
+uint64_t Input::heldModifierFlags() {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  // Qt answers on its own thread only.
+  if (!app || QThread::currentThread() != app->thread()) return 0;
+  return modifierFlagsFor(QGuiApplication::queryKeyboardModifiers());
+}
+
+Qt::CursorShape Input::cursorShapeFor(ui::Cursor cursor) {
+  switch (cursor) {
+    case ui::Cursor::pointingHand:
+      return Qt::PointingHandCursor;
+    case ui::Cursor::iBeam:
+      return Qt::IBeamCursor;
+    case ui::Cursor::crosshair:
+      return Qt::CrossCursor;
+    case ui::Cursor::openHand:
+      return Qt::OpenHandCursor;
+    case ui::Cursor::closedHand:
+      return Qt::ClosedHandCursor;
+    case ui::Cursor::operationNotAllowed:
+      return Qt::ForbiddenCursor;
+    case ui::Cursor::arrow:
+      break;
+  }
+  return Qt::ArrowCursor;
+}
+
+bool Input::eventFilter(QObject* watched, QEvent* event) {
+  // Every event of the program passes here: only widgets' input is looked at.
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::Show:
+      break;
+    default:
+      return false;
+  }
+  if (!watched->isWidgetType() || !ui::Application::isRunning()) return false;
+  auto& widget = static_cast<QWidget&>(*watched);
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+      return key(widget, static_cast<QKeyEvent&>(*event));
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+      return button(widget, static_cast<QMouseEvent&>(*event));
+    case QEvent::MouseMove:
+      pointerAt(widget, static_cast<QMouseEvent&>(*event).position());
+      return false;
+    case QEvent::Enter:
+      pointerAt(widget, static_cast<QEnterEvent&>(*event).position());
+      return false;
+    case QEvent::Leave:
+      left(widget);
+      return false;
+    case QEvent::Show:
+      // Moves over the window reach the filter without a button held.
+      if (widget.isWindow() && !widget.hasMouseTracking() && renderer_.windowFor(&widget))
+        widget.setMouseTracking(true);
+      return false;
+    default:
+      return false;
+  }
+}
+
+bool Input::key(QWidget& widget, QKeyEvent& event) {
+  KeySighting now{&event, event.type(), event.key(), event.modifiers().toInt(), event.timestamp()};
+  if (now == lastKey_ && lastKeyWidget_ && lastKeyWidget_ != &widget && widget.isAncestorOf(lastKeyWidget_)) {
+    // The same key, ignored by a child and now offered to its parent: delivered already.
+    lastKeyWidget_ = &widget;
+    return false;
+  }
+  lastKey_ = now;
+  lastKeyWidget_ = &widget;
+  QWidget* top = widget.window();
+  ui::Window* window = renderer_.windowFor(top);
+  if (!window) return false;
+  if (!ui::Application::shared().sendKeyEvent(eventFor(event, window))) return false;
+  event.accept();
+  return true;
+}
+
+bool Input::isQtControl(const QWidget& widget) const {
+  // The nearest control or rendered view decides: a control's inner parts are the control.
+  for (const QWidget* w = &widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+    if (ownClicks(*w)) return true;
+    if (renderer_.viewFor(w)) return false;
+  }
+  return false;
+}
+
+bool Input::button(QWidget& widget, QMouseEvent& event) {
+  Qt::MouseButton b = event.button();
+  if (b != Qt::LeftButton && b != Qt::RightButton) return false;
+  QWidget* top = widget.window();
+  ui::Window* window = renderer_.windowFor(top);
+  if (!window || isQtControl(widget)) return false;
+  bool down = event.type() != QEvent::MouseButtonRelease;
+  ui::EventType type = b == Qt::LeftButton
+                           ? (down ? ui::EventType::leftMouseDown : ui::EventType::leftMouseUp)
+                           : (down ? ui::EventType::rightMouseDown : ui::EventType::rightMouseUp);
+  ui::Event e = ui::Event::mouse(type, modelPoint(widget, *top, event.position(), *window), window,
+                                 modifierFlagsFor(event.modifiers()));
+  e.clickCount = event.type() == QEvent::MouseButtonDblClick ? 2 : 1;
+  e.timestamp = static_cast<double>(event.timestamp()) / 1000.0;
+  QPointer<QWidget> guard(top);
+  ui::Application::shared().sendEvent(e);
+  if (guard) showCursor(*guard);
+  event.accept();
+  return true;
+}
+
+void Input::pointerAt(QWidget& widget, QPointF position) {
+  QWidget* top = widget.window();
+  ui::Window* window = renderer_.windowFor(top);
+  if (!window) return;
+  if (!top->hasMouseTracking()) top->setMouseTracking(true);
+  pointerTop_ = top;
+  QPointer<QWidget> guard(top);
+  ui::Application::shared().movePointer(window, modelPoint(widget, *top, position, *window));
+  if (guard) showCursor(*guard);
+}
+
+void Input::left(QWidget& widget) {
+  // A child's leave is a move inside the window; only leaving the window itself counts, and not
+  // when the pointer has entered another window meanwhile.
+  if (!widget.isWindow() || pointerTop_ != &widget) return;
+  pointerTop_ = nullptr;
+  ui::Application::shared().movePointer(nullptr, {});
+}
+
+void Input::showCursor(QWidget& top) {
+  Qt::CursorShape shape = cursorShapeFor(ui::currentCursor());
+  if (!top.testAttribute(Qt::WA_SetCursor) || top.cursor().shape() != shape) top.setCursor(shape);
+}
+
+}  // namespace desktop

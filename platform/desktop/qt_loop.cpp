@@ -1,0 +1,103 @@
+#include "platform/desktop/qt_loop.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <chrono>
+#include <climits>
+#include <cmath>
+
+namespace desktop {
+
+namespace {
+
+// Counts a wait for as long as it runs, thrown-through included.
+class DepthScope {
+ public:
+  explicit DepthScope(int& depth) : depth_(depth) { ++depth_; }
+  ~DepthScope() { --depth_; }
+  DepthScope(const DepthScope&) = delete;
+  DepthScope& operator=(const DepthScope&) = delete;
+
+ private:
+  int& depth_;
+};
+
+}  // namespace
+
+QtLoopWaiter::QtLoopWaiter() { useQt(); }
+
+QtLoopWaiter::~QtLoopWaiter() { QObject::disconnect(appGone_); }
+
+bool QtLoopWaiter::useQt() {
+  QCoreApplication* app = QCoreApplication::instance();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!app) return false;
+  if (!dispatcher_) {
+    // Made before the application, or the application is another one now.
+    dispatcher_ = QAbstractEventDispatcher::instance(app->thread());
+    if (!dispatcher_) return false;
+    QObject::disconnect(appGone_);
+    // The dispatcher goes with the application; later wake-ups must not reach it.
+    appGone_ = QObject::connect(app, &QObject::destroyed, [this] {
+      std::lock_guard<std::mutex> gone(mutex_);
+      dispatcher_ = nullptr;
+    });
+  }
+  // A wake-up that came while Qt was not there yet.
+  if (wakeSet_) dispatcher_->wakeUp();
+  wakeSet_ = false;
+  return true;
+}
+
+void QtLoopWaiter::wake() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (dispatcher_) {
+    // Qt's wake-up is sticky: a wait that has not begun yet returns at once.
+    dispatcher_->wakeUp();
+    return;
+  }
+  wakeSet_ = true;
+  woken_.notify_all();
+}
+
+void QtLoopWaiter::wait(double seconds) {
+  if (beforeWait_) beforeWait_();
+  if (!useQt()) {
+    restWithoutQt(seconds);
+    return;
+  }
+  DepthScope scope(depth_);
+  if (depth_ == 1) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  if (!(seconds > 0)) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return;
+  }
+  // One timer per wait: a nested wait must not stop the bound of the wait around it.
+  QTimer bound;
+  if (std::isfinite(seconds)) {
+    bound.setTimerType(Qt::PreciseTimer);
+    bound.setSingleShot(true);
+    // Rounded up: waking a little early would only come back to wait the rest of a millisecond.
+    bound.start(static_cast<int>(std::min(std::ceil(seconds * 1000), static_cast<double>(INT_MAX))));
+  }
+  QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void QtLoopWaiter::restWithoutQt(double seconds) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (seconds > 0) {
+    auto until = [this] { return wakeSet_; };
+    if (std::isfinite(seconds)) {
+      woken_.wait_for(lock, std::chrono::duration<double>(seconds), until);
+    } else {
+      woken_.wait(lock, until);
+    }
+  }
+  wakeSet_ = false;
+}
+
+}  // namespace desktop

@@ -1,0 +1,59 @@
+#pragma once
+// Lets a Linux run loop rest in Qt's event loop: while the loop has nothing due, Qt's input,
+// timers and posted events are handled, nested (modal) loops included.
+//
+// Promises:
+//  - wait(s) runs beforeWait, then handles Qt's events, resting in Qt until an event comes, s
+//    seconds pass (a precise Qt timer) or wake() is called; wait(0) handles what is pending and
+//    rests not at all. s that is not finite rests until an event or a wake-up.
+//  - wake() is thread-safe and never lost: one that comes before a wait makes it return at once.
+//  - Re-entrant: a Qt event handler run by wait() (a click) may run a nested run loop, which
+//    waits again inside it.
+//  - The outermost wait (none running around it) first deletes the objects whose deleteLater()
+//    came outside Qt's event handlers (Qt's own loop, which would, never runs); one inside an event
+//    handler leaves them, as the handler's object may be one of them.
+//  - Without a QCoreApplication (none made yet, or gone) it still rests and wakes, on its own;
+//    it takes Qt up at the first wait once one exists.
+//  Make on the main thread and set it on the main loop only; never destroy it while one of its
+//  waits runs.
+#include <QMetaObject>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+#include "platform/linux/executor.h"
+
+class QAbstractEventDispatcher;
+
+namespace desktop {
+
+class QtLoopWaiter : public linuxhost::LoopWaiter {
+ public:
+  QtLoopWaiter();
+  ~QtLoopWaiter() override;
+  QtLoopWaiter(const QtLoopWaiter&) = delete;
+  QtLoopWaiter& operator=(const QtLoopWaiter&) = delete;
+
+  void wait(double seconds) override;
+  void wake() override;
+
+  // Runs on the main thread, the loop's lock let go, before every wait (nested ones too).
+  void setBeforeWait(std::function<void()> hook) { beforeWait_ = std::move(hook); }
+  // Waits running now, the nested ones included.
+  int depth() const { return depth_; }
+
+ private:
+  // Finds Qt's dispatcher of the application's thread; false when there is none.
+  bool useQt();
+  void restWithoutQt(double seconds);
+
+  std::function<void()> beforeWait_;
+  int depth_ = 0;
+  QMetaObject::Connection appGone_;
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  QAbstractEventDispatcher* dispatcher_ = nullptr;  // guarded by mutex_
+  bool wakeSet_ = false;                            // guarded by mutex_; only without Qt
+};
+
+}  // namespace desktop

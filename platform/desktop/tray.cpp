@@ -1,0 +1,207 @@
+#include "platform/desktop/tray.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/desktop/screen_map.h"
+#include "platform/desktop/widget_support.h"
+#include "platform/os/host.h"
+#include "platform/os/runloop.h"
+#include "platform/ui/application.h"
+#include "platform/ui/backend.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/window.h"
+
+namespace desktop {
+namespace {
+
+// A click on the icon this soon after a click elsewhere closed the menu was that click.
+constexpr qint64 kClosingClickMs = 300;
+
+ui::StatusItem* statusItem() {
+  if (!ui::Application::isRunning() || !ui::Application::shared().hasStatusItem()) return nullptr;
+  return &ui::Application::shared().statusItem();
+}
+
+ui::Menu* openStatusMenu() {
+  ui::StatusItem* item = statusItem();
+  ui::Menu* menu = item ? item->menu().get() : nullptr;
+  return menu && menu->isOpen() && menu->window() ? menu : nullptr;
+}
+
+QString toolTipFor(const ui::Button& button) {
+  QString title = qText(button.title()), tip = qText(button.toolTip());
+  if (title.isEmpty() || title == tip) return tip;
+  return tip.isEmpty() ? title : title + QStringLiteral("\n") + tip;
+}
+
+// The model frame of a Qt screen: the model screen of the same rank (as the renderer pairs
+// them), else its geometry turned into model coordinates.
+ui::Rect modelScreenOf(const QScreen& screen) {
+  std::vector<QScreen*> ordered = orderedScreens();
+  auto rank = static_cast<size_t>(std::find(ordered.begin(), ordered.end(), &screen) - ordered.begin());
+  if (os::Host::isInstalled())
+    if (auto* backend = dynamic_cast<ui::Backend*>(&os::Host::current()))
+      if (auto screens = backend->screens(); rank < screens.size()) return screens[rank].frame;
+  return modelFrame(screen.geometry(), ordered.empty() ? screen.geometry() : ordered.front()->geometry());
+}
+
+}  // namespace
+
+Tray::Tray(Renderer& renderer) : renderer_(renderer), icon_(std::make_unique<QSystemTrayIcon>()) {
+  QObject::connect(icon_.get(), &QSystemTrayIcon::activated, icon_.get(),
+                   [this](QSystemTrayIcon::ActivationReason reason) { activate(reason); });
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    QObject::connect(app, &QGuiApplication::focusWindowChanged, this, [this](QWindow* now) {
+      // Focus that went to another of this program's windows was a click there; focus gone to no
+      // window of ours may be the tray's own host taking the click that opened the menu.
+      if (menuWatched_ && menuWidget_ && now && now != menuWidget_->windowHandle()) closeMenuSoon();
+    });
+  }
+}
+
+Tray::~Tray() {
+  if (menuWidget_) menuWidget_->removeEventFilter(this);
+  icon_->hide();
+}
+
+void Tray::sync() {
+  ui::StatusItem* item = statusItem();
+  bool visible = item && item->isVisible;
+  if (item) {
+    ui::Button& button = item->button();
+    // The files are looked up only when the image changes.
+    QString image = button.image() ? qText(button.image()->description()) : QString();
+    if (!iconSet_ || image != image_) {
+      iconSet_ = true;
+      image_ = image;
+      std::optional<std::string> path;
+      if (button.image() && renderer_.imagePath) path = renderer_.imagePath(*button.image());
+      if (!path && os::Host::isInstalled())
+        path = os::Host::current().bundle().pathForResource("logo", "png");
+      QString file = path ? qText(*path) : QString();
+      iconFile_ = file;
+      QIcon icon(file);
+      if (file.isEmpty() || icon.isNull()) {
+        // A tray shows nothing without an icon; a plain square keeps the item reachable.
+        QPixmap square(22, 22);
+        square.fill(QColor(40, 120, 140));
+        icon = QIcon(square);
+      }
+      icon_->setIcon(icon);
+    }
+    QString tip = toolTipFor(button);
+    if (tip != toolTip_) {
+      toolTip_ = tip;
+      icon_->setToolTip(tip);
+    }
+  }
+  if (visible && !trayChecked_) {
+    trayChecked_ = true;
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+      std::fprintf(stderr, "quorvel: no system tray here; the status item is not shown\n");
+  }
+  if (icon_->isVisible() != visible) icon_->setVisible(visible);
+  watchMenu();
+}
+
+void Tray::activate(QSystemTrayIcon::ActivationReason reason) {
+  if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context) return;
+  bool right = reason == QSystemTrayIcon::Context;
+  bool closingClick = closedElsewhere_.isValid() && closedElsewhere_.elapsed() < kClosingClickMs;
+  closedElsewhere_.invalidate();
+  std::weak_ptr<bool> alive = alive_;
+  os::DispatchQueue::main().async([this, alive, right, closingClick] {
+    ui::StatusItem* item = statusItem();
+    if (!item) return;
+    if (!right) {
+      if (ui::Menu* open = openStatusMenu()) {
+        open->close();
+        return;
+      }
+      if (closingClick && item->menu()) return;
+    }
+    item->userClick(right);
+    if (alive.lock()) placeMenu();
+  });
+}
+
+void Tray::placeMenu() {
+  ui::Menu* menu = openStatusMenu();
+  if (!menu) return;
+  QRect tray = icon_->geometry();
+  QScreen* screen = tray.isEmpty() ? nullptr : QGuiApplication::screenAt(tray.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (!screen) return;
+  ui::Window& window = *menu->window();
+  window.setFrame(menuFrameFor(tray, screen->geometry(), window.frame().size, modelScreenOf(*screen)));
+  menuPlaced_ = true;
+}
+
+void Tray::watchMenu() {
+  ui::Menu* menu = openStatusMenu();
+  if (!menu) {
+    menuPlaced_ = menuWatched_ = menuActive_ = false;
+    return;
+  }
+  // Opened from code rather than by a click on the icon.
+  if (!menuPlaced_) placeMenu();
+  QWidget* widget = renderer_.widgetFor(*menu->window());
+  if (!widget || !widget->isVisible()) return;
+  if (menuWidget_ != widget) {
+    if (menuWidget_) menuWidget_->removeEventFilter(this);
+    menuWidget_ = widget;
+    widget->installEventFilter(this);
+  }
+  if (!menuWatched_) {
+    menuWatched_ = true;
+    menuActive_ = widget->isActiveWindow();
+    // A menu window that takes no focus is closed by focus moving to another window of ours.
+    if (!(widget->windowFlags() & Qt::WindowDoesNotAcceptFocus)) widget->activateWindow();
+  }
+}
+
+void Tray::closeMenuSoon() {
+  closedElsewhere_.start();
+  os::DispatchQueue::main().async([] {
+    if (ui::Menu* open = openStatusMenu()) open->close();
+  });
+}
+
+bool Tray::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != menuWidget_.data()) return false;
+  if (event->type() == QEvent::WindowActivate) {
+    menuActive_ = true;
+  } else if (event->type() == QEvent::WindowDeactivate && menuActive_) {
+    // Only a menu that had the activation lost it to a click elsewhere.
+    menuActive_ = false;
+    closeMenuSoon();
+  }
+  return false;
+}
+
+ui::Rect Tray::menuFrameFor(const QRect& tray, const QRect& screen, ui::Size size,
+                            const ui::Rect& modelScreen) {
+  double left = screen.x(), right = screen.x() + screen.width();
+  double upper = screen.y(), lower = screen.y() + screen.height();
+  double x = right - size.width, y = upper;  // Qt coordinates of the menu's top left
+  if (!tray.isEmpty()) {
+    bool inUpperHalf = tray.y() + tray.height() / 2.0 < upper + screen.height() / 2.0;
+    x = tray.x();
+    y = inUpperHalf ? tray.y() + tray.height() : tray.y() - size.height;
+  }
+  x = std::clamp(x, left, std::max(left, right - size.width));
+  y = std::clamp(y, upper, std::max(upper, lower - size.height));
+  // Measured from the screen's top-left corner, as the renderer places it back.
+  return ui::Rect(modelScreen.minX() + (x - left), modelScreen.maxY() - (y - upper) - size.height, size.width,
+                  size.height);
+}
+
+}  // namespace desktop

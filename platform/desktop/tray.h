@@ -1,0 +1,78 @@
+#pragma once
+// The running application's status item as a system tray icon.
+//
+// Promises:
+//  - sync() shows the status item while the application runs, has one and it is visible: its
+//    button's image as the icon (the bundle's logo when it has none), its title and tool tip as
+//    the icon's tool tip. Unchanged state costs a few comparisons. Without a system tray it says so
+//    once on the standard error and goes on.
+//  - A click on the icon reaches the status item on the main queue, never inline: a left click
+//    (Trigger) as userClick(), the context click as userClick(true); a left click while the
+//    item's menu is open closes it, as does one that comes just after the menu closed because
+//    the click took the activation away.
+//  - The status item's menu opens next to the icon: its model window is placed beside the icon's
+//    geometry (at the primary screen's top right when the tray tells none), in model coordinates.
+//    The menu window is activated once shown (unless it takes no focus), and closes on the main
+//    queue when it loses the activation or the focus goes to another of the program's windows,
+//    as a click elsewhere does.
+//  Make and use on the main thread after the QApplication exists; the renderer outlives it.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QSystemTrayIcon>
+#include <memory>
+
+#include "platform/desktop/renderer.h"
+#include "platform/ui/geometry.h"
+
+namespace desktop {
+
+class Tray : public QObject {
+ public:
+  explicit Tray(Renderer& renderer);
+  ~Tray() override;
+  Tray(const Tray&) = delete;
+  Tray& operator=(const Tray&) = delete;
+
+  // Brings the icon in step with the status item; call after each presenter refresh.
+  void sync();
+  // What the icon's activated signal runs.
+  void activate(QSystemTrayIcon::ActivationReason reason);
+
+  const QSystemTrayIcon& icon() const { return *icon_; }
+  // The image file the icon shows ("" for none).
+  const QString& iconFile() const { return iconFile_; }
+
+  // The model frame of a menu of `size` beside a tray icon at `tray` (Qt global coordinates;
+  // empty when unknown) on the Qt screen `screen`, whose model frame is `modelScreen`: below the
+  // icon when it sits in the screen's upper half, else above it, kept on the screen; at the
+  // screen's top right when `tray` is empty.
+  static ui::Rect menuFrameFor(const QRect& tray, const QRect& screen, ui::Size size,
+                               const ui::Rect& modelScreen);
+
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void placeMenu();
+  void watchMenu();
+  void closeMenuSoon();
+
+  Renderer& renderer_;
+  std::unique_ptr<QSystemTrayIcon> icon_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  bool iconSet_ = false;
+  QString image_;
+  QString iconFile_;
+  QString toolTip_;
+  bool trayChecked_ = false;
+  // The status menu's current opening.
+  bool menuPlaced_ = false;
+  bool menuWatched_ = false;
+  bool menuActive_ = false;
+  QPointer<QWidget> menuWidget_;
+  QElapsedTimer closedElsewhere_;
+};
+
+}  // namespace desktop

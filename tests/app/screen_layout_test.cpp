@@ -1,0 +1,151 @@
+// The routine screens in the full-screen blocking window: each screen's controls sit in a block
+// centred in the window, on every screen a morning routine shows and after the window's frame
+// changes.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/routine/ViewController.h"
+#include "app/routine/firstViewController.h"
+#include "app/routine/habit_progress.h"
+#include "app/routine/logQuantityVc.h"
+#include "app/routine/mainWindowController.h"
+#include "app/routine/thirdVc.h"
+#include "app/shared/controllers.h"
+#include "app/shared/state.h"
+#include "platform/os/calendar.h"
+#include "platform/os/value.h"
+#include "platform/ui/window.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using nlohmann::json;
+
+json habitJson(const char* name, int seconds) {
+  return json{{"name", name}, {"durationSeconds", seconds}, {"videoUrl", json::array()}};
+}
+
+class ScreenLayoutTest : public testing::Test {
+ protected:
+  // 08:00 on a 1440x900 screen; the morning routine (Stretch, Water with a count to log, Plan)
+  // is not shown yet.
+  void SetUp() override {
+    support::HarnessOptions o;
+    o.start = "2024-01-01 08:00:00";
+    o.screens = {ui::Rect(0, 0, 1440, 900)};
+    o.launch = false;
+    h = std::make_unique<support::Harness>(o);
+    json water = habitJson("Water", 30);
+    water["logQuantity"] = true;
+    water["logQuantityQuestion"] = "For <activity>, how many glasses?";
+    json doc{{"morningHabits", json::array({habitJson("Stretch", 60), water, habitJson("Plan", 45)})},
+             {"eveningHabits", json::array()},
+             {"breakActivities", json::array({habitJson("Walk", 30)})},
+             {"breakAfterMinutes", 50},
+             {"startTime", "07:30"},
+             {"shutOffTime", "21:00"}};
+    h->defaults().set(app::kUserdefaultsFirstRun, os::Value::boolean(true));
+    h->defaults().set(app::kUserdefaultsSelectedJson, os::Value::string(doc.dump()));
+    h->defaults().set(
+        app::kUserdefaultsLastHabitShowDate,
+        os::Value::date(
+            *os::DateFormatter("yyyy-MM-dd HH:mm:ss", "UTC", "en_US_POSIX").date("2024-01-01 07:30:00")));
+    h->launch();
+    onMain([] { app::mainWindowControllerObj()->showWindow(); });
+  }
+  void onMain(const std::function<void()>& fn) {
+    h->host().virtualExecutor().runInMain(fn);
+    h->host().runUntilIdle();
+  }
+  ui::Window& window() { return *app::mainWindowControllerObj()->window(); }
+
+  // The control is centred across the window, and the block holding it (the view just below its
+  // screen's root) is centred both ways.
+  void expectCentred(const std::string& identifier) {
+    SCOPED_TRACE(identifier);
+    ui::View* control = h->find(identifier);
+    ASSERT_NE(control, nullptr);
+    ASSERT_FALSE(control->isHiddenOrHasHiddenAncestor());
+    ui::View* block = control;
+    while (block->superview() && !block->superview()->viewController()) block = block->superview();
+    ASSERT_NE(block->superview(), nullptr);
+    const ui::Size size = window().frame().size;
+    const ui::Rect c = control->frameInWindow(), b = block->frameInWindow();
+    EXPECT_EQ(c.minX() + c.width() / 2, size.width / 2);
+    EXPECT_EQ(b.minX() + b.width() / 2, size.width / 2);
+    EXPECT_EQ(b.minY() + b.height() / 2, size.height / 2);
+  }
+
+  std::unique_ptr<support::Harness> h;
+};
+
+// The list, a habit's timer, the finished card, the quantity overlay and the next-habit quiz, each
+// swapped in while the window is up.
+TEST_F(ScreenLayoutTest, EachScreenOfTheMorningRoutineIsCentred) {
+  onMain([] { app::mainViewControllerObj()->showAllMorningHabits(); });
+  h->advance(30);
+  expectCentred("btnStartFirstHabit");
+  ASSERT_TRUE(h->click("btnStartFirstHabit"));
+  expectCentred("lblTimer");
+  h->advance(60);  // Stretch ends
+  expectCentred("btnMain");
+  ASSERT_TRUE(h->click("btnMain"));
+  expectCentred("lblTimer");
+  h->advance(30);  // Water ends and asks for its count
+  expectCentred("textFieldCount");
+  ASSERT_TRUE(h->type("textFieldCount", "3"));
+  ASSERT_TRUE(h->click("btnOk"));
+  expectCentred("btnMain");
+  onMain([] { app::thirdVcObj()->randomIntToRememberNextHabit = app::kRememberNextHabitDraw; });
+  ASSERT_TRUE(h->click("btnMain"));
+  ASSERT_TRUE(app::rememberNextHabitVcObj);
+  expectCentred("popupBtnHabits");
+}
+
+TEST_F(ScreenLayoutTest, TheBlocksFollowTheWindowsFrame) {
+  onMain([] { app::mainViewControllerObj()->showAllMorningHabits(); });
+  h->advance(30);
+  ASSERT_TRUE(h->click("btnStartFirstHabit"));
+  h->advance(60);
+  ASSERT_TRUE(h->click("btnMain"));
+  h->advance(30);  // the quantity overlay over Water's finished card
+  ASSERT_TRUE(h->find("textFieldCount"));
+  for (ui::Rect frame : {ui::Rect(0, 0, 1920, 1080), ui::Rect(0, 0, 1280, 800), ui::Rect(0, 0, 1440, 900)}) {
+    SCOPED_TRACE(frame.width());
+    onMain([&] { window().setFrame(frame, true); });
+    expectCentred("textFieldCount");
+    // The overlay still covers the whole window.
+    EXPECT_EQ(app::logQuantityVcObj()->view()->frameInWindow(),
+              ui::Rect(0, 0, frame.width(), frame.height()));
+  }
+}
+
+// The welcome's image rises above its title: it stays inside its block (a widget shows nothing
+// outside its parent), in each mode of the list screen too.
+TEST_F(ScreenLayoutTest, TheWelcomeAndListImageStaysInsideItsBlock) {
+  struct Mode {
+    std::function<void()> show;
+    double countDown;
+  };
+  const Mode modes[] = {
+      {[] { app::mainViewControllerObj()->showFirstTimeVc(); }, 0},
+      {[] { app::mainViewControllerObj()->showAllMorningHabits(); }, 30},
+  };
+  for (const Mode& mode : modes) {
+    onMain(mode.show);
+    h->advance(mode.countDown);
+    expectCentred("btnStartFirstHabit");
+    ui::View& image = *app::firstViewControllerObj()->imgView;
+    ASSERT_NE(image.superview(), nullptr);
+    const ui::Rect block = image.superview()->bounds(), f = image.frame();
+    EXPECT_GE(f.minY(), 0);
+    EXPECT_LE(f.maxY(), block.height());
+    EXPECT_EQ(f.height(), 160);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include "platform/desktop/tray.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "platform/ui/event.h"
+#include "platform/ui/menu.h"
+#include "tests/desktop/desktop_fixture.h"
+
+namespace desktoptest {
+namespace {
+
+using desktop::Tray;
+
+class TrayTest : public DesktopTest {
+ protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    tray = std::make_unique<Tray>(renderer);
+  }
+  void TearDown() override {
+    tray.reset();
+    DesktopTest::TearDown();
+  }
+  ui::StatusItem& item() { return ui::Application::shared().statusItem(); }
+  // A menu of one 200 x 100 view.
+  std::shared_ptr<ui::Menu> menuOfOneView() {
+    auto menu = std::make_shared<ui::Menu>();
+    auto entry = std::make_shared<ui::MenuItem>("Panel");
+    entry->view = ui::View::make(ui::Rect(0, 0, 200, 100));
+    menu->addItem(entry);
+    return menu;
+  }
+  // What the presenter does on each refresh.
+  void refresh() {
+    for (ui::Window* w : ui::Application::shared().windows()) renderer.render(*w);
+    tray->sync();
+  }
+
+  desktop::Renderer renderer;
+  std::unique_ptr<Tray> tray;
+};
+
+TEST_F(TrayTest, IconFollowsTheStatusItemsImageTextsAndVisibility) {
+  tray->sync();
+  EXPECT_FALSE(tray->icon().isVisible()) << "no status item yet";
+
+  item().button().setTitle("25:00");
+  tray->sync();
+  EXPECT_TRUE(tray->icon().isVisible());
+  EXPECT_TRUE(tray->iconFile().endsWith("/logo.png")) << tray->iconFile().toStdString();
+  EXPECT_FALSE(tray->icon().icon().isNull());
+  EXPECT_EQ(tray->icon().toolTip(), "25:00");
+
+  item().button().setImage(ui::Image::named("clock22"));
+  item().button().setToolTip("Focus timer");
+  tray->sync();
+  EXPECT_TRUE(tray->iconFile().endsWith("/clock22.png")) << tray->iconFile().toStdString();
+  EXPECT_EQ(tray->icon().toolTip(), "25:00\nFocus timer");
+
+  item().button().setImage(ui::Image::named("no-such-image"));
+  item().button().setTitle("");
+  tray->sync();
+  EXPECT_TRUE(tray->iconFile().endsWith("/logo.png"));
+  EXPECT_EQ(tray->icon().toolTip(), "Focus timer");
+
+  item().isVisible = false;
+  tray->sync();
+  EXPECT_FALSE(tray->icon().isVisible());
+  item().isVisible = true;
+  tray->sync();
+  EXPECT_TRUE(tray->icon().isVisible());
+  ui::Application::end();
+  tray->sync();
+  EXPECT_FALSE(tray->icon().isVisible()) << "the application ended";
+}
+
+TEST_F(TrayTest, ClicksReachTheStatusItemOnTheMainQueue) {
+  std::vector<ui::EventType> seen;
+  auto monitor =
+      ui::Application::shared().addLocalMonitorForEvents(ui::EventMask::any, [&](const ui::Event& e) {
+        seen.push_back(e.type);
+        return &e;
+      });
+  int actions = 0;
+  item().button().setAction([&](ui::Control&) { ++actions; });
+  tray->sync();
+
+  tray->activate(QSystemTrayIcon::Trigger);
+  EXPECT_TRUE(seen.empty()) << "never inline";
+  runMainQueue();
+  EXPECT_EQ(seen, (std::vector<ui::EventType>{ui::EventType::leftMouseDown, ui::EventType::leftMouseUp}));
+  EXPECT_EQ(actions, 1);
+
+  seen.clear();
+  tray->activate(QSystemTrayIcon::Context);
+  tray->activate(QSystemTrayIcon::DoubleClick);
+  tray->activate(QSystemTrayIcon::MiddleClick);
+  runMainQueue();
+  EXPECT_EQ(seen, (std::vector<ui::EventType>{ui::EventType::rightMouseDown, ui::EventType::rightMouseUp}));
+  ui::Application::shared().removeMonitor(monitor);
+}
+
+TEST_F(TrayTest, MenuOpensBesideTheIconAndClosesOnASecondClick) {
+  auto menu = menuOfOneView();
+  item().setMenu(menu);
+  refresh();
+
+  tray->activate(QSystemTrayIcon::Trigger);
+  runMainQueue();
+  ASSERT_TRUE(menu->isOpen());
+  QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_NE(screen, nullptr);
+  refresh();
+  QWidget* shown = renderer.widgetFor(*menu->window());
+  ASSERT_NE(shown, nullptr);
+  EXPECT_TRUE(shown->isVisible());
+  // Offscreen there is no tray to tell the icon's place: the screen's top right.
+  QRect qs = screen->geometry();
+  EXPECT_EQ(shown->geometry(), QRect(qs.x() + qs.width() - 200, qs.y(), 200, 100));
+
+  tray->activate(QSystemTrayIcon::Trigger);
+  runMainQueue();
+  EXPECT_FALSE(menu->isOpen());
+}
+
+TEST_F(TrayTest, MenuClosesWhenItsWindowLosesTheActivation) {
+  auto menu = menuOfOneView();
+  item().setMenu(menu);
+  menu->open();  // from code, at the model's own place
+  refresh();
+  QWidget* shown = renderer.widgetFor(*menu->window());
+  ASSERT_NE(shown, nullptr);
+  refresh();  // placed by the first, shown there by the next
+  QRect qs = QGuiApplication::primaryScreen()->geometry();
+  EXPECT_EQ(shown->geometry(), QRect(qs.x() + qs.width() - 200, qs.y(), 200, 100));
+
+  QEvent activate(QEvent::WindowActivate), deactivate(QEvent::WindowDeactivate);
+  QCoreApplication::sendEvent(shown, &activate);
+  QCoreApplication::sendEvent(shown, &deactivate);
+  EXPECT_TRUE(menu->isOpen()) << "closed on the main queue, not inline";
+  runMainQueue();
+  EXPECT_FALSE(menu->isOpen());
+}
+
+TEST_F(TrayTest, MenuClosesWhenTheFocusGoesToAnotherWindowOfTheProgram) {
+  auto menu = menuOfOneView();
+  item().setMenu(menu);
+  menu->open();
+  refresh();
+  QWidget other;
+  other.setGeometry(10, 10, 100, 100);
+  other.show();
+  other.activateWindow();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QGuiApplication::focusWindow(), other.windowHandle());
+  EXPECT_TRUE(menu->isOpen()) << "closed on the main queue, not inline";
+  runMainQueue();
+  EXPECT_FALSE(menu->isOpen());
+}
+
+TEST(TrayPlacementTest, MenuGoesBesideTheIconAndStaysOnTheScreen) {
+  const QRect screen(0, 0, 1920, 1080);
+  const ui::Rect modelScreen(0, 0, 1920, 1080);
+  const ui::Size menu{200, 100};
+  struct Case {
+    QRect tray;
+    ui::Rect frame;  // model: y up from the bottom of the 1080-high first screen
+  };
+  const Case cases[] = {
+      {QRect(1500, 0, 24, 24), ui::Rect(1500, 1080 - 24 - 100, 200, 100)},     // top bar: below
+      {QRect(1880, 0, 24, 24), ui::Rect(1720, 956, 200, 100)},                 // kept left of the edge
+      {QRect(100, 1056, 24, 24), ui::Rect(100, 24, 200, 100)},                 // bottom panel: above
+      {QRect(0, 1056, 24, 24), ui::Rect(0, 24, 200, 100)},                     // left corner
+      {QRect(1896, 500, 24, 24), ui::Rect(1720, 1080 - 524 - 100, 200, 100)},  // side panel, upper half
+      {QRect(), ui::Rect(1720, 980, 200, 100)},                                // unknown: top right
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Tray::menuFrameFor(c.tray, screen, menu, modelScreen), c.frame)
+        << c.tray.x() << "," << c.tray.y() << " " << c.tray.width() << "x" << c.tray.height();
+
+  // A second screen of another size right of the first, whose model frame is (1920, 360); a
+  // model screen larger than Qt's; a menu taller than the screen.
+  EXPECT_EQ(Tray::menuFrameFor(QRect(3180, 0, 24, 24), QRect(1920, 0, 1280, 720), menu,
+                               ui::Rect(1920, 360, 1280, 720)),
+            ui::Rect(3000, 1080 - 24 - 100, 200, 100));
+  EXPECT_EQ(Tray::menuFrameFor(QRect(), QRect(0, 0, 800, 600), menu, modelScreen),
+            ui::Rect(600, 980, 200, 100));
+  EXPECT_EQ(Tray::menuFrameFor(QRect(100, 0, 24, 24), screen, ui::Size{200, 2000}, modelScreen),
+            ui::Rect(100, 1080 - 2000, 200, 2000));
+}
+
+}  // namespace
+}  // namespace desktoptest

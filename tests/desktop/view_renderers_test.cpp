@@ -1,0 +1,645 @@
+// The controls' renderers and the house style, drawn off screen.
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGraphicsDropShadowEffect>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QMovie>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <functional>
+#include <string>
+
+#include "platform/desktop/renderer.h"
+#include "platform/desktop/style.h"
+#include "platform/ui/control.h"
+#include "platform/ui/popup.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/text_view.h"
+#include "platform/ui/web_view.h"
+#include "tests/desktop/desktop_fixture.h"
+
+namespace desktoptest {
+namespace {
+
+using desktop::Renderer;
+
+// Every test here sees the house style as the program shows it; the application is put back after.
+class ViewRenderersTest : public DesktopTest {
+ protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    auto* app = qApp;
+    oldStyle_ = app->style()->name();
+    oldPalette_ = app->palette();
+    oldFont_ = app->font();
+    desktop::houseStyle().applyTo(*app);
+  }
+  void TearDown() override {
+    auto* app = qApp;
+    app->setStyleSheet(QString());
+    app->setStyle(oldStyle_);
+    app->setPalette(oldPalette_);
+    app->setFont(oldFont_);
+    DesktopTest::TearDown();
+  }
+
+  template <class W>
+  W* widget(const ui::View& v) {
+    return dynamic_cast<W*>(renderer.widgetFor(v));
+  }
+  QImage draw(ui::Window& w) { return renderer.render(w)->grab().toImage(); }
+
+  // The bounding box of the pixels in `rect` unlike the colour at `reference` (empty when none).
+  static QRect ink(const QImage& image, QRect rect, QPoint reference) {
+    QRgb bg = image.pixel(reference);
+    QRect box;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+      for (int x = rect.left(); x <= rect.right(); ++x)
+        if (image.pixel(x, y) != bg) box |= QRect(x, y, 1, 1);
+    return box;
+  }
+
+  Renderer renderer;
+
+ private:
+  QString oldStyle_;
+  QPalette oldPalette_;
+  QFont oldFont_;
+};
+
+TEST_F(ViewRenderersTest, RoutineScreenHasABigTitleAQuietSubtitleAndOneMainButton) {
+  auto window = shownWindow(ui::Rect(0, 0, 480, 270));
+  window->backgroundColor = ui::Color::white();
+  auto title = ui::TextField::label("Good morning");
+  title->setIdentifier("lblTitle");
+  title->setFrame(ui::Rect(20, 200, 440, 50));
+  title->setAlignment(ui::TextAlignment::center);
+  auto subtitle = ui::TextField::label("Drink a glass of water");
+  subtitle->setIdentifier("lblSubTitle");
+  subtitle->setFrame(ui::Rect(20, 150, 440, 40));
+  subtitle->setAlignment(ui::TextAlignment::center);
+  auto main = ui::Button::make("Start");
+  main->setIdentifier("btnMain");
+  main->setFrame(ui::Rect(140, 30, 200, 48));
+  auto other = ui::Button::make("Later");
+  other->setFrame(ui::Rect(10, 10, 80, 30));
+  for (const auto& v : std::vector<std::shared_ptr<ui::View>>{title, subtitle, main, other})
+    window->contentView()->addSubview(v);
+
+  QImage image = draw(*window);
+  QPoint background(2, 2);
+  // Qt's y = 270 - (minY + height).
+  QRect titleInk = ink(image, QRect(0, 0, 480, 70), background);
+  QRect subtitleInk = ink(image, QRect(0, 75, 480, 50), background);
+  ASSERT_FALSE(titleInk.isEmpty());
+  ASSERT_FALSE(subtitleInk.isEmpty());
+  EXPECT_TRUE(QRect(20, 20, 440, 50).contains(titleInk));
+  EXPECT_TRUE(QRect(20, 80, 440, 40).contains(subtitleInk));
+  EXPECT_GT(titleInk.height(), subtitleInk.height() * 1.3);
+  // Centred: about as much room on either side.
+  EXPECT_NEAR(titleInk.left() - 20, 460 - titleInk.right(), 4);
+
+  const desktop::Style& style = desktop::houseStyle();
+  EXPECT_EQ(widget<QLabel>(*title)->font().pixelSize(), static_cast<int>(style.titleSize));
+  EXPECT_EQ(widget<QPushButton>(*main)->property("quorvelRole").toString(), "main");
+  EXPECT_EQ(widget<QPushButton>(*other)->property("quorvelRole").toString(), "");
+  // The main button is filled with the accent; the other is not.
+  EXPECT_EQ(image.pixelColor(150, 200), style.accent);
+  EXPECT_NE(image.pixelColor(14, 245), style.accent);
+
+  // The model's own font wins over the role.
+  title->setFont(ui::Font::system(14));
+  renderer.render(*window);
+  EXPECT_EQ(widget<QLabel>(*title)->font().pixelSize(), 14);
+}
+
+TEST_F(ViewRenderersTest, ARoleFontShrinksToFitItsFrame) {
+  auto window = shownWindow(ui::Rect(0, 0, 300, 100));
+  auto title = ui::TextField::label("A rather long title for so narrow a frame");
+  title->setIdentifier("lblTitle");
+  title->setFrame(ui::Rect(0, 0, 160, 40));
+  title->maximumNumberOfLines = 1;
+  window->contentView()->addSubview(title);
+  renderer.render(*window);
+  QLabel* label = widget<QLabel>(*title);
+  ASSERT_NE(label, nullptr);
+  EXPECT_LT(label->font().pixelSize(), static_cast<int>(desktop::houseStyle().titleSize));
+  EXPECT_GE(label->font().pixelSize(), static_cast<int>(desktop::houseStyle().bodySize));
+}
+
+TEST_F(ViewRenderersTest, AttributedTextDrawsItsRunsAndInlineImagesAndNeverReadsTextAsMarkup) {
+  auto window = shownWindow(ui::Rect(0, 0, 400, 100));
+  window->backgroundColor = ui::Color::white();
+  auto make = [&](const char* image, ui::Rect frame) {
+    ui::AttributedString s;
+    s.alignment = ui::TextAlignment::left;
+    s.appendAttachment(ui::Image::named(image));
+    auto label = ui::TextField::label("");
+    label->setAttributedStringValue(s);
+    label->setFrame(frame);
+    window->contentView()->addSubview(label);
+    return label;
+  };
+  auto shown = make("clock22", ui::Rect(0, 60, 200, 40));
+  auto missing = make("no such image", ui::Rect(200, 60, 200, 40));
+  auto text = ui::TextField::label("");
+  ui::AttributedString s;
+  ui::TextRun red{"<b>&amp;</b> red"};
+  red.foregroundColor = ui::Color::rgb255(255, 0, 0);
+  red.font = ui::Font::boldSystem(20);
+  s.append(red);
+  text->setAttributedStringValue(s);
+  text->setFrame(ui::Rect(0, 0, 400, 50));
+  window->contentView()->addSubview(text);
+
+  QImage image = draw(*window);
+  QPoint background(399, 45);
+  QRect clock = ink(image, QRect(0, 0, 200, 40), background);
+  EXPECT_GE(clock.width(), 15);  // the 22-point image, inline
+  EXPECT_TRUE(ink(image, QRect(200, 0, 200, 40), background).isEmpty());
+  (void)shown;
+  (void)missing;
+
+  QLabel* label = widget<QLabel>(*text);
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(label->text().contains("&lt;b&gt;&amp;amp;&lt;/b&gt;"));
+  EXPECT_FALSE(label->text().contains("<b>"));
+  int reds = 0;
+  for (int y = 50; y < 100; ++y)
+    for (int x = 0; x < 400; ++x) {
+      QColor c = image.pixelColor(x, y);
+      reds += c.red() > 200 && c.green() < 80 && c.blue() < 80;
+    }
+  EXPECT_GT(reds, 20);
+
+  // Plain labels show markup-like text as it stands.
+  auto plain = ui::TextField::label("<i>not italic</i>");
+  window->contentView()->addSubview(plain);
+  renderer.render(*window);
+  EXPECT_EQ(widget<QLabel>(*plain)->textFormat(), Qt::PlainText);
+}
+
+// A control the user changes once, then the model changes from code.
+struct ControlCase {
+  const char* name;
+  std::function<std::shared_ptr<ui::View>(int& actions)> make;
+  std::function<void(QWidget&)> user;
+  std::function<std::string(ui::View&)> model;
+  std::function<std::string(QWidget&)> shown;
+  std::string afterUser;
+  std::function<void(ui::View&)> fromCode;
+  std::string afterCode;
+};
+
+std::string onOff(bool on) { return on ? "on" : "off"; }
+
+std::shared_ptr<ui::View> button(ui::ButtonKind kind, int& actions) {
+  auto b = ui::Button::make("Remind me", kind);
+  b->setAction([&actions](ui::Control&) { ++actions; });
+  return b;
+}
+
+const ControlCase kControlCases[] = {
+    {"checkBox", [](int& n) { return button(ui::ButtonKind::checkBox, n); },
+     [](QWidget& w) { static_cast<QAbstractButton&>(w).click(); },
+     [](ui::View& v) { return onOff(static_cast<ui::Button&>(v).isOn()); },
+     [](QWidget& w) { return onOff(static_cast<QAbstractButton&>(w).isChecked()); }, "on",
+     [](ui::View& v) { static_cast<ui::Button&>(v).setState(ui::ControlState::off); }, "off"},
+    {"radio", [](int& n) { return button(ui::ButtonKind::radio, n); },
+     [](QWidget& w) { static_cast<QAbstractButton&>(w).click(); },
+     [](ui::View& v) { return onOff(static_cast<ui::Button&>(v).isOn()); },
+     [](QWidget& w) { return onOff(static_cast<QAbstractButton&>(w).isChecked()); }, "on",
+     [](ui::View& v) { static_cast<ui::Button&>(v).setState(ui::ControlState::off); }, "off"},
+    {"popUp",
+     [](int& n) {
+       auto p = ui::PopUpButton::make({"Walk", "Read", "Stretch"});
+       p->setAction([&n](ui::Control&) { ++n; });
+       return std::static_pointer_cast<ui::View>(p);
+     },
+     [](QWidget& w) {
+       auto& combo = static_cast<QComboBox&>(w);
+       combo.setCurrentIndex(2);
+       Q_EMIT combo.activated(2);
+     },
+     [](ui::View& v) { return static_cast<ui::PopUpButton&>(v).titleOfSelectedItem(); },
+     [](QWidget& w) { return static_cast<QComboBox&>(w).currentText().toStdString(); }, "Stretch",
+     [](ui::View& v) { static_cast<ui::PopUpButton&>(v).selectItem(0); }, "Walk"},
+    {"textView",
+     [](int& n) {
+       auto t = ui::TextView::make("");
+       t->textDidChange = [&n](ui::TextView&) { ++n; };
+       return std::static_pointer_cast<ui::View>(t);
+     },
+     [](QWidget& w) { static_cast<QPlainTextEdit&>(w).insertPlainText("my intention"); },
+     [](ui::View& v) { return static_cast<ui::TextView&>(v).string(); },
+     [](QWidget& w) { return static_cast<QPlainTextEdit&>(w).toPlainText().toStdString(); }, "my intention",
+     [](ui::View& v) { static_cast<ui::TextView&>(v).setString("from code"); }, "from code"},
+};
+
+class ControlChangeTest : public ViewRenderersTest, public ::testing::WithParamInterface<ControlCase> {};
+
+TEST_P(ControlChangeTest, UsersChangeReachesTheModelOnceAndTheModelsChangeComesBackWithoutEcho) {
+  const ControlCase& c = GetParam();
+  auto window = shownWindow();
+  int actions = 0;
+  auto view = c.make(actions);
+  view->setFrame(ui::Rect(20, 20, 200, 60));
+  window->contentView()->addSubview(view);
+  renderer.render(*window);
+  QWidget* w = renderer.widgetFor(*view);
+  ASSERT_NE(w, nullptr);
+
+  c.user(*w);
+  // A refresh before the model took the change keeps what the user did.
+  renderer.render(*window);
+  EXPECT_EQ(c.shown(*w), c.afterUser);
+  runMainQueue();
+  EXPECT_EQ(c.model(*view), c.afterUser);
+  EXPECT_EQ(actions, 1);
+
+  c.fromCode(*view);
+  renderer.render(*window);
+  EXPECT_EQ(c.shown(*w), c.afterCode);
+  runMainQueue();
+  EXPECT_EQ(c.model(*view), c.afterCode);
+  EXPECT_EQ(actions, 1);
+  EXPECT_EQ(renderer.widgetFor(*view), w);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, ControlChangeTest, ::testing::ValuesIn(kControlCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(ViewRenderersTest, ARadioTheModelRefusesToTurnOffStaysOn) {
+  auto window = shownWindow();
+  int actions = 0;
+  auto radio = button(ui::ButtonKind::radio, actions);
+  static_cast<ui::Button&>(*radio).setState(ui::ControlState::on);
+  window->contentView()->addSubview(radio);
+  renderer.render(*window);
+  auto* w = widget<QRadioButton>(*radio);
+  ASSERT_NE(w, nullptr);
+  w->click();  // Qt would turn it off; a radio only turns on
+  EXPECT_TRUE(w->isChecked());
+  EXPECT_EQ(actions, 1);
+}
+
+class RefusingPaste : public ui::TextView {
+ public:
+  void paste(void*) override { ++refused; }
+  int refused = 0;
+};
+
+TEST_F(ViewRenderersTest, APasteIsTheModelsToAllowOrRefuse) {
+  auto window = shownWindow();
+  auto plain = ui::TextView::make("ab");
+  auto refusing = std::make_shared<RefusingPaste>();
+  refusing->setString("ab");
+  for (const auto& v : std::vector<std::shared_ptr<ui::View>>{plain, refusing}) {
+    v->setFrame(ui::Rect(0, 0, 200, 60));
+    window->contentView()->addSubview(v);
+  }
+  renderer.render(*window);
+  QApplication::clipboard()->setText("XY");
+  for (const auto& v : std::vector<std::shared_ptr<ui::View>>{plain, refusing}) {
+    auto* editor = widget<QPlainTextEdit>(*v);
+    ASSERT_NE(editor, nullptr);
+    QTextCursor cursor = editor->textCursor();
+    cursor.setPosition(1);
+    editor->setTextCursor(cursor);
+    editor->paste();
+  }
+  runMainQueue();
+  renderer.render(*window);
+  EXPECT_EQ(plain->string(), "aXYb");
+  EXPECT_EQ(widget<QPlainTextEdit>(*plain)->toPlainText(), "aXYb");
+  EXPECT_EQ(refusing->string(), "ab");
+  EXPECT_EQ(refusing->refused, 1);
+  EXPECT_EQ(widget<QPlainTextEdit>(*refusing)->toPlainText(), "ab");
+}
+
+TEST_F(ViewRenderersTest, ReturnInAFieldEndsEditingOnce) {
+  auto window = shownWindow();
+  auto field = ui::TextField::field("name");
+  int ended = 0, actions = 0;
+  field->onEndEditing = [&](ui::TextField&) { ++ended; };
+  field->setAction([&](ui::Control&) { ++actions; });
+  window->contentView()->addSubview(field);
+  renderer.render(*window);
+  auto* edit = widget<QLineEdit>(*field);
+  ASSERT_NE(edit, nullptr);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+  QApplication::sendEvent(edit, &press);
+  runMainQueue();
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(actions, 1);
+}
+
+TEST_F(ViewRenderersTest, KeyboardFocusFollowsTheModelsFirstResponderAndTheUsers) {
+  auto window = shownWindow();
+  auto name = ui::TextField::field("name");
+  name->setFrame(ui::Rect(10, 200, 200, 24));
+  auto other = ui::TextField::field("other");
+  other->setFrame(ui::Rect(10, 150, 200, 24));
+  window->contentView()->addSubview(name);
+  window->contentView()->addSubview(other);
+  QWidget* top = renderer.render(*window);
+
+  name->selectText();
+  renderer.render(*window);
+  auto* nameEdit = widget<QLineEdit>(*name);
+  EXPECT_EQ(top->focusWidget(), nameEdit);
+  EXPECT_EQ(nameEdit->selectedText(), "name");
+
+  // The user moves into the other field: the model hears of it, and a refresh keeps it there.
+  auto* otherEdit = widget<QLineEdit>(*other);
+  otherEdit->setFocus(Qt::MouseFocusReason);
+  QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+  QApplication::sendEvent(otherEdit, &in);
+  runMainQueue();
+  EXPECT_EQ(window->firstResponder(), other.get());
+  renderer.render(*window);
+  EXPECT_EQ(top->focusWidget(), otherEdit);
+}
+
+class Rows : public ui::TableViewDataSource {
+ public:
+  std::vector<std::string> titles{"Stretch", "Water", "Walk"};
+  int changes = 0;
+  int numberOfRows(ui::TableView&) override { return static_cast<int>(titles.size()); }
+  std::shared_ptr<ui::View> viewFor(ui::TableView&, int row) override {
+    auto cell = std::make_shared<ui::TableCellView>();
+    cell->textField = ui::TextField::label(titles[static_cast<size_t>(row)]);
+    cell->textField->setFrame(ui::Rect(4, 2, 120, 20));
+    cell->addSubview(cell->textField);
+    return cell;
+  }
+  void selectionDidChange(ui::TableView&) override { ++changes; }
+};
+
+TEST_F(ViewRenderersTest, TableShowsItsRowsAndAClickOnARowSelectsIt) {
+  auto window = shownWindow(ui::Rect(0, 0, 300, 100));
+  window->backgroundColor = ui::Color::white();
+  Rows rows;
+  auto table = std::make_shared<ui::TableView>(ui::Rect(0, 0, 300, 0));
+  table->setDataSource(&rows);
+  window->contentView()->addSubview(table);
+  table->reloadData();  // three rows of 24: the table is 72 high, at the bottom of the window
+  QWidget* top = renderer.render(*window);
+  for (int row = 0; row < 3; ++row) {
+    auto cell = std::static_pointer_cast<ui::TableCellView>(table->viewAtRow(row));
+    auto* label = widget<QLabel>(*cell->textField);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().toStdString(), rows.titles[static_cast<size_t>(row)]);
+    EXPECT_TRUE(label->isVisibleTo(top));
+  }
+
+  // A press on the second row's text, which passes it on to the table.
+  auto second = std::static_pointer_cast<ui::TableCellView>(table->viewAtRow(1));
+  QWidget* text = renderer.widgetFor(*second->textField);
+  QPointF at(10, 10);
+  QMouseEvent press(QEvent::MouseButtonPress, at, text->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(text, &press);
+  EXPECT_EQ(table->selectedRow(), -1);  // on the main queue
+  runMainQueue();
+  EXPECT_EQ(table->selectedRow(), 1);
+  EXPECT_EQ(rows.changes, 1);
+
+  // The selected row is marked; the others are not. Table top is at 100 - 72 = 28.
+  QImage image = draw(*window);
+  EXPECT_NE(image.pixel(290, 28 + 24 + 12), image.pixel(290, 28 + 12));
+  EXPECT_EQ(image.pixel(290, 28 + 12), image.pixel(290, 28 + 48 + 12));
+}
+
+TEST_F(ViewRenderersTest, WebViewIsAQuietPanelNamingTheAddressAsPlainText) {
+  auto window = shownWindow(ui::Rect(0, 0, 400, 200));
+  auto web = ui::WebView::make(ui::Rect(0, 0, 400, 200));
+  window->contentView()->addSubview(web);
+  web->load("https://example.com/<b>watch</b>");
+  QImage image = draw(*window);
+  auto* panel = widget<QLabel>(*web);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->textFormat(), Qt::PlainText);
+  EXPECT_EQ(panel->text(), "https://example.com/<b>watch</b>");
+  EXPECT_EQ(image.pixelColor(30, 30), desktop::houseStyle().webPanel);
+
+  web->load(ui::kBlankPageAddress);
+  renderer.render(*window);
+  EXPECT_EQ(panel->text(), "");
+  EXPECT_EQ(renderer.widgetFor(*web), panel);
+}
+
+// Draws a solid 20 x 10 image into files the image views show.
+class ImageFiles {
+ public:
+  ImageFiles() {
+    QImage solid(20, 10, QImage::Format_ARGB32);
+    solid.fill(Qt::red);
+    path = dir.filePath("solid.png").toStdString();
+    solid.save(QString::fromStdString(path));
+  }
+  QTemporaryDir dir;
+  std::string path;
+};
+
+struct ScalingCase {
+  int scaling;
+  QSize view;
+  QSize drawn;
+};
+
+class ImageScalingTest : public ViewRenderersTest, public ::testing::WithParamInterface<ScalingCase> {};
+
+TEST_P(ImageScalingTest, ImagesAreScaledAsTheModelSaysAndCentred) {
+  const ScalingCase& c = GetParam();
+  ImageFiles files;
+  auto window = shownWindow(ui::Rect(0, 0, 200, 200));
+  window->backgroundColor = ui::Color::white();
+  auto view = std::make_shared<ui::ImageView>(ui::Rect(0, 0, c.view.width(), c.view.height()));
+  view->setImage(ui::Image::file(files.path));
+  view->imageScaling = c.scaling;
+  window->contentView()->addSubview(view);
+  QImage image = draw(*window);
+  QRect frame(0, 200 - c.view.height(), c.view.width(), c.view.height());
+  QRect drawn = ink(image, frame, QPoint(199, 0));
+  EXPECT_EQ(drawn.size(), c.drawn);
+  EXPECT_EQ(drawn.center(), frame.center());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ImageScalingTest,
+                         ::testing::Values(ScalingCase{0, QSize(100, 80), QSize(20, 10)},  // only down
+                                           ScalingCase{0, QSize(10, 10), QSize(10, 5)},
+                                           ScalingCase{1, QSize(100, 80), QSize(100, 80)},  // fills
+                                           ScalingCase{2, QSize(100, 80), QSize(20, 10)},   // never
+                                           ScalingCase{2, QSize(10, 10), QSize(10, 10)},    // clipped
+                                           ScalingCase{3, QSize(100, 80), QSize(100, 50)}));
+
+TEST_F(ViewRenderersTest, AnimatedImagesPlayOnlyWhileOnAndShown) {
+  auto window = shownWindow();
+  auto gif = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 60, 60));
+  gif->setImage(ui::Image::named("Yawn_small", true));
+  window->contentView()->addSubview(gif);
+  renderer.render(*window);
+  QMovie* movie = renderer.widgetFor(*gif)->findChild<QMovie*>();
+  ASSERT_NE(movie, nullptr);
+  EXPECT_TRUE(movie->isValid());
+  EXPECT_NE(movie->state(), QMovie::Running);
+
+  gif->setAnimates(true);
+  renderer.render(*window);
+  EXPECT_EQ(movie->state(), QMovie::Running);
+  gif->setHidden(true);
+  renderer.render(*window);
+  EXPECT_NE(movie->state(), QMovie::Running);
+  EXPECT_EQ(renderer.widgetFor(*gif)->findChild<QMovie*>(), movie);  // not loaded again
+}
+
+struct ButtonLookCase {
+  const char* name;
+  ui::ImagePosition position;
+  bool attributed;
+  bool expectText;
+  bool expectIcon;
+  bool expectContentLabel;
+};
+
+class ButtonLookTest : public ViewRenderersTest, public ::testing::WithParamInterface<ButtonLookCase> {};
+
+TEST_P(ButtonLookTest, TitleAndImageAreShownWhereTheModelPutsThem) {
+  const ButtonLookCase& c = GetParam();
+  auto window = shownWindow();
+  auto b = ui::Button::make("Settings");
+  b->setFrame(ui::Rect(10, 10, 160, 40));
+  b->setImage(ui::Image::named("clock22"));
+  b->setImagePosition(c.position);
+  if (c.attributed) {
+    ui::TextRun run{"Settings <now>"};
+    run.underline = true;
+    ui::AttributedString s;
+    s.append(run);
+    b->setAttributedTitle(s);
+  }
+  window->contentView()->addSubview(b);
+  renderer.render(*window);
+  auto* push = widget<QPushButton>(*b);
+  ASSERT_NE(push, nullptr);
+  EXPECT_EQ(!push->text().isEmpty(), c.expectText);
+  EXPECT_EQ(!push->icon().isNull(), c.expectIcon);
+  auto* content = push->findChild<QLabel*>();
+  EXPECT_EQ(content != nullptr, c.expectContentLabel);
+  if (content && c.attributed) {
+    EXPECT_TRUE(content->text().contains("Settings &lt;now&gt;"));
+    EXPECT_TRUE(content->text().contains("underline"));
+  }
+
+  b->setImagePosition(ui::ImagePosition::noImage);
+  b->setTitle("Plain");
+  renderer.render(*window);
+  EXPECT_EQ(push->text(), "Plain");
+  EXPECT_TRUE(push->icon().isNull());
+  EXPECT_EQ(push->findChild<QLabel*>(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, ButtonLookTest,
+    ::testing::Values(ButtonLookCase{"noImage", ui::ImagePosition::noImage, false, true, false, false},
+                      ButtonLookCase{"imageLeft", ui::ImagePosition::imageLeft, false, true, true, false},
+                      ButtonLookCase{"imageOnly", ui::ImagePosition::imageOnly, false, false, true, false},
+                      ButtonLookCase{"imageAbove", ui::ImagePosition::imageAbove, false, false, false, true},
+                      ButtonLookCase{"attributed", ui::ImagePosition::noImage, true, false, false, true}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(ViewRenderersTest, LayerShadowBorderAndRadiusAreDrawn) {
+  auto window = shownWindow(ui::Rect(0, 0, 200, 200));
+  window->backgroundColor = ui::Color::white();
+  auto card = ui::View::make(ui::Rect(50, 50, 100, 100));
+  card->setBackgroundColor(ui::Color::rgb255(0, 0, 255));
+  card->layer()->cornerRadius = 20;
+  card->layer()->borderWidth = 4;
+  card->layer()->borderColor = ui::Color::rgb255(0, 255, 0);
+  card->layer()->shadowOpacity = 0.4;
+  card->layer()->shadowOffset = ui::Size{0, -2};
+  window->contentView()->addSubview(card);
+
+  QImage image = draw(*window);
+  EXPECT_EQ(image.pixelColor(100, 100), QColor(0, 0, 255));
+  EXPECT_EQ(image.pixelColor(100, 51), QColor(0, 255, 0));  // border at the top edge
+  // The rounded corner leaves the square's corner undrawn.
+  EXPECT_NE(image.pixelColor(51, 51), QColor(0, 0, 255));
+  EXPECT_NE(image.pixelColor(51, 51), QColor(0, 255, 0));
+  auto* shadow = dynamic_cast<QGraphicsDropShadowEffect*>(renderer.widgetFor(*card)->graphicsEffect());
+  ASSERT_NE(shadow, nullptr);
+  EXPECT_EQ(shadow->offset(), QPointF(0, 2));  // the model's y grows upwards
+
+  card->layer()->shadowOpacity = 0;
+  renderer.render(*window);
+  EXPECT_EQ(renderer.widgetFor(*card)->graphicsEffect(), nullptr);
+}
+
+// Counts the restyles and refonts of rendered widgets.
+class ChangeCounter : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange ||
+        event->type() == QEvent::LayoutDirectionChange)
+      changed.push_back(watched);
+    return false;
+  }
+  std::vector<QObject*> changed;
+};
+
+TEST_F(ViewRenderersTest, ARefreshWithoutModelChangesRestylesNothing) {
+  ImageFiles files;
+  auto window = shownWindow(ui::Rect(0, 0, 480, 270));
+  auto label = ui::TextField::label("Title");
+  label->setIdentifier("lblTitle");
+  label->setFrame(ui::Rect(0, 200, 300, 50));
+  auto field = ui::TextField::field("typed");
+  ui::AttributedString rich;
+  rich.append(ui::TextRun{"styled"}).appendAttachment(ui::Image::named("clock22"));
+  auto richLabel = ui::TextField::label("");
+  richLabel->setAttributedStringValue(rich);
+  auto main = ui::Button::make("Start");
+  main->setIdentifier("btnMain");
+  main->setFrame(ui::Rect(0, 0, 200, 48));
+  auto check = ui::Button::make("Check", ui::ButtonKind::checkBox);
+  auto popup = ui::PopUpButton::make({"a", "b"});
+  auto text = ui::TextView::make("words");
+  auto image = std::make_shared<ui::ImageView>(ui::Rect(0, 0, 20, 20));
+  image->setImage(ui::Image::file(files.path));
+  auto web = ui::WebView::make(ui::Rect(0, 0, 100, 50));
+  web->load("https://example.com");
+  auto box = std::make_shared<ui::Box>(ui::Rect(0, 0, 10, 10));
+  box->setFillColor(ui::Color::red());
+  auto layered = ui::View::make(ui::Rect(0, 0, 10, 10));
+  layered->setBackgroundColor(ui::Color::white());
+  layered->layer()->shadowOpacity = 0.5;
+  for (const auto& v : std::vector<std::shared_ptr<ui::View>>{label, field, richLabel, main, check, popup,
+                                                              text, image, web, box, layered})
+    window->contentView()->addSubview(v);
+  renderer.render(*window);
+  renderer.render(*window);
+
+  ChangeCounter counter;
+  qApp->installEventFilter(&counter);
+  renderer.render(*window);
+  EXPECT_TRUE(counter.changed.empty());
+
+  label->textColor = ui::Color::red();
+  renderer.render(*window);
+  qApp->removeEventFilter(&counter);
+  ASSERT_FALSE(counter.changed.empty());
+  for (QObject* o : counter.changed) EXPECT_EQ(o, renderer.widgetFor(*label));
+}
+
+}  // namespace
+}  // namespace desktoptest

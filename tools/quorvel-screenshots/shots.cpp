@@ -1,0 +1,259 @@
+#include "tools/quorvel-screenshots/shots.h"
+
+#include <QCoreApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <utility>
+
+#include "app/shell/program.h"
+#include "platform/desktop/renderer.h"
+#include "platform/desktop/screen_map.h"
+#include "platform/os/calendar.h"
+#include "platform/sim/driver.h"
+#include "platform/sim/sim_host.h"
+#include "platform/sim/typed_value.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/window.h"
+
+namespace screenshots {
+namespace {
+
+constexpr const char* kZone = "UTC";
+
+// What a step does on the machine; "" when done, else why not.
+struct Stage {
+  sim::SimHost& host;
+  sim::Driver& driver;
+
+  std::string advance(double seconds) {
+    host.advance(seconds);
+    return {};
+  }
+  std::string advanceTo(const std::string& wallTime) {
+    auto target = os::DateFormatter("yyyy-MM-dd HH:mm:ss", kZone, "en_US_POSIX").date(wallTime);
+    if (!target) return "not a wall time: " + wallTime;
+    double ahead = target->since(host.wallNow());
+    if (ahead < 0) return wallTime + " has passed";
+    host.advanceTo(host.monotonicNow() + ahead);
+    return {};
+  }
+  std::string click(const std::string& name) { return driver.click(name); }
+};
+
+struct Step {
+  const char* name;
+  const char* description;
+  std::pair<const char*, const char*> state;  // currentState, currentAction
+  std::function<std::string(Stage&)> drive;
+};
+
+// One machine from its start; its steps run in order, each followed by its picture.
+struct Sequence {
+  const char* start;  // local wall time
+  nlohmann::json defaults;
+  std::vector<Step> steps;
+};
+
+nlohmann::json settings() {
+  auto habit = [](const char* name, int seconds) {
+    return nlohmann::json{
+        {"name", name}, {"durationSeconds", seconds}, {"videoUrl", nlohmann::json::array()}};
+  };
+  return {
+      {"morningHabits",
+       {habit("Stretch", 120), habit("Drink a glass of water", 60), habit("Plan the day", 300)}},
+      {"eveningHabits", {habit("Tidy the desk", 300), habit("Write tomorrow's list", 180)}},
+      {"breakActivities", {habit("Walk around", 300)}},
+      {"breakAfterMinutes", 50},
+      {"startTime", "07:30"},
+      {"shutOffTime", "21:00"},
+  };
+}
+
+// A machine past its first run, the routine last shown at `lastShown`.
+nlohmann::json usedDefaults(const char* lastShown) {
+  return {
+      {"kUserdefaultsFirstRun", {{"bool", true}}},
+      {"kUserdefaultsIsAppEnabled", {{"bool", true}}},
+      {"kUserdefaultsPromptToRememberHabit", {{"bool", false}}},
+      {"kUserdefaultsPomodoroModeEnabled", {{"bool", false}}},
+      {"UserdefaultsLastHabitShowDate", {{"date", lastShown}}},
+  };
+}
+
+std::vector<Sequence> sequences() {
+  nlohmann::json night = usedDefaults("2024-01-02 07:30:00");
+  night["kUserdefaultsFocusSummaryShowedTillDate"] = {{"date", "2024-01-03 07:30:00"}};
+  night["kUserdefaultsEveningHabitsShowedTillDate"] = {{"date", "2024-01-03 07:30:00"}};
+  return {
+      {"2024-01-02 10:00:00",
+       nlohmann::json::object(),
+       {{"welcome",
+         "First run: the welcome and its short intro activity",
+         {"_BREATHING_", "_READY_"},
+         [](Stage&) { return std::string(); }}}},
+      {"2024-01-02 07:30:00",
+       usedDefaults("2024-01-01 07:30:00"),
+       {{"morning-list",
+         "The morning's habit list, before the first habit starts",
+         {"_MORNING_HABIT_", "_READY_"},
+         // Past the reflection count-down, when the start button shows.
+         [](Stage& s) { return s.advance(30); }},
+        {"habit-timer",
+         "A habit running: its count-down",
+         {"_MORNING_HABIT_", "_RUNNING_"},
+         [](Stage& s) {
+           std::string problem = s.click("btnStartFirstHabit");
+           return problem.empty() ? s.advance(45) : problem;
+         }},
+        {"habit-finished",
+         "A habit finished, with the routine's progress",
+         {"_MORNING_HABIT_", "_FINISHED_"},
+         [](Stage& s) { return s.advance(75); }}}},
+      {"2024-01-02 09:00:00",
+       usedDefaults("2024-01-02 07:30:00"),
+       {{"break-start",
+         "A break starts after 50 minutes of work",
+         {"_ACTIVITY_", "_READY_"},
+         [](Stage& s) { return s.advance(50 * 60); }}}},
+      {"2024-01-02 20:59:50",
+       night,
+       {{"shut-off",
+         "The shut-off screen for the night",
+         {"_SHUTOFFMAC_", "_READY_"},
+         [](Stage& s) { return s.advanceTo("2024-01-02 21:00:10"); }}}},
+  };
+}
+
+bool wanted(const Options& options, const std::string& name) {
+  return options.only.empty() ||
+         std::find(options.only.begin(), options.only.end(), name) != options.only.end();
+}
+
+// The front visible window of the highest level: the blocking window while a screen shows.
+ui::Window* blockingWindow() {
+  ui::Window* best = nullptr;
+  for (ui::Window* w : sim::Driver::visibleWindows())
+    if (!best || w->levelValue() > best->levelValue()) best = w;
+  return best;
+}
+
+QImage draw(ui::Window& window, QSize screenSize) {
+  desktop::Renderer renderer;
+  // A Qt screen of the machine's size shows the window full screen as the program would; on
+  // another (a test's) the window is placed by its own frame, so the picture has the same size.
+  renderer.qtScreenFor = [screenSize](const ui::Screen&) -> QScreen* {
+    for (QScreen* s : desktop::orderedScreens())
+      if (s->geometry().size() == screenSize) return s;
+    return nullptr;
+  };
+  QWidget* top = renderer.render(window);
+  // Polish and layout, but no timers: a GIF stays on its first frame.
+  QCoreApplication::sendPostedEvents();
+  return top ? top->grab().toImage() : QImage();
+}
+
+std::string stateText() {
+  auto state = app::screenState();
+  return state ? state->first + "/" + state->second : std::string("no instance");
+}
+
+void runSequence(const Sequence& sequence, const Options& options, std::vector<Shot>& out) {
+  bool any = std::any_of(sequence.steps.begin(), sequence.steps.end(),
+                         [&](const Step& step) { return wanted(options, step.name); });
+  if (!any) return;
+
+  sim::MachineOptions machineOptions;
+  machineOptions.timeZone = kZone;
+  machineOptions.resourcesPath = QUORVEL_RESOURCES_DIR;
+  machineOptions.screens = {
+      ui::Screen{1, ui::Rect(0, 0, options.screenSize.width(), options.screenSize.height())}};
+  if (auto start = os::DateFormatter("yyyy-MM-dd HH:mm:ss", kZone, "en_US_POSIX").date(sequence.start))
+    machineOptions.startWallTime = *start;
+  sim::SimHost host(machineOptions);
+
+  // Nothing else runs on the machine: no front application to hand the screens to.
+  sim::Machine machine = host.machine();
+  machine.frontApplication.clear();
+  machine.runningApplications.clear();
+  host.setMachine(std::move(machine));
+
+  std::string hostProblems;
+  host.setEventObserver([&](const sim::Event& e) {
+    if (e.value("event", std::string()) == "error")
+      hostProblems += e.value("step", std::string()) + ": " + e.value("text", std::string()) + "; ";
+  });
+  host.setUnansweredAlertHandler([&](ui::Alert& alert) {
+    hostProblems += "unexpected alert: " + alert.messageText + "; ";
+    return 0;
+  });
+
+  std::string setupProblem;
+  for (const auto& [key, json] : sequence.defaults.items()) {
+    std::string why;
+    if (auto value = sim::typedValueFromJson(json, &why))
+      host.defaults().set(key, std::move(*value));
+    else
+      setupProblem += key + ": " + why + "; ";
+  }
+  host.defaults().set("kUserdefaultsSelectedJson", os::Value::string(settings().dump()));
+
+  sim::Driver driver(host);
+  Stage stage{host, driver};
+  if (setupProblem.empty()) {
+    host.launch(app::quorvelProgram());
+    host.runUntilIdle();
+  }
+
+  bool stopped = !setupProblem.empty();
+  for (const Step& step : sequence.steps) {
+    Shot shot{step.name, step.description, {}, {}, {}};
+    if (stopped) {
+      shot.problem = setupProblem.empty() ? "an earlier step failed" : setupProblem;
+    } else {
+      hostProblems.clear();
+      std::string problem = step.drive(stage);
+      shot.state = stateText();
+      std::string expected = std::string(step.state.first) + "/" + step.state.second;
+      // Later steps build on this one.
+      stopped = !problem.empty() || shot.state != expected;
+      if (problem.empty() && shot.state != expected)
+        problem = "the screen shows " + shot.state + ", not " + expected;
+      ui::Window* window = problem.empty() ? blockingWindow() : nullptr;
+      if (problem.empty() && !window) problem = "no window is visible";
+      if (problem.empty()) shot.image = draw(*window, options.screenSize);
+      if (problem.empty() && shot.image.size() != options.screenSize)
+        problem = "the picture is " + std::to_string(shot.image.width()) + "x" +
+                  std::to_string(shot.image.height()) + ", not the screen's size";
+      problem += hostProblems;
+      shot.problem = problem;
+    }
+    if (wanted(options, shot.name)) out.push_back(std::move(shot));
+  }
+
+  host.setEventObserver(nullptr);
+  host.setUnansweredAlertHandler([](ui::Alert&) { return 0; });
+}
+
+}  // namespace
+
+std::vector<std::string> shotNames() {
+  std::vector<std::string> names;
+  for (const Sequence& sequence : sequences())
+    for (const Step& step : sequence.steps) names.push_back(step.name);
+  return names;
+}
+
+std::vector<Shot> takeShots(const Options& options) {
+  std::vector<Shot> out;
+  for (const Sequence& sequence : sequences()) runSequence(sequence, options, out);
+  return out;
+}
+
+}  // namespace screenshots
