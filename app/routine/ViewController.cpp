@@ -83,7 +83,17 @@ void ViewController::loadView() {
   root->addSubview(btnAbort);
   lblMessage = ui::TextField::label("");
   lblMessage->setIdentifier("lblMessage");
+  lblMessage->setAlignment(ui::TextAlignment::center);
   root->addSubview(lblMessage);
+  // The farewell line spans the window across its middle, whatever the window's size.
+  lblMessage->setTranslatesAutoresizingMaskIntoConstraints(false);
+  ui::Constraint::activate({
+      ui::Constraint::make(*lblMessage, ui::LayoutAttribute::left, root.get(), ui::LayoutAttribute::left),
+      ui::Constraint::make(*lblMessage, ui::LayoutAttribute::right, root.get(), ui::LayoutAttribute::right),
+      ui::Constraint::make(*lblMessage, ui::LayoutAttribute::centerY, root.get(), ui::LayoutAttribute::centerY),
+      ui::Constraint::constantSize(*lblMessage, ui::LayoutAttribute::height, 40),
+  });
+  root->layoutSubtreeIfNeeded();
   setView(std::move(root));
 }
 

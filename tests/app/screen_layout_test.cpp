@@ -149,3 +149,19 @@ TEST_F(ScreenLayoutTest, TheWelcomeAndListImageStaysInsideItsBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScreenLayoutTest, TheFarewellLineSpansTheWindowAcrossItsMiddle) {
+  ui::TextField& message = *app::mainViewControllerObj()->lblMessage;
+  for (ui::Rect frame : {ui::Rect(0, 0, 1440, 900), ui::Rect(0, 0, 1920, 1080)}) {
+    onMain([&] { window().setFrame(frame, true); });
+    const ui::Rect m = message.frameInWindow();
+    EXPECT_EQ(m.minX(), 0);
+    EXPECT_EQ(m.width(), frame.width());
+    EXPECT_EQ(m.minY() + m.height() / 2, frame.height() / 2);
+    EXPECT_GT(m.height(), 0);
+  }
+}
+
+}  // namespace
