@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <string>
 
+#include "tests/desktop/desktop_fixture.h"
+
 namespace desktop {
 namespace {
 
@@ -84,6 +86,8 @@ TEST(KeysTest, ModifiersMapToTheModelFlagsWithCtrlAsControlAndSuperAsCommand) {
 }
 
 TEST(KeysTest, EventsCarryCodeFlagsCharactersAndRepeat) {
+  // Key events belong to the application's keyboard device.
+  desktoptest::ensureQt();
   struct Case {
     QEvent::Type qtType;
     int key;
