@@ -142,8 +142,9 @@ void Renderer::applyKind(ui::Window& window, WindowNode& node) {
   Qt::WindowModality modality = Qt::NonModal;
   QWidget* parent = nullptr;
   if (role == "menu") {
-    // Not Qt::Popup: a pop-up grabs the keyboard and the mouse.
-    flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus;
+    // Not Qt::Popup: a pop-up grabs the keyboard and the mouse. It takes the focus, so a click
+    // anywhere else takes the activation away and the menu closes.
+    flags = Qt::Tool | Qt::FramelessWindowHint;
   } else if (sheet) {
     flags = Qt::Dialog;
     modality = Qt::WindowModal;
@@ -163,7 +164,6 @@ void Renderer::applyKind(ui::Window& window, WindowNode& node) {
   top->hide();
   top->setParent(parent, flags);
   top->setWindowModality(modality);
-  top->setAttribute(Qt::WA_ShowWithoutActivating, role == "menu");
   node.flags = flags;
   node.modality = modality;
   node.parent = parent;

@@ -32,6 +32,16 @@ class DesktopHost : public linuxtest::ExecutorHost, public ui::Backend {
   os::Bundle bundle_;
 };
 
+// Pixels in `rect` (widget coordinates) that differ from the colour at `reference`.
+inline int pixelsUnlike(const QImage& image, QRect rect, QPoint reference) {
+  QRgb bg = image.pixel(reference);
+  int count = 0;
+  for (int y = rect.top(); y <= rect.bottom(); ++y)
+    for (int x = rect.left(); x <= rect.right(); ++x)
+      if (image.pixel(x, y) != bg) ++count;
+  return count;
+}
+
 // One QApplication for the whole program, made off screen before the first test needs it.
 inline void ensureQt() {
   static int argc = 1;
@@ -69,14 +79,8 @@ class DesktopTest : public ::testing::Test {
     host.threads().mainRunLoop().run();
   }
 
-  // Pixels in `rect` (widget coordinates) that differ from the colour at `reference`.
   static int pixelsUnlike(const QImage& image, QRect rect, QPoint reference) {
-    QRgb bg = image.pixel(reference);
-    int count = 0;
-    for (int y = rect.top(); y <= rect.bottom(); ++y)
-      for (int x = rect.left(); x <= rect.right(); ++x)
-        if (image.pixel(x, y) != bg) ++count;
-    return count;
+    return desktoptest::pixelsUnlike(image, rect, reference);
   }
 
   DesktopHost host;

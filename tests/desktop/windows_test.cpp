@@ -105,7 +105,7 @@ TEST_F(WindowsTest, EachRoleIsItsKindOfWindowAndNothingGrabs) {
          w->setRole("menu");
          return w;
        },
-       Qt::Tool, true, true, true, Qt::NonModal},
+       Qt::Tool, true, true, false, Qt::NonModal},
   };
   for (const Case& c : cases) {
     auto w = c.make();
