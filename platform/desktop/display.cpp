@@ -1,6 +1,11 @@
 #include "platform/desktop/display.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace desktop {
@@ -47,12 +52,28 @@ DisplayCheck checkDisplay(const std::function<const char*(const char*)>& env,
   return {false, "no display (neither WAYLAND_DISPLAY nor DISPLAY is usable)"};
 }
 
+namespace {
+
+// A display server's socket that answers; a socket file left by a server that is gone does not,
+// and Qt would abort the program on it.
+bool answers(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_socket(path, ec)) return std::filesystem::exists(path, ec);
+  sockaddr_un address{};
+  if (path.size() >= sizeof(address.sun_path)) return true;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return true;
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
 DisplayCheck checkDisplay() {
-  return checkDisplay([](const char* name) { return std::getenv(name); },
-                      [](const std::string& path) {
-                        std::error_code ec;
-                        return std::filesystem::exists(path, ec);
-                      });
+  return checkDisplay([](const char* name) { return std::getenv(name); }, answers);
 }
 
 }  // namespace desktop

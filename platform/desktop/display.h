@@ -15,7 +15,8 @@ struct DisplayCheck {
 // `env` reads a variable (nullptr when unset); `exists` tells whether a path exists.
 DisplayCheck checkDisplay(const std::function<const char*(const char*)>& env,
                           const std::function<bool(const std::string&)>& exists);
-// On this process's environment and file system.
+// On this process's environment and file system; a display's socket counts only when it takes a
+// connection (one left behind by a server that is gone does not, and Qt would abort on it).
 DisplayCheck checkDisplay();
 
 }  // namespace desktop

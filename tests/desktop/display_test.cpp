@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -58,5 +65,49 @@ INSTANTIATE_TEST_SUITE_P(
         if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return n;
     });
+
+// A Unix socket bound at `path`, listening or not.
+int boundSocket(const std::string& path, bool listening) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0) << path;
+  if (listening) {
+    EXPECT_EQ(::listen(fd, 1), 0);
+  }
+  return fd;
+}
+
+// The process's own check connects: a socket file whose server is gone is no display.
+TEST(DisplayCheck, ASocketCountsOnlyWhileItsServerTakesConnections) {
+  std::string dir = std::filesystem::temp_directory_path() / ("qv-display-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const char* saved[] = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"};
+  std::map<std::string, std::string> before;
+  for (const char* name : saved)
+    if (const char* v = std::getenv(name)) before[name] = v;
+  ::unsetenv("DISPLAY");
+  ::unsetenv("QT_QPA_PLATFORM");
+  ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+
+  int live = boundSocket(dir + "/live", true);
+  int stale = boundSocket(dir + "/stale", false);
+  ::close(stale);  // the file stays, nothing answers
+  for (auto [name, available] : {std::pair{"live", true}, std::pair{"stale", false}, std::pair{"none", false}}) {
+    ::setenv("WAYLAND_DISPLAY", name, 1);
+    EXPECT_EQ(desktop::checkDisplay().available, available) << name;
+  }
+  ::close(live);
+
+  for (const char* name : saved) {
+    auto it = before.find(name);
+    if (it == before.end())
+      ::unsetenv(name);
+    else
+      ::setenv(name, it->second.c_str(), 1);
+  }
+  std::filesystem::remove_all(dir);
+}
 
 }  // namespace
