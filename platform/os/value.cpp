@@ -88,30 +88,6 @@ const Value* Value::find(std::string_view key) const {
 
 bool Value::operator==(const Value& other) const { return v_ == other.v_; }
 
-std::string_view Value::kindName(Kind k) {
-  switch (k) {
-    case Kind::Null:
-      return "null";
-    case Kind::Bool:
-      return "bool";
-    case Kind::Int:
-      return "int";
-    case Kind::Real:
-      return "real";
-    case Kind::String:
-      return "string";
-    case Kind::Date:
-      return "date";
-    case Kind::Data:
-      return "data";
-    case Kind::Array:
-      return "array";
-    case Kind::Dict:
-      return "dict";
-  }
-  return "unknown";
-}
-
 // ---- JSON ----
 
 Value valueFromJson(const nlohmann::json& j) {
@@ -402,6 +378,17 @@ bool binaryKeysAreSafe(std::string_view b) {
 
 bool fitsLength(std::string_view s) { return s.size() <= std::numeric_limits<uint32_t>::max(); }
 
+std::string writePlist(const Value& v, void (*write)(plist_t, char**, uint32_t*), void (*release)(char*)) {
+  PlistPtr root(toPlist(v));
+  if (!root) return {};
+  char* out = nullptr;
+  uint32_t len = 0;
+  write(root.get(), &out, &len);
+  std::string s = out ? std::string(out, len) : std::string();
+  if (out) release(out);
+  return s;
+}
+
 }  // namespace
 
 std::optional<Value> plistFromXml(std::string_view xml) {
@@ -425,26 +412,8 @@ std::optional<Value> plistFromAny(std::string_view bytes) {
   return plistFromXml(bytes);
 }
 
-std::string plistToXml(const Value& v) {
-  PlistPtr root(toPlist(v));
-  if (!root) return {};
-  char* out = nullptr;
-  uint32_t len = 0;
-  plist_to_xml(root.get(), &out, &len);
-  std::string s = out ? std::string(out, len) : std::string();
-  if (out) plist_to_xml_free(out);
-  return s;
-}
+std::string plistToXml(const Value& v) { return writePlist(v, plist_to_xml, plist_to_xml_free); }
 
-std::string plistToBinary(const Value& v) {
-  PlistPtr root(toPlist(v));
-  if (!root) return {};
-  char* out = nullptr;
-  uint32_t len = 0;
-  plist_to_bin(root.get(), &out, &len);
-  std::string s = out ? std::string(out, len) : std::string();
-  if (out) plist_to_bin_free(out);
-  return s;
-}
+std::string plistToBinary(const Value& v) { return writePlist(v, plist_to_bin, plist_to_bin_free); }
 
 }  // namespace os

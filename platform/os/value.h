@@ -56,8 +56,6 @@ class Value {
 
   bool operator==(const Value&) const;
 
-  static std::string_view kindName(Kind k);
-
  private:
   std::variant<std::monostate, bool, int64_t, double, std::string, os::Date, Bytes, Array, Dict> v_;
 };

@@ -246,6 +246,15 @@ std::string Driver::statusItemClick() {
   return {};
 }
 
+std::string Driver::requestTermination() {
+  if (!host_.isProgramRunning()) return "no program instance runs";
+  host_.virtualExecutor().runInMain([] {
+    if (ui::Application::isRunning()) ui::Application::shared().terminate();
+  });
+  host_.runUntilIdle();
+  return {};
+}
+
 nlohmann::ordered_json Driver::snapshot() const {
   Json windows = Json::array();
   for (ui::Window* w : visibleWindows()) {

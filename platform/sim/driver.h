@@ -48,6 +48,8 @@ class Driver {
   std::string key(uint16_t keyCode, uint64_t modifierFlags = 0);
   // A left click on the status item's button.
   std::string statusItemClick();
+  // A termination request from outside the program (a log-out); the delegate may refuse it.
+  std::string requestTermination();
 
   // {"windows": [{"window", "frame": [x, y, w, h], "level", "views": [{"id", "class", "text",
   // "hidden", "enabled"}]}]}: visible windows front to back; views depth first, those with an

@@ -488,12 +488,7 @@ SimHost::~SimHost() {
     ui::Application::end();
     running_ = false;
   }
-  executor_.reset();
-  defaultCenter_.removeAllObservers();
-  workspaceCenter_.removeAllObservers();
-  held_.clear();
-  hotKeyHandlers_.clear();
-  willRelaunchHandler_ = nullptr;
+  dropInstance();
   if (installed() == this) os::Host::install(nullptr);
   if (!root_.empty()) {
     std::error_code ec;
@@ -647,6 +642,14 @@ void SimHost::endInstance() {
   ui::Application::end();
   ending_ = false;
   running_ = false;
+  dropInstance();
+  if (relaunchRequested_) {
+    relaunchRequested_ = false;
+    executor_.scheduleAction(executor_.now() + 1, [this] { launch(program_); });
+  }
+}
+
+void SimHost::dropInstance() {
   selfActive_ = false;
   executor_.reset();
   defaultCenter_.removeAllObservers();
@@ -656,10 +659,6 @@ void SimHost::endInstance() {
   willRelaunchHandler_ = nullptr;
   // The system lets go of an ended process's power assertions.
   ownAssertions_.clear();
-  if (relaunchRequested_) {
-    relaunchRequested_ = false;
-    executor_.scheduleAction(executor_.now() + 1, [this] { launch(program_); });
-  }
 }
 
 // --- alerts and panels -----------------------------------------------------------------------

@@ -245,6 +245,8 @@ class SimHost final : public os::Host, public ui::Backend {
 
   void platform(const std::string& op, const Event& args = Event::object());
   void endInstance();
+  // After an instance's application ended: drops everything it left queued or registered.
+  void dropInstance();
   void postDidActivate();
   int answerAlert(ui::Alert& alert);
   std::optional<os::RunningApplication> frontmost() const;

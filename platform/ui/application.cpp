@@ -40,6 +40,13 @@ void collectTrackingAreas(View& v, Point location, std::vector<std::shared_ptr<T
       out.push_back(a);
   for (auto& s : v.subviews()) collectTrackingAreas(*s, location, out);
 }
+
+// A key down that a key equivalent in the window's view tree takes.
+bool takenAsKeyEquivalent(Window& w, const Event& e) {
+  if (e.type != EventType::keyDown) return false;
+  auto content = w.contentView();
+  return content && content->performKeyEquivalent(e);
+}
 }  // namespace
 
 struct ApplicationAccess {
@@ -231,14 +238,10 @@ void Application::sendEvent(const Event& e) {
     switch (ev.type) {
       case EventType::keyDown:
       case EventType::keyUp: {
-        Window* w = ev.window ? ev.window : keyWindow();
-        if (!w || !w->isVisible()) return;
+        Window* w = keyEventWindow(ev);
+        if (!w) return;
         auto keepWindow = w->weak_from_this().lock();
-        if (ev.type == EventType::keyDown && w->contentView()) {
-          auto content = w->contentView();
-          if (content->performKeyEquivalent(ev)) return;
-        }
-        if (!alive()) return;
+        if (takenAsKeyEquivalent(*w, ev) || !alive()) return;
         Responder* r = w->firstResponder();
         if (ev.type == EventType::keyDown)
           r->keyDown(ev);
@@ -302,14 +305,17 @@ bool Application::sendKeyEvent(const Event& e) {
   bool passed = false, taken = false;
   dispatch(e, [&](const Event& ev) {
     passed = true;
-    if (ev.type != EventType::keyDown) return;
-    Window* w = ev.window ? ev.window : keyWindow();
-    if (!w || !w->isVisible() || !w->contentView()) return;
+    Window* w = keyEventWindow(ev);
+    if (!w) return;
     auto keepWindow = w->weak_from_this().lock();
-    auto content = w->contentView();
-    taken = content->performKeyEquivalent(ev);
+    taken = takenAsKeyEquivalent(*w, ev);
   });
   return !passed || taken;
+}
+
+Window* Application::keyEventWindow(const Event& e) const {
+  Window* w = e.window ? e.window : keyWindow();
+  return w && w->isVisible() ? w : nullptr;
 }
 
 void Application::movePointer(Window* window, Point location) {

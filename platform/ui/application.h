@@ -121,6 +121,8 @@ class Application {
   friend class Window;
   // The frontmost visible window that can be key, other than `except`.
   Window* nextKeyCandidate(const Window* except) const;
+  // The window a key event goes to: its own, else the key window; nullptr when not visible.
+  Window* keyEventWindow(const Event& e) const;
   void retainShown(Window* w);
   void releaseHidden(Window* w);
   void detachAll();

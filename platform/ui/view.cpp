@@ -480,34 +480,6 @@ void View::layoutSubtreeIfNeeded() {
   for (auto& s : subs) s->layoutSubtreeIfNeeded();
 }
 
-const char* layoutAttributeName(LayoutAttribute a) {
-  switch (a) {
-    case LayoutAttribute::notAnAttribute:
-      return "notAnAttribute";
-    case LayoutAttribute::left:
-      return "left";
-    case LayoutAttribute::right:
-      return "right";
-    case LayoutAttribute::top:
-      return "top";
-    case LayoutAttribute::bottom:
-      return "bottom";
-    case LayoutAttribute::leading:
-      return "leading";
-    case LayoutAttribute::trailing:
-      return "trailing";
-    case LayoutAttribute::width:
-      return "width";
-    case LayoutAttribute::height:
-      return "height";
-    case LayoutAttribute::centerX:
-      return "centerX";
-    case LayoutAttribute::centerY:
-      return "centerY";
-  }
-  return "notAnAttribute";
-}
-
 // ---- Constraint ----
 
 Constraint::Constraint(std::weak_ptr<View> first, LayoutAttribute fa, std::weak_ptr<View> second,

@@ -82,7 +82,6 @@ enum class LayoutAttribute {
   centerX = 9,
   centerY = 10,
 };
-const char* layoutAttributeName(LayoutAttribute a);
 
 // first.attribute = second.attribute * multiplier + constant (equal-to only). A constraint with
 // no second item (width or height) sets a size. Items are held weakly.

@@ -66,11 +66,7 @@ void Harness::launch() {
 }
 
 bool Harness::terminate() {
-  if (!check("terminate()", isRunning() ? "" : "no program instance runs")) return false;
-  host_->virtualExecutor().runInMain([] {
-    if (ui::Application::isRunning()) ui::Application::shared().terminate();
-  });
-  host_->runUntilIdle();
+  if (!check("terminate()", driver_.requestTermination())) return false;
   return !isRunning();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// A minimal installed host for the toolkit's own tests: one thread, virtual time, a main queue
-// the test drains, fixed screens and scripted alert and panel answers. The simulated machine
-// replaces it for the program's tests.
+// A minimal installed host for the toolkit's own tests: the simulated machine's virtual time, a
+// main queue the test drains, fixed screens and scripted alert and panel answers. The simulated
+// host replaces it for the program's tests.
 #include <deque>
 #include <functional>
 #include <memory>
@@ -9,94 +9,47 @@
 #include <string>
 #include <vector>
 
-#include "platform/os/host.h"
+#include "platform/sim/virtual_executor.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/backend.h"
+#include "tests/support/partial_host.h"
 
 namespace uitest {
 
-class FakeRunLoop : public os::RunLoop {
+// The simulated machine's executor, driven the way the toolkit's tests drive it: `state` is the
+// main loop's state from the next drain() or advance() on.
+class FakeExecutor {
  public:
-  explicit FakeRunLoop(const double& now, const os::MainLoopState& state) : now_(now), state_(state) {}
-  void add(os::TimerRef timer, os::RunLoopMode mode) override;
-  void run() override {}
-  bool isMain() const override { return true; }
-  // Fires the timers due at or before `until` that the loop's state lets run; returns how many.
-  int fireDue(double until);
-  double nextDue() const;
-
- private:
-  struct Armed {
-    os::TimerRef timer;
-    double due;
-    os::RunLoopMode mode;
-    uint64_t seq;
-  };
-  const double& now_;
-  const os::MainLoopState& state_;
-  std::vector<Armed> armed_;
-  uint64_t seq_ = 0;
-};
-
-class FakeExecutor : public os::Executor {
- public:
-  FakeExecutor() : loop_(now, state) {}
-  void async(os::DispatchQueue::Kind, std::function<void()> work) override {
-    queue.push_back(std::move(work));
-  }
-  os::RunLoop& mainRunLoop() override { return loop_; }
-  os::RunLoop& currentRunLoop() override { return loop_; }
-  void detachThread(std::function<void()> body) override { queue.push_back(std::move(body)); }
-  bool isMainThread() const override { return true; }
-  os::MainLoopState mainLoopState() const override { return state; }
-  void runNested(os::MainLoopState nested, const std::function<bool()>& done) override;
-
-  // Runs queued work until the queue is empty.
+  // Runs what is ready and due now.
   void drain();
-  // Moves virtual time forward by `seconds`, firing due timers and draining between them.
+  // Moves virtual time forward by `seconds`, firing due timers and running work between them.
   void advance(double seconds);
 
-  std::deque<std::function<void()>> queue;
-  double now = 0;
   os::MainLoopState state = os::MainLoopState::Default;
+  sim::VirtualExecutor virtualExecutor;
 
  private:
-  FakeRunLoop loop_;
+  void applyState();
 };
 
-class FakeHost : public os::Host, public ui::Backend {
+class FakeHost : public support::PartialHost, public ui::Backend {
  public:
   FakeHost();
   ~FakeHost() override;
 
   // os::Host
-  os::Executor& executor() override { return exec; }
+  os::Executor& executor() override { return exec.virtualExecutor; }
   os::Clock& clock() override;
   os::Console& console() override;
   os::NotificationCenter& defaultCenter() override { return center_; }
   os::NotificationCenter& workspaceCenter() override { return workspaceCenter_; }
-  os::UserNotifications& userNotifications() override;
-  os::UserDefaults& defaults() override;
-  os::FileSystem& files() override;
   const os::Folders& folders() const override { return folders_; }
   const os::Bundle& bundle() const override { return bundle_; }
-  os::Processes& processes() override;
-  os::Network& network() override;
   os::Random& random() override { return random_; }
   os::Workspace& workspace() override;
-  os::Devices& devices() override;
-  os::Power& power() override;
-  os::Browsers& browsers() override;
-  os::HotKeys& hotKeys() override;
-  os::LaunchAgents& launchAgents() override;
-  os::Sounds& sounds() override;
-  std::string loginName() const override { return "tester"; }
-  std::string timeZoneId() const override { return "UTC"; }
-  std::string localeId() const override { return "en_US"; }
   std::string systemVersion() const override { return "13.0.0"; }
   uint64_t heldModifierFlags() const override { return heldModifiers; }
   void relaunch() override {}
-  void trace(const nlohmann::json&) override {}
 
   // ui::Backend
   std::vector<ui::Screen> screens() override { return screenList; }

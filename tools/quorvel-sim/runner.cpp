@@ -1,9 +1,6 @@
 #include "tools/quorvel-sim/runner.h"
 
-#include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 
 #include "app/shell/program.h"
 #include "platform/os/calendar.h"
@@ -38,6 +35,15 @@ void stripRoot(sim::Event& value, const std::string& root) {
 
 std::string wallText(os::Date d, const std::string& zone) {
   return os::DateFormatter("yyyy-MM-dd HH:mm:ss", zone, "en_US_POSIX").string(d);
+}
+
+// The keys a patch names, but for the screens and the front application.
+void applyPatch(const MachinePatch& patch, sim::Machine& machine) {
+  if (patch.runningApplications) machine.runningApplications = *patch.runningApplications;
+  if (patch.microphoneInUse) machine.microphoneInUse = *patch.microphoneInUse;
+  if (patch.cameraInUse) machine.cameraInUse = *patch.cameraInUse;
+  if (patch.assertions) machine.assertions = *patch.assertions;
+  if (patch.browsers) machine.browsers = *patch.browsers;
 }
 
 }  // namespace
@@ -102,13 +108,8 @@ bool Runner::prepare(std::string* error) {
   machine.cameraInUse = false;
   machine.assertions.clear();
   machine.browsers.clear();
-  const MachinePatch& m = scenario_.machine;
-  if (m.frontApplication) machine.frontApplication = *m.frontApplication;
-  if (m.runningApplications) machine.runningApplications = *m.runningApplications;
-  if (m.microphoneInUse) machine.microphoneInUse = *m.microphoneInUse;
-  if (m.cameraInUse) machine.cameraInUse = *m.cameraInUse;
-  if (m.assertions) machine.assertions = *m.assertions;
-  if (m.browsers) machine.browsers = *m.browsers;
+  if (scenario_.machine.frontApplication) machine.frontApplication = *scenario_.machine.frontApplication;
+  applyPatch(scenario_.machine, machine);
   host_->setMachine(std::move(machine));
 
   for (const sim::Route& route : scenario_.routes) host_->addRoute(route);
@@ -195,11 +196,7 @@ void Runner::applyMachine(const MachinePatch& patch) {
   sim::Machine machine = host_->machine();
   if (patch.screens) machine.screens = screensFor(*patch.screens);
   for (const auto& s : machine.screens) nextScreenId_ = std::max(nextScreenId_, s.id + 1);
-  if (patch.runningApplications) machine.runningApplications = *patch.runningApplications;
-  if (patch.microphoneInUse) machine.microphoneInUse = *patch.microphoneInUse;
-  if (patch.cameraInUse) machine.cameraInUse = *patch.cameraInUse;
-  if (patch.assertions) machine.assertions = *patch.assertions;
-  if (patch.browsers) machine.browsers = *patch.browsers;
+  applyPatch(patch, machine);
   host_->setMachine(std::move(machine));
   // Named front application: activated even when it already was the front one.
   if (patch.frontApplication) host_->setFrontApplication(*patch.frontApplication);
@@ -243,15 +240,7 @@ void Runner::runStep(const Step& step) {
       host_->record("snapshot", driver_->snapshot());
       break;
     case Step::Kind::Terminate:
-      if (!host_->isProgramRunning()) {
-        problem = "no program instance runs";
-        break;
-      }
-      // A log-out asks the application to terminate; the delegate may refuse.
-      host_->virtualExecutor().runInMain([] {
-        if (ui::Application::isRunning()) ui::Application::shared().terminate();
-      });
-      host_->runUntilIdle();
+      problem = driver_->requestTermination();
       break;
   }
   if (!problem.empty()) stepError(step, problem);
@@ -273,16 +262,12 @@ int runScenarioText(std::string_view text, std::ostream& out, std::ostream& err,
 }
 
 int runScenarioFile(const std::string& path, std::ostream& out, std::ostream& err, RunOptions options) {
-  std::error_code ec;
-  std::ifstream in;
-  if (std::filesystem::is_regular_file(path, ec)) in.open(path, std::ios::binary);
-  std::stringstream text;
-  if (in.is_open()) text << in.rdbuf();
-  if (!in.is_open() || in.bad()) {
+  std::optional<std::string> text = os::FileSystem().contents(path);
+  if (!text) {
     err << "quorvel-sim: cannot read " << path << '\n';
     return kExitMalformed;
   }
-  return runScenarioText(text.str(), out, err, std::move(options));
+  return runScenarioText(*text, out, err, std::move(options));
 }
 
 }  // namespace simtool
