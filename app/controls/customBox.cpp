@@ -1,32 +1,13 @@
 #include "app/controls/customBox.h"
 
-#include <nlohmann/json.hpp>
-
 #include "app/shared/controllers.h"
+#include "app/shared/interface_texts.h"
 #include "app/shared/state.h"
+#include "app/shared/time_of_day.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/color.h"
 
 namespace app {
-
-namespace {
-
-bool isOn(const focusTypeEntry& entry) {
-  auto it = entry.find("isOn");
-  return it != entry.end() && it->second.asBool() == true;
-}
-
-std::string alreadyRunningMessage() {
-  std::string text = customBox::focusAlreadyRunningText;
-  if (!configjson.is_object()) return text;
-  auto section = configjson.find("focusInfo");
-  if (section == configjson.end() || !section->is_object()) return text;
-  auto value = section->find("focusAlreadyRunningText");
-  if (value != section->end() && value->is_string()) text = value->get<std::string>();
-  return text;
-}
-
-}  // namespace
 
 std::shared_ptr<customBox> customBox::make(ui::Rect frame) {
   auto box = std::make_shared<customBox>(frame);
@@ -66,22 +47,19 @@ void customBox::focusRowClicked() {
   // The list may have shrunk since the menu drew this row.
   if (tagValue < 0 || static_cast<uint64_t>(tagValue) >= arrFocusType.size()) return;
   const auto index = static_cast<size_t>(tagValue);
-  if (isOn(arrFocusType[index])) {
+  if (isTrueIn(arrFocusType[index], "isOn")) {
     showAbortingFocusModeVc();
     return;
   }
-  for (const auto& entry : arrFocusType) {
-    if (!isOn(entry)) continue;
+  if (isFocusModeOn()) {
     auto alert = std::make_shared<ui::Alert>();
-    alert->messageText = alreadyRunningMessage();
+    alert->messageText =
+        interfaceText("focusInfo", "focusAlreadyRunningText").value_or(customBox::focusAlreadyRunningText);
     alert->runModal();
     return;
   }
-  std::string name;
-  auto it = arrFocusType[index].find("name");
-  if (it != arrFocusType[index].end())
-    if (const std::string* s = it->second.asString()) name = *s;
-  showStartingFocusMode(tagValue, name);
+  const std::string* name = focusTypeName(arrFocusType[index]);
+  showStartingFocusMode(tagValue, name ? *name : std::string());
 }
 
 }  // namespace app

@@ -18,10 +18,9 @@ void abortingFocusModeVc::ResetData() {
   int64_t index = -1;
   for (size_t i = 0; i < arrFocusType.size(); ++i) {
     const focusTypeEntry& entry = arrFocusType[i];
-    auto on = entry.find("isOn");
-    if (on == entry.end() || on->second.asBool() != std::optional<bool>(true)) continue;
-    auto n = entry.find("name");
-    name = n != entry.end() && n->second.asString() ? *n->second.asString() : std::string();
+    if (!isTrueIn(entry, "isOn")) continue;
+    const std::string* n = focusTypeName(entry);
+    name = n ? *n : std::string();
     index = static_cast<int64_t>(i);
   }
   focusName = name;

@@ -20,9 +20,7 @@ void pomodoroVc::reFillFocusTypeList() {
   if (remembered < 0) remembered = 0;
   popUpBtnFocusType->removeAllItems();
   for (const focusTypeEntry& entry : arrFocusType) {
-    auto name = entry.find("name");
-    if (name == entry.end() || !name->second.asString()) continue;
-    popUpBtnFocusType->addItem(*name->second.asString());
+    if (const std::string* name = focusTypeName(entry)) popUpBtnFocusType->addItem(*name);
   }
   // Against the items, not the entries: an entry without a name adds none.
   popUpBtnFocusType->selectItem(remembered < popUpBtnFocusType->numberOfItems() ? remembered : 0);

@@ -9,4 +9,8 @@ class enterPasswordVc : public ui::ViewController {
   void loadView() override;
 };
 
+// Whether a password is stored and the gate's view (enterPasswordVcObj, looked at, never made
+// here) is a direct subview of `host`'s view: the screen beneath cannot be driven then.
+bool passwordGateCovers(ui::ViewController& host);
+
 }  // namespace app

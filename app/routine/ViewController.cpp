@@ -18,6 +18,7 @@
 #include "app/shared/AVMonitor.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
+#include "app/shared/interface_texts.h"
 #include "app/shared/local_time_text.h"
 #include "app/shared/power_assertions.h"
 #include "app/shared/state.h"
@@ -36,31 +37,6 @@ namespace {
 constexpr double kUnlockDelay = 3.0;
 constexpr int64_t kMorningReflectionSeconds = 30;
 constexpr int64_t kEveningReflectionSeconds = 20;
-
-void activateApplication() {
-  if (ui::Application::isRunning()) ui::Application::shared().activateIgnoringOtherApps();
-}
-
-ui::Window* blockingWindow() {
-  auto wc = mainWindowControllerObj();
-  if (!wc || !wc->isWindowLoaded()) return nullptr;
-  return wc->window();
-}
-
-void hideBlockingWindow() {
-  if (ui::Window* window = blockingWindow()) window->setIsVisible(false);
-}
-
-void showBlockingWindow() {
-  auto wc = mainWindowControllerObj();
-  if (!wc) return;
-  if (ui::Window* window = wc->window(); window && !window->isVisible()) wc->showWindow();
-}
-
-bool isBlockingWindowVisible() {
-  ui::Window* window = blockingWindow();
-  return window && window->isVisible();
-}
 
 std::vector<habit>& routine(bool morning) { return morning ? arrAllMorningHabits : arrAllEveningHabits; }
 
@@ -100,11 +76,7 @@ void ViewController::loadView() {
 void ViewController::viewDidLoad() {
   lblMessage->setStringValue("OK - Stay focused throughout the day!");
   lblMessage->setHidden(true);
-  auto common = configjson.find("common");
-  if (common != configjson.end() && common->is_object()) {
-    auto text = common->find("stayFocusedText");
-    if (text != common->end() && text->is_string()) lblMessage->setStringValue(text->get<std::string>());
-  }
+  if (auto text = interfaceText("common", "stayFocusedText")) lblMessage->setStringValue(*text);
   isMainWindowLodded = true;
 }
 
@@ -114,7 +86,9 @@ void ViewController::removeSubViews() {
   for (const auto& sub : subviews) sub->removeFromSuperview();
 }
 
-void ViewController::showInContainer(ui::ViewController* screen) {
+void ViewController::showScreen(bool abortShown, ui::ViewController* screen) {
+  btnAbort->setHidden(!abortShown);
+  removeSubViews();
   if (!screen) return;
   const std::shared_ptr<ui::View>& screenView = screen->view();
   containerView->addSubview(screenView);
@@ -138,12 +112,9 @@ void ViewController::btnHiddenClicked(void*) {}
 void ViewController::showFirstTimeVc() {
   (void)view();
   addLog("Showing first time welcome activity.");
-  btnAbort->setHidden(true);
-  removeSubViews();
-  if (auto first = firstViewControllerObj()) {
-    first->isFirstTime = true;
-    showInContainer(first.get());
-  }
+  auto first = firstViewControllerObj();
+  if (first) first->isFirstTime = true;
+  showScreen(false, first.get());
   currentState = CURRENTSTATE::_BREATHING_;
   currentAction = ACTION::_READY_;
   activateApplication();
@@ -152,12 +123,9 @@ void ViewController::showFirstTimeVc() {
 void ViewController::startBreathing() {
   (void)view();
   addLog("current startBreathing called");
-  btnAbort->setHidden(true);
-  removeSubViews();
-  if (auto timer = timerViewcontrollerObj()) {
-    showInContainer(timer.get());
-    timer->startBreathing();
-  }
+  auto timer = timerViewcontrollerObj();
+  showScreen(false, timer.get());
+  if (timer) timer->startBreathing();
   currentState = CURRENTSTATE::_BREATHING_;
   currentAction = ACTION::_RUNNING_;
 }
@@ -165,12 +133,9 @@ void ViewController::startBreathing() {
 void ViewController::breathingOver() {
   (void)view();
   addLog("current breathing Habit Over called");
-  btnAbort->setHidden(true);
-  removeSubViews();
-  if (auto third = thirdVcObj()) {
-    showInContainer(third.get());
-    third->breathingFinished();
-  }
+  auto third = thirdVcObj();
+  showScreen(false, third.get());
+  if (third) third->breathingFinished();
   currentState = CURRENTSTATE::_BREATHING_;
   currentAction = ACTION::_FINISHED_;
 }
@@ -182,15 +147,7 @@ void ViewController::showAllMorningHabits() {
   addLog("Showing morning habits.");
   isPromptToRememberHabitShowedInLastHabit = false;
   lastShownRandomChoiceDic.clear();
-  btnAbort->setHidden(false);
-  removeSubViews();
-  currentState = CURRENTSTATE::_MORNING_HABIT_;
-  currentAction = ACTION::_READY_;
-  if (auto first = firstViewControllerObj()) {
-    first->isFirstTime = false;
-    showInContainer(first.get());
-    first->startTimer(kMorningReflectionSeconds);
-  }
+  showRoutineList(true);
   activateApplication();
 }
 
@@ -198,18 +155,20 @@ void ViewController::showAllEveningHabits() {
   (void)view();
   addLog("Initiate and run Evening Habits.");
   isPromptToRememberHabitShowedInLastHabit = false;
-  btnAbort->setHidden(false);
-  removeSubViews();
-  currentState = CURRENTSTATE::_EVENING_HABIT_;
-  currentAction = ACTION::_READY_;
-  if (auto first = firstViewControllerObj()) {
-    first->isFirstTime = false;
-    showInContainer(first.get());
-    first->startTimer(kEveningReflectionSeconds);
-  }
+  showRoutineList(false);
   activateApplication();
   writeEveningRoutineDate();
   storeNextStartTime(kUserdefaultsEveningHabitsShowedTillDate);
+}
+
+void ViewController::showRoutineList(bool morning) {
+  currentState = morning ? CURRENTSTATE::_MORNING_HABIT_ : CURRENTSTATE::_EVENING_HABIT_;
+  currentAction = ACTION::_READY_;
+  auto first = firstViewControllerObj();
+  // The list reads currentState and isFirstTime as it appears.
+  if (first) first->isFirstTime = false;
+  showScreen(true, first.get());
+  if (first) first->startTimer(morning ? kMorningReflectionSeconds : kEveningReflectionSeconds);
 }
 
 bool ViewController::startHabit(bool morning, int64_t index) {
@@ -220,11 +179,10 @@ bool ViewController::startHabit(bool morning, int64_t index) {
     return false;
   }
   const habit current = habits[static_cast<size_t>(index)];
-  btnAbort->setHidden(false);
-  removeSubViews();
+  auto timer = timerViewcontrollerObj();
+  showScreen(true, timer.get());
   currentHabitIndex = index;
-  if (auto timer = timerViewcontrollerObj()) {
-    showInContainer(timer.get());
+  if (timer) {
     timer->startTimerHabit(current.durationSeconds.value_or(0), randomElement(current.urlsArray),
                            current.name.value_or(""), current);
   }
@@ -259,7 +217,7 @@ void ViewController::changeEveningHabit() {
 
 void ViewController::endApplicationMode() {
   if (!isBlockingWindowVisible()) {
-    showBlockingWindow();
+    showBlockingWindow(false);
     if (AppDelegate* d = appdelegate()) d->showExtraWindows();
   }
   if (AppDelegate* d = appdelegate()) {
@@ -273,12 +231,9 @@ void ViewController::morningHabitOver() {
   addLog("current morning Habit Over called");
   endApplicationMode();
   currentHabitPlaying.reset();
-  btnAbort->setHidden(false);
-  removeSubViews();
-  if (auto third = thirdVcObj()) {
-    showInContainer(third.get());
-    third->morningHabitFinished(currentHabitIndex);
-  }
+  auto third = thirdVcObj();
+  showScreen(true, third.get());
+  if (third) third->morningHabitFinished(currentHabitIndex);
   currentState = CURRENTSTATE::_MORNING_HABIT_;
   currentAction = ACTION::_FINISHED_;
 }
@@ -288,18 +243,16 @@ void ViewController::eveningHabitOver() {
   addLog("current evening Habit Over called");
   endApplicationMode();
   currentHabitPlaying.reset();
-  btnAbort->setHidden(false);
-  removeSubViews();
   const int64_t count = static_cast<int64_t>(arrAllEveningHabits.size());
   if (currentHabitIndex < count - 1) {
-    if (auto third = thirdVcObj()) {
-      showInContainer(third.get());
-      third->eveningHabitFinished(currentHabitIndex);
-    }
+    auto third = thirdVcObj();
+    showScreen(true, third.get());
+    if (third) third->eveningHabitFinished(currentHabitIndex);
     currentState = CURRENTSTATE::_EVENING_HABIT_;
     currentAction = ACTION::_FINISHED_;
     return;
   }
+  showScreen(true);
   addLog("evening habit Finished");
   if (os::Host::isInstalled()) os::Host::current().sounds().play("afterMorningRoutine");
   std::optional<habit> last;
@@ -393,7 +346,6 @@ void ViewController::startBreakActivities() {
     setActivityTimer();
     return;
   }
-  btnAbort->setHidden(false);
   isAnyMandatoryActivityIncluded = lists.anyMandatory;
   arrActivitiesIncludeInEveryBreak = std::move(lists.includeInEveryBreak);
   arrActivitiesExcludeInEveryBreak = std::move(lists.excludeInEveryBreak);
@@ -404,12 +356,10 @@ void ViewController::startBreakActivities() {
   } else {
     currentActivityIndex = static_cast<int64_t>(randomIndex(arrActivitiesExcludeInEveryBreak.size()));
   }
-  removeSubViews();
-  if (auto third = thirdVcObj()) {
-    showInContainer(third.get());
-    third->startBreakActivity();
-  }
-  showBlockingWindow();
+  auto third = thirdVcObj();
+  showScreen(true, third.get());
+  if (third) third->startBreakActivity();
+  showBlockingWindow(false);
   if (delegate) delegate->showExtraWindows();
   activateApplication();
   currentState = CURRENTSTATE::_ACTIVITY_;
@@ -456,9 +406,7 @@ void ViewController::startCurrentActivity() {
     return;
   }
   const breakActivity activity = list[static_cast<size_t>(currentActivityIndex)];
-  btnAbort->setHidden(false);
-  removeSubViews();
-  showInContainer(timerViewcontrollerObj().get());
+  showScreen(true, timerViewcontrollerObj().get());
   runActivity(activity);
   currentState = CURRENTSTATE::_ACTIVITY_;
   currentAction = ACTION::_RUNNING_;
@@ -488,9 +436,7 @@ void ViewController::changeActivity() {
   }
   currentActivityIndex = index;
   const breakActivity activity = list[static_cast<size_t>(index)];
-  btnAbort->setHidden(false);
-  removeSubViews();
-  showInContainer(timerViewcontrollerObj().get());
+  showScreen(true, timerViewcontrollerObj().get());
   runActivity(activity);
   currentState = CURRENTSTATE::_ACTIVITY_;
   currentAction = ACTION::_RUNNING_;
@@ -501,12 +447,9 @@ void ViewController::activityOver() {
   addLog("current activityOver called");
   endApplicationMode();
   currentActivityPlaying.reset();
-  btnAbort->setHidden(false);
-  removeSubViews();
-  if (auto third = thirdVcObj()) {
-    showInContainer(third.get());
-    third->activityFinished(currentActivityIndex);
-  }
+  auto third = thirdVcObj();
+  showScreen(true, third.get());
+  if (third) third->activityFinished(currentActivityIndex);
   currentState = CURRENTSTATE::_ACTIVITY_;
   currentAction = ACTION::_FINISHED_;
 }
@@ -539,8 +482,7 @@ void unlockAfterFarewell() {
 void ViewController::activityFinishedUnlockMachine() {
   (void)view();
   addLog("Break Activities Finished");
-  btnAbort->setHidden(true);
-  removeSubViews();
+  showScreen(false);
   currentActivityIndex = -1;
   unlockMachine();
   currentState = CURRENTSTATE::_NOTHING_;
@@ -549,8 +491,7 @@ void ViewController::activityFinishedUnlockMachine() {
 void ViewController::habitsFinishedUnlockMachine() {
   (void)view();
   addLog("morning habit Finished");
-  btnAbort->setHidden(true);
-  removeSubViews();
+  showScreen(false);
   lblMessage->setHidden(false);
   currentHabitIndex = -1;
   unlockAfterFarewell();
@@ -563,8 +504,7 @@ void ViewController::habitsFinishedUnlockMachine() {
 void ViewController::breathingFinishedUnlockMachine() {
   (void)view();
   addLog("breathing Finished");
-  btnAbort->setHidden(true);
-  removeSubViews();
+  showScreen(false);
   lblMessage->setHidden(false);
   unlockAfterFarewell();
   currentState = CURRENTSTATE::_NOTHING_;
@@ -575,9 +515,7 @@ void ViewController::breathingFinishedUnlockMachine() {
 void ViewController::showFocusSummaryView() {
   (void)view();
   addLog("Showing Focus Summary");
-  btnAbort->setHidden(true);
-  removeSubViews();
-  showInContainer(focusSummaryVcObj().get());
+  showScreen(false, focusSummaryVcObj().get());
   currentState = CURRENTSTATE::_FOCUS_SUMMARY_;
   storeNextStartTime(kUserdefaultsFocusSummaryShowedTillDate);
 }
@@ -587,9 +525,7 @@ void ViewController::shutOffMac() {
   isHabitAlreadyShowed = false;
   if (currentState == CURRENTSTATE::_SHUTOFFMAC_) return;
   addLog("Showing Shut Off screen.");
-  btnAbort->setHidden(true);
-  removeSubViews();
-  showInContainer(shutOffTimeVcObj().get());
+  showScreen(false, shutOffTimeVcObj().get());
   currentState = CURRENTSTATE::_SHUTOFFMAC_;
   stopBreakTimer();
   activateApplication();
@@ -597,8 +533,7 @@ void ViewController::shutOffMac() {
 
 void ViewController::closeShutOffScreen() {
   (void)view();
-  btnAbort->setHidden(true);
-  removeSubViews();
+  showScreen(false);
   currentState = CURRENTSTATE::_NOTHING_;
   hideBlockingWindow();
   hideBlankWindowInSecondaryMonitor();

@@ -74,8 +74,11 @@ class ViewController : public ui::ViewController {
   void btnHiddenClicked(void* sender);
 
  private:
-  // Puts the screen's view into the container, pinned to its edges.
-  void showInContainer(ui::ViewController* screen);
+  // The abort button shown or hidden, the container emptied, then the screen's view (when there
+  // is one) put into it, pinned to its edges.
+  void showScreen(bool abortShown, ui::ViewController* screen = nullptr);
+  // The routine's habit list (currentState that routine's, ready), its reflection count-down started.
+  void showRoutineList(bool morning);
   void stopBreakTimer();
   // Starts the habit at `index` of the routine; false when it has none there.
   bool startHabit(bool morning, int64_t index);

@@ -11,11 +11,11 @@
 #include "app/routine/ViewController.h"
 #include "app/routine/habit_progress.h"
 #include "app/routine/tblCellHabits.h"
+#include "app/routine/timerViewcontroller.h"
 #include "app/shared/controllers.h"
 #include "app/shared/formatting.h"
+#include "app/shared/interface_texts.h"
 #include "app/shared/state.h"
-#include "platform/os/defaults.h"
-#include "platform/os/host.h"
 #include "platform/ui/image.h"
 
 namespace app {
@@ -36,11 +36,6 @@ const char* kBeforeYouStartText =
     "yourself beginning the habit sequence. Mentally walk through any of the habits that are going to be "
     "harder. This process will help reduce \"limbic friction\", i.e. prime your brain to do the habits no "
     "matter what, even if you don't have the app available.";
-
-const nlohmann::json* section(const char* name) {
-  auto it = configjson.find(name);
-  return it != configjson.end() && it->is_object() ? &*it : nullptr;
-}
 
 std::optional<std::string> stringIn(const nlohmann::json* sec, const char* key) {
   if (!sec) return std::nullopt;
@@ -88,11 +83,7 @@ const std::vector<habit>& listedRoutine() {
 
 }  // namespace
 
-std::string reflectionCountDownText(int64_t remainingSeconds) {
-  const int64_t r = std::max<int64_t>(remainingSeconds, 0) % 3600;
-  auto twoDigits = [](int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
-  return twoDigits(r / 60) + ":" + twoDigits(r % 60);
-}
+std::string reflectionCountDownText(int64_t remainingSeconds) { return timerLabelText(remainingSeconds); }
 
 firstViewController::~firstViewController() {
   if (tblViewHabits) tblViewHabits->setDataSource(nullptr);
@@ -169,7 +160,7 @@ void firstViewController::setStartButtonTitle(const std::string& text) {
 
 void firstViewController::viewWillAppear() {
   lbltimer->setHidden(true);
-  const nlohmann::json* activityInfo = section("activityInfo");
+  const nlohmann::json* activityInfo = interfaceSection("activityInfo");
 
   if (isFirstTime) {
     shown_ = Shown::welcome;
@@ -182,7 +173,7 @@ void firstViewController::viewWillAppear() {
     lblSubTitle->setHidden(false);
     tblViewHabits->setHidden(true);
     scrollViewHabits->setHidden(true);
-    const nlohmann::json* welcome = section("welcomeInfo");
+    const nlohmann::json* welcome = interfaceSection("welcomeInfo");
     lblTitle->setStringValue(stringIn(welcome, "welcomeMessageHeading").value_or("Welcome to Quorvel"));
     if (auto intro = stringIn(welcome, "welcomeMessageIntro")) lblSubTitle->setStringValue(*intro);
     habit activity = introActivityFrom(welcome);
@@ -302,12 +293,7 @@ void firstViewController::tick(os::Timer& firing) {
 void firstViewController::btnStartFirstHabitClicked(void*) {
   auto main = mainViewControllerObj();
   if (!main) return;
-  if (os::Host::current().defaults().has(kUserdefaultsAppPassword)) {
-    auto gate = enterPasswordVcObj();
-    if (gate && gate->isViewLoaded() && main->isViewLoaded() && gate->view()->superview() &&
-        gate->view()->isDescendantOf(*main->view()))
-      return;
-  }
+  if (passwordGateCovers(*main)) return;
   if (isFirstTime) {
     main->startBreathing();
   } else if (currentState == CURRENTSTATE::_MORNING_HABIT_) {

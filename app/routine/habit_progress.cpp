@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "app/shared/formatting.h"
+#include "app/shared/interface_texts.h"
 #include "app/shared/state.h"
+#include "app/shared/text_utils.h"
 #include "app/shared/time_of_day.h"
 #include "platform/os/host.h"
 
@@ -11,22 +13,8 @@ namespace app {
 
 namespace {
 
-// Every exact occurrence of `from` replaced; the inserted text is not searched again.
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-  if (from.empty()) return text;
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 std::string activityInfoText(const char* key, const char* builtIn) {
-  auto section = configjson.find("activityInfo");
-  if (section != configjson.end() && section->is_object()) {
-    auto value = section->find(key);
-    if (value != section->end() && value->is_string()) return value->get<std::string>();
-  }
-  return builtIn;
+  return interfaceText("activityInfo", key).value_or(builtIn);
 }
 
 }  // namespace
@@ -52,8 +40,9 @@ std::string habitProgressText(const std::vector<habit>& routine, int64_t index) 
   const std::string done = getStringTimeFromSeconds(p.done);
   const std::string remaining = getStringTimeFromSeconds(p.remaining);
   if (remaining.empty())
-    return replaceAll(activityInfoText("habitsCompleteText", "You have completed <duration> of habits."),
-                      "<duration>", done);
+    return replacingOccurrences(
+        activityInfoText("habitsCompleteText", "You have completed <duration> of habits."), "<duration>",
+        done);
   std::string text =
       activityInfoText("habitsProgressText",
                        "You have completed <duration> of habits - <totalduration> to go. You can do it!");

@@ -1,11 +1,11 @@
 #include "app/routine/logQuantityVc.h"
 
 #include <cctype>
-#include <functional>
 #include <memory>
 #include <utility>
 
 #include "app/controls/view_extensions.h"
+#include "app/shared/interface_texts.h"
 #include "app/shared/local_time_text.h"
 #include "app/shared/statistics.h"
 #include "app/shared/text_utils.h"
@@ -26,11 +26,6 @@ const char* logTypeOf(const std::optional<CURRENTSTATE>& state) {
     default:
       return "";
   }
-}
-
-void applyText(const nlohmann::json& section, const char* key, const std::function<void(std::string)>& set) {
-  auto it = section.find(key);
-  if (it != section.end() && it->is_string()) set(it->get<std::string>());
 }
 
 }  // namespace
@@ -103,11 +98,9 @@ void logQuantityVc::viewDidLoad() {
   lblTitle->setStringValue("Log Quantity of activity");
   btnOk->setTitle("OK");
   btnCancel->setTitle("Cancel");
-  auto section = configjson.find("logQuantityInfo");
-  if (section == configjson.end() || !section->is_object()) return;
-  applyText(*section, "buttonCancelText", [this](std::string t) { btnCancel->setTitle(std::move(t)); });
-  applyText(*section, "buttonOkText", [this](std::string t) { btnOk->setTitle(std::move(t)); });
-  applyText(*section, "title", [this](std::string t) { lblTitle->setStringValue(std::move(t)); });
+  if (auto t = interfaceText("logQuantityInfo", "buttonCancelText")) btnCancel->setTitle(*t);
+  if (auto t = interfaceText("logQuantityInfo", "buttonOkText")) btnOk->setTitle(*t);
+  if (auto t = interfaceText("logQuantityInfo", "title")) lblTitle->setStringValue(*t);
 }
 
 void logQuantityVc::resetData(const std::string& activityName, const std::string& durationText,

@@ -23,6 +23,26 @@ std::vector<ui::Screen> connectedScreens() {
 
 }  // namespace
 
+ui::Window* loadedBlockingWindow() {
+  auto wc = mainWindowControllerObj();
+  return wc && wc->isWindowLoaded() ? wc->window() : nullptr;
+}
+
+bool isBlockingWindowVisible() {
+  ui::Window* window = loadedBlockingWindow();
+  return window && window->isVisible();
+}
+
+void showBlockingWindow(bool always) {
+  auto wc = mainWindowControllerObj();
+  if (!wc) return;
+  if (ui::Window* window = wc->window(); window && (always || !window->isVisible())) wc->showWindow();
+}
+
+void hideBlockingWindow() {
+  if (ui::Window* window = loadedBlockingWindow()) window->setIsVisible(false);
+}
+
 void mainWindowController::loadWindow() {
   std::optional<ui::Screen> first;
   if (auto screens = connectedScreens(); !screens.empty()) first = screens.front();

@@ -4,6 +4,10 @@
 // every other window, on every space, holding the blocking window's controller.
 #include "platform/ui/controller.h"
 
+namespace ui {
+class Window;
+}
+
 namespace app {
 
 class mainWindowController : public ui::WindowController {
@@ -13,5 +17,13 @@ class mainWindowController : public ui::WindowController {
   // Fits the window to the first screen (nothing without a screen).
   void setframe();
 };
+
+// The blocking window once its controller has loaded it; nullptr before (nothing is loaded here).
+ui::Window* loadedBlockingWindow();
+bool isBlockingWindowVisible();
+// Loads the window on first use, then shows it: always, or only while it is hidden.
+void showBlockingWindow(bool always);
+// Makes a loaded window invisible (not closed).
+void hideBlockingWindow();
 
 }  // namespace app

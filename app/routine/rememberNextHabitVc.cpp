@@ -9,7 +9,9 @@
 #include "app/routine/thirdVc.h"
 #include "app/shared/controllers.h"
 #include "app/shared/formatting.h"
+#include "app/shared/interface_texts.h"
 #include "app/shared/state.h"
+#include "app/shared/text_utils.h"
 #include "platform/os/host.h"
 
 namespace app {
@@ -26,29 +28,9 @@ const char* kDescriptionText =
     "to help you deepen the habits until they become automatic. Let's do a quick exercise to make sure you "
     "remember how to stack your habits even when I'm not there.";
 
-std::optional<std::string> sectionString(const char* key) {
-  auto sec = configjson.find(kSection);
-  if (sec == configjson.end() || !sec->is_object()) return std::nullopt;
-  auto it = sec->find(key);
-  if (it == sec->end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
+std::optional<std::string> sectionString(const char* key) { return interfaceText(kSection, key); }
 
 uint32_t randomBelow(size_t n) { return os::Host::current().random().uniform(static_cast<uint32_t>(n)); }
-
-// The finished screen's card and main button, as far as that screen offers them.
-template <class S>
-void showCardAndPressMain(S& screen, void* sender) {
-  if constexpr (requires { screen.boxBg->setHidden(false); })
-    if (screen.boxBg) screen.boxBg->setHidden(false);
-  if constexpr (requires { screen.btnMainClicked(sender); }) screen.btnMainClicked(sender);
-}
 
 }  // namespace
 
@@ -145,7 +127,8 @@ void rememberNextHabitVc::resetData() {
   const habit* next = nextHabit();
   if (!next) return;  // no habit comes next: nothing to ask about, no Start
   const habit& last = (*routine())[static_cast<size_t>(nextHabitIndex - 1)];
-  lblQuestion->setStringValue(replaceAll(questionText, "<LAST_HABIT_NAME>", last.name.value_or("")));
+  lblQuestion->setStringValue(
+      replacingOccurrences(questionText, "<LAST_HABIT_NAME>", last.name.value_or("")));
   btnStartNextHabit->setTitle(
       getstartActivityButtonText(next->durationSeconds.value_or(0), next->name.value_or("")));
 }
@@ -161,8 +144,8 @@ void rememberNextHabitVc::popupBtnHabitsClicked(void*) {
     if (!arrRandomPhraseRightChoice.empty())
       phrase = arrRandomPhraseRightChoice[randomBelow(arrRandomPhraseRightChoice.size())];
   } else if (!arrRandomPhraseWrongChoice.empty()) {
-    phrase = replaceAll(arrRandomPhraseWrongChoice[randomBelow(arrRandomPhraseWrongChoice.size())],
-                        "<CORRECT_HABIT_NAME>", rightName);
+    phrase = replacingOccurrences(arrRandomPhraseWrongChoice[randomBelow(arrRandomPhraseWrongChoice.size())],
+                                  "<CORRECT_HABIT_NAME>", rightName);
   }
   lblSelectionResult->setStringValue(phrase);
   lblSelectionResult->setHidden(false);
@@ -171,7 +154,10 @@ void rememberNextHabitVc::popupBtnHabitsClicked(void*) {
 
 void rememberNextHabitVc::btnStartNextHabitClicked(void*) {
   if (isViewLoaded()) view()->removeFromSuperview();
-  if (auto finished = thirdVcObj()) showCardAndPressMain(*finished, this);
+  if (auto finished = thirdVcObj()) {
+    if (finished->boxBg) finished->boxBg->setHidden(false);
+    finished->btnMainClicked(this);
+  }
 }
 
 }  // namespace app

@@ -16,24 +16,16 @@
 #include "app/routine/timerViewcontroller.h"
 #include "app/shared/controllers.h"
 #include "app/shared/formatting.h"
+#include "app/shared/interface_texts.h"
 #include "app/shared/local_time_text.h"
 #include "app/shared/state.h"
 #include "app/shared/statistics.h"
 #include "app/shared/text_utils.h"
-#include "platform/os/defaults.h"
 #include "platform/os/host.h"
 
 namespace app {
 
 namespace {
-
-std::string sectionText(const char* section, const char* key, std::string builtIn) {
-  auto s = configjson.find(section);
-  if (s == configjson.end() || !s->is_object()) return builtIn;
-  auto v = s->find(key);
-  if (v == s->end() || !v->is_string()) return builtIn;
-  return v->get<std::string>();
-}
 
 void playSound(const char* name) {
   if (os::Host::isInstalled()) os::Host::current().sounds().play(name);
@@ -45,30 +37,8 @@ std::string startTimeText() {
 
 // The password overlay lies over the blocking window (the controllers are only looked at, never made).
 bool passwordOverlayShowing() {
-  if (!os::Host::isInstalled() || !os::Host::current().defaults().has(kUserdefaultsAppPassword)) return false;
-  const auto& password = screenControllers().enterPasswordVcObj.value;
   const auto& main = screenControllers().mainViewControllerObj.value;
-  if (!password || !main || !password->isViewLoaded() || !main->isViewLoaded()) return false;
-  return password->view()->superview() == main->view().get();
-}
-
-// The quiz and timer screens grow independently; their members are reached when they exist.
-template <class S>
-void setNextHabitIndex(S& quiz, int64_t index) {
-  if constexpr (requires { quiz.nextHabitIndex = index; }) quiz.nextHabitIndex = index;
-}
-
-template <class S>
-void resetQuiz(S& quiz) {
-  if constexpr (requires { quiz.resetData(); }) quiz.resetData();
-}
-
-template <class Q>
-std::optional<std::string> presentText(const Q& q) {
-  if constexpr (requires { q.has_value(); })
-    return q ? std::optional<std::string>(*q) : std::nullopt;
-  else
-    return q.empty() ? std::nullopt : std::optional<std::string>(q);
+  return main && passwordGateCovers(*main);
 }
 
 struct WhatRan {
@@ -77,19 +47,15 @@ struct WhatRan {
   std::optional<std::string> question;
 };
 
-// What the timer screen ran, else what the list holds.
-template <class T>
-WhatRan whatRan(T& timer, const std::optional<breakActivity>& listed) {
+// What the timer screen ran (the listed question when it had none), else what the list holds.
+WhatRan whatRan(const std::optional<breakActivity>& listed) {
   WhatRan ran;
-  if (listed) {
-    ran.name = listed->name.value_or("");
-    ran.ask = listed->logQuantity == true;
-    ran.question = listed->logQuantityQuestion;
-  }
-  if constexpr (requires { std::string(timer.currentActicityTitle); }) ran.name = timer.currentActicityTitle;
-  if constexpr (requires { bool(timer.logActivityQuantity); }) ran.ask = timer.logActivityQuantity;
-  if constexpr (requires { presentText(timer.logQuantityQuestion); }) {
-    if (auto q = presentText(timer.logQuantityQuestion)) ran.question = q;
+  if (listed)
+    ran = WhatRan{listed->name.value_or(""), listed->logQuantity == true, listed->logQuantityQuestion};
+  if (auto timer = timerViewcontrollerObj()) {
+    ran.name = timer->currentActicityTitle;
+    ran.ask = timer->logActivityQuantity;
+    if (timer->logQuantityQuestion) ran.question = timer->logQuantityQuestion;
   }
   return ran;
 }
@@ -154,10 +120,10 @@ void thirdVc::viewDidLoad() {
   }
   boxBreathingFinished->setHidden(true);
   lblSubTitle->setAttributedStringValue(
-      attechIconWithString(sectionText("welcomeInfo", "welcomeEndMessage",
-                                       "Hope you feel calmer. You can now personalise your morning routine "
-                                       "by clicking on the icon <icon> on the top "
-                                       "bar and choosing settings.")));
+      attechIconWithString(interfaceText("welcomeInfo", "welcomeEndMessage")
+                               .value_or("Hope you feel calmer. You can now personalise your morning routine "
+                                         "by clicking on the icon <icon> on the top "
+                                         "bar and choosing settings.")));
 }
 
 void thirdVc::setMainTitle(const std::string& text) {
@@ -239,11 +205,11 @@ void thirdVc::openNextHabitQuiz() {
     return;
   }
   boxBg->setHidden(true);
-  setNextHabitIndex(*quiz, lastHabitIndex + 1);
+  quiz->nextHabitIndex = lastHabitIndex + 1;
   const std::shared_ptr<ui::View>& own = view();
   own->addSubview(quiz->view());
   addConstraints(*own, *quiz->view());
-  resetQuiz(*quiz);
+  quiz->resetData();
 }
 
 // --- habits --------------------------------------------------------------------------------------
@@ -309,8 +275,7 @@ void thirdVc::breathingFinished() {
   imgViewGif->setHidden(true);
   boxBreathingFinished->setHidden(false);
   std::string name = "Breathing";
-  auto welcome = configjson.find("welcomeInfo");
-  if (welcome != configjson.end() && welcome->is_object()) {
+  if (const nlohmann::json* welcome = interfaceSection("welcomeInfo")) {
     auto intro = welcome->find("introActivities");
     if (intro != welcome->end() && intro->is_array()) {
       name.clear();
@@ -377,11 +342,7 @@ void thirdVc::activityFinished(int64_t index) {
       mandatoryRan ? arrActivitiesIncludeInEveryBreak : arrActivitiesExcludeInEveryBreak;
   std::optional<breakActivity> listed;
   if (index >= 0 && index < static_cast<int64_t>(list.size())) listed = list[static_cast<size_t>(index)];
-  WhatRan ran;
-  if (auto timer = timerViewcontrollerObj())
-    ran = whatRan(*timer, listed);
-  else if (listed)
-    ran = WhatRan{listed->name.value_or(""), listed->logQuantity == true, listed->logQuantityQuestion};
+  const WhatRan ran = whatRan(listed);
   const std::string duration = std::to_string(listed ? listed->durationSeconds.value_or(0) : 0);
 
   if (ran.ask) {

@@ -39,8 +39,7 @@ void startTimerActivitiesAllowedApp(D& delegate) {
 
 // The blocking window made invisible (not closed), the checks started, the cover windows removed.
 void enterApplicationMode() {
-  if (auto wc = mainWindowControllerObj(); wc && wc->isWindowLoaded() && wc->window())
-    wc->window()->setIsVisible(false);
+  hideBlockingWindow();
   if (AppDelegate* delegate = appdelegate()) startTimerActivitiesAllowedApp(*delegate);
   hideBlankWindowInSecondaryMonitor();
 }
@@ -113,12 +112,8 @@ void timerViewcontroller::startTimerHabit(int64_t durationSeconds, const std::op
   }
   setGifImage();
   lastActivityPerformedTime = os::Host::current().clock().now();
-  loadWebViewTo(url);
-  setTitle(name);
   currentTimer = 0;
-  totalDuration = durationSeconds;
-  showRemaining();
-  scheduleTick(generation_);
+  runCount(url, name, durationSeconds);
 }
 
 void timerViewcontroller::startTimerActivity(int64_t durationInSeconds, const std::string& name,
@@ -141,12 +136,8 @@ void timerViewcontroller::startTimerActivity(int64_t durationInSeconds, const st
   currentDurationInSeconds = durationInSeconds;
   currentUrl = url;
   lastActivityPerformedTime = os::Host::current().clock().now();
-  loadWebViewTo(url);
-  setTitle(name);
   currentTimer = 0;
-  totalDuration = durationInSeconds;
-  showRemaining();
-  scheduleTick(generation_);
+  runCount(url, name, durationInSeconds);
 }
 
 void timerViewcontroller::resumeTimerHabit(int64_t durationSeconds, const std::optional<std::string>& url,
@@ -154,11 +145,7 @@ void timerViewcontroller::resumeTimerHabit(int64_t durationSeconds, const std::o
   (void)view();
   stopTick();
   createDisplaySleepAssertion();
-  loadWebViewTo(url);
-  setTitle(name);
-  totalDuration = durationSeconds;
-  showRemaining();
-  scheduleTick(generation_);
+  runCount(url, name, durationSeconds);
 }
 
 void timerViewcontroller::resumeTimerActivity(int64_t durationInSeconds, const std::string& name,
@@ -172,15 +159,20 @@ void timerViewcontroller::startBreathing() {
   stopTick();
   setGifImage();
   const habit intro = introActivity.value_or(habit{});
-  loadWebViewTo(firstVideoAddress(intro.urlsArray));
-  setTitle(intro.name.value_or(""));
   currentTimer = 0;
-  totalDuration = intro.durationSeconds.value_or(0);
-  showRemaining();
-  scheduleTick(generation_);
+  runCount(firstVideoAddress(intro.urlsArray), intro.name.value_or(""), intro.durationSeconds.value_or(0));
 }
 
 // --- the count ---------------------------------------------------------------------------------
+
+void timerViewcontroller::runCount(const std::optional<std::string>& url, const std::string& name,
+                                   int64_t duration) {
+  loadWebViewTo(url);
+  setTitle(name);
+  totalDuration = duration;
+  showRemaining();
+  scheduleTick(generation_);
+}
 
 void timerViewcontroller::setTitle(const std::string& name) {
   lblTitle->setStringValue(replacingOccurrences(doSomeActivityText, "<ACTIVITY>", name));

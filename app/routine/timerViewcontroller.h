@@ -103,6 +103,8 @@ class timerViewcontroller : public ui::ViewController {
   void setGifImage();
 
  private:
+  // Shows the video and the title, then counts up to `duration` from currentTimer.
+  void runCount(const std::optional<std::string>& url, const std::string& name, int64_t duration);
   void setTitle(const std::string& name);
   void showRemaining();
   void scheduleTick(uint64_t generation);

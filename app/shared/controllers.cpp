@@ -66,11 +66,11 @@ std::shared_ptr<T> storedOrMade(std::shared_ptr<T>& slot, const char* scene) {
   return slot;
 }
 
+}  // namespace
+
 void activateApplication() {
   if (ui::Application::isRunning()) ui::Application::shared().activateIgnoringOtherApps();
 }
-
-}  // namespace
 
 ScreenControllers& screenControllers() {
   static ScreenControllers s;

@@ -151,6 +151,8 @@ std::shared_ptr<quittingConfirmVc> getQuittingConfirmVcObject();
 std::shared_ptr<commonWindowController> getEndFocusModeWindowControllerObj();
 std::shared_ptr<rememberNextHabitVc> getRememberNextHabitVcObj();
 
+// Brings the application to the front, ignoring other applications (nothing while none runs).
+void activateApplication();
 // Logs "Showing Starting Focus Mode view", puts the focus start screen into the focus window and
 // shows it, then resets the screen for this focus type, then activates the application. A step
 // whose controller is missing is skipped; the activation always happens.

@@ -76,12 +76,6 @@ std::optional<nlohmann::json> bundleCopy() {
   return parsed;
 }
 
-const nlohmann::json* section(const char* name) {
-  if (!configjson.is_object()) return nullptr;
-  auto it = configjson.find(name);
-  return it != configjson.end() && it->is_object() ? &*it : nullptr;
-}
-
 const std::string* text(const nlohmann::json& section, const char* key) {
   auto it = section.find(key);
   return it != section.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
@@ -118,8 +112,20 @@ void loadInterfaceTexts(std::optional<nlohmann::json> received) {
   readConfigFile();
 }
 
+const nlohmann::json* interfaceSection(const char* name) {
+  if (!configjson.is_object()) return nullptr;
+  auto it = configjson.find(name);
+  return it != configjson.end() && it->is_object() ? &*it : nullptr;
+}
+
+std::optional<std::string> interfaceText(const char* section, const char* key) {
+  const nlohmann::json* s = interfaceSection(section);
+  const std::string* value = s ? text(*s, key) : nullptr;
+  return value ? std::optional<std::string>(*value) : std::nullopt;
+}
+
 void readConfigFile() {
-  if (const nlohmann::json* activity = section("activityInfo")) {
+  if (const nlohmann::json* activity = interfaceSection("activityInfo")) {
     take(*activity, "startActivityButtonText", startActivityButtonText);
     take(*activity, "activityFinishedText", activityFinishedText);
     take(*activity, "lastActivityFinishedText", lastActivityFinishedText);
@@ -128,7 +134,7 @@ void readConfigFile() {
     take(*activity, "startMorningHabitTitleText", startMorningHabitTitleText);
     take(*activity, "startEveningHabitTitleText", startEveningHabitTitleText);
   }
-  if (const nlohmann::json* common = section("common")) {
+  if (const nlohmann::json* common = interfaceSection("common")) {
     take(*common, "emailId", emailID);
     take(*common, "appName", appName);
     take(*common, "buttonCancelText", buttonCancelText);

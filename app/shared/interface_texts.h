@@ -33,4 +33,10 @@ void getSchemsFile(const std::string& siteUrl, JsonDocumentCompletion completion
 void loadInterfaceTexts(std::optional<nlohmann::json> received);
 void readConfigFile();
 
+// The section `name` of configjson when it is an object, else nullptr.
+const nlohmann::json* interfaceSection(const char* name);
+// The text under `key` in the section `section` of configjson; nullopt when the section is no
+// object or the value no string, so a screen keeps its built-in text.
+std::optional<std::string> interfaceText(const char* section, const char* key);
+
 }  // namespace app

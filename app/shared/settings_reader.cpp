@@ -6,9 +6,11 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/shared/state.h"
+#include "app/shared/text_utils.h"
 #include "app/shared/time_of_day.h"
 #include "platform/os/host.h"
 
@@ -89,52 +91,21 @@ const json* objectArray(const json& object, std::string_view key) {
   return v;
 }
 
-// Only asked after a failed parse, for the message.
-class ErrorCatcher final : public nlohmann::json_sax<json> {
- public:
-  std::string message;
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool start_object(std::size_t) override { return true; }
-  bool key(string_t&) override { return true; }
-  bool end_object() override { return true; }
-  bool start_array(std::size_t) override { return true; }
-  bool end_array() override { return true; }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
-    message = ex.what();
-    return false;
-  }
-};
-
 // The object the text holds; empty when it is no object, with the parse error printed.
 json documentFromText(const std::string& text) {
-  json parsed = json::parse(text, nullptr, false);
-  if (parsed.is_discarded()) {
-    ErrorCatcher catcher;
-    json::sax_parse(text, &catcher);
-    print("Settings JSON could not be parsed: " +
-          (catcher.message.empty() ? "invalid JSON" : catcher.message));
+  std::string error;
+  std::optional<json> parsed = parseJson(text, error);
+  if (!parsed) {
+    print("Settings JSON could not be parsed: " + error);
     return json::object();
   }
-  if (!parsed.is_object()) return json::object();
-  return parsed;
+  if (!parsed->is_object()) return json::object();
+  return std::move(*parsed);
 }
 
 json settingsDocument() {
-  os::Host& host = os::Host::current();
-  if (std::optional<std::string> stored = host.defaults().string(kUserdefaultsSelectedJson)) {
-    return documentFromText(*stored);
-  }
-  std::optional<std::string> path = host.bundle().pathForResource("settings", "json");
-  if (!path) return json::object();
-  std::optional<std::string> text = host.files().contents(*path);
-  if (!text) return json::object();
-  return documentFromText(*text);
+  std::optional<std::string> text = settingsDocumentText();
+  return text ? documentFromText(*text) : json::object();
 }
 
 std::vector<habit> habitList(const json& document, const char* key) {
@@ -147,6 +118,14 @@ std::vector<habit> habitList(const json& document, const char* key) {
 }
 
 }  // namespace
+
+std::optional<std::string> settingsDocumentText() {
+  os::Host& host = os::Host::current();
+  if (std::optional<std::string> stored = host.defaults().string(kUserdefaultsSelectedJson)) return stored;
+  std::optional<std::string> path = host.bundle().pathForResource("settings", "json");
+  if (!path) return std::nullopt;
+  return host.files().contents(*path);
+}
 
 habit habitFromJson(const json& object) {
   std::vector<std::string> allowApps =

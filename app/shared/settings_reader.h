@@ -11,6 +11,8 @@
 // a list counts only when every element has the right type. Nothing is thrown; a parse error is
 // printed on the console, a missing bundle copy is not.
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/shared/records.h"
@@ -28,6 +30,10 @@ inline constexpr const char* kSettingsAllowUrlsKey = "allowUrls";
 inline constexpr const char* kSettingsAllowAppsKey = "allowApps";
 
 void readSettingsJsonDictionary();
+
+// The document's text: the stored one whenever one is stored (even when unusable), else the
+// bundle's copy; nullopt when neither can be read.
+std::optional<std::string> settingsDocumentText();
 
 // One record from one JSON object of the document (a non-object gives the all-default record).
 habit habitFromJson(const nlohmann::json& object);

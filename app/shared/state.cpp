@@ -68,6 +68,16 @@ void resetProgramState() {
 const std::string& selfAppName() { return bundleNames().name; }
 const std::string& mainAppBundelId() { return bundleNames().identifier; }
 
+bool isTrueIn(const focusTypeEntry& entry, const char* key) {
+  auto it = entry.find(key);
+  return it != entry.end() && it->second.asBool() == std::optional<bool>(true);
+}
+
+const std::string* focusTypeName(const focusTypeEntry& entry) {
+  auto it = entry.find("name");
+  return it != entry.end() ? it->second.asString() : nullptr;
+}
+
 const char* caseName(CURRENTSTATE s) {
   switch (s) {
     case CURRENTSTATE::_NOTHING_: return "_NOTHING_";

@@ -49,6 +49,10 @@ const char* caseName(FocusModeTimeType t);
 // A focus type: "name", "color", "appsArray", "urlsArray", "isOn", "isAllowedAllApps",
 // "isAllowedAllUrls" and the optional markers "isDefault" and "isMeetings".
 using focusTypeEntry = os::Value::Dict;
+// Whether the entry's `key` holds the Boolean true (missing or of another kind: false).
+bool isTrueIn(const focusTypeEntry& entry, const char* key);
+// The entry's "name" when it is a text, else nullptr.
+const std::string* focusTypeName(const focusTypeEntry& entry);
 
 struct ProgramState {
   // Screen state and indices.

@@ -1,5 +1,6 @@
 #include "app/shared/time_of_day.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -79,11 +80,8 @@ bool isShutOffTimeGoing() {
 }
 
 bool isFocusModeOn() {
-  for (const focusTypeEntry& entry : arrFocusType) {
-    auto it = entry.find("isOn");
-    if (it != entry.end() && it->second.asBool() == std::optional<bool>(true)) return true;
-  }
-  return false;
+  return std::any_of(arrFocusType.begin(), arrFocusType.end(),
+                     [](const focusTypeEntry& entry) { return isTrueIn(entry, "isOn"); });
 }
 
 std::string getStringTimeFromSeconds(int64_t seconds) {

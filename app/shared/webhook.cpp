@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/shared/settings_reader.h"
 #include "app/shared/state.h"
 #include "platform/os/calendar.h"
 #include "platform/os/host.h"
@@ -23,17 +24,11 @@ nlohmann::json objectOrEmpty(std::string_view text) {
   return parsed->is_object() ? std::move(*parsed) : nlohmann::json::object();
 }
 
-// The stored document when any text is stored (even unusable text: the bundle's copy is then
-// not what the user runs with); the bundle's copy only when nothing is.
+// Unusable stored text gives an empty object, not the bundle's copy: that is not what the user
+// runs with.
 nlohmann::json settingsDocument() {
-  os::Host& host = os::Host::current();
-  if (std::optional<std::string> stored = host.defaults().string(kUserdefaultsSelectedJson))
-    return objectOrEmpty(*stored);
-  std::optional<std::string> path = host.bundle().pathForResource("settings", "json");
-  if (!path) return nlohmann::json::object();
-  std::optional<std::string> bytes = host.files().contents(*path);
-  if (!bytes) return nlohmann::json::object();
-  return objectOrEmpty(*bytes);
+  std::optional<std::string> text = settingsDocumentText();
+  return text ? objectOrEmpty(*text) : nlohmann::json::object();
 }
 
 // A machine-read date: the POSIX locale keeps Latin digits whatever the user's locale.

@@ -155,10 +155,14 @@ class AppDelegate : public ui::ApplicationDelegate, public ui::Responder, public
   void startPendingPomodoroOffer();
   void reactivationDeadlineTest();
   void passwordExpiryTest();
-  // Shows the blocking window (only when hidden unless `always`).
-  void showBlockingWindow(bool always);
+  // A deadline that has passed: the application enabled again and restarted / the password
+  // forgotten.
+  void reactivateAfterDeadline();
+  void clearExpiredPassword();
   void loadBlockingWindow();
-  bool isBlockingWindowVisible();
+  // During the night: a postponement that has passed is removed, else the shut-off sequence
+  // starts unless its screen shows.
+  void continueNight();
   // The morning start found nothing to show: today counts as done and the day goes on.
   void morningNeedsNoRoutine();
 };

@@ -7,6 +7,20 @@
 
 namespace app {
 
+namespace {
+
+// Whether the deadline under `key` has come; the check's timer is stopped then, and when there is
+// no deadline.
+bool deadlineReached(const char* key, os::TimerRef& timer) {
+  os::Host& host = os::Host::current();
+  std::optional<os::Date> deadline = host.defaults().date(key);
+  if (deadline && host.clock().now() < *deadline) return false;
+  os::stopAndForget(timer);
+  return deadline.has_value();
+}
+
+}  // namespace
+
 void AppDelegate::setRepeatingCheckTimer(std::function<void()> action, os::TimerRef& timer,
                                          const char* label) {
   // Armed on a thread of its own; the handle comes back at once, so the main queue can stop it
@@ -42,31 +56,24 @@ void AppDelegate::checkTwentyFourHourActivateTime() {
 }
 
 void AppDelegate::reactivationDeadlineTest() {
-  os::Host& host = os::Host::current();
-  os::UserDefaults& defaults = host.defaults();
-  std::optional<os::Date> deadline = defaults.date(kUserdefaults4HourReActivateTime);
-  if (!deadline) {
-    os::stopAndForget(timerCheckReactivateTime);
-    return;
-  }
-  if (host.clock().now() < *deadline) return;
-  os::stopAndForget(timerCheckReactivateTime);
+  if (deadlineReached(kUserdefaults4HourReActivateTime, timerCheckReactivateTime)) reactivateAfterDeadline();
+}
+
+void AppDelegate::passwordExpiryTest() {
+  if (deadlineReached(kUserdefaults24HoursClearPasswordTime, timerCheckClearPasswordTime))
+    clearExpiredPassword();
+}
+
+void AppDelegate::reactivateAfterDeadline() {
+  os::UserDefaults& defaults = os::Host::current().defaults();
   defaults.set(kUserdefaultsIsAppEnabled, os::Value::boolean(true));
   defaults.remove(kUserdefaults4HourReActivateTime);
   addLog("App Reactivated after 4 hours");
   quitAndRestartApp();
 }
 
-void AppDelegate::passwordExpiryTest() {
-  os::Host& host = os::Host::current();
-  os::UserDefaults& defaults = host.defaults();
-  std::optional<os::Date> deadline = defaults.date(kUserdefaults24HoursClearPasswordTime);
-  if (!deadline) {
-    os::stopAndForget(timerCheckClearPasswordTime);
-    return;
-  }
-  if (host.clock().now() < *deadline) return;
-  os::stopAndForget(timerCheckClearPasswordTime);
+void AppDelegate::clearExpiredPassword() {
+  os::UserDefaults& defaults = os::Host::current().defaults();
   defaults.remove(kUserdefaults24HoursClearPasswordTime);
   defaults.remove(kUserdefaultsAppPassword);
   addLog("password is cleard after 24 hours");

@@ -33,14 +33,12 @@ void AppDelegate::focusModeFinished(bool fromShutOff) {
   std::string name;
   bool found = false;
   for (focusTypeEntry& entry : arrFocusType) {
-    auto on = entry.find("isOn");
-    if (on == entry.end() || on->second.asBool() != std::optional<bool>(true)) continue;
+    if (!isTrueIn(entry, "isOn")) continue;
     if (!found) {
-      auto n = entry.find("name");
-      if (n != entry.end() && n->second.asString()) name = *n->second.asString();
+      if (const std::string* n = focusTypeName(entry)) name = *n;
       found = true;
     }
-    on->second = os::Value::boolean(false);
+    entry["isOn"] = os::Value::boolean(false);
   }
 
   os::DispatchQueue::main().async([] {

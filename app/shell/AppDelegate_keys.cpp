@@ -74,7 +74,7 @@ const ui::Event* AppDelegate::keyDownMonitor(const ui::Event& event) {
     if ((event.modifierFlags & kEmergencyChord) != kEmergencyChord) return &event;
     if (isBlockingWindowVisible()) {
       abortAllProcess();
-      if (auto wc = mainWindowControllerObj(); wc && wc->window()) wc->window()->setIsVisible(false);
+      hideBlockingWindow();
     }
     hideBlankWindowInSecondaryMonitor();
     return &event;

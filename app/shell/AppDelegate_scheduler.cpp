@@ -5,6 +5,7 @@
 #include "app/shared/AVMonitor.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
+#include "app/shared/interface_texts.h"
 #include "app/shared/power_assertions.h"
 #include "app/shared/state.h"
 #include "app/shared/sync_file.h"
@@ -26,27 +27,19 @@ std::optional<os::Date> storedDate(const char* key) { return os::Host::current()
 // Whether the stored shown-till date under `key` is still ahead (not strictly passed).
 bool stillAhead(os::Date date) { return !(now() > date); }
 
-}  // namespace
+// Whether the screen whose shown-till date is under `key` has been shown for today; a date that
+// has passed is removed.
+bool shownForToday(const char* key) {
+  std::optional<os::Date> shown = storedDate(key);
+  if (shown && stillAhead(*shown)) return true;
+  if (shown) os::Host::current().defaults().remove(key);
+  return false;
+}
 
-// --- the blocking window -----------------------------------------------------------------------
+}  // namespace
 
 void AppDelegate::loadBlockingWindow() {
   if (auto wc = mainWindowControllerObj()) (void)wc->window();
-}
-
-void AppDelegate::showBlockingWindow(bool always) {
-  auto wc = mainWindowControllerObj();
-  if (!wc) return;
-  ui::Window* window = wc->window();
-  if (!window) return;
-  if (always || !window->isVisible()) wc->showWindow();
-}
-
-bool AppDelegate::isBlockingWindowVisible() {
-  auto wc = mainWindowControllerObj();
-  if (!wc || !wc->isWindowLoaded()) return false;
-  ui::Window* window = wc->window();
-  return window && window->isVisible();
 }
 
 // --- first screen ------------------------------------------------------------------------------
@@ -90,11 +83,8 @@ void AppDelegate::checkWindowState() {
         loadBlockingWindow();
         if (auto vc = mainViewControllerObj()) vc->setActivityTimer();
       }
-    } else if (std::optional<os::Date> postponed = storedDate(kUserdefaultsShutdownAborted)) {
-      // Removed only; the next tick starts the sequence.
-      if (now() > *postponed) defaults.remove(kUserdefaultsShutdownAborted);
-    } else if (currentState != CURRENTSTATE::_SHUTOFFMAC_) {
-      shutOffMac();
+    } else {
+      continueNight();
     }
   }
 
@@ -114,21 +104,12 @@ void AppDelegate::schedulerTick() {
   const os::Date t = now();
 
   if (t > shutOff->adding(-305) && t < shutOff->adding(-300)) {
-    std::string title = kShutdownNotificationTitle;
-    auto common = configjson.find("common");
-    if (common != configjson.end() && common->is_object()) {
-      auto value = common->find("shutdownNotificationTitle");
-      if (value != common->end() && value->is_string()) title = value->get<std::string>();
-    }
-    host.userNotifications().deliver(title, "", true);
+    host.userNotifications().deliver(
+        interfaceText("common", "shutdownNotificationTitle").value_or(kShutdownNotificationTitle), "", true);
   }
 
   if (isShutOffTimeGoing()) {
-    if (std::optional<os::Date> postponed = storedDate(kUserdefaultsShutdownAborted)) {
-      if (t > *postponed) host.defaults().remove(kUserdefaultsShutdownAborted);
-    } else if (currentState != CURRENTSTATE::_SHUTOFFMAC_) {
-      shutOffMac();
-    }
+    continueNight();
     return;
   }
 
@@ -159,8 +140,16 @@ void AppDelegate::abortAllProcess() {
 
 // --- the night ---------------------------------------------------------------------------------
 
+void AppDelegate::continueNight() {
+  if (std::optional<os::Date> postponed = storedDate(kUserdefaultsShutdownAborted)) {
+    // Removed only; the next tick starts the sequence.
+    if (now() > *postponed) os::Host::current().defaults().remove(kUserdefaultsShutdownAborted);
+  } else if (currentState != CURRENTSTATE::_SHUTOFFMAC_) {
+    shutOffMac();
+  }
+}
+
 void AppDelegate::shutOffMac() {
-  os::UserDefaults& defaults = os::Host::current().defaults();
   isHabitAlreadyShowed = false;
   addLog("Initiating shut off process.");
   switch (currentState) {
@@ -187,11 +176,9 @@ void AppDelegate::shutOffMac() {
     eveningDone = os::Calendar::current().compareDays(*evening, now()) >= 0;
 
   auto vc = mainViewControllerObj();
-  if (std::optional<os::Date> shown = storedDate(kUserdefaultsFocusSummaryShowedTillDate);
-      shown && stillAhead(*shown)) {
+  if (shownForToday(kUserdefaultsFocusSummaryShowedTillDate)) {
     addLog("Focus Summary already shown for today - skipping.");
   } else {
-    if (shown) defaults.remove(kUserdefaultsFocusSummaryShowedTillDate);
     showBlockingWindow(false);
     showExtraWindows();
     if (vc) vc->showFocusSummaryView();
@@ -199,11 +186,9 @@ void AppDelegate::shutOffMac() {
   }
 
   if (!eveningDone && !arrAllEveningHabits.empty()) {
-    if (std::optional<os::Date> shown = storedDate(kUserdefaultsEveningHabitsShowedTillDate);
-        shown && stillAhead(*shown)) {
+    if (shownForToday(kUserdefaultsEveningHabitsShowedTillDate)) {
       addLog("Evening habits already shown for today - skipping.");
     } else {
-      if (shown) defaults.remove(kUserdefaultsEveningHabitsShowedTillDate);
       showBlockingWindow(false);
       showExtraWindows();
       if (vc) vc->showAllEveningHabits();

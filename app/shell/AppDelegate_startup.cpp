@@ -60,11 +60,6 @@ focusTypeEntry meetingsFocusType() {
   };
 }
 
-bool isTrue(const focusTypeEntry& entry, const char* key) {
-  auto it = entry.find(key);
-  return it != entry.end() && it->second.asBool() == std::optional<bool>(true);
-}
-
 // The program's own web site's domain, for the addresses that are never redirected.
 std::string ownSiteDomain() {
   std::optional<os::Url> url = os::Url::parse(build_settings::kWebsiteUrl);
@@ -188,8 +183,8 @@ void AppDelegate::repairFocusTypes() {
   for (size_t i = 0; i < arrFocusType.size(); ++i) {
     focusTypeEntry& entry = arrFocusType[i];
     entry["isOn"] = os::Value::boolean(false);
-    if (isTrue(entry, "isDefault")) defaultIndex = i;
-    if (isTrue(entry, "isMeetings")) hasMeetings = true;
+    if (isTrueIn(entry, "isDefault")) defaultIndex = i;
+    if (isTrueIn(entry, "isMeetings")) hasMeetings = true;
   }
   if (!defaultIndex) {
     arrFocusType.push_back(defaultFocusType());
@@ -265,9 +260,7 @@ void AppDelegate::checkPasswordExpiryAtLaunch() {
                            kClearPasswordTimerLabel);
     return;
   }
-  host.defaults().remove(kUserdefaults24HoursClearPasswordTime);
-  host.defaults().remove(kUserdefaultsAppPassword);
-  addLog("password is cleard after 24 hours");
+  clearExpiredPassword();
 }
 
 void AppDelegate::registerResetHotKey() {
@@ -317,10 +310,7 @@ void AppDelegate::initialWork() {
     if (host.clock().now() < *deadline) {
       setRepeatingCheckTimer(checkFourHourActivateTime, timerCheckReactivateTime, kReactivateTimerLabel);
     } else {
-      defaults.set(kUserdefaultsIsAppEnabled, os::Value::boolean(true));
-      defaults.remove(kUserdefaults4HourReActivateTime);
-      addLog("App Reactivated after 4 hours");
-      quitAndRestartApp();
+      reactivateAfterDeadline();
       return;
     }
   }

@@ -21,8 +21,7 @@ void AppDelegate::showExtraWindows() {
   }
   if (arrWindows.empty()) {
     std::optional<ui::Screen> blockingScreen;
-    if (auto wc = mainWindowControllerObj(); wc && wc->isWindowLoaded() && wc->window())
-      blockingScreen = wc->window()->screen();
+    if (ui::Window* blocking = loadedBlockingWindow()) blockingScreen = blocking->screen();
     for (const ui::Screen& screen : screens) {
       if (blockingScreen && blockingScreen->id == screen.id) continue;
       auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, screen.frame.width(), screen.frame.height()),
@@ -47,14 +46,8 @@ void AppDelegate::setframe() {
 }
 
 void AppDelegate::screenChanged() {
-  if (!isMainWindowLodded) return;
-  auto wc = mainWindowControllerObj();
-  if (!wc || !wc->isWindowLoaded()) return;
-  ui::Window* window = wc->window();
-  if (!window || !window->isVisible()) return;
-  std::vector<ui::Screen> screens = ui::backend().screens();
-  if (!screens.empty())
-    window->setFrame(ui::Rect(0, 0, screens.front().frame.width(), screens.front().frame.height()), true);
+  if (!isMainWindowLodded || !isBlockingWindowVisible()) return;
+  mainWindowControllerObj()->setframe();
   hideBlankWindowInSecondaryMonitor();
   showExtraWindows();
 }
