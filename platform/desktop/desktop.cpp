@@ -13,8 +13,7 @@ Desktop::Desktop(QApplication& qt, linuxhost::LinuxHost& host) : host_(host) {
   tray_ = std::make_unique<Tray>(presenter_->renderer());
   presenter_->afterRefresh = [this] { tray_->sync(); };
   presenter_->attach(host.threadExecutor().mainLoop());
-  frontEnd_ = std::make_unique<DesktopFrontEnd>(
-      presenter_->renderer(), [this] { presenter_->refresh(); }, host.executor());
+  frontEnd_ = std::make_unique<DesktopFrontEnd>(*presenter_, host.executor());
   frontEnd_->heldModifiers = [] { return Input::heldModifierFlags(); };
   host.setFrontEnd(frontEnd_.get());
 }

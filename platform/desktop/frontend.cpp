@@ -56,12 +56,12 @@ void configure(QFileDialog& dialog, const ui::OpenPanel& panel) {
   }
 }
 
-}  // namespace
-
+// The running application's key window (nullptr when none runs or another one is in front).
 ui::Window* runningKeyWindow() {
   return ui::Application::isRunning() ? ui::Application::shared().keyWindow() : nullptr;
 }
 
+// The index an alert's dismissal answers: its "Cancel" button's, else -1.
 int dismissalIndex(const ui::Alert& alert) {
   const auto& buttons = alert.buttons();
   for (size_t i = 0; i < buttons.size(); ++i)
@@ -69,11 +69,10 @@ int dismissalIndex(const ui::Alert& alert) {
   return -1;
 }
 
-DesktopFrontEnd::DesktopFrontEnd(Renderer& renderer, std::function<void()> refresh, os::Executor& executor)
-    : renderer_(renderer),
-      refresh_(std::move(refresh)),
-      executor_(executor),
-      self_(std::make_shared<DesktopFrontEnd*>(this)) {
+}  // namespace
+
+DesktopFrontEnd::DesktopFrontEnd(Presenter& presenter, os::Executor& executor)
+    : presenter_(presenter), renderer_(presenter.renderer()), executor_(executor) {
   renderer_.qtScreenFor = [this](const ui::Screen& screen) { return qtScreen(screen.id); };
   renderer_.userClose = [this](ui::Window& window) {
     for (Dialog& d : dialogs_) {
@@ -91,8 +90,7 @@ DesktopFrontEnd::DesktopFrontEnd(Renderer& renderer, std::function<void()> refre
       screensChanged();
     });
     QObject::connect(app, &QGuiApplication::screenRemoved, &context_, [this](QScreen* screen) {
-      ids_.erase(std::remove_if(ids_.begin(), ids_.end(), [&](const auto& e) { return e.first == screen; }),
-                 ids_.end());
+      std::erase_if(ids_, [&](const auto& e) { return e.first == screen; });
       screensChanged();
     });
     QObject::connect(app, &QGuiApplication::primaryScreenChanged, &context_,
@@ -115,8 +113,7 @@ DesktopFrontEnd::~DesktopFrontEnd() {
 // ---- screens
 
 int DesktopFrontEnd::idFor(QScreen* screen) {
-  ids_.erase(std::remove_if(ids_.begin(), ids_.end(), [](const auto& e) { return e.first.isNull(); }),
-             ids_.end());
+  std::erase_if(ids_, [](const auto& e) { return e.first.isNull(); });
   for (const auto& [known, id] : ids_)
     if (known == screen) return id;
   ids_.emplace_back(screen, nextId_);
@@ -140,8 +137,7 @@ std::vector<ui::Screen> DesktopFrontEnd::screens() {
 }
 
 void DesktopFrontEnd::watch(QScreen* screen) {
-  watched_.erase(std::remove_if(watched_.begin(), watched_.end(), [](const auto& s) { return s.isNull(); }),
-                 watched_.end());
+  std::erase_if(watched_, [](const auto& s) { return s.isNull(); });
   if (!screen || std::find(watched_.begin(), watched_.end(), screen) != watched_.end()) return;
   watched_.emplace_back(screen);
   QObject::connect(screen, &QScreen::geometryChanged, &context_, [this](const QRect&) { screensChanged(); });
@@ -150,10 +146,9 @@ void DesktopFrontEnd::watch(QScreen* screen) {
 void DesktopFrontEnd::screensChanged() {
   if (changePosted_) return;
   changePosted_ = true;
-  os::DispatchQueue::main().async([weak = std::weak_ptr<DesktopFrontEnd*>(self_)] {
-    auto self = weak.lock();
-    if (!self) return;
-    (*self)->changePosted_ = false;
+  os::DispatchQueue::main().async([this, alive = QPointer<QObject>(&context_)] {
+    if (!alive) return;
+    changePosted_ = false;
     if (os::Host::isInstalled())
       os::Host::current().defaultCenter().post(os::notification_names::kScreenParametersChanged);
   });
@@ -178,15 +173,13 @@ int DesktopFrontEnd::runModalAlert(ui::Alert& alert) {
   const ui::Window* window = &alert.window();
   dialogs_.push_back(Dialog{window});
   // On screen before the loop rests: nothing else may render until an item runs.
-  if (refresh_) refresh_();
+  presenter_.refresh();
   std::optional<int> answer;
   executor_.runNested(os::MainLoopState::Modal, [&] {
     answer = answerOf(alert);
     return answer.has_value();
   });
-  dialogs_.erase(
-      std::remove_if(dialogs_.begin(), dialogs_.end(), [&](const Dialog& d) { return d.window == window; }),
-      dialogs_.end());
+  std::erase_if(dialogs_, [&](const Dialog& d) { return d.window == window; });
   return answer.value_or(-1);
 }
 
@@ -194,7 +187,7 @@ void DesktopFrontEnd::beginSheetAlert(ui::Alert& alert, ui::Window& /*parent*/,
                                       std::function<void(int)> completion) {
   dialogs_.push_back(Dialog{&alert.window()});
   sheets_.push_back(Sheet{&alert, alert.window().weak_from_this(), std::move(completion)});
-  if (refresh_) refresh_();
+  presenter_.refresh();
   if (!sheetPoll_) {
     // Common modes: a sheet is answered inside a modal loop too.
     sheetPoll_ = os::Timer::make(
@@ -211,9 +204,7 @@ void DesktopFrontEnd::pollSheets() {
     if (!it->window.expired()) answer = answerOf(*it->alert);
     if (it->window.expired() || answer) {
       const ui::Window* window = it->window.expired() ? nullptr : &it->alert->window();
-      dialogs_.erase(std::remove_if(dialogs_.begin(), dialogs_.end(),
-                                    [&](const Dialog& d) { return d.window == window; }),
-                     dialogs_.end());
+      std::erase_if(dialogs_, [&](const Dialog& d) { return d.window == window; });
       if (answer && it->completion)
         os::DispatchQueue::main().async([c = std::move(it->completion), index = *answer] { c(index); });
       it = sheets_.erase(it);
@@ -239,7 +230,7 @@ std::optional<std::vector<std::string>> DesktopFrontEnd::runModalPanel(ui::OpenP
     finished = true;
     result = r;
   });
-  if (refresh_) refresh_();
+  presenter_.refresh();
   dialog->show();
   dialog->raise();
   dialog->activateWindow();

@@ -20,12 +20,12 @@
 //    run in a Modal nested loop (never QDialog::exec): the chosen paths, or nullopt on Cancel.
 //    The panel's model window is not drawn meanwhile.
 //  - heldModifierFlags(): what heldModifiers returns; 0 while it is empty.
-//  - Sets on the renderer: qtScreenFor (by these ids), userClose (for the dialogs it runs), and
-//    keyWindow (the running application's key window) when none was set; the destructor takes
-//    back the first two.
-//  Qt input must reach Qt while the nested loops run (the presenter's pump, or Qt's loop under
-//  the main run loop). Make, use and destroy on the main thread once a QApplication exists; the
-//  renderer and the executor outlive it.
+//  - Sets on the presenter's renderer: qtScreenFor (by these ids), userClose (for the dialogs it
+//    runs), and keyWindow (the running application's key window) when none was set; the
+//    destructor takes back the first two.
+//  Qt input must reach Qt while the nested loops run (the attached presenter rests in Qt). Make,
+//  use and destroy on the main thread once a QApplication exists; the presenter and the executor
+//  outlive it.
 #include <QObject>
 #include <QPointer>
 #include <QScreen>
@@ -36,23 +36,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/renderer.h"
+#include "platform/desktop/presenter.h"
 #include "platform/linux/front_end.h"
 #include "platform/os/runloop.h"
 #include "platform/ui/alert.h"
 
 namespace desktop {
 
-// The running application's key window (nullptr when none runs or another one is in front).
-ui::Window* runningKeyWindow();
-
-// The index an alert's dismissal answers: its "Cancel" button's, else -1.
-int dismissalIndex(const ui::Alert& alert);
-
 class DesktopFrontEnd : public linuxhost::FrontEnd {
  public:
-  // `refresh` renders the model's windows now (the presenter's refresh).
-  DesktopFrontEnd(Renderer& renderer, std::function<void()> refresh, os::Executor& executor);
+  // The presenter renders the model's windows, at once where a dialog must be up before its loop.
+  DesktopFrontEnd(Presenter& presenter, os::Executor& executor);
   ~DesktopFrontEnd() override;
   DesktopFrontEnd(const DesktopFrontEnd&) = delete;
   DesktopFrontEnd& operator=(const DesktopFrontEnd&) = delete;
@@ -87,10 +81,10 @@ class DesktopFrontEnd : public linuxhost::FrontEnd {
   std::optional<int> answerOf(ui::Alert& alert) const;
   void pollSheets();
 
+  Presenter& presenter_;
   Renderer& renderer_;
-  std::function<void()> refresh_;
   os::Executor& executor_;
-  QObject context_;  // Qt connections end with it
+  QObject context_;  // Qt connections, and main-queue work that checks for it, end with it
   std::vector<std::pair<QPointer<QScreen>, int>> ids_;
   std::vector<QPointer<QScreen>> watched_;
   int nextId_ = 1;
@@ -98,8 +92,6 @@ class DesktopFrontEnd : public linuxhost::FrontEnd {
   std::vector<Dialog> dialogs_;
   std::vector<Sheet> sheets_;
   os::TimerRef sheetPoll_;
-  // Work posted to the main queue does nothing once the front end is gone.
-  std::shared_ptr<DesktopFrontEnd*> self_;
 };
 
 }  // namespace desktop

@@ -19,7 +19,9 @@
 #include <QThread>
 
 #include "platform/desktop/keys.h"
+#include "platform/desktop/screen_map.h"
 #include "platform/ui/application.h"
+#include "platform/ui/cursor.h"
 #include "platform/ui/event.h"
 #include "platform/ui/window.h"
 
@@ -39,29 +41,11 @@ bool ownClicks(const QWidget& w) {
 }
 
 // The point in the model window's content coordinates: y up from the bottom.
-ui::Point modelPoint(QWidget& widget, QWidget& top, QPointF position, const ui::Window& window) {
-  QPointF p = &widget == &top ? position : widget.mapTo(&top, position);
-  return ui::Point{p.x(), window.frame().height() - p.y()};
+ui::Point windowPoint(QWidget& widget, QWidget& top, QPointF position, const ui::Window& window) {
+  return modelPoint(widget.mapTo(&top, position), window.frame().height());
 }
 
-}  // namespace
-
-Input::Input(Renderer& renderer) : renderer_(renderer) {
-  if (auto* app = QCoreApplication::instance()) app->installEventFilter(this);
-}
-
-Input::~Input() {
-  if (auto* app = QCoreApplication::instance()) app->removeEventFilter(this);
-}
-
-uint64_t Input::heldModifierFlags() {
-  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-  // Qt answers on its own thread only.
-  if (!app || QThread::currentThread() != app->thread()) return 0;
-  return modifierFlagsFor(QGuiApplication::queryKeyboardModifiers());
-}
-
-Qt::CursorShape Input::cursorShapeFor(ui::Cursor cursor) {
+Qt::CursorShape cursorShapeFor(ui::Cursor cursor) {
   switch (cursor) {
     case ui::Cursor::pointingHand:
       return Qt::PointingHandCursor;
@@ -79,6 +63,23 @@ Qt::CursorShape Input::cursorShapeFor(ui::Cursor cursor) {
       break;
   }
   return Qt::ArrowCursor;
+}
+
+}  // namespace
+
+Input::Input(Renderer& renderer) : renderer_(renderer) {
+  if (auto* app = QCoreApplication::instance()) app->installEventFilter(this);
+}
+
+Input::~Input() {
+  if (auto* app = QCoreApplication::instance()) app->removeEventFilter(this);
+}
+
+uint64_t Input::heldModifierFlags() {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  // Qt answers on its own thread only.
+  if (!app || QThread::currentThread() != app->thread()) return 0;
+  return modifierFlagsFor(QGuiApplication::queryKeyboardModifiers());
 }
 
 bool Input::eventFilter(QObject* watched, QEvent* event) {
@@ -162,7 +163,7 @@ bool Input::button(QWidget& widget, QMouseEvent& event) {
   ui::EventType type = b == Qt::LeftButton
                            ? (down ? ui::EventType::leftMouseDown : ui::EventType::leftMouseUp)
                            : (down ? ui::EventType::rightMouseDown : ui::EventType::rightMouseUp);
-  ui::Event e = ui::Event::mouse(type, modelPoint(widget, *top, event.position(), *window), window,
+  ui::Event e = ui::Event::mouse(type, windowPoint(widget, *top, event.position(), *window), window,
                                  modifierFlagsFor(event.modifiers()));
   e.clickCount = event.type() == QEvent::MouseButtonDblClick ? 2 : 1;
   e.timestamp = static_cast<double>(event.timestamp()) / 1000.0;
@@ -180,7 +181,7 @@ void Input::pointerAt(QWidget& widget, QPointF position) {
   if (!top->hasMouseTracking()) top->setMouseTracking(true);
   pointerTop_ = top;
   QPointer<QWidget> guard(top);
-  ui::Application::shared().movePointer(window, modelPoint(widget, *top, position, *window));
+  ui::Application::shared().movePointer(window, windowPoint(widget, *top, position, *window));
   if (guard) showCursor(*guard);
 }
 

@@ -24,7 +24,6 @@
 #include <cstdint>
 
 #include "platform/desktop/renderer.h"
-#include "platform/ui/cursor.h"
 
 class QKeyEvent;
 class QMouseEvent;
@@ -43,7 +42,6 @@ class Input : public QObject {
   // The modifier keys held now, as model flags (for the host's heldModifierFlags()); 0 off Qt's
   // thread or without a Qt application.
   static uint64_t heldModifierFlags();
-  static Qt::CursorShape cursorShapeFor(ui::Cursor cursor);
 
  private:
   bool key(QWidget& widget, QKeyEvent& event);

@@ -107,8 +107,7 @@ constexpr KeyEntry kKeys[] = {
     {Qt::Key_Plus, 69, true},
     {Qt::Key_Clear, 71, true},
     {Qt::Key_Slash, 75, true},
-    {Qt::Key_Enter, 76, true, "\x03"},
-    {Qt::Key_Enter, 76, false, "\x03"},
+    {Qt::Key_Enter, 76, false, "\x03"},  // on the keypad or not
     {Qt::Key_Minus, 78, true},
     {Qt::Key_Equal, 81, true},
     {Qt::Key_0, 82, true},
@@ -188,11 +187,6 @@ uint64_t modifierFlagsFor(Qt::KeyboardModifiers modifiers) {
   if (modifiers.testFlag(Qt::MetaModifier)) flags |= Flag::command;
   if (modifiers.testFlag(Qt::KeypadModifier)) flags |= Flag::numericPad;
   return flags;
-}
-
-uint64_t modifierFlagOfKey(int qtKey) {
-  const KeyEntry* k = entryFor(qtKey, Qt::NoModifier);
-  return k ? k->modifier : 0;
 }
 
 ui::Event eventFor(const QKeyEvent& event, ui::Window* window) {

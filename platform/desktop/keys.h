@@ -27,8 +27,6 @@ inline constexpr uint16_t noKeyCode = 0xffff;
 
 std::optional<uint16_t> keyCodeFor(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 uint64_t modifierFlagsFor(Qt::KeyboardModifiers modifiers);
-// The model flag a modifier key holds (shift for Key_Shift ...); 0 for other keys.
-uint64_t modifierFlagOfKey(int qtKey);
 ui::Event eventFor(const QKeyEvent& event, ui::Window* window);
 
 }  // namespace desktop

@@ -8,7 +8,6 @@
 #include "platform/desktop/widget_support.h"
 #include "platform/os/host.h"
 #include "platform/os/runloop.h"
-#include "platform/ui/backend.h"
 
 namespace desktop {
 namespace {
@@ -50,11 +49,6 @@ bool covers(const ui::Rect& frame, const ui::Rect& screen) {
          frame.maxX() >= screen.maxX() - kSlack && frame.maxY() >= screen.maxY() - kSlack;
 }
 
-std::vector<ui::Screen> modelScreens() {
-  if (!os::Host::isInstalled() || !dynamic_cast<ui::Backend*>(&os::Host::current())) return {};
-  return ui::backend().screens();
-}
-
 std::optional<std::string> bundleImagePath(const ui::Image& image) {
   if (image.source == ui::Image::Source::file) return image.name;
   if (image.source != ui::Image::Source::bundle || !os::Host::isInstalled()) return std::nullopt;
@@ -77,19 +71,6 @@ QColor Renderer::qColor(const ui::Color& c) {
   ui::Rgba k = c.components();
   return QColor::fromRgbF(static_cast<float>(k.red), static_cast<float>(k.green), static_cast<float>(k.blue),
                           static_cast<float>(k.alpha));
-}
-
-QString Renderer::layerStyle(const QWidget& widget, const ui::Layer* layer) {
-  if (!layer) return {};
-  QString body;
-  if (layer->backgroundColor)
-    body += QStringLiteral("background-color: %1;").arg(rgbaText(*layer->backgroundColor));
-  if (layer->borderWidth > 0)
-    body +=
-        QStringLiteral("border: %1px solid %2;").arg(layer->borderWidth).arg(rgbaText(layer->borderColor));
-  if (layer->cornerRadius > 0) body += QStringLiteral("border-radius: %1px;").arg(layer->cornerRadius);
-  if (body.isEmpty()) return {};
-  return QStringLiteral("#%1 { %2 }").arg(widget.objectName(), body);
 }
 
 const ViewRenderer* Renderer::rendererFor(const ui::View& view) const {
@@ -120,7 +101,7 @@ QWidget* Renderer::renderView(ui::View& view, QWidget* parent, double parentHeig
   QWidget* w = node.widget;
 
   const ui::Rect& f = view.frame();
-  QRect geometry(px(f.minX()), px(parentHeight - f.maxY()), px(f.width()), px(f.height()));
+  QRect geometry = qtRect(f, parentHeight);
   if (w->geometry() != geometry) w->setGeometry(geometry);
   QString tip = qText(view.toolTip());
   if (w->toolTip() != tip) w->setToolTip(tip);
@@ -159,7 +140,7 @@ void Renderer::applyKind(ui::Window& window, WindowNode& node) {
   if (window.levelValue() > 0) flags |= Qt::WindowStaysOnTopHint;
   // Qt adds hints of its own to the flags; compare with what was asked, or every refresh re-makes
   // the native window.
-  if (node.made && node.flags == flags && node.modality == modality && node.parent == parent) return;
+  if (node.flags == flags && node.modality == modality && node.parent == parent) return;
   // Modality and the parent only take while the window is hidden; the end of render shows it again.
   top->hide();
   top->setParent(parent, flags);
@@ -167,7 +148,6 @@ void Renderer::applyKind(ui::Window& window, WindowNode& node) {
   node.flags = flags;
   node.modality = modality;
   node.parent = parent;
-  node.made = true;
 }
 
 void Renderer::place(ui::Window& window, QWidget& top) {

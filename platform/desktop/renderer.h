@@ -9,8 +9,8 @@
 //    the tree are deleted.
 //  - Each model class is drawn by the renderer registered for it; the one registered last that
 //    matches the view (by dynamic type, base classes included) wins, so a subclass's renderer
-//    registered after its base's is used for it. View, Box, Button, TextField and ImageView are
-//    registered by the constructor.
+//    registered after its base's is used for it. The constructor registers the standard controls'
+//    renderers (registerStandardRenderers).
 //  - User input reaches the model: a click on a rendered button calls its performClick(); an edit
 //    in an editable text field is posted to the main queue as TextField::userTyped.
 //  - A user's close of a Qt window (its close button) goes to userClose first; unless that took
@@ -112,10 +112,8 @@ class Renderer {
   // Asked first on a user's close of a window's Qt window; true when it took the close.
   std::function<bool(ui::Window&)> userClose;
 
-  // Helpers for renderers.
+  // A helper for renderers.
   static QColor qColor(const ui::Color& c);
-  // The stylesheet of a layer (background, border, corner radius) for the widget's own name only.
-  static QString layerStyle(const QWidget& widget, const ui::Layer* layer);
 
  private:
   struct Node {
@@ -127,11 +125,11 @@ class Renderer {
   struct WindowNode {
     QPointer<QWidget> widget;
     std::weak_ptr<ui::Responder> window;
-    // What the window's Qt window was last made as; a change re-makes the native window.
+    // What the window's Qt window was last made as (no flags: not yet); a change re-makes the
+    // native window.
     Qt::WindowFlags flags;
     Qt::WindowModality modality = Qt::NonModal;
     QPointer<QWidget> parent;
-    bool made = false;
   };
   void applyKind(ui::Window& window, WindowNode& node);
   void place(ui::Window& window, QWidget& top);

@@ -4,6 +4,7 @@
 #include <QScreen>
 
 #include "platform/desktop/widget_support.h"
+#include "platform/os/host.h"
 
 namespace desktop {
 
@@ -17,16 +18,33 @@ std::vector<QScreen*> orderedScreens() {
   return out;
 }
 
-ui::Rect modelFrame(const QRect& geometry, const QRect& first) {
-  // QRect's bottom() is inclusive; y + height is the edge below the last row.
-  double firstBottom = first.y() + first.height();
-  return ui::Rect(geometry.x() - first.x(), firstBottom - (geometry.y() + geometry.height()),
-                  geometry.width(), geometry.height());
+std::vector<ui::Screen> modelScreens() {
+  if (!os::Host::isInstalled()) return {};
+  auto* backend = dynamic_cast<ui::Backend*>(&os::Host::current());
+  return backend ? backend->screens() : std::vector<ui::Screen>{};
+}
+
+QRect qtRect(const ui::Rect& frame, double parentHeight) {
+  return QRect(px(frame.minX()), px(parentHeight - frame.maxY()), px(frame.width()), px(frame.height()));
+}
+
+ui::Point modelPoint(QPointF point, double parentHeight) {
+  return ui::Point{point.x(), parentHeight - point.y()};
 }
 
 QRect qtGeometry(const ui::Rect& frame, const ui::Rect& modelScreen, const QRect& qtScreen) {
   return QRect(qtScreen.x() + px(frame.minX() - modelScreen.minX()),
                qtScreen.y() + px(modelScreen.maxY() - frame.maxY()), px(frame.width()), px(frame.height()));
+}
+
+ui::Rect modelGeometry(const QRectF& geometry, const QRect& qtScreen, const ui::Rect& modelScreen) {
+  return ui::Rect(modelScreen.minX() + (geometry.x() - qtScreen.x()),
+                  modelScreen.maxY() - (geometry.y() - qtScreen.y()) - geometry.height(), geometry.width(),
+                  geometry.height());
+}
+
+ui::Rect modelFrame(const QRect& geometry, const QRect& first) {
+  return modelGeometry(geometry, first, ui::Rect(0, 0, first.width(), first.height()));
 }
 
 }  // namespace desktop

@@ -41,12 +41,15 @@ QString cssColor(const QColor& c) {
   return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
+QStringList Style::families(const std::string& modelFamily) const {
+  QStringList names = fontFamilies;
+  if (!modelFamily.empty() && modelFamily != "System") names.prepend(QString::fromStdString(modelFamily));
+  return names;
+}
+
 QFont Style::font(const ui::Font& model) const {
   QFont f;
-  QStringList families = fontFamilies;
-  if (!model.family.empty() && model.family != "System")
-    families.prepend(QString::fromStdString(model.family));
-  f.setFamilies(families);
+  f.setFamilies(families(model.family));
   double size = model.size > 0 && std::isfinite(model.size) ? model.size : bodySize;
   f.setPixelSize(std::max(1, static_cast<int>(std::lround(std::min(size, 1000.0)))));
   f.setWeight(model.bold ? QFont::Bold : QFont::Normal);
@@ -175,10 +178,10 @@ void Style::applyTo(QApplication& app) const {
   // One look on every desktop: the platform's own style would differ from machine to machine.
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
   QPalette p = app.palette();
-  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) p.setColor(role, text);
-  p.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
-  p.setColor(QPalette::Disabled, QPalette::Text, disabledText);
-  p.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    p.setColor(role, text);
+    p.setColor(QPalette::Disabled, role, disabledText);
+  }
   p.setColor(QPalette::Base, controlBackground);
   p.setColor(QPalette::Button, controlBackground);
   p.setColor(QPalette::Highlight, accent);

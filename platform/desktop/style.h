@@ -73,6 +73,8 @@ struct Style {
 
   std::vector<std::string> mainButtonIdentifiers{"btnMain", "btnStartFirstHabit", "btnStartNextHabit"};
 
+  // The families a model font family names, first found wins: its own, then the house ones.
+  QStringList families(const std::string& modelFamily) const;
   // The model's font in house terms (family fallbacks, pixel size, weight).
   QFont font(const ui::Font& font) const;
   // The role of a view's text by its identifier, kind and frame (body when unsure).

@@ -15,7 +15,6 @@
 #include "platform/os/host.h"
 #include "platform/os/runloop.h"
 #include "platform/ui/application.h"
-#include "platform/ui/backend.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window.h"
 
@@ -47,9 +46,7 @@ QString toolTipFor(const ui::Button& button) {
 ui::Rect modelScreenOf(const QScreen& screen) {
   std::vector<QScreen*> ordered = orderedScreens();
   auto rank = static_cast<size_t>(std::find(ordered.begin(), ordered.end(), &screen) - ordered.begin());
-  if (os::Host::isInstalled())
-    if (auto* backend = dynamic_cast<ui::Backend*>(&os::Host::current()))
-      if (auto screens = backend->screens(); rank < screens.size()) return screens[rank].frame;
+  if (auto screens = modelScreens(); rank < screens.size()) return screens[rank].frame;
   return modelFrame(screen.geometry(), ordered.empty() ? screen.geometry() : ordered.front()->geometry());
 }
 
@@ -79,17 +76,14 @@ void Tray::sync() {
     ui::Button& button = item->button();
     // The files are looked up only when the image changes.
     QString image = button.image() ? qText(button.image()->description()) : QString();
-    if (!iconSet_ || image != image_) {
-      iconSet_ = true;
+    if (image_ != image) {
       image_ = image;
-      std::optional<std::string> path;
-      if (button.image() && renderer_.imagePath) path = renderer_.imagePath(*button.image());
-      if (!path && os::Host::isInstalled())
-        path = os::Host::current().bundle().pathForResource("logo", "png");
-      QString file = path ? qText(*path) : QString();
-      iconFile_ = file;
-      QIcon icon(file);
-      if (file.isEmpty() || icon.isNull()) {
+      std::optional<QString> file = button.image() ? imageFile(*button.image(), renderer_) : std::nullopt;
+      if (!file && os::Host::isInstalled())
+        if (auto logo = os::Host::current().bundle().pathForResource("logo", "png")) file = qText(*logo);
+      iconFile_ = file.value_or(QString());
+      QIcon icon(iconFile_);
+      if (iconFile_.isEmpty() || icon.isNull()) {
         // A tray shows nothing without an icon; a plain square keeps the item reachable.
         QPixmap square(22, 22);
         square.fill(QColor(40, 120, 140));
@@ -117,8 +111,7 @@ void Tray::activate(QSystemTrayIcon::ActivationReason reason) {
   bool right = reason == QSystemTrayIcon::Context;
   bool closingClick = closedElsewhere_.isValid() && closedElsewhere_.elapsed() < kClosingClickMs;
   closedElsewhere_.invalidate();
-  std::weak_ptr<bool> alive = alive_;
-  os::DispatchQueue::main().async([this, alive, right, closingClick] {
+  os::DispatchQueue::main().async([self = QPointer<Tray>(this), right, closingClick] {
     ui::StatusItem* item = statusItem();
     if (!item) return;
     if (!right) {
@@ -129,7 +122,7 @@ void Tray::activate(QSystemTrayIcon::ActivationReason reason) {
       if (closingClick && item->menu()) return;
     }
     item->userClick(right);
-    if (alive.lock()) placeMenu();
+    if (self) self->placeMenu();
   });
 }
 
@@ -200,8 +193,7 @@ ui::Rect Tray::menuFrameFor(const QRect& tray, const QRect& screen, ui::Size siz
   x = std::clamp(x, left, std::max(left, right - size.width));
   y = std::clamp(y, upper, std::max(upper, lower - size.height));
   // Measured from the screen's top-left corner, as the renderer places it back.
-  return ui::Rect(modelScreen.minX() + (x - left), modelScreen.maxY() - (y - upper) - size.height, size.width,
-                  size.height);
+  return modelGeometry(QRectF(x, y, size.width, size.height), screen, modelScreen);
 }
 
 }  // namespace desktop

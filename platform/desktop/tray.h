@@ -23,6 +23,7 @@
 #include <QString>
 #include <QSystemTrayIcon>
 #include <memory>
+#include <optional>
 
 #include "platform/desktop/renderer.h"
 #include "platform/ui/geometry.h"
@@ -61,9 +62,8 @@ class Tray : public QObject {
 
   Renderer& renderer_;
   std::unique_ptr<QSystemTrayIcon> icon_;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-  bool iconSet_ = false;
-  QString image_;
+  // The image the icon was last made from; none before the first.
+  std::optional<QString> image_;
   QString iconFile_;
   QString toolTip_;
   bool trayChecked_ = false;

@@ -31,9 +31,13 @@ constexpr const char* kSettled = "quorvelInputSettled";
 
 QString pxText(double v) { return QStringLiteral("%1px").arg(std::max(0, px(v))); }
 
+// A border is at least a pixel wide.
+QString borderText(double width, const ui::Color& color) {
+  return QStringLiteral("%1 solid %2").arg(pxText(std::max(1.0, width)), rgbaText(color));
+}
+
 QString familyList(const std::string& family) {
-  QStringList names = houseStyle().fontFamilies;
-  if (!family.empty() && family != "System") names.prepend(qText(family));
+  QStringList names = houseStyle().families(family);
   for (auto& n : names) n = QLatin1Char('\'') + QString(n).remove(QLatin1Char('\'')) + QLatin1Char('\'');
   return names.join(QLatin1Char(','));
 }
@@ -82,27 +86,11 @@ class BoxWidget : public QFrame {
   }
 };
 
-}  // namespace
-
-QFont fitFont(QFont f, const QString& text, QSize box, bool wrap) {
-  const int floor = std::max(1, px(houseStyle().bodySize));
-  while (f.pixelSize() > floor) {
-    QFontMetrics m(f);
-    QRect need = m.boundingRect(QRect(0, 0, std::max(1, box.width()), INT_MAX / 2),
-                                wrap ? int(Qt::TextWordWrap) : 0, text);
-    if (need.height() <= box.height() && (wrap || need.width() <= box.width())) break;
-    f.setPixelSize(f.pixelSize() - 1);
-  }
-  return f;
-}
-
 void addLayer(Css& css, const ui::Layer* layer) {
   if (!layer) return;
   if (layer->backgroundColor) css.set(QStringLiteral("background-color"), rgbaText(*layer->backgroundColor));
   if (layer->borderWidth > 0)
-    css.set(QStringLiteral("border"),
-            QStringLiteral("%1 solid %2")
-                .arg(pxText(std::max(1.0, layer->borderWidth)), rgbaText(layer->borderColor)));
+    css.set(QStringLiteral("border"), borderText(layer->borderWidth, layer->borderColor));
   if (layer->cornerRadius > 0) css.set(QStringLiteral("border-radius"), pxText(layer->cornerRadius));
 }
 
@@ -131,6 +119,20 @@ void applyShadow(QWidget& w, const ui::Layer* layer) {
   // The model's y grows upwards.
   effect->setOffset(layer->shadowOffset.width, -layer->shadowOffset.height);
   w.setGraphicsEffect(effect);
+}
+
+}  // namespace
+
+QFont fitFont(QFont f, const QString& text, QSize box, bool wrap) {
+  const int floor = std::max(1, px(houseStyle().bodySize));
+  while (f.pixelSize() > floor) {
+    QFontMetrics m(f);
+    QRect need = m.boundingRect(QRect(0, 0, std::max(1, box.width()), INT_MAX / 2),
+                                wrap ? int(Qt::TextWordWrap) : 0, text);
+    if (need.height() <= box.height() && (wrap || need.width() <= box.width())) break;
+    f.setPixelSize(f.pixelSize() - 1);
+  }
+  return f;
 }
 
 void applyLook(QWidget& w, const ui::View& view, Css css) {
@@ -279,9 +281,7 @@ ViewRenderer boxRenderer() {
       if (box.fillColor().alphaComponent() > 0)
         css.set(QStringLiteral("background-color"), rgbaText(box.fillColor()));
       if (box.borderWidth > 0 && box.borderColor.alphaComponent() > 0)
-        css.set(QStringLiteral("border"),
-                QStringLiteral("%1 solid %2")
-                    .arg(pxText(std::max(1.0, box.borderWidth)), rgbaText(box.borderColor)));
+        css.set(QStringLiteral("border"), borderText(box.borderWidth, box.borderColor));
       if (box.cornerRadius > 0) css.set(QStringLiteral("border-radius"), pxText(box.cornerRadius));
     }
     applyLook(w, v, std::move(css));

@@ -18,11 +18,21 @@
 namespace desktop {
 namespace {
 
+// What a content label was last drawn from; its text is built again only when this changes.
+struct ContentInputs {
+  ui::AttributedString title;
+  std::optional<ui::Image> image;
+  ui::ImagePosition position = ui::ImagePosition::noImage;
+  bool wraps = false;
+  QColor color;
+  bool operator==(const ContentInputs&) const = default;
+};
+
 // What a button widget remembers of the model between refreshes.
 struct ButtonMemo {
   ui::ButtonKind kind = ui::ButtonKind::push;
   QString iconKey;
-  QString contentKey;
+  std::optional<ContentInputs> contentShown;
   QString fontKey;
   QFont font;
   bool wraps = false;
@@ -78,7 +88,7 @@ void updateContentLabel(ui::Button& button, QAbstractButton& b, ButtonMemo& memo
       delete memo.content;
       delete b.layout();
       memo.content = nullptr;
-      memo.contentKey.clear();
+      memo.contentShown.reset();
     }
     return;
   }
@@ -90,14 +100,20 @@ void updateContentLabel(ui::Button& button, QAbstractButton& b, ButtonMemo& memo
     memo.content->setTextFormat(Qt::RichText);
     layout->addWidget(memo.content);
   }
-  ui::AttributedString title =
-      button.attributedTitle() ? *button.attributedTitle() : ui::AttributedString(button.title());
-  QString text = richText(title, renderer);
-  QString picture;
-  if (button.image() && button.imagePosition() != ui::ImagePosition::noImage)
-    picture = imageHtml(*button.image(), renderer);
+  const Style& style = houseStyle();
+  QColor color = role == TextRole::mainButton ? style.accentText : style.text;
+  if (!button.isEnabled()) color = style.disabledText;
+  if (button.contentTintColor) color = Renderer::qColor(*button.contentTintColor);
+  ContentInputs inputs{
+      button.attributedTitle() ? *button.attributedTitle() : ui::AttributedString(button.title()),
+      button.imagePosition() != ui::ImagePosition::noImage ? button.image() : std::nullopt,
+      button.imagePosition(), memo.wraps, color};
+  setFontIfChanged(*memo.content, b.font());
+  if (memo.contentShown == inputs) return;
+  QString text = richText(inputs.title, renderer);
+  QString picture = inputs.image ? imageHtml(*inputs.image, renderer) : QString();
   QString html;
-  switch (button.imagePosition()) {
+  switch (inputs.position) {
     case ui::ImagePosition::imageAbove:
       html = picture.isEmpty() ? text : picture + QStringLiteral("<br>") + text;
       break;
@@ -112,21 +128,13 @@ void updateContentLabel(ui::Button& button, QAbstractButton& b, ButtonMemo& memo
       break;
   }
   // A button's title sits in its middle unless its styled text says otherwise.
-  ui::TextAlignment a =
-      title.alignment == ui::TextAlignment::natural ? ui::TextAlignment::center : title.alignment;
-  const Style& style = houseStyle();
-  QColor color = role == TextRole::mainButton ? style.accentText : style.text;
-  if (!button.isEnabled()) color = style.disabledText;
-  if (button.contentTintColor) color = Renderer::qColor(*button.contentTintColor);
-  QString key = QStringLiteral("%1|%2|%3|%4").arg(html).arg(int(a)).arg(memo.wraps).arg(cssColor(color));
-  if (memo.contentKey != key) {
-    memo.contentKey = key;
-    memo.content->setText(html);
-    memo.content->setAlignment(qAlignment(a));
-    memo.content->setWordWrap(memo.wraps);
-    memo.content->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
-  }
-  setFontIfChanged(*memo.content, b.font());
+  ui::TextAlignment a = inputs.title.alignment == ui::TextAlignment::natural ? ui::TextAlignment::center
+                                                                             : inputs.title.alignment;
+  memo.content->setText(html);
+  memo.content->setAlignment(qAlignment(a));
+  memo.content->setWordWrap(inputs.wraps);
+  memo.content->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(cssColor(color)));
+  memo.contentShown = std::move(inputs);
 }
 
 void updateIcon(ui::Button& button, QAbstractButton& b, ButtonMemo& memo, Renderer& renderer) {

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "platform/desktop/renderer.h"
+#include "platform/desktop/screen_map.h"
 #include "platform/desktop/widget_support.h"
 #include "platform/ui/table_view.h"
 
@@ -33,8 +34,7 @@ class TableWidget : public QWidget {
     auto view = table_.lock();
     if (!view || e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
     auto& table = static_cast<ui::TableView&>(*view);
-    QPointF at = e->position();
-    int row = table.rowAtPoint(ui::Point{at.x(), table.frame().height() - at.y()});
+    int row = table.rowAtPoint(modelPoint(e->position(), table.frame().height()));
     if (row < 0) return QWidget::mousePressEvent(e);
     postInput(*this, table_, [row](ui::View& v) { static_cast<ui::TableView&>(v).selectRowIndexes({row}); });
     e->accept();
@@ -56,10 +56,8 @@ ViewRenderer tableViewRenderer() {
     if (!widget) return false;
     auto& table = static_cast<ui::TableView&>(v);
     QRect highlight;
-    if (auto row = table.viewAtRow(table.selectedRow())) {
-      const ui::Rect& f = row->frame();
-      highlight = QRect(px(f.minX()), px(table.frame().height() - f.maxY()), px(f.width()), px(f.height()));
-    }
+    if (auto row = table.viewAtRow(table.selectedRow()))
+      highlight = qtRect(row->frame(), table.frame().height());
     QColor color = houseStyle().selection;
     if (widget->highlight != highlight || widget->highlightColor != color) {
       widget->highlight = highlight;

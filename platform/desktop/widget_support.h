@@ -95,12 +95,9 @@ class Css {
   std::vector<std::pair<QString, QString>> decls_;
 };
 
-// The layer's fill, border and corner radius.
-void addLayer(Css& css, const ui::Layer* layer);
-// Styles the widget by its own name only (children keep theirs): `css` plus the view's layer,
-// and the layer's shadow as a drop-shadow effect.
+// Styles the widget by its own name only (children keep theirs): `css` plus the view's layer's
+// fill, border and corner radius, and the layer's shadow as a drop-shadow effect.
 void applyLook(QWidget& w, const ui::View& view, Css css);
-void applyShadow(QWidget& w, const ui::Layer* layer);
 
 // The file of an image (nullopt when it has none or it is missing).
 std::optional<QString> imageFile(const ui::Image& image, Renderer& renderer);

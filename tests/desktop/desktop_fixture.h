@@ -79,10 +79,6 @@ class DesktopTest : public ::testing::Test {
     host.threads().mainRunLoop().run();
   }
 
-  static int pixelsUnlike(const QImage& image, QRect rect, QPoint reference) {
-    return desktoptest::pixelsUnlike(image, rect, reference);
-  }
-
   DesktopHost host;
 };
 

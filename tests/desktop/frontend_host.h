@@ -53,8 +53,7 @@ class FrontEndSession {
     os::Host::install(&host);
     ui::Application::launch(ui::Program{});
     presenter.attach(host.threads().mainLoop());
-    front = std::make_unique<desktop::DesktopFrontEnd>(
-        presenter.renderer(), [this] { refresh(); }, host.executor());
+    front = std::make_unique<desktop::DesktopFrontEnd>(presenter, host.executor());
     host.front = front.get();
   }
   ~FrontEndSession() {
@@ -67,18 +66,13 @@ class FrontEndSession {
   FrontEndSession(const FrontEndSession&) = delete;
   FrontEndSession& operator=(const FrontEndSession&) = delete;
 
-  void refresh() {
-    std::vector<ui::Window*> windows;
-    if (ui::Application::isRunning()) windows = ui::Application::shared().windows();
-    presenter.renderer().renderAll(windows);
-  }
+  void refresh() { presenter.refresh(); }
   desktop::Renderer& renderer() { return presenter.renderer(); }
 
-  // Runs the main loop until `done` is called from its work, at most five seconds should it never
+  // Runs the main loop until stop() is called from its work, at most five seconds should it never
   // be (the test then fails on what it checks).
   void runUntilStopped() {
-    auto guard = os::Timer::make(5, false, [this](os::Timer&) { host.threads().stopMain(); });
-    host.threads().mainLoop().add(guard, os::RunLoopMode::Common);
+    auto guard = guardNestedLoop();
     host.threads().mainLoop().run();
     guard->invalidate();
   }

@@ -16,7 +16,7 @@
 namespace desktoptest {
 namespace {
 
-// Runs `step` from Qt's queue, which the nested loop's pump handles once the loop waits.
+// Runs `step` from Qt's queue, which the nested loop handles once it rests in Qt.
 void whileRunning(std::function<void()> step) { QTimer::singleShot(0, qApp, std::move(step)); }
 
 std::shared_ptr<ui::Alert> alertWith(const std::vector<std::string>& titles) {
