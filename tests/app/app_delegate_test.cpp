@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -21,32 +20,24 @@
 #include "app/shared/statistics.h"
 #include "app/shared/time_of_day.h"
 #include "app/shell/AppDelegate.h"
-#include "platform/os/calendar.h"
 #include "platform/os/host.h"
 #include "platform/os/runloop.h"
 #include "platform/os/value.h"
 #include "platform/ui/window.h"
-#include "tests/support/harness.h"
+#include "tests/support/day.h"
 
 namespace {
 
 using nlohmann::json;
+using support::at;
+using support::habitJson;
 
 json daySettings() {
-  return json{
-      {"morningHabits",
-       json::array({{{"name", "Water"}, {"durationSeconds", 60}, {"videoUrl", json::array()}}})},
-      {"eveningHabits",
-       json::array({{{"name", "Tidy"}, {"durationSeconds", 60}, {"videoUrl", json::array()}}})},
-      {"breakActivities",
-       json::array({{{"name", "Walk"}, {"durationSeconds", 30}, {"videoUrl", json::array()}}})},
-      {"breakAfterMinutes", 50},
-      {"startTime", "07:30"},
-      {"shutOffTime", "21:00"},
-  };
+  return support::daySettings(json::array({habitJson("Water", 60)}), json::array({habitJson("Tidy", 60)}),
+                              json::array({habitJson("Walk", 30)}));
 }
 
-class AppDelegateTest : public testing::Test {
+class AppDelegateTest : public support::DayOfUseTest {
  protected:
   // A machine whose clock starts at `start` (local, UTC); the program is not started yet.
   void machine(const std::string& start, std::vector<ui::Rect> screens = {ui::Rect(0, 0, 1920, 1080)}) {
@@ -58,36 +49,16 @@ class AppDelegateTest : public testing::Test {
     h = std::make_unique<support::Harness>(o);
   }
   // A later day of use: the first run is over and `settings` is the document.
-  void usedBefore(const json& settings = daySettings()) {
-    set(app::kUserdefaultsFirstRun, os::Value::boolean(true));
-    set(app::kUserdefaultsSelectedJson, os::Value::string(settings.dump()));
-  }
+  void usedBefore(const json& settings = daySettings()) { support::storeUsedBefore(*h, settings); }
   void set(const char* key, os::Value v) { h->defaults().set(key, std::move(v)); }
-  os::Date at(const std::string& local) const {
-    return *os::DateFormatter("yyyy-MM-dd HH:mm:ss", "UTC", "en_US_POSIX").date(local);
-  }
   void launch() { h->launch(); }
-  void onMain(const std::function<void()>& fn) {
-    h->host().virtualExecutor().runInMain(fn);
-    h->host().runUntilIdle();
-  }
   size_t timers(const char* label) { return h->host().virtualExecutor().liveTimerCount(label); }
-  int count(const std::string& line) const {
-    auto log = h->debugLog();
-    return static_cast<int>(std::count(log.begin(), log.end(), line));
-  }
   int stdoutCount(const std::string& line) const {
     auto out = h->console();
     return static_cast<int>(std::count(out.begin(), out.end(), line));
   }
-  bool blockingWindowVisible() {
-    auto wc = app::mainWindowControllerObj();
-    return wc && wc->isWindowLoaded() && wc->window() && wc->window()->isVisible();
-  }
   std::optional<os::Date> storedDate(const char* key) { return h->defaults().date(key); }
   std::string statusTitle() { return app::appdelegate() ? app::appdelegate()->statusbutton->title() : "?"; }
-
-  std::unique_ptr<support::Harness> h;
 };
 
 // --- first stage -------------------------------------------------------------------------------
@@ -554,7 +525,7 @@ TEST_F(AppDelegateTest, ShutOffTimeEndsARunningFocusBlockWithItsRow) {
   usedBefore();
   set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-02 07:30:00")));
   launch();
-  onMain([this] {
+  onMain([] {
     app::arrFocusType.front()["isOn"] = os::Value::boolean(true);
     app::startFocusModeTime = at("2024-01-02 20:30:00");
     app::isFocusTimeType = app::FocusModeTimeType::_END_TIME_;
@@ -829,7 +800,7 @@ TEST_F(AppDelegateTest, NextStartInstantIsTheFirstOneStrictlyAfterNow) {
   machine("2024-01-02 11:00:00");
   usedBefore();
   launch();
-  onMain([this] {
+  onMain([] {
     EXPECT_EQ(app::nextStartInstantAfter(at("2024-01-02 07:29:59")),
               std::optional<os::Date>(at("2024-01-02 07:30:00")));
     EXPECT_EQ(app::nextStartInstantAfter(at("2024-01-02 07:30:00")),

@@ -12,6 +12,7 @@
 #include "app/shared/power_assertions.h"
 #include "app/shared/state.h"
 #include "platform/sim/sim_host.h"
+#include "tests/support/day.h"
 
 namespace {
 
@@ -24,9 +25,7 @@ class ProbeTest : public ::testing::Test {
  protected:
   ProbeTest() {
     app::resetProgramState();
-    std::string folder = host_.folders().applicationSupport + "/" + host_.bundle().identifier;
-    host_.files().createDirectory(folder);
-    logPath_ = folder + "/Debug_Logs.txt";
+    logPath_ = support::makeProgramFolder(host_) + "/Debug_Logs.txt";
     app::DebugLogsURL = logPath_;
   }
   ~ProbeTest() override { app::resetProgramState(); }

@@ -22,9 +22,9 @@ namespace {
 using app::activityChoice;
 using app::breakActivity;
 using app::CURRENTSTATE;
-using routine_test::at;
-using routine_test::habitJson;
 using routine_test::json;
+using support::at;
+using support::habitJson;
 
 breakActivity act(const char* name, int64_t seconds, bool logQuantity = false,
                   std::optional<std::string> question = std::nullopt) {
@@ -66,8 +66,8 @@ void setRan(T& timer, const std::string& name, bool ask, std::optional<std::stri
 class BreakScreens : public routine_test::RoutineScreens {
  public:
   void SetUp() override {
-    start(routine_test::daySettings(json::array({habitJson("Water", 60)}), json::array(),
-                                    json::array({habitJson("Walk", 45)})));
+    start(support::daySettings(json::array({habitJson("Water", 60)}), json::array(),
+                               json::array({habitJson("Walk", 45)})));
     onMain([] {
       app::lastActivityPerformedTime = at("2024-01-01 07:59:15");
       app::activityFinishedText = "<ACTIVITY> finished!\u2705";
@@ -293,7 +293,7 @@ TEST_F(BreakScreens, RandomChoiceEdgeCases) {
 
 // Through the real break: the start screen's alternative is what runs, and its name is logged.
 TEST_F(BreakScreens, AlternativeShownIsTheOneRunAndLogged) {
-  start(routine_test::daySettings(
+  start(support::daySettings(
       json::array({habitJson("Water", 60)}), json::array(),
       json::array({{{"name", "Legs"},
                     {"type", "random-choice"},

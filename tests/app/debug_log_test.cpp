@@ -11,23 +11,21 @@
 #include "app/shared/local_time_text.h"
 #include "app/shared/state.h"
 #include "platform/sim/sim_host.h"
+#include "tests/support/day.h"
 
 namespace {
 
-sim::MachineOptions berlinMorning() {
-  sim::MachineOptions o;
-  o.timeZone = "Europe/Berlin";
+sim::MachineOptions berlinMorningInGerman() {
+  sim::MachineOptions o = support::berlinMorning();
   o.locale = "de_DE";
-  o.startWallTime = os::Date::fromSeconds(1704096000);  // 2024-01-01 09:00:00 in Berlin
   return o;
 }
 
 class DebugLogTest : public ::testing::Test {
  protected:
-  DebugLogTest() : host_(berlinMorning()) {
+  DebugLogTest() : host_(berlinMorningInGerman()) {
     app::resetProgramState();
-    folder_ = host_.folders().applicationSupport + "/" + host_.bundle().identifier;
-    host_.files().createDirectory(folder_);
+    folder_ = support::makeProgramFolder(host_);
     path_ = folder_ + "/Debug_Logs.txt";
     app::DebugLogsURL = path_;
   }
@@ -142,7 +140,7 @@ TEST(LocalTimeText, GregorianAndLatinDigitsInEveryLocale) {
       {"America/New_York", "en_US", "2024-01-01 03:00:00"},
   };
   for (const Case& c : cases) {
-    sim::MachineOptions o = berlinMorning();
+    sim::MachineOptions o = support::berlinMorning();
     o.timeZone = c.zone;
     o.locale = c.locale;
     sim::SimHost host(o);

@@ -11,19 +11,20 @@
 #include "app/routine/thirdVc.h"
 #include "app/shared/controllers.h"
 #include "app/shared/state.h"
+#include "platform/os/value.h"
 #include "tests/app/routine_screens_fixture.h"
 
 namespace {
 
 using app::CURRENTSTATE;
-using routine_test::at;
-using routine_test::habitJson;
 using routine_test::json;
+using support::at;
+using support::habitJson;
 
 const char* kLastText = "<ACTIVITY> finished!\u2705 You\u2019ve earned your Quorvel. \U0001F4AA";
 
 json settings() {
-  return routine_test::daySettings(
+  return support::daySettings(
       json::array({habitJson("Water", 600), habitJson("Stretch", 600), habitJson("Read", 600)}),
       json::array({habitJson("Tidy", 60), habitJson("Plan", 120), habitJson("Pack", 30)}),
       json::array({habitJson("Walk", 45)}));
@@ -110,7 +111,7 @@ TEST_F(FinishedScreen, EveningHabitWritesAnEveningRow) {
 
 TEST_F(FinishedScreen, ProgressCountsConfiguredDurations) {
   // Trailing habits of 0 s give the complete text; a first habit of 0 s an empty duration.
-  begin(routine_test::daySettings(
+  begin(support::daySettings(
       json::array({habitJson("Zero", 0), habitJson("Hour", 3930), habitJson("Nil", 0), habitJson("Nix", 0)}),
       json::array(), json::array()));
   finishMorning(0);
@@ -146,7 +147,7 @@ TEST_F(FinishedScreen, TextsComeFromTheInterfaceDocumentWithEveryPlaceholderFill
 TEST_F(FinishedScreen, QuizIsOfferedOnADrawOfFiveNeverTwiceInARow) {
   json many = json::array();
   for (int i = 0; i < 40; ++i) many.push_back(habitJson(("H" + std::to_string(i)).c_str(), 60));
-  begin(routine_test::daySettings(many, json::array(), json::array()));
+  begin(support::daySettings(many, json::array(), json::array()));
   onMain([] {
     app::isPromptToRememberHabit = true;
     app::configjson = json{{"activityInfo", {{"whatComesNextButtonText", "Guess?"}}}};

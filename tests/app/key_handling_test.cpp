@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -17,49 +16,33 @@
 #include "app/routine/timerViewcontroller.h"
 #include "app/shared/controllers.h"
 #include "app/shared/state.h"
-#include "platform/os/value.h"
 #include "platform/ui/event.h"
 #include "platform/ui/window.h"
-#include "tests/support/harness.h"
+#include "tests/support/day.h"
 
 namespace {
 
 using app::ACTION;
 using app::CURRENTSTATE;
 using nlohmann::json;
+using support::habitJson;
 namespace Flags = ui::ModifierFlags;
 
 constexpr uint64_t kChord = Flags::control | Flags::shift | Flags::command;
 
-json habitJson(const char* name, int seconds) {
-  return json{{"name", name}, {"durationSeconds", seconds}, {"videoUrl", json::array()}};
-}
-
-class KeyHandlingTest : public testing::Test {
+class KeyHandlingTest : public support::DayOfUseTest {
  protected:
   // 07:30 on a later day of use: the morning list shows, with its 30-second reflection count-down,
   // on the first of `screens`, and a cover window on each other one.
   void startMorning(std::vector<ui::Rect> screens = {ui::Rect(0, 0, 1920, 1080)}) {
     support::HarnessOptions o;
     o.start = "2024-01-02 07:30:00";
-    o.launch = false;
     o.screens = std::move(screens);
-    h = std::make_unique<support::Harness>(o);
-    json doc{{"morningHabits", json::array({habitJson("Water", 60), habitJson("Stretch", 120)})},
-             {"eveningHabits", json::array({habitJson("Tidy", 300)})},
-             {"breakActivities", json::array({habitJson("Walk", 30)})},
-             {"breakAfterMinutes", 50},
-             {"startTime", "07:30"},
-             {"shutOffTime", "21:00"}};
-    h->defaults().set(app::kUserdefaultsFirstRun, os::Value::boolean(true));
-    h->defaults().set(app::kUserdefaultsSelectedJson, os::Value::string(doc.dump()));
-    h->launch();
+    launchUsedBefore(
+        o, support::daySettings(json::array({habitJson("Water", 60), habitJson("Stretch", 120)}),
+                                json::array({habitJson("Tidy", 300)}), json::array({habitJson("Walk", 30)})));
     ASSERT_EQ(app::currentState, CURRENTSTATE::_MORNING_HABIT_);
-    ASSERT_TRUE(blockingVisible());
-  }
-  bool blockingVisible() {
-    auto wc = app::mainWindowControllerObj();
-    return wc && wc->isWindowLoaded() && wc->window() && wc->window()->isVisible();
+    ASSERT_TRUE(blockingWindowVisible());
   }
   bool listShowing() {
     auto list = app::firstViewControllerObj();
@@ -74,8 +57,6 @@ class KeyHandlingTest : public testing::Test {
     return {out.begin() + static_cast<long>(std::min(before, out.size())), out.end()};
   }
   size_t activityTimers() { return h->host().virtualExecutor().liveTimerCount("activityTick"); }
-
-  std::unique_ptr<support::Harness> h;
 };
 
 TEST_F(KeyHandlingTest, ReturnAndEnterStartTheFirstHabitOnlyOnceTheCountDownHasEnded) {
@@ -126,8 +107,9 @@ TEST_F(KeyHandlingTest, OtherKeysAndIncompleteChordsOnlyPrint) {
   h->advance(30);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.code << " " << c.flags);
-    EXPECT_EQ(press(c.code, c.flags), (std::vector<std::string>{"Local monitor keyDown", std::to_string(c.code)}));
-    EXPECT_TRUE(blockingVisible());
+    EXPECT_EQ(press(c.code, c.flags),
+              (std::vector<std::string>{"Local monitor keyDown", std::to_string(c.code)}));
+    EXPECT_TRUE(blockingWindowVisible());
     EXPECT_EQ(app::arrWindows.size(), 1u);
     EXPECT_EQ(app::currentAction, ACTION::_READY_);
   }
@@ -143,7 +125,7 @@ TEST_F(KeyHandlingTest, ChordStopsTheRunningHabitAndHidesEveryCoveringWindow) {
 
   // Option held as well does not matter.
   press(ui::KeyCode::escape, kChord | Flags::option);
-  EXPECT_FALSE(blockingVisible());
+  EXPECT_FALSE(blockingWindowVisible());
   EXPECT_FALSE(cover->isVisible());
   EXPECT_TRUE(app::arrWindows.empty());
   EXPECT_EQ(activityTimers(), 0u);
@@ -159,8 +141,7 @@ TEST_F(KeyHandlingTest, ChordWithTheBlockingWindowHiddenStillRemovesTheCovers) {
   startMorning({ui::Rect(0, 0, 1440, 900), ui::Rect(1440, 0, 1920, 1080)});
   h->advance(30);
   press(ui::KeyCode::returnKey);
-  h->host().virtualExecutor().runInMain([] { app::mainWindowControllerObj()->window()->setIsVisible(false); });
-  h->host().runUntilIdle();
+  onMain([] { app::mainWindowControllerObj()->window()->setIsVisible(false); });
   ASSERT_EQ(app::arrWindows.size(), 1u);
 
   press(ui::KeyCode::escape, kChord);
@@ -171,7 +152,7 @@ TEST_F(KeyHandlingTest, ChordWithTheBlockingWindowHiddenStillRemovesTheCovers) {
 TEST_F(KeyHandlingTest, ReturnWithTheQuantityOverlayOkOnlyWhenANumberIsTyped) {
   startMorning();
   h->advance(30);
-  h->host().virtualExecutor().runInMain([] {
+  onMain([] {
     app::currentState = CURRENTSTATE::_ACTIVITY_;
     app::currentAction = ACTION::_READY_;
     auto vc = app::mainViewControllerObj();
@@ -182,7 +163,6 @@ TEST_F(KeyHandlingTest, ReturnWithTheQuantityOverlayOkOnlyWhenANumberIsTyped) {
     q->lCurrentState = CURRENTSTATE::_ACTIVITY_;
     vc->showLogQuantityView();
   });
-  h->host().runUntilIdle();
   const size_t rows = h->statisticsRows().size();
 
   press(ui::KeyCode::returnKey);

@@ -16,9 +16,9 @@
 namespace {
 
 using app::CURRENTSTATE;
-using routine_test::at;
-using routine_test::habitJson;
 using routine_test::json;
+using support::at;
+using support::habitJson;
 
 class QuantityScreen : public routine_test::RoutineScreens {
  public:
@@ -26,8 +26,7 @@ class QuantityScreen : public routine_test::RoutineScreens {
     json counted = habitJson("Push-ups", 30);
     counted["logQuantity"] = true;
     counted["logQuantityQuestion"] = "How many <activity> today?";
-    start(routine_test::daySettings(json::array({counted, habitJson("Water", 60)}), json::array(),
-                                    json::array()));
+    start(support::daySettings(json::array({counted, habitJson("Water", 60)}), json::array(), json::array()));
     onMain([] { app::lastActivityPerformedTime = at("2024-01-01 07:59:30"); });
   }
   void show(const std::string& name, const std::string& duration, std::optional<std::string> question,

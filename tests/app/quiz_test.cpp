@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -18,16 +16,15 @@
 #include "app/routine/thirdVc.h"
 #include "app/shared/controllers.h"
 #include "app/shared/state.h"
-#include "platform/os/calendar.h"
 #include "platform/os/random.h"
-#include "platform/os/value.h"
-#include "tests/support/harness.h"
+#include "tests/support/day.h"
 
 namespace {
 
 using app::ACTION;
 using app::CURRENTSTATE;
 using nlohmann::json;
+using support::habitJson;
 
 app::habit habitOf(const char* name, int64_t seconds) {
   app::habit h;
@@ -36,40 +33,20 @@ app::habit habitOf(const char* name, int64_t seconds) {
   return h;
 }
 
-json habitJson(const char* name, int seconds) {
-  return json{{"name", name}, {"durationSeconds", seconds}, {"videoUrl", json::array()}};
-}
-
 const std::vector<std::string> kRight = {
     "Right on!", "Yeah!", "You got it!",
     "I can just retire now because you know exactly what you're doing \U0001F642"};
 
-class QuizTest : public testing::Test {
+class QuizTest : public support::DayOfUseTest {
  protected:
   // 08:00 of a day whose morning routine (Water, Stretch, Read, Walk) is not shown yet.
   void SetUp() override {
-    support::HarnessOptions o;
-    o.start = "2024-01-01 08:00:00";
-    o.launch = false;
-    h = std::make_unique<support::Harness>(o);
-    json doc{{"morningHabits", json::array({habitJson("Water", 60), habitJson("Stretch", 120),
-                                            habitJson("Read", 300), habitJson("Walk", 60)})},
-             {"eveningHabits", json::array({habitJson("Tidy", 60), habitJson("Plan", 60)})},
-             {"breakActivities", json::array({habitJson("Squats", 30)})},
-             {"breakAfterMinutes", 50},
-             {"startTime", "07:30"},
-             {"shutOffTime", "21:00"}};
-    h->defaults().set(app::kUserdefaultsFirstRun, os::Value::boolean(true));
-    h->defaults().set(app::kUserdefaultsSelectedJson, os::Value::string(doc.dump()));
-    h->defaults().set(
-        app::kUserdefaultsLastHabitShowDate,
-        os::Value::date(
-            *os::DateFormatter("yyyy-MM-dd HH:mm:ss", "UTC", "en_US_POSIX").date("2024-01-01 07:30:00")));
-    h->launch();
-  }
-  void onMain(const std::function<void()>& fn) {
-    h->host().virtualExecutor().runInMain(fn);
-    h->host().runUntilIdle();
+    launchUsedBefore({},
+                     support::daySettings(json::array({habitJson("Water", 60), habitJson("Stretch", 120),
+                                                       habitJson("Read", 300), habitJson("Walk", 60)}),
+                                          json::array({habitJson("Tidy", 60), habitJson("Plan", 60)}),
+                                          json::array({habitJson("Squats", 30)})),
+                     "2024-01-01 07:30:00");
   }
   // The quiz opened after the habit before `next` of the morning routine.
   app::rememberNextHabitVc& openQuiz(int64_t next) {
@@ -87,8 +64,6 @@ class QuizTest : public testing::Test {
       ASSERT_TRUE(popup.userSelectItem(popup.indexOfItem(title))) << title;
     });
   }
-
-  std::unique_ptr<support::Harness> h;
 };
 
 // --- the draw ----------------------------------------------------------------------------------

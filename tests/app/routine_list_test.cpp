@@ -3,7 +3,6 @@
 // button starts (or, without a habit or behind the password screen, does not).
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -17,28 +16,19 @@
 #include "app/routine/tblCellHabits.h"
 #include "app/shared/controllers.h"
 #include "app/shared/state.h"
-#include "platform/os/calendar.h"
 #include "platform/os/value.h"
 #include "platform/ui/image.h"
-#include "tests/support/harness.h"
+#include "tests/support/day.h"
 
 namespace {
 
 using app::ACTION;
 using app::CURRENTSTATE;
 using nlohmann::json;
-
-json habitJson(const char* name, int seconds) {
-  return json{{"name", name}, {"durationSeconds", seconds}, {"videoUrl", json::array()}};
-}
+using support::habitJson;
 
 json settings(json morning, json evening) {
-  return json{{"morningHabits", std::move(morning)},
-              {"eveningHabits", std::move(evening)},
-              {"breakActivities", json::array({habitJson("Walk", 30)})},
-              {"breakAfterMinutes", 50},
-              {"startTime", "07:30"},
-              {"shutOffTime", "21:00"}};
+  return support::daySettings(std::move(morning), std::move(evening), json::array({habitJson("Walk", 30)}));
 }
 
 json dayOf() {
@@ -46,27 +36,13 @@ json dayOf() {
                   json::array({habitJson("Tidy", 300), habitJson("Plan", 60)}));
 }
 
-class RoutineListTest : public testing::Test {
+class RoutineListTest : public support::DayOfUseTest {
  protected:
   // 08:00 of a working day whose morning routine is done: nothing shows until a test shows it.
   void start(const json& doc = dayOf()) {
-    support::HarnessOptions o;
-    o.start = "2024-01-01 08:00:00";
-    o.launch = false;
-    h = std::make_unique<support::Harness>(o);
-    h->defaults().set(app::kUserdefaultsFirstRun, os::Value::boolean(true));
-    h->defaults().set(app::kUserdefaultsSelectedJson, os::Value::string(doc.dump()));
-    h->defaults().set(
-        app::kUserdefaultsLastHabitShowDate,
-        os::Value::date(
-            *os::DateFormatter("yyyy-MM-dd HH:mm:ss", "UTC", "en_US_POSIX").date("2024-01-01 07:30:00")));
-    h->launch();
+    launchUsedBefore({}, doc, "2024-01-01 07:30:00");
     ASSERT_EQ(app::currentState, CURRENTSTATE::_NOTHING_);
     onMain([] { app::mainWindowControllerObj()->showWindow(); });
-  }
-  void onMain(const std::function<void()>& fn) {
-    h->host().virtualExecutor().runInMain(fn);
-    h->host().runUntilIdle();
   }
   void show(CURRENTSTATE routine) {
     onMain([routine] {
@@ -85,8 +61,6 @@ class RoutineListTest : public testing::Test {
     return texts;
   }
   size_t countDowns() { return h->host().virtualExecutor().liveTimerCount("reflectionCountDown"); }
-
-  std::unique_ptr<support::Harness> h;
 };
 
 TEST(ReflectionCountDownText, MinutesAndSecondsOfTheHourNeverNegative) {

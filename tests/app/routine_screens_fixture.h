@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -15,49 +14,18 @@
 #include "app/routine/thirdVc.h"
 #include "app/shared/controllers.h"
 #include "app/shared/state.h"
-#include "platform/os/calendar.h"
-#include "platform/os/value.h"
-#include "tests/support/harness.h"
+#include "tests/support/day.h"
 
 namespace routine_test {
 
 using nlohmann::json;
 
-inline json habitJson(const char* name, int seconds) {
-  return json{{"name", name}, {"durationSeconds", seconds}, {"videoUrl", json::array()}};
-}
-
-inline json daySettings(json morning, json evening, json breaks) {
-  return json{{"morningHabits", std::move(morning)},
-              {"eveningHabits", std::move(evening)},
-              {"breakActivities", std::move(breaks)},
-              {"breakAfterMinutes", 50},
-              {"startTime", "07:30"},
-              {"shutOffTime", "21:00"}};
-}
-
-inline os::Date at(const std::string& local) {
-  return *os::DateFormatter("yyyy-MM-dd HH:mm:ss", "UTC", "en_US_POSIX").date(local);
-}
-
-class RoutineScreens : public testing::Test {
+class RoutineScreens : public support::DayOfUseTest {
  public:
   // `before` may store defaults or files before the program starts.
   void start(const json& settings, std::function<void(support::Harness&)> before = {}) {
-    support::HarnessOptions o;
-    o.start = "2024-01-01 08:00:00";
-    o.launch = false;
-    h = std::make_unique<support::Harness>(o);
-    h->defaults().set(app::kUserdefaultsFirstRun, os::Value::boolean(true));
-    h->defaults().set(app::kUserdefaultsSelectedJson, os::Value::string(settings.dump()));
-    h->defaults().set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-01 07:30:00")));
-    if (before) before(*h);
-    h->launch();
+    launchUsedBefore({}, settings, "2024-01-01 07:30:00", before);
     ASSERT_EQ(app::currentState, app::CURRENTSTATE::_NOTHING_);
-  }
-  void onMain(const std::function<void()>& fn) {
-    h->host().virtualExecutor().runInMain(fn);
-    h->host().runUntilIdle();
   }
   app::thirdVc& third() { return *app::thirdVcObj(); }
   app::logQuantityVc& quantity() { return *app::logQuantityVcObj(); }
@@ -76,8 +44,6 @@ class RoutineScreens : public testing::Test {
     auto q = app::logQuantityVcObj();
     return q && q->isViewLoaded() && q->view()->superview() == vc().view().get();
   }
-
-  std::unique_ptr<support::Harness> h;
 };
 
 }  // namespace routine_test

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -16,50 +15,30 @@
 #include "app/routine/thirdVc.h"
 #include "app/shared/controllers.h"
 #include "app/shared/state.h"
-#include "platform/os/calendar.h"
-#include "platform/os/value.h"
 #include "platform/ui/window.h"
-#include "tests/support/harness.h"
+#include "tests/support/day.h"
 
 namespace {
 
 using nlohmann::json;
+using support::habitJson;
 
-json habitJson(const char* name, int seconds) {
-  return json{{"name", name}, {"durationSeconds", seconds}, {"videoUrl", json::array()}};
-}
-
-class ScreenLayoutTest : public testing::Test {
+class ScreenLayoutTest : public support::DayOfUseTest {
  protected:
   // 08:00 on a 1440x900 screen; the morning routine (Stretch, Water with a count to log, Plan)
   // is not shown yet.
   void SetUp() override {
     support::HarnessOptions o;
-    o.start = "2024-01-01 08:00:00";
     o.screens = {ui::Rect(0, 0, 1440, 900)};
-    o.launch = false;
-    h = std::make_unique<support::Harness>(o);
     json water = habitJson("Water", 30);
     water["logQuantity"] = true;
     water["logQuantityQuestion"] = "For <activity>, how many glasses?";
-    json doc{{"morningHabits", json::array({habitJson("Stretch", 60), water, habitJson("Plan", 45)})},
-             {"eveningHabits", json::array()},
-             {"breakActivities", json::array({habitJson("Walk", 30)})},
-             {"breakAfterMinutes", 50},
-             {"startTime", "07:30"},
-             {"shutOffTime", "21:00"}};
-    h->defaults().set(app::kUserdefaultsFirstRun, os::Value::boolean(true));
-    h->defaults().set(app::kUserdefaultsSelectedJson, os::Value::string(doc.dump()));
-    h->defaults().set(
-        app::kUserdefaultsLastHabitShowDate,
-        os::Value::date(
-            *os::DateFormatter("yyyy-MM-dd HH:mm:ss", "UTC", "en_US_POSIX").date("2024-01-01 07:30:00")));
-    h->launch();
+    launchUsedBefore(
+        o,
+        support::daySettings(json::array({habitJson("Stretch", 60), water, habitJson("Plan", 45)}),
+                             json::array(), json::array({habitJson("Walk", 30)})),
+        "2024-01-01 07:30:00");
     onMain([] { app::mainWindowControllerObj()->showWindow(); });
-  }
-  void onMain(const std::function<void()>& fn) {
-    h->host().virtualExecutor().runInMain(fn);
-    h->host().runUntilIdle();
   }
   ui::Window& window() { return *app::mainWindowControllerObj()->window(); }
 
@@ -79,8 +58,6 @@ class ScreenLayoutTest : public testing::Test {
     EXPECT_EQ(b.minX() + b.width() / 2, size.width / 2);
     EXPECT_EQ(b.minY() + b.height() / 2, size.height / 2);
   }
-
-  std::unique_ptr<support::Harness> h;
 };
 
 // The list, a habit's timer, the finished card, the quantity overlay and the next-habit quiz, each

@@ -11,28 +11,20 @@
 
 #include "app/shared/state.h"
 #include "platform/sim/sim_host.h"
+#include "tests/support/day.h"
 
 namespace {
 
 using Fields = std::array<std::string, 10>;  // the writer's arguments, in order
 const std::string kHeader = std::string(app::kStatisticsCsvHeader) + "\n";
 
-sim::MachineOptions berlinMorning() {
-  sim::MachineOptions o;
-  o.timeZone = "Europe/Berlin";
-  o.startWallTime = os::Date::fromSeconds(1704096000);  // 2024-01-01 09:00:00 in Berlin
-  return o;
-}
-
 void add(const Fields& f) { app::addEntryInCsv(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]); }
 
 class StatisticsTest : public ::testing::Test {
  protected:
-  StatisticsTest() : host_(berlinMorning()) {
+  StatisticsTest() : host_(support::berlinMorning()) {
     app::resetProgramState();
-    folder_ = host_.folders().applicationSupport + "/" + host_.bundle().identifier;
-    host_.files().createDirectory(folder_);
-    path_ = folder_ + "/qvrlStats.csv";
+    path_ = support::makeProgramFolder(host_) + "/qvrlStats.csv";
     app::quantityCsvURL = path_;
   }
   ~StatisticsTest() override { app::resetProgramState(); }
@@ -41,7 +33,6 @@ class StatisticsTest : public ::testing::Test {
   std::vector<std::string> console() const { return host_.consoleLines(); }
 
   sim::SimHost host_;
-  std::string folder_;
   std::string path_;
 };
 

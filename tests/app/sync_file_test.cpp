@@ -11,21 +11,15 @@
 #include "app/shared/state.h"
 #include "platform/os/value.h"
 #include "platform/sim/sim_host.h"
+#include "tests/support/day.h"
 
 namespace {
 
 using os::Value;
 
-sim::MachineOptions berlinMorning() {
-  sim::MachineOptions o;
-  o.timeZone = "Europe/Berlin";
-  o.startWallTime = os::Date::fromSeconds(1704096000);  // 2024-01-01 09:00:00 in Berlin
-  return o;
-}
-
 class SyncFileTest : public ::testing::Test {
  protected:
-  explicit SyncFileTest(sim::MachineOptions o = berlinMorning()) : host_(std::move(o)) {
+  explicit SyncFileTest(sim::MachineOptions o = support::berlinMorning()) : host_(std::move(o)) {
     app::resetProgramState();
     folder_ = host_.rootPath() + "/Sync Folder";
     host_.files().createDirectory(folder_);
@@ -136,7 +130,7 @@ TEST(SyncFileZones, TheSameTextIsEachComputersLocalTime) {
   const Case cases[] = {
       {"Europe/Berlin", 1704096000}, {"America/New_York", 1704117600}, {"Asia/Tokyo", 1704067200}};
   for (const Case& c : cases) {
-    sim::MachineOptions o = berlinMorning();
+    sim::MachineOptions o = support::berlinMorning();
     o.timeZone = c.zone;
     sim::SimHost host(o);
     const std::string folder = host.rootPath() + "/sync";

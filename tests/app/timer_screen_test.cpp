@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -18,16 +17,15 @@
 #include "app/shared/controllers.h"
 #include "app/shared/state.h"
 #include "app/shell/AppDelegate.h"
-#include "platform/os/calendar.h"
 #include "platform/os/host.h"
-#include "platform/ui/window.h"
-#include "tests/support/harness.h"
+#include "tests/support/day.h"
 
 namespace {
 
 using app::ACTION;
 using app::CURRENTSTATE;
 using nlohmann::json;
+using support::habitJson;
 
 app::habit plainHabit(const char* name, int64_t seconds) {
   app::habit h;
@@ -45,37 +43,22 @@ app::breakActivity plainActivity(const char* name, int64_t seconds) {
   return a;
 }
 
-class TimerScreenTest : public testing::Test {
+class TimerScreenTest : public support::DayOfUseTest {
  protected:
   // 08:00 on a working day whose morning routine is done: nothing shows yet.
   void start(std::vector<ui::Rect> screens = {ui::Rect(0, 0, 1920, 1080)}) {
-    auto habit = [](const char* name) {
-      return json{{"name", name}, {"durationSeconds", 60}, {"videoUrl", json::array()}};
-    };
-    json settings{{"morningHabits", json::array({habit("Water"), habit("Stretch")})},
-                  {"eveningHabits", json::array({habit("Tidy")})},
-                  {"breakActivities",
-                   json::array({{{"name", "Walk"}, {"durationSeconds", 30}, {"videoUrl", json::array()}}})},
-                  {"breakAfterMinutes", 50},
-                  {"startTime", "07:30"},
-                  {"shutOffTime", "21:00"}};
     support::HarnessOptions o;
-    o.launch = false;
     o.screens = std::move(screens);
-    h = std::make_unique<support::Harness>(o);
-    h->defaults().set(app::kUserdefaultsFirstRun, os::Value::boolean(true));
-    h->defaults().set(app::kUserdefaultsSelectedJson, os::Value::string(settings.dump()));
-    h->defaults().set(
-        app::kUserdefaultsLastHabitShowDate,
-        os::Value::date(
-            *os::DateFormatter("yyyy-MM-dd HH:mm:ss", "UTC", "en_US_POSIX").date("2024-01-01 07:30:00")));
-    h->launch();
+    launchUsedBefore(
+        o,
+        support::daySettings(json::array({habitJson("Water", 60), habitJson("Stretch", 60)}),
+                             json::array({habitJson("Tidy", 60)}), json::array({habitJson("Walk", 30)})),
+        "2024-01-01 07:30:00");
     ASSERT_EQ(app::currentState, CURRENTSTATE::_NOTHING_);
     onMain([](app::timerViewcontroller& s) { (void)s.view(); });
   }
   void onMain(const std::function<void(app::timerViewcontroller&)>& fn) {
-    h->host().virtualExecutor().runInMain([fn] { fn(*app::timerViewcontrollerObj()); });
-    h->host().runUntilIdle();
+    DayOfUseTest::onMain([fn] { fn(*app::timerViewcontrollerObj()); });
   }
   // What the routine's screens do around a start: the state first, running after it returns.
   void startHabit(const app::habit& habit, std::optional<std::string> url = std::nullopt) {
@@ -105,18 +88,8 @@ class TimerScreenTest : public testing::Test {
   std::string label() { return screen().lblTimer->stringValue(); }
   size_t ticks() { return h->host().virtualExecutor().liveTimerCount("activityTick"); }
   size_t ops(const char* op) { return h->platformOperations(op).size(); }
-  int count(const std::string& line) const {
-    auto log = h->debugLog();
-    return static_cast<int>(std::count(log.begin(), log.end(), line));
-  }
   int morningOvers() const { return count("current morning Habit Over called"); }
   int activityOvers() const { return count("current activityOver called"); }
-  bool windowVisible() {
-    auto wc = app::mainWindowControllerObj();
-    return wc && wc->isWindowLoaded() && wc->window() && wc->window()->isVisible();
-  }
-
-  std::unique_ptr<support::Harness> h;
 };
 
 // --- the tick ----------------------------------------------------------------------------------
@@ -419,7 +392,7 @@ TEST_F(TimerScreenTest, ApplicationModeHidesTheWindowAndStartsTheAllowedApplicat
     app::mainWindowControllerObj()->showWindow();
     app::appdelegate()->showExtraWindows();
   });
-  ASSERT_TRUE(windowVisible());
+  ASSERT_TRUE(blockingWindowVisible());
   ASSERT_FALSE(app::arrWindows.empty());
 
   app::habit writing = plainHabit("Writing", 5);
@@ -427,7 +400,7 @@ TEST_F(TimerScreenTest, ApplicationModeHidesTheWindowAndStartsTheAllowedApplicat
   writing.allowApps = std::vector<std::string>{"Notes", "Calendar"};
   writing.allowUrls = std::vector<std::string>{"docs.example.com", "other.example.com"};
   startHabit(writing);
-  EXPECT_FALSE(windowVisible());
+  EXPECT_FALSE(blockingWindowVisible());
   EXPECT_TRUE(app::arrWindows.empty());
   EXPECT_EQ(app::currentHabitPlaying, std::optional<app::habit>(writing));
   std::vector<std::string> launched;
@@ -454,13 +427,13 @@ TEST_F(TimerScreenTest, ApplicationModeHidesTheWindowAndStartsTheAllowedApplicat
   // The end brings the window back and stops the check.
   h->advance(3);
   EXPECT_EQ(morningOvers(), 1);
-  EXPECT_TRUE(windowVisible());
+  EXPECT_TRUE(blockingWindowVisible());
   EXPECT_EQ(h->host().virtualExecutor().liveTimerCount(app::kActivityAllowedAppTimerLabel), 0u);
 
   // A habit without the mode clears the record and leaves the window.
   startHabit(plainHabit("Water", 5));
   EXPECT_EQ(app::currentHabitPlaying, std::nullopt);
-  EXPECT_TRUE(windowVisible());
+  EXPECT_TRUE(blockingWindowVisible());
 }
 
 TEST(ActivityApps, KeysAndAddresses) {

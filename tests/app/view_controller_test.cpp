@@ -18,71 +18,46 @@
 #include "app/shared/controllers.h"
 #include "app/shared/state.h"
 #include "app/shell/AppDelegate.h"
-#include "platform/os/calendar.h"
 #include "platform/os/host.h"
 #include "platform/ui/window.h"
-#include "tests/support/harness.h"
+#include "tests/support/day.h"
 
 namespace {
 
 using app::ACTION;
 using app::CURRENTSTATE;
 using nlohmann::json;
+using support::at;
+using support::habitJson;
 
 json activity(const char* name, bool everyBreak = false, std::optional<bool> officeFriendly = std::nullopt) {
-  json a{{"name", name}, {"durationSeconds", 30}, {"videoUrl", json::array()}};
+  json a = habitJson(name, 30);
   if (everyBreak) a["includeInEveryBreak"] = true;
   if (officeFriendly) a["isOfficeFriendly"] = *officeFriendly;
   return a;
 }
 
 json settingsWith(json breaks) {
-  auto habit = [](const char* name) {
-    return json{{"name", name}, {"durationSeconds", 60}, {"videoUrl", json::array()}};
-  };
-  return json{{"morningHabits", json::array({habit("Water"), habit("Stretch")})},
-              {"eveningHabits", json::array({habit("Tidy"), habit("Plan")})},
-              {"breakActivities", std::move(breaks)},
-              {"breakAfterMinutes", 50},
-              {"startTime", "07:30"},
-              {"shutOffTime", "21:00"}};
+  return support::daySettings(json::array({habitJson("Water", 60), habitJson("Stretch", 60)}),
+                              json::array({habitJson("Tidy", 60), habitJson("Plan", 60)}), std::move(breaks));
 }
 
-class ViewControllerTest : public testing::Test {
+class ViewControllerTest : public support::DayOfUseTest {
  public:
   // A working day at 08:00 whose morning routine is already done: nothing shows, a break timer runs.
   void start(const json& settings = settingsWith(json::array({activity("Walk"), activity("Squats")})),
              std::function<void(support::Harness&)> before = {},
              std::vector<ui::Rect> screens = {ui::Rect(0, 0, 1920, 1080)}) {
     support::HarnessOptions o;
-    o.start = "2024-01-01 08:00:00";
-    o.launch = false;
     o.screens = std::move(screens);
-    h = std::make_unique<support::Harness>(o);
-    h->defaults().set(app::kUserdefaultsFirstRun, os::Value::boolean(true));
-    h->defaults().set(app::kUserdefaultsSelectedJson, os::Value::string(settings.dump()));
-    h->defaults().set(
-        app::kUserdefaultsLastHabitShowDate,
-        os::Value::date(
-            *os::DateFormatter("yyyy-MM-dd HH:mm:ss", "UTC", "en_US_POSIX").date("2024-01-01 07:30:00")));
-    if (before) before(*h);
-    h->launch();
+    launchUsedBefore(o, settings, "2024-01-01 07:30:00", before);
     ASSERT_EQ(app::currentState, CURRENTSTATE::_NOTHING_);
   }
   void onMain(const std::function<void(app::ViewController&)>& fn) {
-    h->host().virtualExecutor().runInMain([fn] { fn(*app::mainViewControllerObj()); });
-    h->host().runUntilIdle();
+    DayOfUseTest::onMain([fn] { fn(*app::mainViewControllerObj()); });
   }
   app::ViewController& vc() { return *app::mainViewControllerObj(); }
   size_t breakTimers() { return h->host().virtualExecutor().liveTimerCount("breakTimer"); }
-  int count(const std::string& line) const {
-    auto log = h->debugLog();
-    return static_cast<int>(std::count(log.begin(), log.end(), line));
-  }
-  bool windowVisible() {
-    auto wc = app::mainWindowControllerObj();
-    return wc && wc->isWindowLoaded() && wc->window() && wc->window()->isVisible();
-  }
   // The identifier of the one screen in the container ("" when empty, "many" when several).
   std::string container() {
     auto subs = vc().containerView->subviews();
@@ -94,8 +69,6 @@ class ViewControllerTest : public testing::Test {
     change(m);
     h->setMachine(m);
   }
-
-  std::unique_ptr<support::Harness> h;
 };
 
 TEST_F(ViewControllerTest, BlockingWindowIsBorderlessAboveEverythingOnTheFirstScreen) {
@@ -234,9 +207,6 @@ TEST(NightHandOver, StampsTheNextStartInstant) {
   };
   const std::vector<Row> rows = {{"2024-01-01 23:30:00", "2024-01-02 07:00:00"},
                                  {"2024-01-02 02:00:00", "2024-01-02 07:00:00"}};
-  auto at = [](const char* local) {
-    return *os::DateFormatter("yyyy-MM-dd HH:mm:ss", "UTC", "en_US_POSIX").date(local);
-  };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.now);
     support::HarnessOptions o;
@@ -247,14 +217,12 @@ TEST(NightHandOver, StampsTheNextStartInstant) {
     settings["startTime"] = "07:00";
     settings["shutOffTime"] = "22:00";
     settings["eveningHabits"] = json::array();
-    h.defaults().set(app::kUserdefaultsFirstRun, os::Value::boolean(true));
-    h.defaults().set(app::kUserdefaultsSelectedJson, os::Value::string(settings.dump()));
+    support::storeUsedBefore(h, settings);
     h.launch();
-    h.host().virtualExecutor().runInMain([] {
+    support::onMain(h, [] {
       app::mainViewControllerObj()->showFocusSummaryView();
       app::mainViewControllerObj()->emergencyStartDone();
     });
-    h.host().runUntilIdle();
     EXPECT_EQ(h.defaults().date(app::kUserdefaultsShutdownAborted), std::optional<os::Date>(at(row.stored)));
     EXPECT_EQ(h.defaults().date(app::kUserdefaultsFocusSummaryShowedTillDate),
               std::optional<os::Date>(at(row.stored)));
@@ -307,10 +275,10 @@ TEST_F(ViewControllerTest, FarewellStaysThreeSecondsThenUnlocksAndReArms) {
   onMain([](auto& v) { v.showFocusSummaryView(); });
   const int armings = count("Break Activity Timer reset Done.");
   h->advance(2.999);
-  EXPECT_TRUE(windowVisible());
+  EXPECT_TRUE(blockingWindowVisible());
   EXPECT_EQ(count("current unlockMachine called"), 0);
   h->advance(0.001);
-  EXPECT_FALSE(windowVisible());
+  EXPECT_FALSE(blockingWindowVisible());
   EXPECT_TRUE(vc().lblMessage->isHidden());
   EXPECT_EQ(count("current unlockMachine called"), 1);
   EXPECT_EQ(count("Break Activity Timer reset Done."), armings + 1);
@@ -338,7 +306,7 @@ TEST_F(ViewControllerTest, FirstRunArmsNothingUntilTheUnlockAfterTheBreathing) {
   EXPECT_FALSE(app::isFirstRun);
   EXPECT_EQ(schedulers(), 1u);
   EXPECT_EQ(breakTimers(), 1u);
-  EXPECT_FALSE(windowVisible());
+  EXPECT_FALSE(blockingWindowVisible());
   // A later unlock re-arms but starts no second scheduler.
   onMain([](auto& v) { v.activityFinishedUnlockMachine(); });
   EXPECT_EQ(schedulers(), 1u);
@@ -357,7 +325,7 @@ TEST_F(ViewControllerTest, ManyArmingsLeaveOneTimerThatFiresOnceAnIntervalAfterT
   h->advance(0.001);
   EXPECT_EQ(count("Initiating Break Activities"), 1);
   EXPECT_EQ(app::currentState, CURRENTSTATE::_ACTIVITY_);
-  EXPECT_TRUE(windowVisible());
+  EXPECT_TRUE(blockingWindowVisible());
   EXPECT_EQ(breakTimers(), 0u);
 }
 
@@ -473,7 +441,7 @@ TEST_F(ViewControllerTest, OfficeModeKeepsOnlyOfficeFriendlyActivities) {
   EXPECT_EQ(count("No break activity available, Break Activities cancelled."), 1);
   EXPECT_EQ(breakTimers(), 1u);
   EXPECT_EQ(app::currentState, CURRENTSTATE::_NOTHING_);
-  EXPECT_FALSE(windowVisible());
+  EXPECT_FALSE(blockingWindowVisible());
   EXPECT_EQ(container(), "");
 }
 
@@ -509,7 +477,7 @@ TEST_F(ViewControllerTest, ApplicationModeLaunchesChecksAndEndsWithTheWindowBack
   onMain([](auto& v) { v.startBreakActivities(); });
   onMain([](auto& v) { v.startCurrentActivity(); });
   ASSERT_EQ(app::currentAction, ACTION::_RUNNING_);
-  EXPECT_FALSE(windowVisible());
+  EXPECT_FALSE(blockingWindowVisible());
   std::vector<std::string> launched;
   for (const auto& e : h->platformOperations("launchApplication")) launched.push_back(e["name"]);
   EXPECT_EQ(launched, (std::vector<std::string>{"Notes", "Pages", "Notes"}));
@@ -532,7 +500,7 @@ TEST_F(ViewControllerTest, ApplicationModeLaunchesChecksAndEndsWithTheWindowBack
   EXPECT_EQ(h->platformOperations("hide")[0]["pid"], 300);
 
   onMain([](auto& v) { v.activityOver(); });
-  EXPECT_TRUE(windowVisible());
+  EXPECT_TRUE(blockingWindowVisible());
   EXPECT_FALSE(app::currentActivityPlaying);
   EXPECT_EQ(h->host().virtualExecutor().liveTimerCount(app::kActivityAllowedAppTimerLabel), 0u);
   h->advance(5);

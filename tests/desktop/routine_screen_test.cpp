@@ -17,35 +17,25 @@
 #include "platform/os/value.h"
 #include "platform/ui/window.h"
 #include "tests/desktop/desktop_fixture.h"
+#include "tests/support/day.h"
 #include "tests/support/harness.h"
 
 namespace {
 
 using nlohmann::json;
+using support::habitJson;
 
-json habitJson(const char* name, int seconds) {
-  return json{{"name", name}, {"durationSeconds", seconds}, {"videoUrl", json::array()}};
-}
-
-class RoutineScreenTest : public testing::Test {
+class RoutineScreenTest : public support::DayOfUseTest {
  protected:
-  // 07:30 on a later day of use, on one 800x800 screen (the size of Qt's off-screen one): the morning list counts down.
+  // 07:30 on a later day of use, on one 800x800 screen (the size of Qt's off-screen one): the morning list
+  // counts down.
   void SetUp() override {
     desktoptest::ensureQt();
     support::HarnessOptions o;
     o.start = "2024-01-02 07:30:00";
     o.screens = {ui::Rect(0, 0, 800, 800)};
-    o.launch = false;
-    h = std::make_unique<support::Harness>(o);
-    json doc{{"morningHabits", json::array({habitJson("Water", 60), habitJson("Stretch", 120)})},
-             {"eveningHabits", json::array()},
-             {"breakActivities", json::array({habitJson("Walk", 30)})},
-             {"breakAfterMinutes", 50},
-             {"startTime", "07:30"},
-             {"shutOffTime", "21:00"}};
-    h->defaults().set(app::kUserdefaultsFirstRun, os::Value::boolean(true));
-    h->defaults().set(app::kUserdefaultsSelectedJson, os::Value::string(doc.dump()));
-    h->launch();
+    launchUsedBefore(o, support::daySettings(json::array({habitJson("Water", 60), habitJson("Stretch", 120)}),
+                                             json::array(), json::array({habitJson("Walk", 30)})));
     ASSERT_EQ(app::currentState, app::CURRENTSTATE::_MORNING_HABIT_);
   }
   void TearDown() override {
@@ -65,7 +55,6 @@ class RoutineScreenTest : public testing::Test {
     return QRect(int(f.minX()), int(height - f.maxY()), int(f.width()), int(f.height()));
   }
 
-  std::unique_ptr<support::Harness> h;
   std::unique_ptr<desktop::Renderer> renderer = std::make_unique<desktop::Renderer>();
 };
 
@@ -81,8 +70,7 @@ TEST_F(RoutineScreenTest, TheTitleDrawsInsideItsFrameNothingWhenHiddenAndTheStar
   QRect above(title.left(), title.top() - 6, title.width(), 4);
   EXPECT_EQ(desktoptest::pixelsUnlike(image, above, background), 0);
 
-  h->host().virtualExecutor().runInMain([&] { list().lblTitle->setHidden(true); });
-  h->host().runUntilIdle();
+  onMain([&] { list().lblTitle->setHidden(true); });
   EXPECT_EQ(desktoptest::pixelsUnlike(draw(), title, background), 0);
 
   // Once the count-down is over the start button is drawn, and a click on it starts the habit.
@@ -91,8 +79,7 @@ TEST_F(RoutineScreenTest, TheTitleDrawsInsideItsFrameNothingWhenHiddenAndTheStar
   EXPECT_GT(desktoptest::pixelsUnlike(draw(), pixels(*list().btnStartFirstHabit), background), 50);
   auto* button = qobject_cast<QAbstractButton*>(renderer->widgetFor(*list().btnStartFirstHabit));
   ASSERT_NE(button, nullptr);
-  h->host().virtualExecutor().runInMain([&] { button->click(); });
-  h->host().runUntilIdle();
+  onMain([&] { button->click(); });
   EXPECT_EQ(app::currentAction, app::ACTION::_RUNNING_);
 }
 

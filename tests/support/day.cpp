@@ -1,0 +1,81 @@
+#include "tests/support/day.h"
+
+#include <algorithm>
+
+#include "app/routine/mainWindowController.h"
+#include "app/shared/controllers.h"
+#include "app/shared/state.h"
+#include "platform/os/calendar.h"
+#include "platform/os/value.h"
+#include "platform/ui/window.h"
+
+namespace support {
+
+using nlohmann::json;
+
+json habitJson(const char* name, int seconds) {
+  return json{{"name", name}, {"durationSeconds", seconds}, {"videoUrl", json::array()}};
+}
+
+json daySettings(json morning, json evening, json breaks) {
+  return json{{"morningHabits", std::move(morning)},
+              {"eveningHabits", std::move(evening)},
+              {"breakActivities", std::move(breaks)},
+              {"breakAfterMinutes", 50},
+              {"startTime", "07:30"},
+              {"shutOffTime", "21:00"}};
+}
+
+os::Date at(const std::string& wallTime) {
+  auto date = os::DateFormatter("yyyy-MM-dd HH:mm:ss", "UTC", "en_US_POSIX").date(wallTime);
+  if (!date) ADD_FAILURE() << "\"" << wallTime << "\" is no wall time";
+  return date.value_or(os::Date{});
+}
+
+void storeUsedBefore(Harness& h, const json& settings, const std::string& routineShownAt) {
+  h.defaults().set(app::kUserdefaultsFirstRun, os::Value::boolean(true));
+  h.defaults().set(app::kUserdefaultsSelectedJson, os::Value::string(settings.dump()));
+  if (!routineShownAt.empty())
+    h.defaults().set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at(routineShownAt)));
+}
+
+void onMain(Harness& h, const std::function<void()>& fn) {
+  h.host().virtualExecutor().runInMain(fn);
+  h.host().runUntilIdle();
+}
+
+void DayOfUseTest::launchUsedBefore(HarnessOptions options, const json& settings,
+                                    const std::string& routineShownAt,
+                                    const std::function<void(Harness&)>& before) {
+  options.launch = false;
+  h.reset();
+  h = std::make_unique<Harness>(std::move(options));
+  storeUsedBefore(*h, settings, routineShownAt);
+  if (before) before(*h);
+  h->launch();
+}
+
+int DayOfUseTest::count(const std::string& line) const {
+  auto log = h->debugLog();
+  return static_cast<int>(std::count(log.begin(), log.end(), line));
+}
+
+bool DayOfUseTest::blockingWindowVisible() {
+  auto wc = app::mainWindowControllerObj();
+  return wc && wc->isWindowLoaded() && wc->window() && wc->window()->isVisible();
+}
+
+sim::MachineOptions berlinMorning() {
+  sim::MachineOptions o;
+  o.timeZone = "Europe/Berlin";
+  o.startWallTime = os::Date::fromSeconds(1704096000);
+  return o;
+}
+
+std::string makeProgramFolder(sim::SimHost& host) {
+  std::string folder = host.folders().applicationSupport + "/" + host.bundle().identifier;
+  host.files().createDirectory(folder);
+  return folder;
+}
+
+}  // namespace support
