@@ -1,3 +1,5 @@
+// The "Main" storyboard and the screen controllers' accessors, both expanded from the one screen
+// list: the only file that knows every screen's class.
 #include "app/main_storyboard.h"
 
 #include <memory>
@@ -30,47 +32,62 @@
 #include "app/routine/rememberNextHabitVc.h"
 #include "app/routine/thirdVc.h"
 #include "app/routine/timerViewcontroller.h"
+#include "app/shared/controllers.h"
+#include "app/shared/state.h"
 #include "app/shell/menuViewController.h"
+#include "platform/ui/window.h"
 
 namespace app {
 
 namespace {
+
 template <class T>
 void scene(ui::Storyboard& storyboard, const char* identifier) {
   storyboard.registerScene(identifier, [] { return std::make_shared<T>(); });
 }
+
+template <class T>
+std::shared_ptr<T> madeOnce(LazyController<T>& slot, const char* sceneName) {
+  std::lock_guard lock(madeOnceLock());
+  if (!slot.made) {
+    slot.made = true;
+    slot.value = mainStoryboard().instantiateController<T>(sceneName);
+  }
+  return slot.value;
+}
+
+// The hook runs outside the lock, once, on the controller just made.
+template <class T>
+std::shared_ptr<T> storedOrMade(std::shared_ptr<T>& slot, const char* sceneName,
+                                void (*made)(T&) = nullptr) {
+  std::shared_ptr<T> fresh;
+  {
+    std::lock_guard lock(madeOnceLock());
+    if (slot) return slot;
+    fresh = slot = mainStoryboard().instantiateController<T>(sceneName);
+  }
+  if (fresh && made) made(*fresh);
+  return fresh;
+}
+
+constexpr void (*noHook)(commonWindowController&) = nullptr;
+void atPopUpMenuLevel(commonWindowController& wc) {
+  if (ui::Window* w = wc.window()) w->setLevelKey(ui::WindowLevelKey::popUpMenu);
+}
+
 }  // namespace
 
 void registerMainStoryboard() {
   ui::Storyboard& s = ui::Storyboard::named("Main");
-  scene<mainWindowController>(s, "mainWindowController");
-  scene<ViewController>(s, "ViewController");
-  scene<firstViewController>(s, "firstViewController");
-  scene<timerViewcontroller>(s, "timerViewcontroller");
-  scene<thirdVc>(s, "thirdVc");
-  scene<logQuantityVc>(s, "logQuantityVc");
-  scene<rememberNextHabitVc>(s, "rememberNextHabitVc");
-  scene<shutOffTimeVc>(s, "shutOffTimeVc");
-  scene<enterPasswordVc>(s, "enterPasswordVc");
-  scene<abortingCountDownVc>(s, "abortingCountDownVc");
-  scene<abortingConfirmVc>(s, "abortingConfirmVc");
-  scene<abortingCantHandleVc>(s, "abortingCantHandleVc");
-  scene<abortDoneVc>(s, "abortDoneVc");
-  scene<quitCountDownVc>(s, "quitCountDownVc");
-  scene<quittingConfirmVc>(s, "quittingConfirmVc");
-  scene<focusSummaryVc>(s, "focusSummaryVc");
-  scene<menuViewController>(s, "menuViewController");
-  scene<preferencesWindowController>(s, "preferencesWindowController");
-  scene<addWebUrlVc>(s, "addWebUrlVc");
-  scene<addFocusTypeVc>(s, "addFocusTypeVc");
-  scene<pomodoroWindowController>(s, "pomodoroWindowController");
-  scene<pomodoroVc>(s, "pomodoroVc");
-  scene<focusCompletedVc>(s, "focusCompletedVc");
-  scene<startingFocusModeVc>(s, "startingFocusModeVc");
-  scene<abortingFocusModeVc>(s, "abortingFocusModeVc");
-  scene<discourageDefaultFocusVc>(s, "discourageDefaultFocusVc");
-  scene<commonWindowController>(s, "commonWindowController");
-  scene<blankController>(s, "blankController");
+#define QV_SCREEN_REG_madeOnce(cls, var, getter, hook) scene<cls>(s, #cls);
+#define QV_SCREEN_REG_onDemand QV_SCREEN_REG_madeOnce
+#define QV_SCREEN_REG_scene QV_SCREEN_REG_madeOnce
+#define QV_SCREEN_REG_window(cls, var, getter, hook)
+#define QV_SCREEN_REG_windowOnDemand(cls, var, getter, hook)
+#define QV_SCREEN_REG_selfStored(cls, var, getter, hook)
+#define QV_SCREEN_PREFIX QV_SCREEN_REG_
+  QV_SCREEN_LIST(QV_SCREEN_EXPAND_ENTRY)
+#undef QV_SCREEN_PREFIX
 }
 
 ui::Storyboard& mainStoryboard() {
@@ -78,5 +95,19 @@ ui::Storyboard& mainStoryboard() {
   std::call_once(once, registerMainStoryboard);
   return ui::Storyboard::named("Main");
 }
+
+#define QV_SCREEN_DEF_madeOnce(cls, var, getter, hook) \
+  std::shared_ptr<cls> var() { return madeOnce(screenControllers().var, #cls); }
+#define QV_SCREEN_DEF_window(cls, var, getter, hook) \
+  std::shared_ptr<cls> var() { return madeOnce(screenControllers().var, "commonWindowController"); }
+#define QV_SCREEN_DEF_onDemand(cls, var, getter, hook) \
+  std::shared_ptr<cls> getter() { return storedOrMade(var, #cls); }
+#define QV_SCREEN_DEF_windowOnDemand(cls, var, getter, hook) \
+  std::shared_ptr<cls> getter() { return storedOrMade(var, "commonWindowController", hook); }
+#define QV_SCREEN_DEF_scene(cls, var, getter, hook)
+#define QV_SCREEN_DEF_selfStored(cls, var, getter, hook)
+#define QV_SCREEN_PREFIX QV_SCREEN_DEF_
+QV_SCREEN_LIST(QV_SCREEN_EXPAND_ENTRY)
+#undef QV_SCREEN_PREFIX
 
 }  // namespace app

@@ -21,11 +21,11 @@
 #include "app/shared/interface_texts.h"
 #include "app/shared/local_time_text.h"
 #include "app/shared/power_assertions.h"
+#include "app/shared/shell.h"
 #include "app/shared/state.h"
 #include "app/shared/statistics.h"
 #include "app/shared/sync_file.h"
 #include "app/shared/time_of_day.h"
-#include "app/shell/AppDelegate.h"
 #include "platform/os/host.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
@@ -218,12 +218,10 @@ void ViewController::changeEveningHabit() {
 void ViewController::endApplicationMode() {
   if (!isBlockingWindowVisible()) {
     showBlockingWindow(false);
-    if (AppDelegate* d = appdelegate()) d->showExtraWindows();
+    if (Shell* d = shell()) d->showExtraWindows();
   }
-  if (AppDelegate* d = appdelegate()) {
-    os::stopAndForget(d->timerAllowUrlForActivity);
-    os::stopAndForget(d->timerAllowAppForActivity);
-  }
+  os::stopAndForget(timerAllowUrlForActivity);
+  os::stopAndForget(timerAllowAppForActivity);
 }
 
 void ViewController::morningHabitOver() {
@@ -302,7 +300,7 @@ void ViewController::setActivityTimer() {
 void ViewController::startBreakActivities() {
   (void)view();
   addLog("Initiating Break Activities");
-  AppDelegate* delegate = appdelegate();
+  Shell* delegate = shell();
   if (avmonitor()->isMicOn()) {
     setActivityTimer();
     addLog("Mic is in use, Break Activities cancelled.");
@@ -464,7 +462,7 @@ void ViewController::unlockMachine() {
   hideBlankWindowInSecondaryMonitor();
   setActivityTimer();
   if (isFirstRun) {
-    if (AppDelegate* d = appdelegate()) d->setBackgroundThreadTimer();
+    if (Shell* d = shell()) d->setBackgroundThreadTimer();
     isFirstRun = false;
   }
 }
@@ -497,7 +495,7 @@ void ViewController::habitsFinishedUnlockMachine() {
   unlockAfterFarewell();
   if (os::Host::isInstalled() &&
       os::Host::current().defaults().boolean(kUserdefaultsPomodoroModeEnabled) == std::optional<bool>(true))
-    if (AppDelegate* d = appdelegate()) d->showAutoPomodoroModeView();
+    if (Shell* d = shell()) d->showAutoPomodoroModeView();
   currentState = CURRENTSTATE::_NOTHING_;
 }
 
@@ -553,7 +551,7 @@ void ViewController::disableApp() {
   } else {
     defaults.remove(kUserdefaultsShowPomodoroView);
   }
-  if (AppDelegate* d = appdelegate()) d->quitAndRestartApp();
+  if (Shell* d = shell()) d->quitAndRestartApp();
 }
 
 }  // namespace app

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/shared/state.h"
-#include "app/shell/AppDelegate.h"
 #include "platform/os/host.h"
 #include "platform/os/runloop.h"
 
@@ -54,9 +53,9 @@ std::string allowedAddressToOpen(const std::string& entry) {
   return "http://" + entry;
 }
 
-void startActivityAllowedApps(AppDelegate& delegate) {
-  stop(delegate.timerAllowAppForActivity);
-  delegate.timerAllowAppForActivity = os::scheduledTimerOnNewThread(
+void startActivityAllowedApps() {
+  stop(timerAllowAppForActivity);
+  timerAllowAppForActivity = os::scheduledTimerOnNewThread(
       1.0, true, [](os::Timer&) { os::DispatchQueue::main().async([] { checkActivityAllowedApp(); }); },
       kActivityAllowedAppTimerLabel);
 
@@ -83,17 +82,15 @@ void startActivityAllowedApps(AppDelegate& delegate) {
 }
 
 void checkActivityAllowedApp() {
-  AppDelegate* delegate = appdelegate();
-  if (!delegate) return;
   std::optional<std::vector<std::string>> allow;
   if (activityRuns()) {
-    if (!currentActivityPlaying) return stop(delegate->timerAllowAppForActivity);
+    if (!currentActivityPlaying) return stop(timerAllowAppForActivity);
     allow = currentActivityPlaying->allowApps;
   } else if (habitRuns()) {
-    if (!currentHabitPlaying) return stop(delegate->timerAllowAppForActivity);
+    if (!currentHabitPlaying) return stop(timerAllowAppForActivity);
     allow = currentHabitPlaying->allowApps;
   } else {
-    return stop(delegate->timerAllowAppForActivity);
+    return stop(timerAllowAppForActivity);
   }
   os::Workspace& workspace = os::Host::current().workspace();
   std::optional<os::RunningApplication> front = workspace.frontmostApplication();
@@ -101,7 +98,7 @@ void checkActivityAllowedApp() {
   if (isAllowedInRoutine(applicationKey(*front->bundlePath), allow.value_or(std::vector<std::string>{})))
     return;
   workspace.hide(front->pid);
-  stop(delegate->timerAllowUrlForActivity);
+  stop(timerAllowUrlForActivity);
 }
 
 }  // namespace app

@@ -1,10 +1,9 @@
 #pragma once
 // Application mode's least enforcement for a habit or break activity done in the user's own
 // applications: the allowed applications started, the first allowed address opened, and a
-// one-second check that hides a front application the record does not allow. Used by the timer
-// screen until the application object offers startTimerActivitiesAllowedApp() itself.
+// one-second check that hides a front application the record does not allow.
 //
-//  - The check's timer is AppDelegate.timerAllowAppForActivity, a repeating 1-second timer on a
+//  - The check's timer is timerAllowAppForActivity (program state), a repeating 1-second timer on a
 //    thread of its own whose ticks run the check on the main queue; a new start replaces it, the
 //    check stops it once no habit or activity runs, and the end operations stop it.
 //  - Allowed: "finder", this program, and the record's allowApps (compared lower-cased by the
@@ -13,8 +12,6 @@
 #include <vector>
 
 namespace app {
-
-class AppDelegate;
 
 inline constexpr const char* kActivityAllowedAppTimerLabel = "timerAllowAppForActivity";
 
@@ -27,7 +24,7 @@ std::string allowedAddressToOpen(const std::string& entry);
 
 // Main queue. Arms the check, launches each allowed application in list order and the first once
 // more, and opens the first allowed address, for the record that currentState names.
-void startActivityAllowedApps(AppDelegate& delegate);
+void startActivityAllowedApps();
 // One check (main queue).
 void checkActivityAllowedApp();
 

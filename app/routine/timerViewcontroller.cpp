@@ -15,7 +15,6 @@
 #include "app/shared/power_assertions.h"
 #include "app/shared/state.h"
 #include "app/shared/text_utils.h"
-#include "app/shell/AppDelegate.h"
 #include "platform/os/host.h"
 #include "platform/os/url.h"
 #include "platform/ui/image.h"
@@ -28,19 +27,10 @@ namespace {
 constexpr double kTickInterval = 1.0;
 constexpr const char* kTickLabel = "activityTick";
 
-// The application object's own enforcement when it has it, else the least one here.
-template <class D>
-void startTimerActivitiesAllowedApp(D& delegate) {
-  if constexpr (requires { delegate.startTimerActivitiesAllowedApp(); })
-    delegate.startTimerActivitiesAllowedApp();
-  else
-    startActivityAllowedApps(delegate);
-}
-
 // The blocking window made invisible (not closed), the checks started, the cover windows removed.
 void enterApplicationMode() {
   hideBlockingWindow();
-  if (AppDelegate* delegate = appdelegate()) startTimerActivitiesAllowedApp(*delegate);
+  startActivityAllowedApps();
   hideBlankWindowInSecondaryMonitor();
 }
 

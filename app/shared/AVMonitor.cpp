@@ -2,20 +2,13 @@
 
 #include <mutex>
 
+#include "app/shared/state.h"
+
 namespace app {
 
 namespace {
 constexpr const char* kAppleMaker = "Apple Inc.";
 constexpr const char* kBuiltInInputSource = "imic";
-
-struct Shared {
-  std::mutex mutex;
-  std::shared_ptr<AVMonitor> monitor;
-};
-Shared& shared() {
-  static Shared s;
-  return s;
-}
 
 uint32_t runningSomewhere(uint32_t deviceId) {
   if (!os::Host::isInstalled()) return kDeviceStatusQueryFailed;
@@ -77,16 +70,10 @@ uint32_t AVMonitor::getMicState(uint32_t deviceId) { return runningSomewhere(dev
 uint32_t AVMonitor::getCameraStatus(uint32_t deviceId) { return runningSomewhere(deviceId); }
 
 std::shared_ptr<AVMonitor> avmonitor() {
-  Shared& s = shared();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  if (!s.monitor) s.monitor = std::make_shared<AVMonitor>();
-  return s.monitor;
-}
-
-void resetAvmonitor() {
-  Shared& s = shared();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.monitor.reset();
+  std::lock_guard lock(madeOnceLock());
+  std::shared_ptr<AVMonitor>& monitor = programState().avmonitor;
+  if (!monitor) monitor = std::make_shared<AVMonitor>();
+  return monitor;
 }
 
 }  // namespace app

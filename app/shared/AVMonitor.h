@@ -34,9 +34,8 @@ class AVMonitor {
   uint32_t getCameraStatus(uint32_t deviceId);
 };
 
-// The one shared monitor, made on first use (thread-safe); never null.
+// The one shared monitor, made on first use (thread-safe); never null. Program state: a relaunch
+// makes a fresh one.
 std::shared_ptr<AVMonitor> avmonitor();
-// Drops it, with the rest of the program state; the next use makes a fresh one.
-void resetAvmonitor();
 
 }  // namespace app

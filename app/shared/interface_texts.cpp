@@ -125,21 +125,11 @@ std::optional<std::string> interfaceText(const char* section, const char* key) {
 }
 
 void readConfigFile() {
-  if (const nlohmann::json* activity = interfaceSection("activityInfo")) {
-    take(*activity, "startActivityButtonText", startActivityButtonText);
-    take(*activity, "activityFinishedText", activityFinishedText);
-    take(*activity, "lastActivityFinishedText", lastActivityFinishedText);
-    take(*activity, "startBreakActivityTitleText", startBreakActivityTitleText);
-    take(*activity, "doSomeActivityText", doSomeActivityText);
-    take(*activity, "startMorningHabitTitleText", startMorningHabitTitleText);
-    take(*activity, "startEveningHabitTitleText", startEveningHabitTitleText);
-  }
+#define QV_TAKE_TEXT(name, section, key, ...) \
+  if (const nlohmann::json* s = interfaceSection(section)) take(*s, key, name);
+  QV_INTERFACE_TEXTS(QV_TAKE_TEXT)
+#undef QV_TAKE_TEXT
   if (const nlohmann::json* common = interfaceSection("common")) {
-    take(*common, "emailId", emailID);
-    take(*common, "appName", appName);
-    take(*common, "buttonCancelText", buttonCancelText);
-    take(*common, "buttonOkText", buttonOkText);
-    take(*common, "unlockMachineButtonText", unlockMachineButtonText);
     if (const std::string* hook = text(*common, "webhookUrl")) {
       // Reports carry the whole settings document: never to an address that is not https.
       if (isHttpsUrl(*hook))
@@ -147,9 +137,6 @@ void readConfigFile() {
       else
         os::Host::current().console().print("webhookUrl is not an https address; the built-in one stays");
     }
-    take(*common, "buttonStatusStateFocusText", buttonStatusStateFocusText);
-    take(*common, "buttonStatusStateOffText", buttonStatusStateOffText);
-    take(*common, "buttonStatusStateCallText", buttonStatusStateCallText);
   }
 }
 

@@ -1,69 +1,44 @@
 #include "app/shared/state.h"
 
-#include <mutex>
+#include <utility>
 
 #include "app/shared/AVMonitor.h"
-#include "app/shared/build_settings.h"
-#include "app/shared/controllers.h"
 #include "platform/os/host.h"
 
 namespace app {
 
-namespace {
-ProgramState initialState();
-
-ProgramState& instance() {
-  static ProgramState s = initialState();
+ProgramState& programState() {
+  static ProgramState s;
   return s;
 }
 
-// Read from the host on first use by each program instance (a relaunch reads them again).
-struct BundleNames {
-  std::mutex mutex;
-  bool read = false;
-  std::string name;
-  std::string identifier;
-};
-BundleNames& bundleNamesStorage() {
-  static BundleNames n;
-  return n;
-}
+ScreenControllers& screenControllers() { return programState().screens; }
 
-BundleNames& bundleNames() {
-  BundleNames& n = bundleNamesStorage();
-  std::lock_guard<std::mutex> lock(n.mutex);
-  if (!n.read) {
-    const os::Bundle& b = os::Host::current().bundle();
-    n.name = b.name;
-    n.identifier = b.identifier;
-    n.read = true;
-  }
-  return n;
+std::recursive_mutex& madeOnceLock() {
+  static std::recursive_mutex m;
+  return m;
 }
-
-void forgetBundleNames() {
-  BundleNames& n = bundleNamesStorage();
-  std::lock_guard<std::mutex> lock(n.mutex);
-  n.read = false;
-}
-
-ProgramState initialState() {
-  ProgramState s;
-  s.emailID = build_settings::kSupportEmail;
-  s.webhookUrl = build_settings::kWebhookUrl;
-  return s;
-}
-}  // namespace
-
-ProgramState& programState() { return instance(); }
 
 void resetProgramState() {
-  instance() = initialState();
-  resetAvmonitor();
-  // The screen controllers are program state too, held beside ProgramState.
-  resetScreenControllers();
-  forgetBundleNames();
+  ProgramState old;
+  {
+    std::lock_guard lock(madeOnceLock());
+    std::swap(old, programState());
+  }
+  // `old` goes here, outside the lock: controllers' destructors may run code of their own.
 }
+
+namespace {
+const BundleNames& bundleNames() {
+  std::lock_guard lock(madeOnceLock());
+  std::optional<BundleNames>& names = programState().bundleNames;
+  if (!names) {
+    const os::Bundle& b = os::Host::current().bundle();
+    names = BundleNames{b.name, b.identifier};
+  }
+  return *names;
+}
+}  // namespace
 
 const std::string& selfAppName() { return bundleNames().name; }
 const std::string& mainAppBundelId() { return bundleNames().identifier; }
@@ -78,36 +53,19 @@ const std::string* focusTypeName(const focusTypeEntry& entry) {
   return it != entry.end() ? it->second.asString() : nullptr;
 }
 
-const char* caseName(CURRENTSTATE s) {
-  switch (s) {
-    case CURRENTSTATE::_NOTHING_: return "_NOTHING_";
-    case CURRENTSTATE::_MORNING_HABIT_: return "_MORNING_HABIT_";
-    case CURRENTSTATE::_EVENING_HABIT_: return "_EVENING_HABIT_";
-    case CURRENTSTATE::_ACTIVITY_: return "_ACTIVITY_";
-    case CURRENTSTATE::_SHUTOFFMAC_: return "_SHUTOFFMAC_";
-    case CURRENTSTATE::_BREATHING_: return "_BREATHING_";
-    case CURRENTSTATE::_ABORT_: return "_ABORT_";
-    case CURRENTSTATE::_FOCUS_SUMMARY_: return "_FOCUS_SUMMARY_";
+#define QV_CASE_NAME(name, ...) \
+  case Cases::name:             \
+    return #name;
+#define QV_CASE_NAMES(Type, CASES) \
+  const char* caseName(Type value) {   \
+    using Cases = Type;                \
+    switch (value) { CASES(QV_CASE_NAME) } \
+    return "";                         \
   }
-  return "";
-}
-
-const char* caseName(ACTION a) {
-  switch (a) {
-    case ACTION::_READY_: return "_READY_";
-    case ACTION::_RUNNING_: return "_RUNNING_";
-    case ACTION::_FINISHED_: return "_FINISHED_";
-  }
-  return "";
-}
-
-const char* caseName(FocusModeTimeType t) {
-  switch (t) {
-    case FocusModeTimeType::_END_TIME_: return "_END_TIME_";
-    case FocusModeTimeType::_SHUT_OFF_TIME_: return "_SHUT_OFF_TIME_";
-    case FocusModeTimeType::_NONE_: return "_NONE_";
-  }
-  return "";
-}
+QV_CASE_NAMES(CURRENTSTATE, QV_CURRENTSTATE_CASES)
+QV_CASE_NAMES(ACTION, QV_ACTION_CASES)
+QV_CASE_NAMES(FocusModeTimeType, QV_FOCUSMODETIMETYPE_CASES)
+#undef QV_CASE_NAMES
+#undef QV_CASE_NAME
 
 }  // namespace app

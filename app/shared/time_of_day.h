@@ -31,4 +31,14 @@ bool isFocusModeOn();
 // "1h 2m 5s", dropping parts that are 0 ("" for 0); truncating division, signs kept.
 std::string getStringTimeFromSeconds(int64_t seconds);
 
+// Today's start (or shut-off) instant: today at startTime (shutOffTime); nullopt without one or
+// when it names no time of day.
+std::optional<os::Date> todayStartInstant();
+std::optional<os::Date> todayShutOffInstant();
+// The first start instant strictly after `now`: today's while it lies ahead, else tomorrow's.
+// nullopt without a start time (or one that names no time of day).
+std::optional<os::Date> nextStartInstantAfter(os::Date now);
+// The same, stored under `key` when both times are set (nothing stored otherwise).
+void storeNextStartTime(const char* key);
+
 }  // namespace app

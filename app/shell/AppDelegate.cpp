@@ -12,36 +12,6 @@
 
 namespace app {
 
-std::optional<os::Date> todayStartInstant() {
-  if (!startTime) return std::nullopt;
-  return todayAt(*startTime, os::Host::current().clock().now());
-}
-
-std::optional<os::Date> todayShutOffInstant() {
-  if (!shutOffTime) return std::nullopt;
-  return todayAt(*shutOffTime, os::Host::current().clock().now());
-}
-
-std::optional<os::Date> nextStartInstantAfter(os::Date now) {
-  if (!startTime) return std::nullopt;
-  std::optional<os::Date> today = todayAt(*startTime, now);
-  if (!today) return std::nullopt;
-  if (*today > now) return today;
-  std::optional<os::Date> tomorrow = os::Calendar::current().dateByAddingDays(now, 1);
-  if (!tomorrow) return std::nullopt;
-  std::optional<os::Date> next = todayAt(*startTime, *tomorrow);
-  // A day whose start time the clock skips twice over cannot come before now; guard anyway.
-  if (next && *next > now) return next;
-  return std::nullopt;
-}
-
-void storeNextStartTime(const char* key) {
-  if (!startTime || !shutOffTime) return;
-  os::Host& host = os::Host::current();
-  if (std::optional<os::Date> next = nextStartInstantAfter(host.clock().now()))
-    host.defaults().set(key, os::Value::date(*next));
-}
-
 AppDelegate* appdelegate() {
   if (!ui::Application::isRunning()) return nullptr;
   return dynamic_cast<AppDelegate*>(ui::Application::shared().delegate());

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "app/shared/build_settings.h"
+#include "app/shared/shell.h"
 #include "app/shared/state.h"
+#include "app/shared/time_of_day.h"
 #include "app/shared/url_matching.h"
 #include "platform/os/date.h"
 #include "platform/os/runloop.h"
@@ -47,17 +49,10 @@ inline constexpr const char* kSchedulerTimerLabel = "scheduler";
 inline constexpr const char* kReactivateTimerLabel = "reactivationCheck";
 inline constexpr const char* kClearPasswordTimerLabel = "passwordExpiryCheck";
 
-// Today's start (or shut-off) instant: today at startTime (shutOffTime); nullopt without one or
-// when it names no time of day.
-std::optional<os::Date> todayStartInstant();
-std::optional<os::Date> todayShutOffInstant();
-// The first start instant strictly after `now`: today's while it lies ahead, else tomorrow's.
-// nullopt without a start time (or one that names no time of day).
-std::optional<os::Date> nextStartInstantAfter(os::Date now);
-// The same, stored under `key` when both times are set (nothing stored otherwise).
-void storeNextStartTime(const char* key);
-
-class AppDelegate : public ui::ApplicationDelegate, public ui::Responder, public ui::MenuDelegate {
+class AppDelegate : public ui::ApplicationDelegate,
+                    public ui::Responder,
+                    public ui::MenuDelegate,
+                    public Shell {
  public:
   AppDelegate();
   ~AppDelegate() override;
@@ -78,8 +73,6 @@ class AppDelegate : public ui::ApplicationDelegate, public ui::Responder, public
   std::string appUsedInAutoMeetingFocusMode;
   os::TimerRef timerAllowUrl;
   os::TimerRef timerCheckAllowedApps;
-  os::TimerRef timerAllowUrlForActivity;
-  os::TimerRef timerAllowAppForActivity;
   os::TimerRef timerBlockUrl;
   std::vector<std::string> allowUrl{""};
   std::vector<std::string> defaultAllowedUrl;
@@ -98,7 +91,7 @@ class AppDelegate : public ui::ApplicationDelegate, public ui::Responder, public
   void checkWindowState();
   void checkLastHabitShowDate(os::Date lastHabitShowDate);
   // Starts the one scheduler timer.
-  void setBackgroundThreadTimer();
+  void setBackgroundThreadTimer() override;
   // A repeating 5-second timer on a new background thread whose firings run `action` there;
   // stored in `timer` (an older one there is only let go, not stopped).
   void setRepeatingCheckTimer(std::function<void()> action, os::TimerRef& timer, const char* label);
@@ -117,20 +110,20 @@ class AppDelegate : public ui::ApplicationDelegate, public ui::Responder, public
   static void checkTwentyFourHourActivateTime();
 
   // --- cover windows
-  void showExtraWindows();
+  void showExtraWindows() override;
   void setframe();
   void screenChanged();
 
   // --- termination
   bool applicationShouldTerminate() override;
   void applicationWillTerminate() override;
-  void quitAndRestartApp();
+  void quitAndRestartApp() override;
   void menuItem_Quit();
 
   // --- focus and Pomodoro
   void focusModeFinished(bool fromShutOff);
   void showFocusCompletedView();
-  void showAutoPomodoroModeView();
+  void showAutoPomodoroModeView() override;
   void frontApplicationChanged();
 
   // --- the status item, keyboard, meetings and reset (built with their own features)
@@ -142,7 +135,7 @@ class AppDelegate : public ui::ApplicationDelegate, public ui::Responder, public
 
   // Status-button looks.
   void setStatusButtonOffStyle();
-  void setStatusButtonCallStyle();
+  void setStatusButtonCallStyle() override;
 
  private:
   void repairFocusTypes();

@@ -83,31 +83,15 @@ FirstUse firstUse(const char* className, std::shared_ptr<T> (*obj)()) {
   return {className, [obj] { return std::shared_ptr<ui::Responder>(obj()); }};
 }
 const std::vector<FirstUse>& firstUseControllers() {
-  static const std::vector<FirstUse> all = {
-      firstUse("mainWindowController", mainWindowControllerObj),
-      firstUse("ViewController", mainViewControllerObj),
-      firstUse("firstViewController", firstViewControllerObj),
-      firstUse("timerViewcontroller", timerViewcontrollerObj),
-      firstUse("thirdVc", thirdVcObj),
-      firstUse("logQuantityVc", logQuantityVcObj),
-      firstUse("shutOffTimeVc", shutOffTimeVcObj),
-      firstUse("enterPasswordVc", enterPasswordVcObj),
-      firstUse("abortingCountDownVc", abortingCountDownVcObj),
-      firstUse("abortingConfirmVc", abortingConfirmVcObj),
-      firstUse("abortingCantHandleVc", abortingCantHandleVcObj),
-      firstUse("abortDoneVc", abortDoneVcObj),
-      firstUse("focusSummaryVc", focusSummaryVcObj),
-      firstUse("menuViewController", menuViewControllerObj),
-      firstUse("preferencesWindowController", preferencesWindowControllerObj),
-      firstUse("addWebUrlVc", addWebUrlVcObj),
-      firstUse("addFocusTypeVc", addFocusTypeVcObj),
-      firstUse("pomodoroWindowController", pomodoroWindowControllerObj),
-      firstUse("pomodoroVc", pomodoroVcObj),
-      firstUse("focusCompletedVc", focusCompletedVcObj),
-      firstUse("commonWindowController", startingFocusWindowControllerObj),
-      firstUse("startingFocusModeVc", startingFocusModeVcObj),
-      firstUse("abortingFocusModeVc", abortingFocusModeVcObj),
-  };
+#define QV_SCREEN_TEST_madeOnce(cls, var, getter, hook) firstUse(#cls, var),
+#define QV_SCREEN_TEST_window(cls, var, getter, hook) firstUse("commonWindowController", var),
+#define QV_SCREEN_TEST_onDemand(cls, var, getter, hook)
+#define QV_SCREEN_TEST_windowOnDemand(cls, var, getter, hook)
+#define QV_SCREEN_TEST_scene(cls, var, getter, hook)
+#define QV_SCREEN_TEST_selfStored(cls, var, getter, hook)
+#define QV_SCREEN_PREFIX QV_SCREEN_TEST_
+  static const std::vector<FirstUse> all = {QV_SCREEN_LIST(QV_SCREEN_EXPAND_ENTRY)};
+#undef QV_SCREEN_PREFIX
   return all;
 }
 
@@ -124,17 +108,15 @@ OnDemand onDemand(const char* variableName, const char* className, std::shared_p
           [getter] { return std::shared_ptr<ui::Responder>(getter()); }};
 }
 const std::vector<OnDemand>& onDemandControllers() {
-  static const std::vector<OnDemand> all = {
-      onDemand("quittingWcObj", "commonWindowController", quittingWcObj, getQuittingWindowObject),
-      onDemand("quitCountDownVcObj", "quitCountDownVc", quitCountDownVcObj, getQuittingCountDownVcObject),
-      onDemand("discourageDefaultFocusVcObj", "discourageDefaultFocusVc", discourageDefaultFocusVcObj,
-               getDiscourageDefaultFocusVcObject),
-      onDemand("quittingConfirmVcObj", "quittingConfirmVc", quittingConfirmVcObj, getQuittingConfirmVcObject),
-      onDemand("endingFocusWindowControllerObj", "commonWindowController", endingFocusWindowControllerObj,
-               getEndFocusModeWindowControllerObj),
-      onDemand("rememberNextHabitVcObj", "rememberNextHabitVc", rememberNextHabitVcObj,
-               getRememberNextHabitVcObj),
-  };
+#define QV_SCREEN_OD_madeOnce(cls, var, getter, hook)
+#define QV_SCREEN_OD_window(cls, var, getter, hook)
+#define QV_SCREEN_OD_onDemand(cls, var, getter, hook) onDemand(#var, #cls, var, getter),
+#define QV_SCREEN_OD_windowOnDemand(cls, var, getter, hook) onDemand(#var, "commonWindowController", var, getter),
+#define QV_SCREEN_OD_scene(cls, var, getter, hook)
+#define QV_SCREEN_OD_selfStored(cls, var, getter, hook)
+#define QV_SCREEN_PREFIX QV_SCREEN_OD_
+  static const std::vector<OnDemand> all = {QV_SCREEN_LIST(QV_SCREEN_EXPAND_ENTRY)};
+#undef QV_SCREEN_PREFIX
   return all;
 }
 
@@ -142,44 +124,17 @@ const std::vector<OnDemand>& onDemandControllers() {
 std::vector<std::string> heldControllers() {
   std::vector<std::string> held;
   ScreenControllers& s = screenControllers();
-#define QV_LAZY(name) \
-  if (s.name.made || s.name.value) held.push_back(#name);
-#define QV_PLAIN(name) \
-  if (s.name) held.push_back(#name);
-  QV_LAZY(mainWindowControllerObj)
-  QV_LAZY(mainViewControllerObj)
-  QV_LAZY(firstViewControllerObj)
-  QV_LAZY(timerViewcontrollerObj)
-  QV_LAZY(thirdVcObj)
-  QV_LAZY(logQuantityVcObj)
-  QV_LAZY(shutOffTimeVcObj)
-  QV_LAZY(enterPasswordVcObj)
-  QV_LAZY(abortingCountDownVcObj)
-  QV_LAZY(abortingConfirmVcObj)
-  QV_LAZY(abortingCantHandleVcObj)
-  QV_LAZY(abortDoneVcObj)
-  QV_LAZY(focusSummaryVcObj)
-  QV_LAZY(menuViewControllerObj)
-  QV_LAZY(preferencesWindowControllerObj)
-  QV_LAZY(addWebUrlVcObj)
-  QV_LAZY(addFocusTypeVcObj)
-  QV_LAZY(pomodoroWindowControllerObj)
-  QV_LAZY(pomodoroVcObj)
-  QV_LAZY(focusCompletedVcObj)
-  QV_LAZY(startingFocusWindowControllerObj)
-  QV_LAZY(startingFocusModeVcObj)
-  QV_LAZY(abortingFocusModeVcObj)
-  QV_PLAIN(quittingWcObj)
-  QV_PLAIN(quitCountDownVcObj)
-  QV_PLAIN(discourageDefaultFocusVcObj)
-  QV_PLAIN(quittingConfirmVcObj)
-  QV_PLAIN(endingFocusWindowControllerObj)
-  QV_PLAIN(rememberNextHabitVcObj)
-  QV_PLAIN(selectJsonVcObj)
-  QV_PLAIN(focusPreferencesVcObj)
-  QV_PLAIN(blockedUrlsVcObj)
-#undef QV_LAZY
-#undef QV_PLAIN
+#define QV_SCREEN_HELD_madeOnce(cls, var, getter, hook) \
+  if (s.var.made || s.var.value) held.push_back(#var);
+#define QV_SCREEN_HELD_window QV_SCREEN_HELD_madeOnce
+#define QV_SCREEN_HELD_onDemand(cls, var, getter, hook) \
+  if (s.var) held.push_back(#var);
+#define QV_SCREEN_HELD_windowOnDemand QV_SCREEN_HELD_onDemand
+#define QV_SCREEN_HELD_selfStored QV_SCREEN_HELD_onDemand
+#define QV_SCREEN_HELD_scene(cls, var, getter, hook)
+#define QV_SCREEN_PREFIX QV_SCREEN_HELD_
+  QV_SCREEN_LIST(QV_SCREEN_EXPAND_ENTRY)
+#undef QV_SCREEN_PREFIX
   return held;
 }
 
