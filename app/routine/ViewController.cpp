@@ -10,6 +10,7 @@
 #include "app/focus/focusSummaryVc.h"
 #include "app/leaving/shutOffTimeVc.h"
 #include "app/routine/break_choice.h"
+#include "app/routine/finished_step.h"
 #include "app/routine/firstViewController.h"
 #include "app/routine/logQuantityVc.h"
 #include "app/routine/mainWindowController.h"
@@ -258,84 +259,26 @@ void ViewController::eveningHabitOver() {
     last = arrAllEveningHabits[static_cast<size_t>(currentHabitIndex)];
   shutOffMac();
   if (!last) return;
-  const std::string name = last->name.value_or("");
-  const std::string duration = std::to_string(last->durationSeconds.value_or(0));
-  if (last->logQuantity != true) {
-    const std::string start = lastActivityPerformedTime ? localTimeText(*lastActivityPerformedTime) : "";
-    addEntryInCsv("evening routine", name, duration, "", "", start, "", "", "", "");
-  } else {
-    showLogQuantityView();
-    if (auto quantity = logQuantityVcObj())
-      quantity->resetData(name, duration, last->logQuantityQuestion, CURRENTSTATE::_EVENING_HABIT_);
-  }
+  recordFinishedStep({CURRENTSTATE::_EVENING_HABIT_, last->name.value_or(""), last->durationSeconds.value_or(0),
+                      last->logQuantity == true, last->logQuantityQuestion});
 }
 
 // --- breaks ------------------------------------------------------------------------------------
 
-void ViewController::stopBreakTimer() {
-  ++breakTimerGeneration_;
-  os::stopAndForget(breakTimer);
-}
-
-void ViewController::setActivityTimer() {
-  addLog("Break Activity Timer reset Done.");
-  if (arrAllbreakActivities.empty()) return;
-  // No interval, no breaks (an interval of 0 would re-arm at the same instant forever).
-  if (breakAfterMinutes <= 0) return;
-  // The old timer is stopped before the new one is armed: it never fires after this.
-  stopBreakTimer();
-  const uint64_t generation = breakTimerGeneration_;
-  breakTimer = os::scheduledTimerOnNewThread(
-      static_cast<double>(breakAfterMinutes) * 60.0, false,
-      [generation](os::Timer&) {
-        os::DispatchQueue::main().async([generation] {
-          auto vc = mainViewControllerObj();
-          // A firing already on its way when a later arming or stop came is dropped.
-          if (vc && vc->breakTimerGeneration_ == generation) vc->startBreakActivities();
-        });
-      },
-      "breakTimer");
-}
+void ViewController::setActivityTimer() { breakSchedule.arm(); }
 
 void ViewController::startBreakActivities() {
   (void)view();
   addLog("Initiating Break Activities");
-  Shell* delegate = shell();
-  if (avmonitor()->isMicOn()) {
-    setActivityTimer();
-    addLog("Mic is in use, Break Activities cancelled.");
-    if (delegate) delegate->setStatusButtonCallStyle();
-    return;
-  }
-  if (avmonitor()->isACameraOn()) {
-    setActivityTimer();
-    addLog("Camera is in use, Break Activities cancelled.");
-    if (delegate) delegate->setStatusButtonCallStyle();
-    return;
-  }
-  if (isPreventUserIdleDisplaySleepOn()) {
-    setActivityTimer();
-    addLog("PreventUserIdleDisplaySleep is On: Break Activities cancelled.");
-    return;
-  }
-  if (currentState == CURRENTSTATE::_ABORT_) {
-    addLog("App is disabled, Break Activities cancelled.");
-    return;
-  }
-  if (currentState == CURRENTSTATE::_SHUTOFFMAC_) {
-    addLog("App is in shutoff state, Break Activities cancelled.");
-    return;
-  }
-  if (currentState == CURRENTSTATE::_MORNING_HABIT_) {
-    addLog("Morning habit showing, Break Activities cancelled.");
-    return;
-  }
-  if (isShutOffTimeGoing()) {
-    addLog("not working hours, Break Activities cancelled.");
+  if (const BreakGate* gate = closedBreakGate()) {
+    if (gate->rearm) setActivityTimer();
+    addLog(gate->log);
+    if (gate->callStyle)
+      if (Shell* d = shell()) d->setStatusButtonCallStyle();
     return;
   }
 
-  stopBreakTimer();
+  breakSchedule.stop();
   if (arrAllbreakActivities.empty()) return;
   BreakLists lists = splitBreakActivities(arrAllbreakActivities, isOfficeModeEnabled);
   if (lists.empty()) {
@@ -358,7 +301,7 @@ void ViewController::startBreakActivities() {
   showScreen(true, third.get());
   if (third) third->startBreakActivity();
   showBlockingWindow(false);
-  if (delegate) delegate->showExtraWindows();
+  if (Shell* d = shell()) d->showExtraWindows();
   activateApplication();
   currentState = CURRENTSTATE::_ACTIVITY_;
   currentAction = ACTION::_READY_;
@@ -525,7 +468,7 @@ void ViewController::shutOffMac() {
   addLog("Showing Shut Off screen.");
   showScreen(false, shutOffTimeVcObj().get());
   currentState = CURRENTSTATE::_SHUTOFFMAC_;
-  stopBreakTimer();
+  breakSchedule.stop();
   activateApplication();
 }
 

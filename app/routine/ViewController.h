@@ -4,12 +4,13 @@
 // over operation keeps currentState and currentAction in step with what it shows. The unlocks
 // hide the window 3.0 s after the farewell (a delay never cancelled) and re-arm the break timer.
 //
-// Break timer: at most one is armed; a replaced or stopped timer never starts a break, also when
-// its firing is already on its way to the main queue. Main queue only.
+// Break timer: the break schedule's (break_schedule.h). Main queue only.
 #include <cstdint>
 #include <memory>
 
+#include "app/routine/break_schedule.h"
 #include "app/shared/records.h"
+#include "app/shared/controllers.h"
 #include "platform/os/runloop.h"
 #include "platform/ui/control.h"
 #include "platform/ui/controller.h"
@@ -25,8 +26,10 @@ class ViewController : public ui::ViewController {
   std::shared_ptr<ui::TextField> lblMessage;
   std::shared_ptr<ui::View> containerView;
   std::shared_ptr<ui::Box> boxContainer;
-  // The one-shot break timer; at most one is armed.
-  os::TimerRef breakTimer;
+  // The one-shot break timer and its gates.
+  BreakSchedule breakSchedule{[] {
+    if (auto self = mainViewControllerObj()) self->startBreakActivities();
+  }};
 
   // --- night hand-over
   void showFocusSummaryView();
@@ -79,15 +82,12 @@ class ViewController : public ui::ViewController {
   void showScreen(bool abortShown, ui::ViewController* screen = nullptr);
   // The routine's habit list (currentState that routine's, ready), its reflection count-down started.
   void showRoutineList(bool morning);
-  void stopBreakTimer();
   // Starts the habit at `index` of the routine; false when it has none there.
   bool startHabit(bool morning, int64_t index);
   // Starts the activity record on the timer screen (its alternative for a random choice).
   void runActivity(const breakActivity& activity);
   // The window back after a count that hid it, and the application-mode checks stopped.
   void endApplicationMode();
-  // Advanced by every arming and stop; a firing of an older arming is dropped.
-  uint64_t breakTimerGeneration_ = 0;
 };
 
 }  // namespace app

@@ -5,30 +5,13 @@
 #include <utility>
 
 #include "app/controls/view_extensions.h"
+#include "app/routine/finished_step.h"
 #include "app/shared/interface_texts.h"
 #include "app/shared/local_time_text.h"
 #include "app/shared/statistics.h"
 #include "app/shared/text_utils.h"
 
 namespace app {
-
-namespace {
-
-const char* logTypeOf(const std::optional<CURRENTSTATE>& state) {
-  if (!state) return "";
-  switch (*state) {
-    case CURRENTSTATE::_MORNING_HABIT_:
-      return "morning routine";
-    case CURRENTSTATE::_EVENING_HABIT_:
-      return "evening routine";
-    case CURRENTSTATE::_ACTIVITY_:
-      return "break";
-    default:
-      return "";
-  }
-}
-
-}  // namespace
 
 std::string quantityFieldText(std::string_view typed) {
   size_t i = 0;
@@ -126,9 +109,12 @@ void logQuantityVc::controlTextDidChange(ui::TextField& object) {
 void logQuantityVc::btnOkClicked(void*) {
   // Only the showing screen with a count writes, so a repeated OK never gives a second row.
   if (!isViewLoaded() || !view()->superview() || textFieldCount->stringValue().empty()) return;
-  const std::string start = lastActivityPerformedTime ? localTimeText(*lastActivityPerformedTime) : "";
-  addEntryInCsv(logTypeOf(lCurrentState), name, durationInSeconds, logQuantityQuestion,
-                textFieldCount->stringValue(), start, "", "", "", "");
+  addEntryInCsv({.logType = logTypeOf(lCurrentState),
+                 .activity = name,
+                 .durationInSeconds = durationInSeconds,
+                 .quantityQuestion = logQuantityQuestion,
+                 .quantityLogged = textFieldCount->stringValue(),
+                 .startTime = stepStartTimeText()});
   view()->removeFromSuperview();
 }
 

@@ -8,6 +8,7 @@
 #include "app/controls/view_extensions.h"
 #include "app/leaving/enterPasswordVc.h"
 #include "app/routine/ViewController.h"
+#include "app/routine/finished_step.h"
 #include "app/routine/alternative_choice.h"
 #include "app/routine/break_choice.h"
 #include "app/routine/habit_progress.h"
@@ -29,10 +30,6 @@ namespace {
 
 void playSound(const char* name) {
   if (os::Host::isInstalled()) os::Host::current().sounds().play(name);
-}
-
-std::string startTimeText() {
-  return lastActivityPerformedTime ? localTimeText(*lastActivityPerformedTime) : "";
 }
 
 // The password overlay lies over the blocking window (the controllers are only looked at, never made).
@@ -232,16 +229,9 @@ void thirdVc::habitFinished(bool morning, int64_t index) {
   if (index >= 0 && index < count) {
     const habit& finished = routine[static_cast<size_t>(index)];
     name = finished.name.value_or("");
-    const std::string duration = std::to_string(finished.durationSeconds.value_or(0));
-    if (finished.logQuantity != true) {
-      addEntryInCsv(morning ? "morning routine" : "evening routine", name, duration, "", "", startTimeText(),
-                    "", "", "", "");
-    } else {
-      if (auto main = mainViewControllerObj()) main->showLogQuantityView();
-      if (auto quantity = logQuantityVcObj())
-        quantity->resetData(name, duration, finished.logQuantityQuestion,
-                            morning ? CURRENTSTATE::_MORNING_HABIT_ : CURRENTSTATE::_EVENING_HABIT_);
-    }
+    recordFinishedStep({morning ? CURRENTSTATE::_MORNING_HABIT_ : CURRENTSTATE::_EVENING_HABIT_, name,
+                        finished.durationSeconds.value_or(0), finished.logQuantity == true,
+                        finished.logQuantityQuestion});
   }
   lblProgress->setStringValue(habitProgressText(routine, index));
 
@@ -343,15 +333,8 @@ void thirdVc::activityFinished(int64_t index) {
   std::optional<breakActivity> listed;
   if (index >= 0 && index < static_cast<int64_t>(list.size())) listed = list[static_cast<size_t>(index)];
   const WhatRan ran = whatRan(listed);
-  const std::string duration = std::to_string(listed ? listed->durationSeconds.value_or(0) : 0);
-
-  if (ran.ask) {
-    if (auto main = mainViewControllerObj()) main->showLogQuantityView();
-    if (auto quantity = logQuantityVcObj())
-      quantity->resetData(ran.name, duration, ran.question, CURRENTSTATE::_ACTIVITY_);
-  } else {
-    addEntryInCsv("break", ran.name, duration, "", "", startTimeText(), "", "", "", "");
-  }
+  recordFinishedStep({CURRENTSTATE::_ACTIVITY_, ran.name, listed ? listed->durationSeconds.value_or(0) : 0,
+                      ran.ask, ran.question});
 
   std::optional<breakActivity> next;
   if (mandatoryRan) {

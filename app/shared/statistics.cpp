@@ -23,11 +23,7 @@ std::string csvField(std::string_view text) {
   return out;
 }
 
-void addEntryInCsv(const std::string& logType, const std::string& activity,
-                   const std::string& durationInSeconds, const std::string& quantityQuestion,
-                   const std::string& quantityLogged, const std::string& startTimeText,
-                   const std::string& workAchieved, const std::string& distractionsEncountered,
-                   const std::string& abortReason, const std::string& feedback) {
+void addEntryInCsv(const StatisticsRow& fields) {
   if (!os::Host::isInstalled()) return;
   if (!quantityCsvURL) {
     print("cannot read the statistics file: its location is not set");
@@ -42,10 +38,11 @@ void addEntryInCsv(const std::string& logType, const std::string& activity,
     return;
   }
   const std::string timestamp = localTimeText(os::Host::current().clock().now());
-  std::string row = csvField(logType);
+  std::string row = csvField(fields.logType);
   for (const std::string* field :
-       {&timestamp, &activity, &durationInSeconds, &quantityQuestion, &quantityLogged, &startTimeText,
-        &workAchieved, &distractionsEncountered, &abortReason, &feedback}) {
+       {&timestamp, &fields.activity, &fields.durationInSeconds, &fields.quantityQuestion,
+        &fields.quantityLogged, &fields.startTime, &fields.workAchieved, &fields.distractionsEncountered,
+        &fields.abortReason, &fields.feedback}) {
     row += ',';
     row += csvField(*field);
   }

@@ -18,12 +18,22 @@ inline constexpr const char* kStatisticsCsvHeader =
     "Log type,Timestamp,Activity,Duration in seconds,Quantity Question,Quantity Logged,Start Time,Work "
     "achieved,Distractions encountered,Abort reason,Feedback";
 
+// One row's fields but the time stamp, in the file's column order; a field left out is empty.
+struct StatisticsRow {
+  std::string logType;
+  std::string activity;
+  std::string durationInSeconds;
+  std::string quantityQuestion;
+  std::string quantityLogged;
+  std::string startTime;
+  std::string workAchieved;
+  std::string distractionsEncountered;
+  std::string abortReason;
+  std::string feedback;
+};
+
 // Appends one row; the time stamp (local "yyyy-MM-dd HH:mm:ss") is the writer's own.
-void addEntryInCsv(const std::string& logType, const std::string& activity,
-                   const std::string& durationInSeconds, const std::string& quantityQuestion,
-                   const std::string& quantityLogged, const std::string& startTimeText,
-                   const std::string& workAchieved, const std::string& distractionsEncountered,
-                   const std::string& abortReason, const std::string& feedback);
+void addEntryInCsv(const StatisticsRow& row);
 
 // At start-up: when nothing exists at quantityCsvURL, writes the header and a line feed
 // atomically ("error creating file" on the console when that fails). True when it wrote them.

@@ -47,8 +47,8 @@ void AppDelegate::applicationWillTerminate() {
     if (*timer) (*timer)->invalidate();
   }
   if (const auto& blocking = screenControllers().mainViewControllerObj.value;
-      blocking && blocking->breakTimer)
-    blocking->breakTimer->invalidate();
+      blocking && blocking->breakSchedule.timer())
+    blocking->breakSchedule.timer()->invalidate();
 }
 
 void AppDelegate::quitAndRestartApp() {

@@ -54,12 +54,15 @@ void AppDelegate::focusModeFinished(bool fromShutOff) {
   const std::string duration = std::to_string(focusModeActualDurationPerformed);
   const std::string startText = localTimeText(started);
   if (isAutoMeetingsModeStarted) {
-    addEntryInCsv("focus block", name, duration, "", "", startText,
-                  "Meeting using {" + appUsedInAutoMeetingFocusMode + "}", "", "", "");
+    addEntryInCsv({.logType = "focus block",
+                   .activity = name,
+                   .durationInSeconds = duration,
+                   .startTime = startText,
+                   .workAchieved = "Meeting using {" + appUsedInAutoMeetingFocusMode + "}"});
     return;
   }
   if (fromShutOff) {
-    addEntryInCsv("focus block", name, duration, "", "", startText, "", "", "", "");
+    addEntryInCsv({.logType = "focus block", .activity = name, .durationInSeconds = duration, .startTime = startText});
   } else {
     os::DispatchQueue::main().async([name] {
       AppDelegate* d = appdelegate();

@@ -1,5 +1,6 @@
 // The first-screen decision, the scheduler tick, the night's shut-off sequence and the morning start.
 #include "app/routine/ViewController.h"
+#include "app/routine/break_schedule.h"
 #include "app/routine/mainWindowController.h"
 #include "app/routine/timerViewcontroller.h"
 #include "app/shared/AVMonitor.h"
@@ -210,25 +211,11 @@ void AppDelegate::startHabitsCall() {
   if (defaults.has(kUserdefaultsShutdownAborted)) defaults.remove(kUserdefaultsShutdownAborted);
   auto vc = mainViewControllerObj();
 
-  std::shared_ptr<AVMonitor> monitor = avmonitor();
-  if (monitor->isMicOn()) {
+  if (const MorningHoldBack* held = activeMorningHoldBack()) {
     loadBlockingWindow();
     if (vc) vc->setActivityTimer();
-    addLog("Mic is in use, Morning Habits cancelled.");
-    setStatusButtonCallStyle();
-    return;
-  }
-  if (monitor->isACameraOn()) {
-    loadBlockingWindow();
-    if (vc) vc->setActivityTimer();
-    addLog("Camera is is use, Morning Habits cancelled.");
-    setStatusButtonCallStyle();
-    return;
-  }
-  if (isPreventUserIdleDisplaySleepOn()) {
-    loadBlockingWindow();
-    if (vc) vc->setActivityTimer();
-    addLog("PreventUserIdleDisplaySleep is On: Morning Habits cancelled.");
+    addLog(held->log);
+    if (held->callStyle) setStatusButtonCallStyle();
     return;
   }
 

@@ -18,7 +18,7 @@ namespace {
 using Fields = std::array<std::string, 10>;  // the writer's arguments, in order
 const std::string kHeader = std::string(app::kStatisticsCsvHeader) + "\n";
 
-void add(const Fields& f) { app::addEntryInCsv(f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]); }
+void add(const Fields& f) { app::addEntryInCsv({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]}); }
 
 class StatisticsTest : public ::testing::Test {
  protected:

@@ -387,8 +387,7 @@ TEST_F(ViewControllerTest, BreakGatesApplyInOrderWithTheirLines) {
     // The states apply in the order of the gates: the earliest state wins, set last.
     for (size_t i = rows.size(); i-- > first;) rows[i].make(*this);
     onMain([](auto& v) {
-      if (v.breakTimer) v.breakTimer->invalidate();
-      v.breakTimer.reset();
+      v.breakSchedule.stop();
     });
     ASSERT_EQ(breakTimers(), 0u);
     onMain([](auto& v) { v.startBreakActivities(); });
