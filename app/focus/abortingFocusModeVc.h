@@ -1,6 +1,7 @@
 #pragma once
 // The focus abort screen (scene "abortingFocusModeVc"); its root view is named
 // "abortingFocusModeVc". ResetData finds the running focus type before it is shown.
+// A placeholder until the focus and Pomodoro screens are built.
 #include <cstdint>
 #include <string>
 

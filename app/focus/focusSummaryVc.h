@@ -1,5 +1,6 @@
 #pragma once
 // The day's focus summary (scene "focusSummaryVc"); its root view is named "focusSummaryVc".
+// A placeholder until the focus and Pomodoro screens are built.
 #include "platform/ui/controller.h"
 
 namespace app {

@@ -1,6 +1,7 @@
 #pragma once
 // The Pomodoro start screen (scene "pomodoroVc"); its root view is named "pomodoroVc" and holds
 // the focus-type pop-up `popUpBtnFocusType`.
+// A placeholder until the focus and Pomodoro screens are built.
 #include <memory>
 
 #include "platform/ui/controller.h"

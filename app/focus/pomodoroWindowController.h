@@ -1,5 +1,6 @@
 #pragma once
 // The Pomodoro window's controller (scene "pomodoroWindowController"): a plain titled window.
+// A placeholder until the focus and Pomodoro screens are built.
 #include "platform/ui/controller.h"
 
 namespace app {

@@ -1,6 +1,7 @@
 #pragma once
 // The focus start screen (scene "startingFocusModeVc"); its root view is named
 // "startingFocusModeVc". ResetData prepares it for one focus type before it is shown.
+// A placeholder until the focus and Pomodoro screens are built.
 #include <cstdint>
 #include <string>
 

@@ -1,5 +1,6 @@
 #pragma once
 // The closing screen of the abort flow (scene "abortDoneVc"); its root view is named "abortDoneVc".
+// A placeholder until the leaving and locking screens are built.
 #include "platform/ui/controller.h"
 
 namespace app {

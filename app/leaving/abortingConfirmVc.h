@@ -1,5 +1,6 @@
 #pragma once
 // The abort reason screen (scene "abortingConfirmVc"); its root view is named "abortingConfirmVc".
+// A placeholder until the leaving and locking screens are built.
 #include "platform/ui/controller.h"
 
 namespace app {

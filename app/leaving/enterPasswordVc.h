@@ -1,5 +1,6 @@
 #pragma once
 // The password gate (scene "enterPasswordVc"); its root view is named "enterPasswordVc".
+// A placeholder until the leaving and locking screens are built.
 #include "platform/ui/controller.h"
 
 namespace app {

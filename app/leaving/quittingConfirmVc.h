@@ -1,5 +1,6 @@
 #pragma once
 // The quit reason screen (scene "quittingConfirmVc"); its root view is named "quittingConfirmVc".
+// A placeholder until the leaving and locking screens are built.
 #include "platform/ui/controller.h"
 
 namespace app {

@@ -1,5 +1,6 @@
 #pragma once
 // The sheet that adds a focus type (scene "addFocusTypeVc"); its root view is named "addFocusTypeVc".
+// A placeholder until the preferences window is built.
 #include "platform/ui/controller.h"
 
 namespace app {

@@ -12,7 +12,7 @@
 #include "app/shared/controllers.h"
 #include "app/shared/state.h"
 #include "platform/os/value.h"
-#include "tests/app/routine_screens_fixture.h"
+#include "tests/app/routine/routine_screens_fixture.h"
 
 namespace {
 

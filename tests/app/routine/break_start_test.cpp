@@ -15,7 +15,7 @@
 #include "app/routine/timerViewcontroller.h"
 #include "app/shared/controllers.h"
 #include "app/shared/state.h"
-#include "tests/app/routine_screens_fixture.h"
+#include "tests/app/routine/routine_screens_fixture.h"
 
 namespace {
 
