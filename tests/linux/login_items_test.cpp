@@ -112,8 +112,9 @@ TEST_F(LoginItemsTest, StartingTwiceLeavesOneEntry) {
   auto snapshot = host.loginItems().snapshot();
   ASSERT_EQ(snapshot, std::vector<os::LoginItem>{{"app.quorvel.Quorvel.desktop"}});
   EXPECT_EQ(host.loginItems().resolve(snapshot->at(0)), host.bundle().path);
-  EXPECT_NE(testing::readFile(autostart("app.quorvel.Quorvel.desktop")).find(desktopExecQuote(executablePath())),
-            std::string::npos);
+  EXPECT_NE(
+      testing::readFile(autostart("app.quorvel.Quorvel.desktop")).find(desktopExecQuote(executablePath())),
+      std::string::npos);
   EXPECT_EQ(app::addLoginitem().itemRefInLoginItems(), snapshot->at(0));
   EXPECT_EQ(host.loginItems().snapshot(), std::vector<os::LoginItem>{});
 }

@@ -107,6 +107,9 @@ class ProgramTest : public ::testing::Test {
                                  "PATH=/usr/local/bin:/usr/bin:/bin",
                                  "TZ=UTC",
                                  "LANG=C.UTF-8"};
+    // A sanitizer build's settings reach the program too.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+      if (const char* value = std::getenv(name)) out.push_back(std::string(name) + "=" + value);
     out.insert(out.end(), extra.begin(), extra.end());
     return out;
   }
