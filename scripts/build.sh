@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Configures and builds into a build folder: scripts/build.sh [--sanitize] [--release]
+# Configures and builds into a build folder: scripts/build.sh [--sanitize] [--program]
+# --program builds only the program (the quorvel target), without the tests and benchmarks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir="$root/build"
 args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+targets=()
 for a in "$@"; do
   case "$a" in
     --sanitize) dir="$root/build-asan"; args+=(-DQUORVEL_SANITIZE=ON -DQUORVEL_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug) ;;
+    --program) targets=(--target quorvel) ;;
     *) echo "unknown option: $a" >&2; exit 2 ;;
   esac
 done
@@ -14,5 +17,5 @@ if [ "${CI:-}" = "true" ]; then
   args+=(-DQUORVEL_WERROR=ON)
 fi
 cmake -S "$root" -B "$dir" "${args[@]}" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)" >&2
+cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}" >&2
 echo "$dir"

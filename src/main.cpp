@@ -7,6 +7,7 @@
 #include "platform/linux/launch_agents.h"
 #include "platform/linux/linux_host.h"
 #include "platform/linux/signals.h"
+#include "platform/linux/system_info.h"
 #include "platform/os/host.h"
 #include "platform/os/runloop.h"
 #include "platform/ui/application.h"
@@ -20,8 +21,11 @@
 #endif
 
 int main() {
-  linuxhost::LinuxHost host(QUORVEL_RESOURCES_DIR);
-  if (!host.acquireInstanceLock()) {
+  // Only an instance a relaunch started waits for the lock; any other second start hears at once.
+  const bool relaunched = linuxhost::takeRelaunchMark();
+  linuxhost::LinuxHost host(linuxhost::resourcesFolderFor(
+      linuxhost::executablePath(), QUORVEL_INSTALLED_RESOURCES, QUORVEL_RESOURCES_DIR));
+  if (!host.acquireInstanceLock(relaunched ? linuxhost::kRelaunchLockWaitSeconds : 0)) {
     if (host.instanceLockError() == "held by another process") {
       std::fprintf(stderr, "Quorvel is already running.\n");
       return linuxhost::kAlreadyRunningExitStatus;

@@ -1,8 +1,10 @@
 #include "platform/linux/launch_agents.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/linux/folders.h"
+#include "platform/linux/local_socket.h"
 #include "platform/linux/processes.h"
 #include "platform/linux/system_info.h"
 #include "platform/os/files.h"
@@ -84,6 +86,20 @@ SystemdLaunchAgents::SystemdLaunchAgents(os::Processes& processes, std::string e
 
 std::string SystemdLaunchAgents::unitFolder() { return configHome() + "/systemd/user"; }
 
+bool SystemdLaunchAgents::userManagerAnswers() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  return runtime && runtime[0] == '/' && unixSocketAnswers(std::string(runtime) + "/systemd/private");
+}
+
+bool SystemdLaunchAgents::userManagerThere() {
+  if (userManagerAnswers()) return true;
+  if (!absenceNoted_.exchange(true))
+    std::fprintf(stderr,
+                 "There is no systemd user session here, so Quorvel starts at log-in through its "
+                 "autostart entry alone.\n");
+  return false;
+}
+
 bool SystemdLaunchAgents::systemctl(const std::vector<std::string>& arguments) {
   std::string tool = systemctl_.empty() ? findInPath("systemctl") : systemctl_;
   std::vector<std::string> argv{"--user"};
@@ -103,6 +119,7 @@ bool SystemdLaunchAgents::systemctl(const std::vector<std::string>& arguments) {
 }
 
 void SystemdLaunchAgents::load(const std::string& plistPath, bool persistent) {
+  if (!userManagerThere()) return;
   os::FileSystem files;
   if (!files.fileExists(plistPath)) {
     std::fprintf(stderr, "launch agent: %s does not exist; nothing loaded\n", plistPath.c_str());
@@ -136,6 +153,7 @@ void SystemdLaunchAgents::load(const std::string& plistPath, bool persistent) {
 }
 
 void SystemdLaunchAgents::unload(const std::string& plistPath, bool persistent) {
+  if (!userManagerThere()) return;
   const std::string unit = unitNameForAgent(plistPath);
   if (persistent) {
     systemctl({"disable", "--now", "--no-block", unit});

@@ -13,8 +13,11 @@
 // instance outlive the one systemd started.
 //
 // Every systemctl call is an argument vector (no shell) through os::Processes; stop and start are
-// queued (--no-block), so the program never waits on its own stop. No systemctl, or no user
-// manager to talk to: a note on the standard error, and nothing fails.
+// queued (--no-block), so the program never waits on its own stop. No systemd user manager to talk
+// to (its private socket in $XDG_RUNTIME_DIR takes no connection): one sentence on the standard
+// error the first time, no systemctl run, no unit written — the autostart entry alone then starts
+// the program at log-in. No systemctl, or a call that fails: a note, and nothing fails.
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -45,14 +48,20 @@ class SystemdLaunchAgents : public os::LaunchAgents {
 
   // "<XDG config>/systemd/user", read afresh.
   static std::string unitFolder();
+  // Whether a systemd user manager answers on "$XDG_RUNTIME_DIR/systemd/private", the socket
+  // `systemctl --user` talks to first; never without $XDG_RUNTIME_DIR. Read afresh.
+  static bool userManagerAnswers();
 
  private:
+  // userManagerAnswers(), saying so once when it does not.
+  bool userManagerThere();
   // False (after a note) when systemctl could not run or failed.
   bool systemctl(const std::vector<std::string>& arguments);
 
   os::Processes& processes_;
   std::string executable_;
   std::string systemctl_;
+  std::atomic<bool> absenceNoted_{false};
 };
 
 }  // namespace linuxhost

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -90,6 +91,22 @@ void InstanceLock::release() {
 
 std::string instanceLockPath() { return runtimeFolder() + "/quorvel-" + std::to_string(getuid()) + ".lock"; }
 
+std::string resourcesFolderFor(const std::string& executable, const std::string& installedRelative,
+                               const std::string& buildTree) {
+  if (executable.empty() || installedRelative.empty()) return buildTree;
+  const std::string installed =
+      std::filesystem::path(os::deletingLastPathComponent(executable) + "/" + installedRelative)
+          .lexically_normal()
+          .string();
+  return os::FileSystem().isDirectory(installed) ? installed : buildTree;
+}
+
+bool takeRelaunchMark() {
+  const bool marked = std::getenv(kRelaunchVariable) != nullptr;
+  unsetenv(kRelaunchVariable);
+  return marked;
+}
+
 LinuxHost::Uninstall::~Uninstall() {
   if (os::Host::isInstalled() && &os::Host::current() == host) os::Host::install(nullptr);
 }
@@ -153,7 +170,8 @@ void LinuxHost::applicationDidTerminate() {
   executor_->stopMain();
   if (!relaunchRequested_.exchange(false)) return;
   std::string exe = executablePath();
-  if (exe.empty() || !processes_.spawnDetached(exe, processArguments()))
+  if (exe.empty() ||
+      !processes_.spawnDetached(exe, processArguments(), {std::string(kRelaunchVariable) + "=1"}))
     std::fprintf(stderr, "relaunch: cannot start %s\n", exe.c_str());
 }
 

@@ -6,8 +6,9 @@
 //
 // Settings are a binary property list at "<XDG config>/quorvel/<bundle id>.plist". One instance
 // runs at a time per user (acquireInstanceLock()); a relaunch starts the executable again with the
-// same arguments once the application has terminated, and the new instance waits for the old
-// one's lock — that wait stands in for the one-second delay.
+// same arguments, marked as a relaunch, once the application has terminated, and only that new
+// instance waits for the old one's lock — that wait stands in for the one-second delay. Any other
+// second start finds the lock held at once.
 //
 // Launch agents are systemd user units, login items XDG autostart entries, crash reports stay
 // in a local folder, and updates are only announced (see each service's header).
@@ -58,6 +59,19 @@ class InstanceLock {
 // "<XDG_RUNTIME_DIR or /tmp>/quorvel-<uid>.lock"
 std::string instanceLockPath();
 
+// The bundle resources of the program at `executable`: "<its folder>/<installedRelative>" when that
+// is a folder (an installed program), else `buildTree` (a program run from its build tree).
+std::string resourcesFolderFor(const std::string& executable, const std::string& installedRelative,
+                               const std::string& buildTree);
+
+// The environment variable that marks the instance a relaunch starts.
+inline constexpr const char* kRelaunchVariable = "QUORVEL_RELAUNCHED";
+// How long a relaunched instance waits for the lock of the one it replaces.
+inline constexpr double kRelaunchLockWaitSeconds = 30;
+// True when this process was started by a relaunch. Takes the mark out of the environment, so no
+// child inherits it: call before any other thread runs.
+bool takeRelaunchMark();
+
 class LinuxHost : public os::Host, public ui::Backend {
  public:
   static constexpr const char* kBundleIdentifier = "app.quorvel.Quorvel";
@@ -74,7 +88,7 @@ class LinuxHost : public os::Host, public ui::Backend {
 
   // The per-user single-instance lock; false when another instance kept it for `waitSeconds` or
   // the lock file cannot be made (instanceLockError() tells which).
-  bool acquireInstanceLock(double waitSeconds = 30);
+  bool acquireInstanceLock(double waitSeconds);
   const std::string& instanceLockError() const { return lock_.error(); }
   ThreadExecutor& threadExecutor() { return *executor_; }
   const std::string& defaultsPath() const { return store_.path(); }
@@ -132,7 +146,7 @@ class LinuxHost : public os::Host, public ui::Backend {
   void beginSheetAlert(ui::Alert& alert, ui::Window& parent, std::function<void(int)> completion) override;
   // Headless: always cancelled.
   std::optional<std::vector<std::string>> runModalPanel(ui::OpenPanel& panel) override;
-  // Stops the main loop, then starts the program again when a relaunch was asked for.
+  // Stops the main loop, then starts the program again, marked, when a relaunch was asked for.
   void applicationDidTerminate() override;
 
  private:

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -62,9 +63,10 @@ class SpawnSetup {
   }
 
   // 0 or the error number.
-  int spawn(pid_t* pid, const std::string& path, const std::vector<std::string>& arguments) {
+  int spawn(pid_t* pid, const std::string& path, const std::vector<std::string>& arguments,
+            char* const* envp = environ) {
     auto argv = argvFor(path, arguments);
-    return posix_spawn(pid, path.c_str(), &actions_, &attr_, argv.data(), environ);
+    return posix_spawn(pid, path.c_str(), &actions_, &attr_, argv.data(), envp);
   }
 
  private:
@@ -84,6 +86,20 @@ int reap(pid_t pid) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
+}
+
+// This process's environment with `changes` ("NAME=value") put in; the strings must outlive the use.
+std::vector<char*> environmentWith(const std::vector<std::string>& changes) {
+  auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+  std::vector<char*> out;
+  for (char** e = environ; e && *e; ++e) {
+    bool replaced = false;
+    for (const auto& c : changes) replaced = replaced || nameOf(c) == nameOf(*e);
+    if (!replaced) out.push_back(*e);
+  }
+  for (const auto& c : changes) out.push_back(const_cast<char*>(c.c_str()));
+  out.push_back(nullptr);
+  return out;
 }
 
 }  // namespace
@@ -146,7 +162,13 @@ os::Processes::Result PosixProcesses::run(const std::string& path,
 }
 
 bool PosixProcesses::spawnDetached(const std::string& path, const std::vector<std::string>& arguments) {
+  return spawnDetached(path, arguments, {});
+}
+
+bool PosixProcesses::spawnDetached(const std::string& path, const std::vector<std::string>& arguments,
+                                   const std::vector<std::string>& environment) {
   if (path.empty()) return false;
+  auto envp = environmentWith(environment);
   pid_t pid = 0;
   int err;
   {
@@ -155,7 +177,7 @@ bool PosixProcesses::spawnDetached(const std::string& path, const std::vector<st
     setup.devNull(STDOUT_FILENO, O_WRONLY);
     setup.devNull(STDERR_FILENO, O_WRONLY);
     setup.closeTheRest();
-    err = setup.spawn(&pid, path, arguments);
+    err = setup.spawn(&pid, path, arguments, envp.data());
   }
   if (err != 0) return false;
   try {

@@ -20,6 +20,9 @@ class PosixProcesses : public os::Processes {
  public:
   Result run(const std::string& path, const std::vector<std::string>& arguments) override;
   bool spawnDetached(const std::string& path, const std::vector<std::string>& arguments) override;
+  // As above, with "NAME=value" entries added to (or replacing those in) this process's environment.
+  bool spawnDetached(const std::string& path, const std::vector<std::string>& arguments,
+                     const std::vector<std::string>& environment);
 };
 
 }  // namespace linuxhost

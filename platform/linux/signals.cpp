@@ -6,11 +6,11 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/os/host.h"
 #include "platform/os/runloop.h"
 #include "platform/ui/application.h"
+#include "platform/ui/backend.h"
 
 namespace linuxhost {
 
@@ -77,12 +77,17 @@ void TerminationSignals::uninstall() {
   installed_ = false;
 }
 
-void TerminationSignals::askApplicationToTerminate(int signal) {
+void TerminationSignals::endApplication(int /*signal*/) {
   if (!ui::Application::isRunning()) return;
-  if (!ui::Application::shared().terminate()) {
-    std::fprintf(stderr, "quorvel: %s: the application refused to terminate (SIGKILL always ends it)\n",
-                 strsignal(signal));
-  }
+  ui::Application& app = ui::Application::shared();
+  static uint64_t ended = 0;  // main queue only
+  if (app.generation() == ended) return;
+  ended = app.generation();
+  // As terminate() once its delegate has agreed: no one is asked.
+  if (ui::ApplicationDelegate* delegate = app.delegate()) delegate->applicationWillTerminate();
+  if (!os::Host::current().defaults().synchronize())
+    std::fprintf(stderr, "quorvel: the user defaults could not be written\n");
+  ui::backend().applicationDidTerminate();
 }
 
 }  // namespace linuxhost

@@ -152,6 +152,23 @@ TEST_F(HostTest, BundleAndResources) {
   EXPECT_EQ(LinuxHost(env.path("resources")).bundle().resourcesPath, env.path("elsewhere"));
 }
 
+TEST_F(HostTest, AnInstalledProgramFindsItsResourcesFromItsOwnFolder) {
+  fs::create_directories(env.path("usr/share/quorvel"));
+  fs::create_directories(env.path("usr/bin"));
+  const std::string buildTree = "/src/quorvel/resources";
+  struct Case {
+    std::string executable, installedRelative, expected;
+  };
+  const Case cases[] = {
+      {env.path("usr/bin/quorvel"), "../share/quorvel", env.path("usr/share/quorvel")},
+      {env.path("build/quorvel"), "../share/quorvel", buildTree},  // the build tree has none there
+      {env.path("usr/bin/quorvel"), "", buildTree},
+      {"", "../share/quorvel", buildTree},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(resourcesFolderFor(c.executable, c.installedRelative, buildTree), c.expected) << c.executable;
+}
+
 TEST_F(HostTest, HeadlessAnswers) {
   LinuxHost host("");
   auto screens = host.screens();

@@ -3,10 +3,15 @@
 #include "platform/linux/launch_agents.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,12 +25,31 @@ namespace {
 namespace fs = std::filesystem;
 using Calls = std::vector<std::vector<std::string>>;
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+// A socket that takes connections at `path` (the kernel's backlog answers connect() unaccepted).
+class ListeningSocket {
+ public:
+  explicit ListeningSocket(const std::string& path) {
+    fs::create_directories(fs::path(path).parent_path());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd_, SOMAXCONN) != 0)
+      ADD_FAILURE() << "cannot listen on " << path;
+  }
+  ~ListeningSocket() { close(); }
+  ListeningSocket(const ListeningSocket&) = delete;
+  ListeningSocket& operator=(const ListeningSocket&) = delete;
+  // The socket file stays behind, as when a server dies.
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 class LaunchAgentsTest : public ::testing::Test {
  protected:
@@ -51,7 +75,7 @@ class LaunchAgentsTest : public ::testing::Test {
 
   Calls calls() const {
     Calls out;
-    std::istringstream in(readFile(env.path("calls")));
+    std::istringstream in(testing::readFile(env.path("calls")));
     std::string line;
     while (std::getline(in, line)) {
       std::vector<std::string> args;
@@ -75,12 +99,15 @@ class LaunchAgentsTest : public ::testing::Test {
   const std::string plist = env.path("agents/app.quorvel.Quorvel.plist");
   const std::string exe = "/opt/My Apps/quo$r%el";
   PosixProcesses processes;
+  // The user manager's private socket; systemd --user cannot run in the test's container, and the
+  // calls go to the recording systemctl above.
+  ListeningSocket userManager{env.path("run/systemd/private")};
 };
 
 TEST_F(LaunchAgentsTest, LoadWritesTheUnitAndEnablesIt) {
   SystemdLaunchAgents agents(processes, exe, systemctl);
   agents.load(plist, true);
-  EXPECT_EQ(readFile(unitFile()),
+  EXPECT_EQ(testing::readFile(unitFile()),
             "[Unit]\n"
             "Description=Quorvel (app.quorvel.Quorvel.service)\n"
             "\n"
@@ -138,8 +165,37 @@ TEST_F(LaunchAgentsTest, SystemctlFromThePath) {
   EXPECT_EQ(findInPath("bin/systemctl"), "");
 }
 
+TEST_F(LaunchAgentsTest, WithoutAUserManagerItIsSaidOnceAndNothingRuns) {
+  const std::string sentence =
+      "There is no systemd user session here, so Quorvel starts at log-in through its autostart entry "
+      "alone.\n";
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+  };
+  const Case cases[] = {
+      {"its socket is left by a manager that is gone", [&] { userManager.close(); }},
+      {"no socket", [&] { fs::remove(env.path("run/systemd/private")); }},
+      {"no XDG_RUNTIME_DIR", [&] { env.unset("XDG_RUNTIME_DIR"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.setUp();
+    EXPECT_FALSE(SystemdLaunchAgents::userManagerAnswers());
+    SystemdLaunchAgents agents(processes, exe, systemctl);
+    ::testing::internal::CaptureStderr();
+    agents.load(plist, true);
+    agents.unload(plist, true);
+    agents.load(plist, false);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), sentence);
+    EXPECT_TRUE(calls().empty());
+    EXPECT_FALSE(fs::exists(unitFile()));
+  }
+}
+
 TEST_F(LaunchAgentsTest, WhatCannotBeDoneIsOnlyNoted) {
-  // No user manager: nothing after the failed reload.
+  EXPECT_TRUE(SystemdLaunchAgents::userManagerAnswers());
+  // systemctl fails (the manager refuses or went away): nothing after the failed reload.
   std::ofstream(env.path("fail")) << "";
   SystemdLaunchAgents agents(processes, exe, systemctl);
   agents.load(plist, true);

@@ -1,13 +1,18 @@
 #pragma once
 // A scratch environment for the Linux host tests: HOME and the XDG folders point into a fresh
-// temporary folder, and every variable a test changes is put back afterwards.
+// temporary folder, and every variable a test changes is put back afterwards. And two helpers the
+// tests share.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 
 namespace linuxhost::testing {
 
@@ -61,5 +66,26 @@ class TempEnv {
   std::string root_;
   std::map<std::string, std::optional<std::string>> saved_;
 };
+
+// The whole file; "" when it cannot be read.
+inline std::string readFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Polls `done` until it holds (true) or `seconds` have passed (false).
+template <typename Predicate>
+bool eventually(Predicate done, double seconds = 10) {
+  const auto until =
+      std::chrono::steady_clock::now() +
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 }  // namespace linuxhost::testing

@@ -18,13 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 class LoginItemsTest : public ::testing::Test {
  protected:
   LoginItemsTest() { bundle.path = "/opt/Quorvel"; }
@@ -46,7 +39,7 @@ TEST_F(LoginItemsTest, InsertingTheBundleWritesAnEntryForTheExecutable) {
   AutostartLoginItems items(bundle, exe);
   EXPECT_EQ(items.snapshot(), std::vector<os::LoginItem>{});  // no folder yet
   ASSERT_TRUE(items.insert(bundle.path, std::nullopt));
-  EXPECT_EQ(readFile(autostart("app.quorvel.Quorvel.desktop")),
+  EXPECT_EQ(testing::readFile(autostart("app.quorvel.Quorvel.desktop")),
             "[Desktop Entry]\n"
             "Type=Application\n"
             "Version=1.0\n"
@@ -119,8 +112,9 @@ TEST_F(LoginItemsTest, StartingTwiceLeavesOneEntry) {
   auto snapshot = host.loginItems().snapshot();
   ASSERT_EQ(snapshot, std::vector<os::LoginItem>{{"app.quorvel.Quorvel.desktop"}});
   EXPECT_EQ(host.loginItems().resolve(snapshot->at(0)), host.bundle().path);
-  EXPECT_NE(readFile(autostart("app.quorvel.Quorvel.desktop")).find(desktopExecQuote(executablePath())),
-            std::string::npos);
+  EXPECT_NE(
+      testing::readFile(autostart("app.quorvel.Quorvel.desktop")).find(desktopExecQuote(executablePath())),
+      std::string::npos);
   EXPECT_EQ(app::addLoginitem().itemRefInLoginItems(), snapshot->at(0));
   EXPECT_EQ(host.loginItems().snapshot(), std::vector<os::LoginItem>{});
 }

@@ -23,24 +23,6 @@ class ProcessesTest : public ::testing::Test {
   PosixProcesses processes;
 };
 
-// Bounded polling for what a detached child leaves behind.
-template <typename Predicate>
-bool eventually(Predicate done) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST_F(ProcessesTest, ArgumentsReachTheChildVerbatim) {
   const std::string marker = env.path("touched");
   const std::string hostile = "a'b\"c $(touch " + marker + ") `touch " + marker + "` ;|& > " + marker;
@@ -107,17 +89,29 @@ TEST_F(ProcessesTest, DetachedChildRunsInItsOwnSessionAndIsReaped) {
   // The child records its pid and session id; the path reaches it as $0.
   const std::string script = "echo $$ $(cut -d' ' -f6 /proc/$$/stat) > \"$0.tmp\" && mv \"$0.tmp\" \"$0\"";
   ASSERT_TRUE(processes.spawnDetached("/bin/sh", {"-c", script, out}));
-  ASSERT_TRUE(eventually([&] { return fs::exists(out); }));
-  std::istringstream fields(readFile(out));
+  ASSERT_TRUE(testing::eventually([&] { return fs::exists(out); }));
+  std::istringstream fields(testing::readFile(out));
   int pid = 0, session = 0;
   fields >> pid >> session;
   ASSERT_GT(pid, 0);
   EXPECT_EQ(session, pid);
   EXPECT_NE(session, getsid(0));
   // Reaped: no zombie entry stays behind.
-  EXPECT_TRUE(eventually([&] { return !fs::exists("/proc/" + std::to_string(pid)); }));
+  EXPECT_TRUE(testing::eventually([&] { return !fs::exists("/proc/" + std::to_string(pid)); }));
 
   EXPECT_FALSE(processes.spawnDetached("/no/such/program", {}));
+}
+
+TEST_F(ProcessesTest, DetachedChildGetsTheEnvironmentWithTheChanges) {
+  env.set("QUORVEL_TEST_KEPT", "kept");
+  env.set("QUORVEL_TEST_REPLACED", "old");
+  const std::string out = env.path("environment");
+  const std::string script = "env | grep '^QUORVEL_TEST_' | sort > \"$0.tmp\" && mv \"$0.tmp\" \"$0\"";
+  ASSERT_TRUE(processes.spawnDetached("/bin/sh", {"-c", script, out},
+                                      {"QUORVEL_TEST_REPLACED=new", "QUORVEL_TEST_ADDED=a b"}));
+  ASSERT_TRUE(testing::eventually([&] { return fs::exists(out); }));
+  EXPECT_EQ(testing::readFile(out),
+            "QUORVEL_TEST_ADDED=a b\nQUORVEL_TEST_KEPT=kept\nQUORVEL_TEST_REPLACED=new\n");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Termination signals become terminate requests on the main queue, and crashes leave a report.
+// Termination signals end the application on the main queue, and crashes leave a report.
 #include "platform/linux/signals.h"
 
 #include <fcntl.h>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -26,15 +27,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs the main loop until something stops it, or ten seconds have passed.
-void runMain(LinuxHost& host) {
+// Runs the main loop until something stops it, or ten seconds have passed; false when nothing did.
+bool runMain(LinuxHost& host) {
   std::mutex mutex;
   std::condition_variable cv;
   bool returned = false;
+  bool timedOut = false;
   std::thread watchdog([&] {
     std::unique_lock<std::mutex> lock(mutex);
-    if (!cv.wait_for(lock, std::chrono::seconds(10), [&] { return returned; }))
+    if (!cv.wait_for(lock, std::chrono::seconds(10), [&] { return returned; })) {
+      timedOut = true;
       host.threadExecutor().stopMain();
+    }
   });
   host.executor().mainRunLoop().run();
   {
@@ -43,20 +47,25 @@ void runMain(LinuxHost& host) {
   }
   cv.notify_one();
   watchdog.join();
+  return !timedOut;
 }
 
 class Delegate : public ui::ApplicationDelegate {
  public:
   explicit Delegate(LinuxHost& host) : host_(host) {}
+  // Would keep the program running: a signal must not come this way.
   bool applicationShouldTerminate() override {
     ++asked;
+    return false;
+  }
+  void applicationWillTerminate() override {
+    ++willTerminate;
     onMain = onMain && host_.executor().isMainThread();
-    if (!agree) host_.threadExecutor().stopMain();
-    return agree;
+    host_.defaults().set("endedBySignal", os::Value::boolean(true));
   }
   int asked = 0;
+  int willTerminate = 0;
   bool onMain = true;
-  bool agree = false;
 
  private:
   LinuxHost& host_;
@@ -68,47 +77,35 @@ void* handlerOf(int signal) {
   return reinterpret_cast<void*>(now.sa_handler);
 }
 
-TEST(TerminationSignals, EachSignalAsksTheApplicationOnTheMainQueue) {
-  testing::TempEnv env;
-  LinuxHost host("");
-  os::Host::install(&host);
-  auto delegate = std::make_shared<Delegate>(host);
-  ui::Application::launch({[] {}, [delegate] { return delegate; }});
-  void* before[] = {handlerOf(SIGTERM), handlerOf(SIGINT), handlerOf(SIGHUP)};
-  {
-    TerminationSignals signals;
-    ASSERT_TRUE(signals.install());
-    TerminationSignals second;
-    EXPECT_FALSE(second.install());  // one set per process
+TEST(TerminationSignals, EachSignalEndsTheApplicationWithoutAskingIt) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    testing::TempEnv env;
+    LinuxHost host("");
+    os::Host::install(&host);
+    auto delegate = std::make_shared<Delegate>(host);
+    ui::Application::launch({[] {}, [delegate] { return delegate; }});
+    void* before = handlerOf(signal);
+    {
+      TerminationSignals signals;
+      ASSERT_TRUE(signals.install());
+      TerminationSignals second;
+      EXPECT_FALSE(second.install());  // one set per process
 
-    // Refused: the program goes on.
-    int expected = 0;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-      SCOPED_TRACE(signal);
+      // Twice: the second arrives while the instance ends and does nothing more.
       ASSERT_EQ(kill(getpid(), signal), 0);
-      runMain(host);
-      EXPECT_EQ(delegate->asked, ++expected);
-      EXPECT_TRUE(ui::Application::isRunning());
+      ASSERT_EQ(kill(getpid(), signal), 0);
+      EXPECT_TRUE(runMain(host)) << "the main loop went on";
     }
+    EXPECT_EQ(delegate->asked, 0);
+    EXPECT_EQ(delegate->willTerminate, 1);
     EXPECT_TRUE(delegate->onMain);
-
-    // Granted: the application terminates and the host ends the main loop.
-    delegate->agree = true;
-    ASSERT_EQ(kill(getpid(), SIGTERM), 0);
-    runMain(host);
-    EXPECT_EQ(delegate->asked, expected + 1);
+    EXPECT_EQ(handlerOf(signal), before);
+    ui::Application::end();
+    // The clean-up's last change is on disk.
+    os::PlistFileDefaultsStore store(host.defaultsPath());
+    EXPECT_EQ(store.load().count("endedBySignal"), 1u);
   }
-  EXPECT_EQ(handlerOf(SIGTERM), before[0]);
-  EXPECT_EQ(handlerOf(SIGINT), before[1]);
-  EXPECT_EQ(handlerOf(SIGHUP), before[2]);
-  ui::Application::end();
-}
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 TEST(CrashReporter, ACrashWritesAReportThenEndsWithTheSignal) {
@@ -138,7 +135,7 @@ TEST(CrashReporter, ACrashWritesAReportThenEndsWithTheSignal) {
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), signal);
 
-    const std::string report = readFile(crashReportPath(folder, child));
+    const std::string report = testing::readFile(crashReportPath(folder, child));
     const std::string head = "Quorvel 0.1.0 crash report\nsignal: " + std::to_string(signal) + " (" +
                              (signal == SIGSEGV   ? "SIGSEGV"
                               : signal == SIGABRT ? "SIGABRT"

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds the program for installing under /usr and makes its Debian package
+# in build-package/; prints the package's path. Install it with: sudo apt install ./<that path>
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh"
+dir="$root/build-package"
+# Only the program is built; the install step then takes it as it is.
+cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
+cmake --build "$dir" --parallel "$(nproc)" --target quorvel >&2
+rm -f "$dir"/quorvel_*.deb
+(cd "$dir" && cpack -G DEB -D CPACK_STRIP_FILES=ON >&2)
+ls "$dir"/quorvel_*.deb

@@ -1,0 +1,198 @@
+// The built program itself, run as a child process with its own HOME and XDG folders and no
+// display (so without windows): how it ends on a termination signal, and what a second start does.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/linux_host.h"
+#include "platform/os/defaults.h"
+#include "tests/linux/linux_test_env.h"
+
+namespace linuxhost {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// One run of the program; its standard output and error go to files. Killed if still running at the end.
+class Program {
+ public:
+  Program(const std::vector<std::string>& environment, const std::string& outputs)
+      : out_(outputs + ".out"), err_(outputs + ".err") {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::vector<char*> envp;
+    for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(QUORVEL_BINARY), nullptr};
+    started_ = Clock::now();
+    if (posix_spawn(&pid_, QUORVEL_BINARY, &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Program() {
+    if (pid_ > 0 && !status_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  void signal(int number) { kill(pid_, number); }
+  // The wait status once it has ended within `seconds`; nullopt while it runs.
+  std::optional<int> wait(double seconds) {
+    testing::eventually(
+        [&] {
+          int status = 0;
+          if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+          return status_.has_value();
+        },
+        seconds);
+    return status_;
+  }
+  double secondsRunning() const { return secondsSince(started_); }
+  std::string output() const { return testing::readFile(out_); }
+  std::string errors() const { return testing::readFile(err_); }
+
+ private:
+  std::string out_, err_;
+  pid_t pid_ = -1;
+  Clock::time_point started_;
+  std::optional<int> status_;
+};
+
+std::string describe(std::optional<int> status) {
+  if (!status) return "still running";
+  if (WIFEXITED(*status)) return "exit status " + std::to_string(WEXITSTATUS(*status));
+  if (WIFSIGNALED(*status)) return std::string("killed by ") + strsignal(WTERMSIG(*status));
+  return "wait status " + std::to_string(*status);
+}
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  ProgramTest() {
+    // The runtime folder is the user's own, as the session manager makes it.
+    chmod(env.path("run").c_str(), 0700);
+  }
+
+  // No display, no session bus: the program runs without windows.
+  std::vector<std::string> environment(std::vector<std::string> extra = {}) const {
+    std::vector<std::string> out{"HOME=" + env.path("home"),
+                                 "XDG_CONFIG_HOME=" + env.path("config"),
+                                 "XDG_DATA_HOME=" + env.path("data"),
+                                 "XDG_RUNTIME_DIR=" + env.path("run"),
+                                 "PATH=/usr/local/bin:/usr/bin:/bin",
+                                 "TZ=UTC",
+                                 "LANG=C.UTF-8"};
+    // A sanitizer build's settings reach the program too.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+      if (const char* value = std::getenv(name)) out.push_back(std::string(name) + "=" + value);
+    out.insert(out.end(), extra.begin(), extra.end());
+    return out;
+  }
+  std::string defaultsFile() const { return env.path("config/quorvel/app.quorvel.Quorvel.plist"); }
+
+  // The stored defaults, once the file has stood unchanged for a moment: start-up is over.
+  std::map<std::string, os::Value> settledDefaults() {
+    std::string last;
+    auto since = Clock::now();
+    bool settled = testing::eventually(
+        [&] {
+          std::string now = testing::readFile(defaultsFile());
+          if (now.empty() || now != last) {
+            last = now;
+            since = Clock::now();
+            return false;
+          }
+          return secondsSince(since) > 0.3;
+        },
+        20);
+    EXPECT_TRUE(settled) << "the program wrote no settled defaults file";
+    return os::PlistFileDefaultsStore(defaultsFile()).load();
+  }
+
+  testing::TempEnv env;
+};
+
+TEST_F(ProgramTest, ATerminationSignalEndsItAtOnceWithItsDefaultsWhole) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    Program program(environment(), env.path(std::string("run-") + sigabbrev_np(signal)));
+    ASSERT_TRUE(program.started()) << QUORVEL_BINARY;
+    const std::map<std::string, os::Value> before = settledDefaults();
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(program.wait(0)) << program.errors();
+
+    const auto sent = Clock::now();
+    program.signal(signal);
+    std::optional<int> status = program.wait(1.0);
+    EXPECT_LT(secondsSince(sent), 1.0);
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(status) << "\n"
+                                                                           << program.errors();
+    // It ended through the application's termination, not the refusable request.
+    EXPECT_NE(program.output().find("applicationWillTerminate"), std::string::npos);
+    EXPECT_EQ(program.output().find("applicationShouldTerminate"), std::string::npos);
+
+    // Whole: it still reads as a dictionary (nothing was moved aside) with the same entries.
+    const std::map<std::string, os::Value> after = os::PlistFileDefaultsStore(defaultsFile()).load();
+    EXPECT_FALSE(fs::exists(defaultsFile() + ".corrupt"));
+    EXPECT_EQ(after, before);
+  }
+}
+
+TEST_F(ProgramTest, ASecondStartSaysSoAtOnce) {
+  Program first(environment(), env.path("first"));
+  ASSERT_TRUE(first.started()) << QUORVEL_BINARY;
+  settledDefaults();
+
+  Program second(environment(), env.path("second"));
+  std::optional<int> status = second.wait(10);
+  EXPECT_LT(second.secondsRunning(), 2.0);  // it used to wait 30 s for the lock
+  ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 3);
+  EXPECT_EQ(second.errors(), "Quorvel is already running.\n");
+  EXPECT_FALSE(first.wait(0));
+}
+
+TEST_F(ProgramTest, ARelaunchedInstanceWaitsForTheOneItReplaces) {
+  Program first(environment(), env.path("first"));
+  ASSERT_TRUE(first.started()) << QUORVEL_BINARY;
+  settledDefaults();
+
+  Program relaunched(environment({"QUORVEL_RELAUNCHED=1"}), env.path("relaunched"));
+  EXPECT_FALSE(relaunched.wait(1.0)) << relaunched.errors();
+  first.signal(SIGTERM);
+  ASSERT_TRUE(first.wait(1.0));
+  // It takes over the lock and runs on.
+  EXPECT_TRUE(testing::eventually([] { return !InstanceLock().acquire(instanceLockPath(), 0); }));
+  EXPECT_FALSE(relaunched.wait(0)) << relaunched.errors();
+  relaunched.signal(SIGTERM);
+  std::optional<int> status = relaunched.wait(1.0);
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(status);
+}
+
+}  // namespace
+}  // namespace linuxhost
