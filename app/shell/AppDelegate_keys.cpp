@@ -66,9 +66,8 @@ bool isRoutineState(CURRENTSTATE s, bool withActivity) {
 
 const ui::Event* AppDelegate::keyDownMonitor(const ui::Event& event) {
   if (event.type != ui::EventType::keyDown) return &event;
-  os::Console& console = os::Host::current().console();
-  console.print("Local monitor keyDown");
-  console.print(std::to_string(event.keyCode));
+  // Never the key code: what a person types (a password) must not reach the output or the journal.
+  os::Host::current().console().print("Local monitor keyDown");
 
   if (event.keyCode == ui::KeyCode::escape) {
     if ((event.modifierFlags & kEmergencyChord) != kEmergencyChord) return &event;

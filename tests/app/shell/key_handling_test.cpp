@@ -63,7 +63,7 @@ TEST_F(KeyHandlingTest, ReturnAndEnterStartTheFirstHabitOnlyOnceTheCountDownHasE
   for (uint16_t code : {ui::KeyCode::returnKey, ui::KeyCode::keypadEnter}) {
     SCOPED_TRACE(code);
     startMorning();
-    EXPECT_EQ(press(code), (std::vector<std::string>{"Local monitor keyDown", std::to_string(code)}));
+    EXPECT_EQ(press(code), (std::vector<std::string>{"Local monitor keyDown"}));
     EXPECT_EQ(app::currentAction, ACTION::_READY_) << "the list still counts down";
     EXPECT_TRUE(listShowing());
 
@@ -108,7 +108,7 @@ TEST_F(KeyHandlingTest, OtherKeysAndIncompleteChordsOnlyPrint) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.code << " " << c.flags);
     EXPECT_EQ(press(c.code, c.flags),
-              (std::vector<std::string>{"Local monitor keyDown", std::to_string(c.code)}));
+              (std::vector<std::string>{"Local monitor keyDown"}));
     EXPECT_TRUE(blockingWindowVisible());
     EXPECT_EQ(app::arrWindows.size(), 1u);
     EXPECT_EQ(app::currentAction, ACTION::_READY_);
