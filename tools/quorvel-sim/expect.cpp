@@ -1,6 +1,8 @@
 #include "tools/quorvel-sim/expect.h"
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace simtool {
 
@@ -75,7 +77,7 @@ std::vector<std::string> unmetExpectations(const std::vector<Expectation>& expec
                                            const std::vector<std::string>& lines) {
   std::vector<json> transcript;
   for (const std::string& line : lines) transcript.push_back(json::parse(line, nullptr, false));
-  std::vector<std::string> problems;
+  std::vector<std::pair<std::size_t, std::string>> problems;  // by entry
   std::vector<std::optional<std::size_t>> at(expect.size());
 
   std::size_t from = 0;               // where the next line entry's search begins
@@ -95,11 +97,11 @@ std::vector<std::string> unmetExpectations(const std::vector<Expectation>& expec
     for (std::size_t j = 0; j < from && !earlier; ++j)
       if (has(transcript[j], e.members)) earlier = j;
     if (earlier) {
-      problems.push_back(entry(i) + " out of order: " + written(e) + ": no line" + after + " has it, but " +
-                         lineNo(*earlier) + " before it does");
+      problems.emplace_back(i, entry(i) + " out of order: " + written(e) + ": no line" + after +
+                                   " has it, but " + lineNo(*earlier) + " before it does");
     } else {
-      problems.push_back(entry(i) + " missing: " + written(e) + ": no line" + after + " has it; " +
-                         closest(e.members, transcript, from));
+      problems.emplace_back(i, entry(i) + " missing: " + written(e) + ": no line" + after + " has it; " +
+                                   closest(e.members, transcript, from));
     }
   }
 
@@ -121,18 +123,22 @@ std::vector<std::string> unmetExpectations(const std::vector<Expectation>& expec
     }
     for (std::size_t j = lo; j < hi; ++j)
       if (has(transcript[j], e.members))
-        problems.push_back(entry(i) + " present though absent: " + written(e) + ": " + lineNo(j) +
-                           " has it: " + shown(lines[j]));
+        problems.emplace_back(i, entry(i) + " present though absent: " + written(e) + ": " + lineNo(j) +
+                                     " has it: " + shown(lines[j]));
   }
 
   if (!transcript.empty() && eventOf(transcript.back()) == "error") {
     bool named = false;
     for (const auto& found : at) named = named || (found && *found + 1 == transcript.size());
     if (!named)
-      problems.push_back("the run stopped at an error no entry names: " + lineNo(transcript.size() - 1) +
-                         ": " + shown(lines.back()));
+      problems.emplace_back(expect.size(), "the run stopped at an error no entry names: " +
+                                               lineNo(transcript.size() - 1) + ": " + shown(lines.back()));
   }
-  return problems;
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> out;
+  for (auto& [i, text] : problems) out.push_back(std::move(text));
+  return out;
 }
 
 }  // namespace simtool
