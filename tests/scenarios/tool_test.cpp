@@ -1,5 +1,6 @@
 // quorvel-sim's library: scenario checking, the machine set up before the start, the program's
-// files as events, alerts answered by later steps, and a byte-identical transcript.
+// files as events, alerts answered by later steps, where the transcript begins, the lines a
+// scenario checks, and a byte-identical transcript.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>

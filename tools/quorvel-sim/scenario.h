@@ -66,9 +66,9 @@ struct FileEntry {
 };
 
 struct Scenario {
-  // Where the transcript begins: with the launch, or once the start-up has settled (the launch's
-  // work at the start instant has run, or an alert it raised waits for an answer), just before
-  // the first step.
+  // Where the transcript begins: with the launch, or once the start-up has settled (nothing is
+  // ready or due at the start instant any more, or an alert the start-up raised waits for an
+  // answer), just before the first step.
   enum class Record { AfterStartUp, FromLaunch };
   std::string timeZone = "UTC";
   std::string locale = "en_US";
