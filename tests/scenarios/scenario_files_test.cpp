@@ -1,7 +1,10 @@
-// Every tests/scenarios/NAME.json runs through quorvel-sim's library in-process; its transcript
-// must equal NAME.expected.jsonl line by line (as JSON objects). The expected exit status is 3
-// when the expected transcript ends in an "error" event, else 0.
-// QUORVEL_UPDATE_SCENARIOS=1 rewrites the expected files from the transcripts (review the diff).
+// Every tests/scenarios/NAME.json runs through quorvel-sim's library in-process. Its transcript
+// must meet the scenario's "expect" list (the tool checks it: exit status 4 with the problems),
+// and equal NAME.expected.jsonl line by line (as JSON objects) where that file exists; the
+// format's own scenarios keep such whole transcripts. The expected exit status is 3 when an
+// expected "error" line ends the run, else 0.
+// QUORVEL_UPDATE_SCENARIOS=1 rewrites the existing expected files from the transcripts (review
+// the diff); the "expect" lists are written by hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,10 +102,19 @@ std::vector<std::string> scenarioNames() {
 
 class ScenarioFile : public testing::TestWithParam<std::string> {};
 
-TEST_P(ScenarioFile, TranscriptMatchesTheExpectedOne) {
+bool namesAnError(const json& expect) {
+  for (const json& entry : expect)
+    if (entry.contains("line") && entry["line"].value("event", "") == "error") return true;
+  return false;
+}
+
+TEST_P(ScenarioFile, TranscriptMeetsWhatTheScenarioChecks) {
   fs::path dir = QUORVEL_SCENARIOS_DIR;
   fs::path scenario = dir / (GetParam() + ".json");
   fs::path expectedPath = dir / (GetParam() + ".expected.jsonl");
+  json document = json::parse(readFile(scenario), nullptr, false);
+  ASSERT_FALSE(document.is_discarded()) << scenario << " is not JSON";
+  const json* expect = document.contains("expect") ? &document["expect"] : nullptr;
 
   std::ostringstream out, err;
   simtool::RunOptions options;
@@ -110,19 +122,27 @@ TEST_P(ScenarioFile, TranscriptMatchesTheExpectedOne) {
   int status = simtool::runScenarioFile(scenario.string(), out, err, std::move(options));
   std::vector<Line> actual = jsonLines(out.str(), "transcript");
 
-  if (const char* update = std::getenv("QUORVEL_UPDATE_SCENARIOS"); update && std::string(update) == "1") {
+  bool hasGolden = fs::exists(expectedPath);
+  if (const char* update = std::getenv("QUORVEL_UPDATE_SCENARIOS");
+      update && std::string(update) == "1" && hasGolden) {
     std::ofstream(expectedPath, std::ios::binary) << out.str();
     GTEST_SKIP() << "rewrote " << expectedPath;
   }
-  ASSERT_TRUE(fs::exists(expectedPath)) << expectedPath << " is missing; the transcript was:\n" << out.str();
-  std::vector<Line> expected = jsonLines(readFile(expectedPath), expectedPath.filename().string());
+  ASSERT_TRUE(hasGolden || expect) << GetParam() << " has neither an \"expect\" list nor "
+                                   << expectedPath.filename().string() << "; the transcript was:\n"
+                                   << out.str();
 
-  bool endsInError = !expected.empty() && expected.back().value.value("event", "") == "error";
-  EXPECT_EQ(status, endsInError ? simtool::kExitStepFailed : simtool::kExitOk) << err.str();
-  std::string diff = differences(expected, actual);
-  EXPECT_TRUE(diff.empty()) << GetParam() << ": the transcript differs from "
-                            << expectedPath.filename().string() << ":\n"
-                            << diff;
+  bool endsInError = expect && namesAnError(*expect);
+  if (hasGolden) {
+    std::vector<Line> expected = jsonLines(readFile(expectedPath), expectedPath.filename().string());
+    endsInError = endsInError || (!expected.empty() && expected.back().value.value("event", "") == "error");
+    std::string diff = differences(expected, actual);
+    EXPECT_TRUE(diff.empty()) << GetParam() << ": the transcript differs from "
+                              << expectedPath.filename().string() << ":\n"
+                              << diff;
+  }
+  EXPECT_EQ(status, endsInError ? simtool::kExitStepFailed : simtool::kExitOk)
+      << GetParam() << ": " << err.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, ScenarioFile, testing::ValuesIn(scenarioNames()),

@@ -1,5 +1,6 @@
 // quorvel-sim's library: scenario checking, the machine set up before the start, the program's
-// files as events, alerts answered by later steps, and a byte-identical transcript.
+// files as events, alerts answered by later steps, where the transcript begins, the lines a
+// scenario checks, and a byte-identical transcript.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -92,6 +93,23 @@ TEST(ToolMalformed, EveryFaultIsExitTwoNamingWhereItIs) {
       {R"({"start": "2024-01-01 08:00:00", "defaults": {"n": 7}})",
        "defaults.n: expected an object with one of"},
       {R"({"start": "2024-01-01 08:00:00", "defaults": {"d": {"date": "tomorrow"}}})", "defaults.d: "},
+      {R"({"start": "2024-01-01 08:00:00", "record": "fromStart"})",
+       R"(record: must be "fromLaunch" or "afterStartUp")"},
+      {R"({"start": "2024-01-01 08:00:00", "expect": {"line": {"event": "log"}}})", "expect: must be a list"},
+      {R"({"start": "2024-01-01 08:00:00", "expect": [{"line": {"event": "log"}, "absent": {"event": "csv"}}]})",
+       R"(expect[0]: an entry has one of "line" and "absent")"},
+      {R"({"start": "2024-01-01 08:00:00", "expect": [{"anywhere": true}]})",
+       R"(expect[0]: an entry has one of "line" and "absent")"},
+      {R"({"start": "2024-01-01 08:00:00", "expect": [{"line": {"event": "log"}}, {"line": {}}]})",
+       "expect[1].line: names no member"},
+      {R"({"start": "2024-01-01 08:00:00", "expect": [{"absent": "log"}]})",
+       "expect[0].absent: must be an object"},
+      {R"({"start": "2024-01-01 08:00:00", "expect": [{"line": {"event": "log"}, "anywhere": true}]})",
+       R"(expect[0]: "anywhere" goes with "absent")"},
+      {R"({"start": "2024-01-01 08:00:00", "expect": [{"absent": {"event": "log"}, "anywhere": 1}]})",
+       "expect[0].anywhere: must be true or false"},
+      {R"({"start": "2024-01-01 08:00:00", "expect": [{"line": {"event": "log"}, "why": "x"}]})",
+       R"(expect[0]: unknown key "why")"},
       {R"([1, 2])", "a scenario is a JSON object"},
       {R"({"start": )", "not JSON"},
   };
@@ -144,7 +162,7 @@ TEST(ToolSetup, DefaultsKeepTheirKindsAndDatesAreLocal) {
     a = host.defaults().object("a");
     dict = host.defaults().object("dict");
   };
-  Outcome run1 = runTool(R"({"timeZone": "Asia/Tokyo", "start": "2024-01-01 08:00:00",
+  Outcome run1 = runTool(R"({"timeZone": "Asia/Tokyo", "start": "2024-01-01 08:00:00", "record": "fromLaunch",
                      "defaults": {"b": {"bool": true}, "i": {"int": 1}, "r": {"real": 1}, "s": {"string": "1"},
                                   "d": {"date": "2024-01-01 09:00:00"}, "data": {"data": "AAE="},
                                   "a": {"array": [1, 1.5, true, "x"]}, "dict": {"dict": {"k": false}}}})",
@@ -255,7 +273,7 @@ TEST(ToolFiles, LogLinesAndStatisticsRowsBecomeEventsAsTheyAreWritten) {
     files.appendToExistingFile(csv, "2024-01-01,\"two\nlines, \"\"quoted\"\"\"\r\n");
     files.writeAtomically(dir + "/other.csv", "x\ny\n");  // not the statistics file
   };
-  Outcome r = runTool(R"({"start": "2024-01-01 08:00:00"})", options);
+  Outcome r = runTool(R"({"start": "2024-01-01 08:00:00", "record": "fromLaunch"})", options);
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<std::string> logs, rows;
   for (auto& e : r.events("log")) logs.push_back(e["text"]);
@@ -325,7 +343,8 @@ TEST(ToolSteps, AnUnansweredAlertRunsTheFollowingStepsUntilOneAnswersIt) {
   simtool::RunOptions options;
   options.program = testprog::alertProgram();
   Outcome r = runTool(
-      R"({"start": "2024-01-01 08:00:00", "steps": [{"advance": 5}, {"answerAlert": 1}, {"advance": 1}]})",
+      R"({"start": "2024-01-01 08:00:00", "record": "fromLaunch",
+          "steps": [{"advance": 5}, {"answerAlert": 1}, {"advance": 1}]})",
       options);
   ASSERT_EQ(r.status, 0) << r.err;
   auto lines = r.lines();
@@ -425,7 +444,8 @@ TEST(ToolSteps, ARelaunchStartsTheNextInstanceOneSecondLater) {
   simtool::RunOptions options;
   options.program = testprog::formsProgram();
   Outcome r = runTool(
-      R"({"start": "2024-01-01 08:00:00", "steps": [{"click": "Relaunch"}, {"advance": 5}, {"click": "Save"}]})",
+      R"({"start": "2024-01-01 08:00:00", "record": "fromLaunch",
+          "steps": [{"click": "Relaunch"}, {"advance": 5}, {"click": "Save"}]})",
       options);
   ASSERT_EQ(r.status, 0) << r.out;
   auto launches = r.events("launch");
@@ -445,7 +465,7 @@ TEST(ToolSteps, ThePlatformsPathsPrintWithoutTheTemporaryRoot) {
   };
   simtool::RunOptions options;
   options.program = ui::Program{[] {}, [] { return std::make_shared<Delegate>(); }};
-  Outcome r = runTool(R"({"start": "2024-01-01 08:00:00"})", options);
+  Outcome r = runTool(R"({"start": "2024-01-01 08:00:00", "record": "fromLaunch"})", options);
   auto ops = r.events("platform");
   ASSERT_EQ(ops.size(), 1u);
   EXPECT_EQ(ops[0]["path"], "/Users/user/Library/LaunchAgents/app.quorvel.plist");
@@ -463,7 +483,8 @@ TEST(ToolSteps, TheStateProbeReportsChangesOnly) {
     // Changes after the first minute: a main-run-loop timer flips the action.
     os::performAfterDelay(60, [&] { states.push_back({"_MORNING_HABIT_", "_RUNNING_"}); });
   };
-  Outcome r = runTool(R"({"start": "2024-01-01 08:00:00", "steps": [{"advance": 120}]})", options);
+  Outcome r = runTool(
+      R"({"start": "2024-01-01 08:00:00", "record": "fromLaunch", "steps": [{"advance": 120}]})", options);
   ASSERT_EQ(r.status, 0);
   auto changes = r.events("state");
   ASSERT_EQ(changes.size(), 2u) << r.out;
@@ -473,8 +494,156 @@ TEST(ToolSteps, TheStateProbeReportsChangesOnly) {
   EXPECT_GE(calls, 2u);
 }
 
+// --- where the transcript begins ---------------------------------------------------------------
+
+TEST(ToolRecording, TheTranscriptBeginsOnceTheStartUpHasSettledUnlessItRecordsFromLaunch) {
+  simtool::RunOptions options;
+  options.program = testprog::formsProgram();
+  // The same state all along: reported once, with the start-up, when that is recorded.
+  options.stateProbe = [] {
+    return std::optional<std::pair<std::string, std::string>>({"_NOTHING_", "_READY_"});
+  };
+  for (const char* record : {"", R"("record": "afterStartUp",)"}) {
+    Outcome r = runTool(
+        std::string(R"({"start": "2024-01-01 08:00:00", )") + record + R"( "steps": [{"click": "Save"}]})",
+        options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(
+        r.lines(),
+        std::vector<json>({{{"t", "2024-01-01 08:00:00.000"}, {"event", "stdout"}, {"text", "front save"}}}))
+        << record;
+  }
+  Outcome all = runTool(
+      R"({"start": "2024-01-01 08:00:00", "record": "fromLaunch", "steps": [{"click": "Save"}]})", options);
+  ASSERT_EQ(all.status, 0) << all.err;
+  auto lines = all.lines();
+  ASSERT_GE(lines.size(), 4u) << all.out;
+  EXPECT_EQ(lines.front()["event"], "launch");
+  EXPECT_EQ(all.events("window").size(), 2u);
+  EXPECT_EQ(all.events("state").size(), 1u);
+  EXPECT_EQ(lines.back()["text"], "front save");
+}
+
+TEST(ToolRecording, AnAlertTheStartUpRaisedIsStartUpTheStepsThatAnswerItAreNot) {
+  simtool::RunOptions options;
+  options.program = testprog::alertProgram();
+  Outcome r =
+      runTool(R"({"start": "2024-01-01 08:00:00", "steps": [{"advance": 5}, {"answerAlert": 1}]})", options);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto lines = r.lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0]["event"], "alertAnswer") << r.out;
+  EXPECT_EQ(lines[0]["t"], "2024-01-01 08:00:05.000");
+  EXPECT_TRUE(r.events("alert").empty()) << r.out;
+  EXPECT_EQ(r.events("stdout").at(0)["text"], "answer 1001");
+
+  // No step to answer it: the error is printed all the same.
+  Outcome stuck = runTool(R"({"start": "2024-01-01 08:00:00"})", options);
+  EXPECT_EQ(stuck.status, simtool::kExitStepFailed);
+  ASSERT_EQ(stuck.lines().size(), 1u) << stuck.out;
+  EXPECT_EQ(stuck.lines()[0]["step"], "alert");
+}
+
+// --- the lines a scenario checks ----------------------------------------------------------------
+
+TEST(ToolExpect, NamesWhatIsMissingOutOfOrderOrPresentThoughAbsent) {
+  const std::vector<std::string> calm = {
+      R"({"t":"08:00","event":"log","text":"a"})",
+      R"({"t":"08:01","event":"csv","row":"r1"})",
+      R"({"t":"08:02","event":"defaults","key":"k","value":{"date":"x","n":1}})",
+      R"({"t":"08:03","event":"log","text":"b"})",
+      R"({"t":"08:04","event":"csv","row":"r2"})",
+  };
+  std::vector<std::string> stopped = calm;
+  stopped.push_back(R"({"t":"08:05","event":"error","step":"click","text":"no control"})");
+  struct Case {
+    const char* name;
+    const char* expect;
+    bool stopped;
+    std::vector<std::string> problems;  // one text each problem holds
+  };
+  const Case cases[] = {
+      {"named members only, nested objects in any key order, numbers by value",
+       R"([{"line": {"event": "log", "text": "a"}}, {"line": {"value": {"n": 1.0, "date": "x"}}}, {"line": {"row": "r2"}}])",
+       false,
+       {}},
+      {"missing, with the closest line of its event",
+       R"([{"line": {"event": "csv", "row": "r3"}}])",
+       false,
+       {R"(expect[0] missing: {"event":"csv","row":"r3"}: no line has it; closest: transcript line 2, where "row" is "r1")"}},
+      {"missing, with no line of its event",
+       R"([{"line": {"text": "a"}}, {"line": {"event": "sound"}}])",
+       false,
+       {R"(expect[1] missing: {"event":"sound"}: no line after transcript line 1 (expect[0]) has it; no "sound" line follows)"}},
+      {"out of order",
+       R"([{"line": {"text": "b"}}, {"line": {"row": "r1"}}])",
+       false,
+       {"expect[1] out of order: {\"row\":\"r1\"}: no line after transcript line 4 (expect[0]) has it, but "
+        "transcript "
+        "line 2 before it does"}},
+      {"one line does not stand for two entries",
+       R"([{"line": {"text": "a"}}, {"line": {"text": "a"}}])",
+       false,
+       {"expect[1] out of order"}},
+      {"absent between its neighbours",
+       R"([{"line": {"text": "a"}}, {"absent": {"event": "csv"}}, {"line": {"text": "b"}}])",
+       false,
+       {R"(expect[1] present though absent: {"event":"csv"}: transcript line 2 has it: {"t":"08:01","event":"csv","row":"r1"})"}},
+      {"absent only between its neighbours",
+       R"([{"line": {"row": "r1"}}, {"absent": {"event": "csv"}}, {"line": {"text": "b"}}])",
+       false,
+       {}},
+      {"absent after the last line runs to the end",
+       R"([{"line": {"text": "b"}}, {"absent": {"event": "csv"}}])",
+       false,
+       {"expect[1] present though absent: {\"event\":\"csv\"}: transcript line 5"}},
+      {"absent anywhere",
+       R"([{"absent": {"row": "r2"}, "anywhere": true}, {"line": {"text": "b"}}])",
+       false,
+       {"expect[0] present though absent: {\"row\":\"r2\"}: transcript line 5"}},
+      {"a run that stopped at an error no entry names",
+       R"([{"line": {"text": "a"}}])",
+       true,
+       {"the run stopped at an error no entry names: transcript line 6"}},
+      {"a run expected to stop at an error",
+       R"([{"line": {"text": "a"}}, {"line": {"event": "error"}}])",
+       true,
+       {}},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    auto scenario = simtool::parseScenarioText(
+        std::string(R"({"start": "2024-01-01 08:00:00", "expect": )") + c.expect + "}", &why);
+    ASSERT_TRUE(scenario && scenario->expect) << c.name << ": " << why;
+    std::vector<std::string> problems =
+        simtool::unmetExpectations(*scenario->expect, c.stopped ? stopped : calm);
+    ASSERT_EQ(problems.size(), c.problems.size()) << c.name << testing::PrintToString(problems);
+    for (std::size_t i = 0; i < problems.size(); ++i)
+      EXPECT_NE(problems[i].find(c.problems[i]), std::string::npos) << c.name << "\n  said: " << problems[i];
+  }
+}
+
+TEST(ToolExpect, AnUnmetListIsExitFourWithTheProblemsAndTheWholeTranscript) {
+  simtool::RunOptions options;
+  options.program = testprog::formsProgram();
+  const char* base = R"({"start": "2024-01-01 08:00:00", "steps": [{"click": "Save"}], "expect": )";
+  Outcome met =
+      runTool(std::string(base) + R"([{"line": {"event": "stdout", "text": "front save"}}]})", options);
+  EXPECT_EQ(met.status, simtool::kExitOk) << met.err;
+  EXPECT_EQ(met.err, "");
+
+  Outcome unmet =
+      runTool(std::string(base) + R"([{"line": {"event": "stdout", "text": "back save"}}]})", options);
+  EXPECT_EQ(unmet.status, simtool::kExitUnmet);
+  EXPECT_NE(unmet.err.find("does not meet the scenario's \"expect\""), std::string::npos) << unmet.err;
+  EXPECT_NE(unmet.err.find(R"(expect[0] missing: {"event":"stdout","text":"back save"})"), std::string::npos)
+      << unmet.err;
+  EXPECT_EQ(unmet.events("stdout").at(0)["text"], "front save");
+}
+
 TEST(ToolTranscript, TheSameScenarioGivesTheSameBytes) {
-  const char* scenario = R"({"timeZone": "Europe/Berlin", "start": "2024-03-31 01:59:00",
+  const char* scenario =
+      R"({"timeZone": "Europe/Berlin", "start": "2024-03-31 01:59:00", "record": "fromLaunch",
       "network": [{"url": "https://example.com/a", "body": "x"}],
       "steps": [{"click": "Save"}, {"type": {"into": "nameField", "text": "Zoë"}}, {"advance": 61.125},
                 {"machine": {"screens": [[0, 0, 800, 600]], "frontApplication": "/Applications/Mail.app"}},

@@ -155,20 +155,31 @@ bool Runner::prepare(std::string* error) {
 
 int Runner::run() {
   if (!prepared_ && !prepare(nullptr)) return kExitMalformed;
+  recording_ = scenario_.record == Scenario::Record::FromLaunch;
   if (options_.beforeLaunch) options_.beforeLaunch(*host_);
   host_->launch(options_.program);
   host_->runUntilIdle();
+  recording_ = true;
   while (!failed_ && next_ < scenario_.steps.size()) runStep(scenario_.steps[next_++]);
   return failed_ ? kExitStepFailed : kExitOk;
 }
 
 void Runner::print(const sim::Event& event) {
   if (failed_) return;  // the tool stops at the first error
+  bool error = event.value("event", std::string()) == "error";
+  if (!recording_ && !error) return;
   sim::Event shown = event;
   if (!host_->rootPath().empty()) stripRoot(shown, host_->rootPath());
-  out_ << shown.dump(-1, ' ', false, sim::Event::error_handler_t::replace) << '\n';
+  std::string line = shown.dump(-1, ' ', false, sim::Event::error_handler_t::replace);
+  out_ << line << '\n';
   out_.flush();
-  if (event.value("event", std::string()) == "error") failed_ = true;
+  if (scenario_.expect) printed_.push_back(line);
+  if (error) failed_ = true;
+}
+
+std::vector<std::string> Runner::unmetExpectations() const {
+  if (!scenario_.expect) return {};
+  return simtool::unmetExpectations(*scenario_.expect, printed_);
 }
 
 void Runner::stateChanged() {
@@ -183,6 +194,7 @@ int Runner::alertUnanswered(ui::Alert& alert) {
   // The following steps run inside the alert's modal loop until one answers it.
   while (!failed_ && next_ < scenario_.steps.size()) {
     const Step& step = scenario_.steps[next_++];
+    recording_ = true;  // an alert the start-up raised: the steps begin here
     if (step.kind == Step::Kind::AnswerAlert) return step.answer;
     runStep(step);
   }
@@ -258,7 +270,12 @@ int runScenarioText(std::string_view text, std::ostream& out, std::ostream& err,
     err << "quorvel-sim: malformed scenario: " << why << '\n';
     return kExitMalformed;
   }
-  return runner.run();
+  int status = runner.run();
+  std::vector<std::string> unmet = runner.unmetExpectations();
+  if (unmet.empty()) return status;
+  err << "quorvel-sim: the transcript does not meet the scenario's \"expect\":\n";
+  for (const std::string& problem : unmet) err << "  " << problem << '\n';
+  return kExitUnmet;
 }
 
 int runScenarioFile(const std::string& path, std::ostream& out, std::ostream& err, RunOptions options) {

@@ -4,7 +4,11 @@
 // run still shows what happened). The same scenario gives the same transcript, byte for byte.
 //
 // Exit statuses: 0 the steps ran to the end; 2 a malformed scenario (a message on the error
-// stream, nothing run); 3 a step could not be done (an "error" event, the last line printed).
+// stream, nothing run); 3 a step could not be done (an "error" event, the last line printed);
+// 4 the transcript does not meet the scenario's "expect" list (the problems on the error stream).
+//
+// The transcript begins once the start-up has settled unless the scenario records "fromLaunch"
+// (Scenario::Record); an "error" line is printed either way.
 //
 // An alert or sheet that no earlier "answerAlert" step answered runs the following steps inside
 // its modal loop until an "answerAlert" step answers it; when the steps run out first, that is an
@@ -16,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/sim/driver.h"
 #include "platform/sim/sim_host.h"
@@ -28,6 +33,7 @@ namespace simtool {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitMalformed = 2;
 inline constexpr int kExitStepFailed = 3;
+inline constexpr int kExitUnmet = 4;
 
 // The program's screen state as (currentState, currentAction) case names; nullopt while it has
 // none. Asked after every work item; a change is a "state" event.
@@ -59,6 +65,8 @@ class Runner {
   // After prepare().
   sim::SimHost& host() { return *host_; }
   bool failed() const { return failed_; }
+  // After run(): what the transcript lacks of the scenario's "expect" list (unmetExpectations).
+  std::vector<std::string> unmetExpectations() const;
 
  private:
   void print(const sim::Event& event);
@@ -74,6 +82,8 @@ class Runner {
   RunOptions options_;
   std::size_t next_ = 0;  // the next step to run
   bool failed_ = false;
+  bool recording_ = false;
+  std::vector<std::string> printed_;  // kept for the "expect" check
   bool prepared_ = false;
   int nextScreenId_ = 1;
   std::optional<std::pair<std::string, std::string>> lastState_;

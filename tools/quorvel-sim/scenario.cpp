@@ -290,11 +290,37 @@ Step step(const json& j, const std::string& path, const std::string& zone) {
   return s;
 }
 
+// A member list compares as a plain object: the order of keys does not matter.
+nlohmann::json members(const json& j, const std::string& path) {
+  object(j, path);
+  if (j.empty()) fail(path, "names no member");
+  return nlohmann::json::parse(j.dump());
+}
+
+Expectation expectation(const json& j, const std::string& path) {
+  object(j, path);
+  onlyKeys(j, path, {"line", "absent", "anywhere"});
+  const json* line = find(j, "line");
+  const json* absent = find(j, "absent");
+  if (!line == !absent) fail(path, "an entry has one of \"line\" and \"absent\"");
+  Expectation e;
+  e.written = (line ? *line : *absent).dump(-1, ' ', false, json::error_handler_t::replace);
+  if (line) {
+    e.members = members(*line, member(path, "line"));
+    if (find(j, "anywhere")) fail(path, "\"anywhere\" goes with \"absent\"");
+  } else {
+    e.kind = Expectation::Kind::Absent;
+    e.members = members(*absent, member(path, "absent"));
+    if (const json* v = find(j, "anywhere")) e.anywhere = boolean(*v, member(path, "anywhere"));
+  }
+  return e;
+}
+
 Scenario scenario(const json& doc) {
   if (!doc.is_object()) fail("", "a scenario is a JSON object");
   onlyKeys(doc, "",
            {"timeZone", "locale", "start", "screens", "settings", "defaults", "files", "network", "machine",
-            "steps"});
+            "steps", "record", "expect"});
   Scenario s;
   if (const json* v = find(doc, "timeZone")) {
     s.timeZone = text(*v, "timeZone");
@@ -334,6 +360,19 @@ Scenario scenario(const json& doc) {
     array(*v, "steps");
     for (std::size_t i = 0; i < v->size(); ++i)
       s.steps.push_back(step((*v)[i], item("steps", i), s.timeZone));
+  }
+  if (const json* v = find(doc, "record")) {
+    std::string r = text(*v, "record");
+    if (r == "fromLaunch") {
+      s.record = Scenario::Record::FromLaunch;
+    } else if (r != "afterStartUp") {
+      fail("record", "must be \"fromLaunch\" or \"afterStartUp\"");
+    }
+  }
+  if (const json* v = find(doc, "expect")) {
+    array(*v, "expect");
+    s.expect.emplace();
+    for (std::size_t i = 0; i < v->size(); ++i) s.expect->push_back(expectation((*v)[i], item("expect", i)));
   }
   return s;
 }

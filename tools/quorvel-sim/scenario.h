@@ -17,6 +17,7 @@
 #include "platform/sim/machine.h"
 #include "platform/sim/sim_host.h"
 #include "platform/ui/geometry.h"
+#include "tools/quorvel-sim/expect.h"
 
 namespace simtool {
 
@@ -65,6 +66,10 @@ struct FileEntry {
 };
 
 struct Scenario {
+  // Where the transcript begins: with the launch, or once the start-up has settled (nothing is
+  // ready or due at the start instant any more, or an alert the start-up raised waits for an
+  // answer), just before the first step.
+  enum class Record { AfterStartUp, FromLaunch };
   std::string timeZone = "UTC";
   std::string locale = "en_US";
   os::Date start;
@@ -75,6 +80,8 @@ struct Scenario {
   std::vector<sim::Route> routes;
   MachinePatch machine;
   std::vector<Step> steps;
+  Record record = Record::AfterStartUp;
+  std::optional<std::vector<Expectation>> expect;
 };
 
 // nullopt with the reason in `error`.
