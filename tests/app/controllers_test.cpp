@@ -42,6 +42,7 @@
 #include "app/shell/menuViewController.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
+#include "tests/support/day.h"
 #include "tests/support/harness.h"
 
 namespace app {
@@ -49,11 +50,8 @@ namespace {
 
 using Made = std::function<std::shared_ptr<ui::Responder>()>;
 
-// The program's state and storyboard without its application object: nothing but the test asks
-// for a controller.
-support::HarnessOptions bareProgram() {
-  support::HarnessOptions o;
-  o.program = ui::Program{resetProgramState, [] { return std::make_shared<ui::ApplicationDelegate>(); }};
+support::HarnessOptions bareProgramOnScreens() {
+  support::HarnessOptions o = support::bareProgram();
   o.screens = {ui::Rect(0, 0, 1680, 1050), ui::Rect(1680, 0, 1920, 1080)};
   return o;
 }
@@ -67,7 +65,7 @@ class ControllersTest : public ::testing::Test {
     DebugLogsURL = h.debugLogPath();
   }
 
-  support::Harness h{bareProgram()};
+  support::Harness h{bareProgramOnScreens()};
 };
 
 focusTypeEntry focusType(const std::string& name, bool on = false) {

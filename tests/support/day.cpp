@@ -7,6 +7,7 @@
 #include "app/shared/state.h"
 #include "platform/os/calendar.h"
 #include "platform/os/value.h"
+#include "platform/ui/application.h"
 #include "platform/ui/window.h"
 
 namespace support {
@@ -37,6 +38,12 @@ void storeUsedBefore(Harness& h, const json& settings, const std::string& routin
   h.defaults().set(app::kUserdefaultsSelectedJson, os::Value::string(settings.dump()));
   if (!routineShownAt.empty())
     h.defaults().set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at(routineShownAt)));
+}
+
+HarnessOptions bareProgram() {
+  HarnessOptions o;
+  o.program = ui::Program{app::resetProgramState, [] { return std::make_shared<ui::ApplicationDelegate>(); }};
+  return o;
 }
 
 void onMain(Harness& h, const std::function<void()>& fn) {

@@ -33,6 +33,9 @@ os::Date at(const std::string& wallTime);
 // unless `routineShownAt` is empty, the morning routine was last shown then (UTC wall time).
 void storeUsedBefore(Harness& h, const nlohmann::json& settings, const std::string& routineShownAt = {});
 void onMain(Harness& h, const std::function<void()>& fn);
+// The program's state and storyboard without its application object: nothing but the test asks
+// for a controller.
+HarnessOptions bareProgram();
 
 class DayOfUseTest : public testing::Test {
  protected:

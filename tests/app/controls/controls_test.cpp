@@ -23,6 +23,7 @@
 #include "platform/ui/event.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window.h"
+#include "tests/support/day.h"
 #include "tests/support/harness.h"
 
 namespace app {
@@ -34,11 +35,6 @@ using ui::ModifierFlags::control;
 using ui::ModifierFlags::option;
 using ui::ModifierFlags::shift;
 
-support::HarnessOptions bareProgram() {
-  support::HarnessOptions o;
-  o.program = ui::Program{resetProgramState, [] { return std::make_shared<ui::ApplicationDelegate>(); }};
-  return o;
-}
 
 class ControlsTest : public ::testing::Test {
  protected:
@@ -54,7 +50,7 @@ class ControlsTest : public ::testing::Test {
     return w;
   }
 
-  support::Harness h{bareProgram()};
+  support::Harness h{support::bareProgram()};
 };
 
 ui::Event keyDown(const std::string& chars, uint64_t flags) {

@@ -22,16 +22,12 @@
 #include "platform/ui/cursor.h"
 #include "platform/ui/event.h"
 #include "platform/ui/window.h"
+#include "tests/support/day.h"
 #include "tests/support/harness.h"
 
 namespace app {
 namespace {
 
-support::HarnessOptions bareProgram() {
-  support::HarnessOptions o;
-  o.program = ui::Program{resetProgramState, [] { return std::make_shared<ui::ApplicationDelegate>(); }};
-  return o;
-}
 
 // A plain view that counts what its subviews pass on to it.
 class Recorder : public ui::View {
@@ -61,7 +57,7 @@ class HoverControlsTest : public ::testing::Test {
     ui::Application::shared().sendEvent(ui::Event::mouse(ui::EventType::leftMouseUp, {x, y}, &w));
   }
 
-  support::Harness h{bareProgram()};
+  support::Harness h{support::bareProgram()};
 };
 
 focusTypeEntry focusType(const std::string& name, bool on = false) {

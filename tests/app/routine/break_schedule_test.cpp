@@ -22,11 +22,6 @@
 namespace app {
 namespace {
 
-support::HarnessOptions bareProgram() {
-  support::HarnessOptions o;
-  o.program = ui::Program{resetProgramState, [] { return std::make_shared<ui::ApplicationDelegate>(); }};
-  return o;
-}
 
 breakActivity walk() {
   breakActivity a;
@@ -51,7 +46,7 @@ class BreakScheduleTest : public ::testing::Test {
     h.setMachine(std::move(m));
   }
 
-  support::Harness h{bareProgram()};
+  support::Harness h{support::bareProgram()};
   int breaks = 0;
   std::unique_ptr<BreakSchedule> schedule = std::make_unique<BreakSchedule>([this] { ++breaks; });
 };
