@@ -14,6 +14,7 @@
 #include "app/routine/firstViewController.h"
 #include "app/routine/logQuantityVc.h"
 #include "app/routine/mainWindowController.h"
+#include "app/routine/routine_runner.h"
 #include "app/routine/thirdVc.h"
 #include "app/routine/timerViewcontroller.h"
 #include "app/shared/AVMonitor.h"
@@ -38,8 +39,6 @@ namespace {
 constexpr double kUnlockDelay = 3.0;
 constexpr int64_t kMorningReflectionSeconds = 30;
 constexpr int64_t kEveningReflectionSeconds = 20;
-
-std::vector<habit>& routine(bool morning) { return morning ? arrAllMorningHabits : arrAllEveningHabits; }
 
 }  // namespace
 
@@ -116,8 +115,7 @@ void ViewController::showFirstTimeVc() {
   auto first = firstViewControllerObj();
   if (first) first->isFirstTime = true;
   showScreen(false, first.get());
-  currentState = CURRENTSTATE::_BREATHING_;
-  currentAction = ACTION::_READY_;
+  enterState(CURRENTSTATE::_BREATHING_, ACTION::_READY_);
   activateApplication();
 }
 
@@ -127,8 +125,7 @@ void ViewController::startBreathing() {
   auto timer = timerViewcontrollerObj();
   showScreen(false, timer.get());
   if (timer) timer->startBreathing();
-  currentState = CURRENTSTATE::_BREATHING_;
-  currentAction = ACTION::_RUNNING_;
+  enterState(CURRENTSTATE::_BREATHING_, ACTION::_RUNNING_);
 }
 
 void ViewController::breathingOver() {
@@ -137,8 +134,7 @@ void ViewController::breathingOver() {
   auto third = thirdVcObj();
   showScreen(false, third.get());
   if (third) third->breathingFinished();
-  currentState = CURRENTSTATE::_BREATHING_;
-  currentAction = ACTION::_FINISHED_;
+  enterState(CURRENTSTATE::_BREATHING_, ACTION::_FINISHED_);
 }
 
 // --- routines ----------------------------------------------------------------------------------
@@ -163,8 +159,7 @@ void ViewController::showAllEveningHabits() {
 }
 
 void ViewController::showRoutineList(bool morning) {
-  currentState = morning ? CURRENTSTATE::_MORNING_HABIT_ : CURRENTSTATE::_EVENING_HABIT_;
-  currentAction = ACTION::_READY_;
+  enterState(morning ? CURRENTSTATE::_MORNING_HABIT_ : CURRENTSTATE::_EVENING_HABIT_, ACTION::_READY_);
   auto first = firstViewControllerObj();
   // The list reads currentState and isFirstTime as it appears.
   if (first) first->isFirstTime = false;
@@ -173,22 +168,20 @@ void ViewController::showRoutineList(bool morning) {
 }
 
 bool ViewController::startHabit(bool morning, int64_t index) {
-  const std::vector<habit>& habits = routine(morning);
-  if (index < 0 || index >= static_cast<int64_t>(habits.size())) {
+  const std::optional<habit> current = routineHabit(morning, index);
+  if (!current) {
     // Nothing to start: the screen stays as it is.
     addLog(std::string(morning ? "morning" : "evening") + " routine has no habit " + std::to_string(index));
     return false;
   }
-  const habit current = habits[static_cast<size_t>(index)];
   auto timer = timerViewcontrollerObj();
   showScreen(true, timer.get());
   currentHabitIndex = index;
   if (timer) {
-    timer->startTimerHabit(current.durationSeconds.value_or(0), randomElement(current.urlsArray),
-                           current.name.value_or(""), current);
+    timer->startTimerHabit(current->durationSeconds.value_or(0), randomElement(current->urlsArray),
+                           current->name.value_or(""), *current);
   }
-  currentState = morning ? CURRENTSTATE::_MORNING_HABIT_ : CURRENTSTATE::_EVENING_HABIT_;
-  currentAction = ACTION::_RUNNING_;
+  enterState(morning ? CURRENTSTATE::_MORNING_HABIT_ : CURRENTSTATE::_EVENING_HABIT_, ACTION::_RUNNING_);
   return true;
 }
 
@@ -233,8 +226,7 @@ void ViewController::morningHabitOver() {
   auto third = thirdVcObj();
   showScreen(true, third.get());
   if (third) third->morningHabitFinished(currentHabitIndex);
-  currentState = CURRENTSTATE::_MORNING_HABIT_;
-  currentAction = ACTION::_FINISHED_;
+  enterState(CURRENTSTATE::_MORNING_HABIT_, ACTION::_FINISHED_);
 }
 
 void ViewController::eveningHabitOver() {
@@ -247,16 +239,13 @@ void ViewController::eveningHabitOver() {
     auto third = thirdVcObj();
     showScreen(true, third.get());
     if (third) third->eveningHabitFinished(currentHabitIndex);
-    currentState = CURRENTSTATE::_EVENING_HABIT_;
-    currentAction = ACTION::_FINISHED_;
+    enterState(CURRENTSTATE::_EVENING_HABIT_, ACTION::_FINISHED_);
     return;
   }
   showScreen(true);
   addLog("evening habit Finished");
   if (os::Host::isInstalled()) os::Host::current().sounds().play("afterMorningRoutine");
-  std::optional<habit> last;
-  if (currentHabitIndex >= 0 && currentHabitIndex < count)
-    last = arrAllEveningHabits[static_cast<size_t>(currentHabitIndex)];
+  const std::optional<habit> last = routineHabit(false, currentHabitIndex);
   shutOffMac();
   if (!last) return;
   recordFinishedStep({CURRENTSTATE::_EVENING_HABIT_, last->name.value_or(""), last->durationSeconds.value_or(0),
@@ -280,22 +269,11 @@ void ViewController::startBreakActivities() {
 
   breakSchedule.stop();
   if (arrAllbreakActivities.empty()) return;
-  BreakLists lists = splitBreakActivities(arrAllbreakActivities, isOfficeModeEnabled);
-  if (lists.empty()) {
+  if (!prepareBreak()) {
     // Office mode left nothing to do: no screen, the next break comes one interval later.
     addLog("No break activity available, Break Activities cancelled.");
     setActivityTimer();
     return;
-  }
-  isAnyMandatoryActivityIncluded = lists.anyMandatory;
-  arrActivitiesIncludeInEveryBreak = std::move(lists.includeInEveryBreak);
-  arrActivitiesExcludeInEveryBreak = std::move(lists.excludeInEveryBreak);
-  isMandatoryActivityGoing = false;
-  if (isAnyMandatoryActivityIncluded) {
-    isMandatoryActivityGoing = true;
-    currentActivityIndex = 0;
-  } else {
-    currentActivityIndex = static_cast<int64_t>(randomIndex(arrActivitiesExcludeInEveryBreak.size()));
   }
   auto third = thirdVcObj();
   showScreen(true, third.get());
@@ -303,8 +281,7 @@ void ViewController::startBreakActivities() {
   showBlockingWindow(false);
   if (Shell* d = shell()) d->showExtraWindows();
   activateApplication();
-  currentState = CURRENTSTATE::_ACTIVITY_;
-  currentAction = ACTION::_READY_;
+  enterState(CURRENTSTATE::_ACTIVITY_, ACTION::_READY_);
 }
 
 void ViewController::runActivity(const breakActivity& activity) {
@@ -340,47 +317,28 @@ void ViewController::runActivity(const breakActivity& activity) {
 void ViewController::startCurrentActivity() {
   (void)view();
   addLog("current startCurrentActivity called");
-  const std::vector<breakActivity>& list =
-      isMandatoryActivityGoing ? arrActivitiesIncludeInEveryBreak : arrActivitiesExcludeInEveryBreak;
-  if (currentActivityIndex < 0 || currentActivityIndex >= static_cast<int64_t>(list.size())) {
+  std::optional<breakActivity> activity = currentBreakActivity();
+  if (!activity) {
     activityFinishedUnlockMachine();
     return;
   }
-  const breakActivity activity = list[static_cast<size_t>(currentActivityIndex)];
   showScreen(true, timerViewcontrollerObj().get());
-  runActivity(activity);
-  currentState = CURRENTSTATE::_ACTIVITY_;
-  currentAction = ACTION::_RUNNING_;
+  runActivity(*activity);
+  enterState(CURRENTSTATE::_ACTIVITY_, ACTION::_RUNNING_);
 }
 
 void ViewController::changeActivity() {
   (void)view();
   addLog("current changeActivity called");
-  int64_t index = currentActivityIndex;
-  bool mandatory = false;
-  if (isAnyMandatoryActivityIncluded && isMandatoryActivityGoing) {
-    if (index + 1 < static_cast<int64_t>(arrActivitiesIncludeInEveryBreak.size())) {
-      ++index;
-      mandatory = true;
-    } else {
-      isMandatoryActivityGoing = false;
-    }
-  } else if (!isAnyMandatoryActivityIncluded) {
-    ++index;
-  }
-  const std::vector<breakActivity>& list =
-      mandatory ? arrActivitiesIncludeInEveryBreak : arrActivitiesExcludeInEveryBreak;
-  if (index < 0 || index >= static_cast<int64_t>(list.size())) {
+  std::optional<breakActivity> activity = nextBreakActivity();
+  if (!activity) {
     // No such activity: the break ends instead of starting nothing.
     activityFinishedUnlockMachine();
     return;
   }
-  currentActivityIndex = index;
-  const breakActivity activity = list[static_cast<size_t>(index)];
   showScreen(true, timerViewcontrollerObj().get());
-  runActivity(activity);
-  currentState = CURRENTSTATE::_ACTIVITY_;
-  currentAction = ACTION::_RUNNING_;
+  runActivity(*activity);
+  enterState(CURRENTSTATE::_ACTIVITY_, ACTION::_RUNNING_);
 }
 
 void ViewController::activityOver() {
@@ -391,8 +349,7 @@ void ViewController::activityOver() {
   auto third = thirdVcObj();
   showScreen(true, third.get());
   if (third) third->activityFinished(currentActivityIndex);
-  currentState = CURRENTSTATE::_ACTIVITY_;
-  currentAction = ACTION::_FINISHED_;
+  enterState(CURRENTSTATE::_ACTIVITY_, ACTION::_FINISHED_);
 }
 
 // --- unlocks -----------------------------------------------------------------------------------
@@ -426,7 +383,7 @@ void ViewController::activityFinishedUnlockMachine() {
   showScreen(false);
   currentActivityIndex = -1;
   unlockMachine();
-  currentState = CURRENTSTATE::_NOTHING_;
+  enterState(CURRENTSTATE::_NOTHING_);
 }
 
 void ViewController::habitsFinishedUnlockMachine() {
@@ -439,7 +396,7 @@ void ViewController::habitsFinishedUnlockMachine() {
   if (os::Host::isInstalled() &&
       os::Host::current().defaults().boolean(kUserdefaultsPomodoroModeEnabled) == std::optional<bool>(true))
     if (Shell* d = shell()) d->showAutoPomodoroModeView();
-  currentState = CURRENTSTATE::_NOTHING_;
+  enterState(CURRENTSTATE::_NOTHING_);
 }
 
 void ViewController::breathingFinishedUnlockMachine() {
@@ -448,7 +405,7 @@ void ViewController::breathingFinishedUnlockMachine() {
   showScreen(false);
   lblMessage->setHidden(false);
   unlockAfterFarewell();
-  currentState = CURRENTSTATE::_NOTHING_;
+  enterState(CURRENTSTATE::_NOTHING_);
 }
 
 // --- night hand-over ---------------------------------------------------------------------------
@@ -457,7 +414,7 @@ void ViewController::showFocusSummaryView() {
   (void)view();
   addLog("Showing Focus Summary");
   showScreen(false, focusSummaryVcObj().get());
-  currentState = CURRENTSTATE::_FOCUS_SUMMARY_;
+  enterState(CURRENTSTATE::_FOCUS_SUMMARY_);
   storeNextStartTime(kUserdefaultsFocusSummaryShowedTillDate);
 }
 
@@ -467,7 +424,7 @@ void ViewController::shutOffMac() {
   if (currentState == CURRENTSTATE::_SHUTOFFMAC_) return;
   addLog("Showing Shut Off screen.");
   showScreen(false, shutOffTimeVcObj().get());
-  currentState = CURRENTSTATE::_SHUTOFFMAC_;
+  enterState(CURRENTSTATE::_SHUTOFFMAC_);
   breakSchedule.stop();
   activateApplication();
 }
@@ -475,7 +432,7 @@ void ViewController::shutOffMac() {
 void ViewController::closeShutOffScreen() {
   (void)view();
   showScreen(false);
-  currentState = CURRENTSTATE::_NOTHING_;
+  enterState(CURRENTSTATE::_NOTHING_);
   hideBlockingWindow();
   hideBlankWindowInSecondaryMonitor();
 }

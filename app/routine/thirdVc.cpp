@@ -9,6 +9,7 @@
 #include "app/leaving/enterPasswordVc.h"
 #include "app/routine/ViewController.h"
 #include "app/routine/finished_step.h"
+#include "app/routine/routine_runner.h"
 #include "app/routine/alternative_choice.h"
 #include "app/routine/break_choice.h"
 #include "app/routine/habit_progress.h"
@@ -167,20 +168,16 @@ void thirdVc::btnMainClicked(void*) {
     }
     case CURRENTSTATE::_ACTIVITY_: {
       if (!main) break;
-      const int64_t mandatoryCount = static_cast<int64_t>(arrActivitiesIncludeInEveryBreak.size());
-      if (lastActivityIndex == -1) {
-        main->startCurrentActivity();
-      } else if (isAnyMandatoryActivityIncluded && isMandatoryActivityGoing) {
-        if (lastActivityIndex < mandatoryCount - 1) {
+      switch (breakStepAfter(lastActivityIndex)) {
+        case BreakStep::startFirst:
+          main->startCurrentActivity();
+          break;
+        case BreakStep::goOn:
           main->changeActivity();
-        } else if (!arrActivitiesExcludeInEveryBreak.empty()) {
-          isMandatoryActivityGoing = false;
-          main->changeActivity();
-        } else {
+          break;
+        case BreakStep::end:
           main->activityFinishedUnlockMachine();
-        }
-      } else {
-        main->activityFinishedUnlockMachine();
+          break;
       }
       break;
     }
@@ -305,14 +302,11 @@ void thirdVc::startBreakActivity() {
   boxBreathingFinished->setHidden(true);
   lastActivityIndex = -1;
 
-  const std::vector<breakActivity>& list =
-      isMandatoryActivityGoing ? arrActivitiesIncludeInEveryBreak : arrActivitiesExcludeInEveryBreak;
   int64_t duration = 0;
   std::string name;
-  if (currentActivityIndex >= 0 && currentActivityIndex < static_cast<int64_t>(list.size())) {
-    const breakActivity& activity = list[static_cast<size_t>(currentActivityIndex)];
-    duration = activity.durationSeconds.value_or(0);
-    name = chooseShownName(activity);
+  if (std::optional<breakActivity> activity = currentBreakActivity()) {
+    duration = activity->durationSeconds.value_or(0);
+    name = chooseShownName(*activity);
   }
   lblTitle->setStringValue(getStartBreakActivityTitleText(duration, name));
   setMainTitle(getstartActivityButtonText(duration, name));
@@ -327,25 +321,12 @@ void thirdVc::activityFinished(int64_t index) {
   imgViewGif->setHidden(true);
   lastActivityIndex = index;
 
-  const bool mandatoryRan = isAnyMandatoryActivityIncluded && isMandatoryActivityGoing;
-  const std::vector<breakActivity>& list =
-      mandatoryRan ? arrActivitiesIncludeInEveryBreak : arrActivitiesExcludeInEveryBreak;
-  std::optional<breakActivity> listed;
-  if (index >= 0 && index < static_cast<int64_t>(list.size())) listed = list[static_cast<size_t>(index)];
+  const std::optional<breakActivity> listed = breakActivityAt(index);
   const WhatRan ran = whatRan(listed);
   recordFinishedStep({CURRENTSTATE::_ACTIVITY_, ran.name, listed ? listed->durationSeconds.value_or(0) : 0,
                       ran.ask, ran.question});
 
-  std::optional<breakActivity> next;
-  if (mandatoryRan) {
-    const int64_t mandatoryCount = static_cast<int64_t>(arrActivitiesIncludeInEveryBreak.size());
-    if (index < mandatoryCount - 1) {
-      if (index + 1 >= 0) next = arrActivitiesIncludeInEveryBreak[static_cast<size_t>(index + 1)];
-    } else if (!arrActivitiesExcludeInEveryBreak.empty()) {
-      currentActivityIndex = static_cast<int64_t>(randomIndex(arrActivitiesExcludeInEveryBreak.size()));
-      next = arrActivitiesExcludeInEveryBreak[static_cast<size_t>(currentActivityIndex)];
-    }
-  }
+  const std::optional<breakActivity> next = announceNextBreakActivity(index);
   lblTitle->setStringValue(
       replacingOccurrences(next ? activityFinishedText : lastActivityFinishedText, "<ACTIVITY>", ran.name));
   if (next) {
