@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -329,6 +330,30 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DateFormatterString, BadInputGivesEmptyText) {
   EXPECT_EQ(DateFormatter("yyyy", "UTC", "en_US").string(Date{std::numeric_limits<double>::quiet_NaN()}), "");
   EXPECT_EQ(DateFormatter("yyyy-MM-dd ppp", "UTC", "en_US").string(at(2024, 1, 1)), "");
+}
+
+TEST(DateFormatterString, ThreadsFormattingAtOnceKeepTheirOwnZones) {
+  // The ICU objects are kept per thread; threads working at once in different zones never mix.
+  struct Work {
+    const char* zone;
+    const char* expected;
+    int expectedHour;
+    bool ok = true;
+  } work[] = {{"Europe/Berlin", "2024-06-15 07:00", 7},
+              {"America/New_York", "2024-06-15 01:00", 1},
+              {"Asia/Kolkata", "2024-06-15 10:30", 10},
+              {"UTC", "2024-06-15 05:00", 5}};
+  std::vector<std::thread> threads;
+  for (Work& w : work) {
+    threads.emplace_back([&w] {
+      for (int i = 0; i < 2000 && w.ok; ++i) {
+        w.ok = DateFormatter("yyyy-MM-dd HH:mm", w.zone, "en_US").string(at(2024, 6, 15, 5)) == w.expected &&
+               Calendar(w.zone, "en_US").components(at(2024, 6, 15, 5)).hour == w.expectedHour;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const Work& w : work) EXPECT_TRUE(w.ok) << w.zone;
 }
 
 // --- parsing ---------------------------------------------------------------------------------
