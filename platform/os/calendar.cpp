@@ -1,20 +1,22 @@
 #include "platform/os/calendar.h"
 
+#include <unicode/basictz.h>
 #include <unicode/gregocal.h>
 #include <unicode/locid.h>
 #include <unicode/parsepos.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
+#include <unicode/tztrans.h>
 #include <unicode/unistr.h>
 
 #include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <map>
 #include <tuple>
 #include <utility>
 
 #include "platform/os/host.h"
-
-// ICU objects are made per call: they are not safe to share between threads, and making them is
-// cheap next to what the program does with a date.
 
 namespace os {
 
@@ -28,13 +30,14 @@ bool usable(Date d) {
   return std::isfinite(d.secondsSince1970) && std::fabs(d.secondsSince1970) < kMaxAbsSeconds;
 }
 
-std::unique_ptr<icu::GregorianCalendar> makeCalendar(const std::string& zone, const std::string& locale,
+std::unique_ptr<icu::GregorianCalendar> makeCalendar(std::string_view zone, std::string_view locale,
                                                      bool lenient) {
   UErrorCode status = U_ZERO_ERROR;
-  icu::TimeZone* tz = icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone));
+  icu::TimeZone* tz =
+      icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(icu::StringPiece(zone.data(), zone.size())));
   if (!tz) return nullptr;
   // The calendar adopts the zone, also when construction fails.
-  auto cal = std::make_unique<icu::GregorianCalendar>(tz, icu::Locale(locale.c_str()), status);
+  auto cal = std::make_unique<icu::GregorianCalendar>(tz, icu::Locale(std::string(locale).c_str()), status);
   if (U_FAILURE(status)) return nullptr;
   cal->setLenient(lenient);
   cal->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
@@ -42,52 +45,264 @@ std::unique_ptr<icu::GregorianCalendar> makeCalendar(const std::string& zone, co
   return cal;
 }
 
+struct Format {
+  std::unique_ptr<icu::SimpleDateFormat> format;
+  icu::Calendar* calendar = nullptr;  // the format's own
+};
+
+Format makeFormat(std::string_view pattern, std::string_view zone, std::string_view locale, bool lenient) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale loc(std::string(locale).c_str());
+  auto fmt = std::make_unique<icu::SimpleDateFormat>(
+      icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), pattern.size())), loc, status);
+  if (U_FAILURE(status)) return {};
+  // Always Gregorian, with the same skipped/repeated wall-time rules as Calendar.
+  auto cal = makeCalendar(zone, locale, false);
+  if (!cal) return {};
+  icu::Calendar* own = cal.get();
+  fmt->adoptCalendar(cal.release());
+  fmt->setLenient(false);
+  fmt->setBooleanAttribute(UDAT_PARSE_PARTIAL_LITERAL_MATCH, false, status);
+  fmt->setBooleanAttribute(UDAT_PARSE_MULTIPLE_PATTERNS_FOR_MATCH, false, status);
+  if (U_FAILURE(status)) return {};
+  if (lenient) fmt->setCalendarLenient(true);
+  return Format{std::move(fmt), own};
+}
+
 struct Fields {
   int year, month, day, hour, minute, second, weekday;
 };
 
-std::optional<Fields> fieldsAt(icu::Calendar& cal, double wholeSeconds) {
-  UErrorCode status = U_ZERO_ERROR;
-  cal.setTime(wholeSeconds * kMsPerSecond, status);
-  Fields f{};
-  f.year = cal.get(UCAL_EXTENDED_YEAR, status);
-  f.month = cal.get(UCAL_MONTH, status) + 1;
-  f.day = cal.get(UCAL_DATE, status);
-  f.hour = cal.get(UCAL_HOUR_OF_DAY, status);
-  f.minute = cal.get(UCAL_MINUTE, status);
-  f.second = cal.get(UCAL_SECOND, status);
-  f.weekday = cal.get(UCAL_DAY_OF_WEEK, status);
-  if (U_FAILURE(status)) return std::nullopt;
-  return f;
+// --- plain Gregorian arithmetic --------------------------------------------------------------
+// ICU's calendar works out every field (weeks, eras, ...) at each change; the few fields used
+// here come from day counts and the zone's offsets far more cheaply. Its Gregorian calendar
+// is Julian before 1582, so only years from 1600 to 9999 take this way; ICU's calendar does
+// the rest.
+
+constexpr int kFirstPlainYear = 1600;
+constexpr int kLastPlainYear = 9999;
+constexpr long long kMsPerDay = 86400000;
+
+// Days from 1970-01-01 to year-month-day (proleptic Gregorian).
+constexpr long long daysFromCivil(long long y, int m, int d) {
+  y -= m <= 2;
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const long long yoe = y - era * 400;
+  const long long doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
 }
 
-// Milliseconds of `cal` at the given local wall fields (lenient calendar: skipped and repeated
-// times follow its options).
-std::optional<double> timeAt(icu::Calendar& cal, int year, int month, int day, int hour, int minute,
-                             int second) {
-  UErrorCode status = U_ZERO_ERROR;
-  cal.clear();
-  cal.set(UCAL_EXTENDED_YEAR, year);
-  cal.set(UCAL_MONTH, month - 1);
-  cal.set(UCAL_DATE, day);
-  cal.set(UCAL_HOUR_OF_DAY, hour);
-  cal.set(UCAL_MINUTE, minute);
-  cal.set(UCAL_SECOND, second);
-  cal.set(UCAL_MILLISECOND, 0);
-  double ms = cal.getTime(status);
-  if (U_FAILURE(status) || !std::isfinite(ms)) return std::nullopt;
-  return ms;
+struct Civil {
+  long long year;
+  int month, day;
+};
+
+constexpr Civil civilFromDays(long long z) {
+  z += 719468;
+  const long long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long long doe = z - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  return {yoe + era * 400 + (m <= 2), m, d};
 }
 
-// Whether year-month-day names a real Gregorian day (checked where no zone can shift it).
+constexpr long long floorDiv(long long a, long long b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+constexpr long long floorMod(long long a, long long b) { return a - floorDiv(a, b) * b; }
+
+constexpr bool isLeapYear(long long y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
+
+constexpr int daysInMonth(long long y, int m) {
+  constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && isLeapYear(y) ? 29 : days[m - 1];
+}
+
+// Instants whose local day surely lies in the plain years, whatever the zone's offset.
+constexpr double kFirstPlainMs = static_cast<double>((daysFromCivil(kFirstPlainYear, 1, 1) + 1) * kMsPerDay);
+constexpr double kLastPlainMs =
+    static_cast<double>((daysFromCivil(kLastPlainYear + 1, 1, 1) - 1) * kMsPerDay);
+
+// A calendar in one zone: ICU's, and the zone's offsets for the plain way where it has them.
+class ZoneCalendar {
+ public:
+  explicit ZoneCalendar(std::unique_ptr<icu::Calendar> calendar)
+      : calendar_(std::move(calendar)),
+        zone_(dynamic_cast<const icu::BasicTimeZone*>(&calendar_->getTimeZone())) {}
+
+  std::optional<Fields> fieldsAt(double wholeSeconds) {
+    const double ms = wholeSeconds * kMsPerSecond;
+    if (!zone_ || ms < kFirstPlainMs || ms > kLastPlainMs) return icuFieldsAt(ms);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t raw = 0, dst = 0;
+    zone_->getOffset(ms, false, raw, dst, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    const long long local = static_cast<long long>(ms) + raw + dst;
+    const long long days = floorDiv(local, kMsPerDay);
+    const long long inDay = local - days * kMsPerDay;
+    const Civil c = civilFromDays(days);
+    Fields f{};
+    f.year = static_cast<int>(c.year);
+    f.month = c.month;
+    f.day = c.day;
+    f.hour = static_cast<int>(inDay / 3600000);
+    f.minute = static_cast<int>(inDay / 60000 % 60);
+    f.second = static_cast<int>(inDay / 1000 % 60);
+    f.weekday = static_cast<int>(floorMod(days + 4, 7)) + 1;  // 1970-01-01 was a Thursday
+    return f;
+  }
+
+  // Milliseconds at the given local wall fields of a real day: a skipped time moves to the end
+  // of the gap, a repeated one takes its first occurrence.
+  std::optional<double> timeAt(int year, int month, int day, int hour, int minute, int second) {
+    if (!zone_ || year < kFirstPlainYear || year > kLastPlainYear)
+      return icuTimeAt(year, month, day, hour, minute, second);
+    const double wall = static_cast<double>(daysFromCivil(year, month, day) * kMsPerDay + hour * 3600000LL +
+                                            minute * 60000LL + second * 1000LL);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t raw = 0, dst = 0;
+    // The offset in force before a change: a repeated time's first occurrence, and for a skipped
+    // time an instant past the change, which is where the gap ends.
+    zone_->getOffsetFromLocal(wall, UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_FORMER, raw, dst, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    double t = wall - (raw + dst);
+    int32_t rawThen = 0, dstThen = 0;
+    zone_->getOffset(t, false, rawThen, dstThen, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    if (rawThen + dstThen != raw + dst) {
+      icu::TimeZoneTransition change;
+      if (zone_->getPreviousTransition(t, true, change)) t = change.getTime();
+    }
+    return t;
+  }
+
+  // Whether year-month-day names a real day of ICU's calendar, for years the plain way does not
+  // take (checked in UTC, where no zone can shift it).
+  bool icuIsRealDay(int year, int month, int day) {
+    auto ms = icuTimeAt(year, month, day, 12, 0, 0);
+    if (!ms) return false;
+    auto back = icuFieldsAt(*ms);
+    return back && back->year == year && back->month == month && back->day == day;
+  }
+
+ private:
+  std::optional<Fields> icuFieldsAt(double ms) {
+    icu::Calendar& cal = *calendar_;
+    UErrorCode status = U_ZERO_ERROR;
+    cal.setTime(ms, status);
+    Fields f{};
+    f.year = cal.get(UCAL_EXTENDED_YEAR, status);
+    f.month = cal.get(UCAL_MONTH, status) + 1;
+    f.day = cal.get(UCAL_DATE, status);
+    f.hour = cal.get(UCAL_HOUR_OF_DAY, status);
+    f.minute = cal.get(UCAL_MINUTE, status);
+    f.second = cal.get(UCAL_SECOND, status);
+    f.weekday = cal.get(UCAL_DAY_OF_WEEK, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return f;
+  }
+
+  // The lenient calendar's own rules (skipped and repeated times as set in makeCalendar).
+  std::optional<double> icuTimeAt(int year, int month, int day, int hour, int minute, int second) {
+    icu::Calendar& cal = *calendar_;
+    UErrorCode status = U_ZERO_ERROR;
+    cal.clear();
+    cal.set(UCAL_EXTENDED_YEAR, year);
+    cal.set(UCAL_MONTH, month - 1);
+    cal.set(UCAL_DATE, day);
+    cal.set(UCAL_HOUR_OF_DAY, hour);
+    cal.set(UCAL_MINUTE, minute);
+    cal.set(UCAL_SECOND, second);
+    cal.set(UCAL_MILLISECOND, 0);
+    double ms = cal.getTime(status);
+    if (U_FAILURE(status) || !std::isfinite(ms)) return std::nullopt;
+    return ms;
+  }
+
+  std::unique_ptr<icu::Calendar> calendar_;
+  const icu::BasicTimeZone* zone_;  // the calendar's
+};
+
+// Making an ICU calendar or format reads locale and zone data and costs far more than using one,
+// and neither may be used by two threads at once: each thread keeps the ones it made, by zone,
+// locale and pattern. The machine's zone or locale changing gives other ids, so new objects. An
+// object lent out is valid until the next lookup on the same thread.
+class IcuObjects {
+ public:
+  static IcuObjects& forThisThread() {
+    thread_local IcuObjects objects;
+    return objects;
+  }
+
+  ZoneCalendar* calendar(std::string_view zone, std::string_view locale) {
+    // Nearly every call asks for the one asked for last.
+    if (last_ && zone == lastZone_ && locale == lastLocale_) return last_;
+    last_ = lookup(calendars_, key({zone, locale}, true), [&]() -> std::unique_ptr<ZoneCalendar> {
+      auto cal = makeCalendar(zone, locale, true);
+      if (!cal) return nullptr;
+      return std::make_unique<ZoneCalendar>(std::move(cal));
+    });
+    lastZone_.assign(zone);
+    lastLocale_.assign(locale);
+    return last_;
+  }
+  Format* format(std::string_view pattern, std::string_view zone, std::string_view locale, bool lenient) {
+    Format* f = lookup(formats_, key({pattern, zone, locale}, lenient),
+                       [&] { return std::make_unique<Format>(makeFormat(pattern, zone, locale, lenient)); });
+    return f && f->format ? f : nullptr;
+  }
+
+ private:
+  // Zones, locales and patterns are few; a thread that meets many starts over.
+  static constexpr std::size_t kMaxKept = 64;
+
+  const std::string& key(std::initializer_list<std::string_view> parts, bool lenient) {
+    key_.clear();
+    for (std::string_view part : parts) {
+      key_.append(part);
+      key_.push_back('\0');
+    }
+    key_.push_back(lenient ? 'L' : 'S');
+    return key_;
+  }
+
+  template <typename T, typename Make>
+  T* lookup(std::map<std::string, std::unique_ptr<T>, std::less<>>& kept, const std::string& key, Make make) {
+    if (auto it = kept.find(key); it != kept.end()) return it->second.get();
+    if (kept.size() >= kMaxKept) {
+      kept.clear();
+      last_ = nullptr;
+    }
+    std::unique_ptr<T> made = make();
+    if (!made) return nullptr;
+    return kept.emplace(key, std::move(made)).first->second.get();
+  }
+
+  std::string key_;
+  std::map<std::string, std::unique_ptr<ZoneCalendar>, std::less<>> calendars_;
+  std::map<std::string, std::unique_ptr<Format>, std::less<>> formats_;
+  ZoneCalendar* last_ = nullptr;
+  std::string lastZone_, lastLocale_;
+};
+
+ZoneCalendar* calendarFor(std::string_view zone, std::string_view locale) {
+  return IcuObjects::forThisThread().calendar(zone, locale);
+}
+
+ZoneCalendar* utcCalendar() { return calendarFor("UTC", "en_US_POSIX"); }
+
+bool isTimeOfDay(int hour, int minute, int second) {
+  return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
+}
+
+// Whether year-month-day names a real Gregorian day.
 bool isRealDay(int year, int month, int day) {
   if (month < 1 || month > 12 || day < 1 || day > 31) return false;
-  auto utc = makeCalendar("UTC", "en_US_POSIX", true);
-  if (!utc) return false;
-  auto ms = timeAt(*utc, year, month, day, 12, 0, 0);
-  if (!ms) return false;
-  auto back = fieldsAt(*utc, *ms / kMsPerSecond);
-  return back && back->year == year && back->month == month && back->day == day;
+  if (year >= kFirstPlainYear && year <= kLastPlainYear) return day <= daysInMonth(year, month);
+  ZoneCalendar* utc = utcCalendar();
+  return utc && utc->icuIsRealDay(year, month, day);
 }
 
 std::string hostZone() { return Host::isInstalled() ? Host::current().timeZoneId() : "UTC"; }
@@ -112,10 +327,10 @@ Calendar::Calendar(std::string timeZoneId, std::string localeId)
 DateComponents Calendar::components(Date d) const {
   DateComponents c;
   if (!usable(d)) return c;
-  auto cal = makeCalendar(zone_, locale_, true);
+  ZoneCalendar* cal = calendarFor(zone_, locale_);
   if (!cal) return c;
   auto [whole, nanos] = splitSeconds(d.secondsSince1970);
-  auto f = fieldsAt(*cal, whole);
+  auto f = cal->fieldsAt(whole);
   if (!f) return c;
   c.year = f->year;
   c.month = f->month;
@@ -129,27 +344,26 @@ DateComponents Calendar::components(Date d) const {
 }
 
 std::optional<Date> Calendar::date(const DateComponents& c) const {
-  if (c.hour < 0 || c.hour > 23 || c.minute < 0 || c.minute > 59 || c.second < 0 || c.second > 59) {
-    return std::nullopt;
-  }
+  if (!isTimeOfDay(c.hour, c.minute, c.second)) return std::nullopt;
   if (c.nanosecond < 0 || c.nanosecond > 999999999) return std::nullopt;
   if (!isRealDay(c.year, c.month, c.day)) return std::nullopt;
-  auto cal = makeCalendar(zone_, locale_, true);
+  ZoneCalendar* cal = calendarFor(zone_, locale_);
   if (!cal) return std::nullopt;
-  auto ms = timeAt(*cal, c.year, c.month, c.day, c.hour, c.minute, c.second);
+  auto ms = cal->timeAt(c.year, c.month, c.day, c.hour, c.minute, c.second);
   if (!ms) return std::nullopt;
   return Date{*ms / kMsPerSecond + c.nanosecond / 1e9};
 }
 
 std::optional<Date> Calendar::dateBySettingTime(Date day, int hour, int minute, int second) const {
-  if (!usable(day)) return std::nullopt;
-  DateComponents c = components(day);
-  if (c.month == 0) return std::nullopt;
-  c.hour = hour;
-  c.minute = minute;
-  c.second = second;
-  c.nanosecond = 0;
-  return date(c);
+  // Asked several times a tick: one calendar lookup, and the day's own fields need no check.
+  if (!usable(day) || !isTimeOfDay(hour, minute, second)) return std::nullopt;
+  ZoneCalendar* cal = calendarFor(zone_, locale_);
+  if (!cal) return std::nullopt;
+  auto f = cal->fieldsAt(std::floor(day.secondsSince1970));
+  if (!f) return std::nullopt;
+  auto ms = cal->timeAt(f->year, f->month, f->day, hour, minute, second);
+  if (!ms) return std::nullopt;
+  return Date{*ms / kMsPerSecond};
 }
 
 std::optional<Date> Calendar::dateByAddingDays(Date d, int days) const {
@@ -158,11 +372,11 @@ std::optional<Date> Calendar::dateByAddingDays(Date d, int days) const {
   DateComponents c = components(d);
   if (c.month == 0) return std::nullopt;
   // The day arithmetic is done in UTC so that no zone rule moves the wall time on the way.
-  auto utc = makeCalendar("UTC", "en_US_POSIX", true);
+  ZoneCalendar* utc = utcCalendar();
   if (!utc) return std::nullopt;
-  auto noon = timeAt(*utc, c.year, c.month, c.day, 12, 0, 0);
+  auto noon = utc->timeAt(c.year, c.month, c.day, 12, 0, 0);
   if (!noon) return std::nullopt;
-  auto target = fieldsAt(*utc, *noon / kMsPerSecond + 86400.0 * days);
+  auto target = utc->fieldsAt(*noon / kMsPerSecond + 86400.0 * days);
   if (!target) return std::nullopt;
   c.year = target->year;
   c.month = target->month;
@@ -192,23 +406,6 @@ int Calendar::compareDays(Date a, Date b) const {
 
 namespace {
 
-std::unique_ptr<icu::SimpleDateFormat> makeFormat(const std::string& pattern, const std::string& zone,
-                                                  const std::string& locale) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::Locale loc(locale.c_str());
-  auto fmt = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern), loc, status);
-  if (U_FAILURE(status)) return nullptr;
-  // Always Gregorian, with the same skipped/repeated wall-time rules as Calendar.
-  auto cal = makeCalendar(zone, locale, false);
-  if (!cal) return nullptr;
-  fmt->adoptCalendar(cal.release());
-  fmt->setLenient(false);
-  fmt->setBooleanAttribute(UDAT_PARSE_PARTIAL_LITERAL_MATCH, false, status);
-  fmt->setBooleanAttribute(UDAT_PARSE_MULTIPLE_PATTERNS_FOR_MATCH, false, status);
-  if (U_FAILURE(status)) return nullptr;
-  return fmt;
-}
-
 // Milliseconds of `text` when the whole of it matches; nullopt otherwise.
 std::optional<double> parseWhole(icu::SimpleDateFormat& fmt, const icu::UnicodeString& text) {
   icu::ParsePosition pos(0);
@@ -227,12 +424,16 @@ DateFormatter::DateFormatter(std::string pattern, std::string timeZoneId, std::s
 
 std::string DateFormatter::string(Date d) const {
   if (!usable(d)) return {};
-  auto fmt = makeFormat(pattern_, zone_.value_or("UTC"), locale_.value_or("en_US_POSIX"));
+  Format* fmt = IcuObjects::forThisThread().format(pattern_, zone_.value_or("UTC"),
+                                                   locale_.value_or("en_US_POSIX"), false);
   if (!fmt) return {};
   icu::UnicodeString out;
   UErrorCode status = U_ZERO_ERROR;
   // Floor: sub-second fields show truncated milliseconds, never rounded up into the next second.
-  fmt->format(std::floor(d.secondsSince1970 * kMsPerSecond), out, nullptr, status);
+  // Formatting with the format's own calendar spares the copy that format(UDate) makes.
+  fmt->calendar->setTime(std::floor(d.secondsSince1970 * kMsPerSecond), status);
+  icu::FieldPositionIterator* noPositions = nullptr;
+  if (U_SUCCESS(status)) fmt->format->format(*fmt->calendar, out, noPositions, status);
   if (U_FAILURE(status)) return {};  // e.g. a letter that is no pattern field
   std::string utf8;
   out.toUTF8String(utf8);
@@ -245,24 +446,29 @@ std::optional<Date> DateFormatter::date(std::string_view text) const {
   icu::UnicodeString utext = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
   // Field validity is judged in UTC, where no wall time is skipped; the instant then comes from the
   // zone with a lenient calendar, so a skipped time moves to the end of the gap as in Calendar.
-  auto check = makeFormat(pattern_, "UTC", locale);
-  if (!check || !parseWhole(*check, utext)) return std::nullopt;
-  auto fmt = makeFormat(pattern_, zone, locale);
+  IcuObjects& objects = IcuObjects::forThisThread();
+  Format* check = objects.format(pattern_, "UTC", locale, false);
+  if (!check || !parseWhole(*check->format, utext)) return std::nullopt;
+  Format* fmt = objects.format(pattern_, zone, locale, true);
   if (!fmt) return std::nullopt;
-  fmt->setCalendarLenient(true);
-  auto ms = parseWhole(*fmt, utext);
+  auto ms = parseWhole(*fmt->format, utext);
   if (!ms) return std::nullopt;
   return Date{*ms / kMsPerSecond};
 }
 
 bool isKnownTimeZone(const std::string& id) {
   if (id.empty()) return false;
+  // The host asks at every reading of its zone; the answer for a name never changes.
+  thread_local std::map<std::string, bool, std::less<>> known;
+  if (auto it = known.find(id); it != known.end()) return it->second;
   UErrorCode status = U_ZERO_ERROR;
   icu::UnicodeString canonical;
   UBool isSystem = false;
   icu::TimeZone::getCanonicalID(icu::UnicodeString::fromUTF8(id), canonical, isSystem, status);
-  if (U_FAILURE(status) || !isSystem) return false;
-  return canonical != icu::UnicodeString(u"Etc/Unknown");
+  bool answer = U_SUCCESS(status) && isSystem && canonical != icu::UnicodeString(u"Etc/Unknown");
+  if (known.size() >= 64) known.clear();
+  known.emplace(id, answer);
+  return answer;
 }
 
 }  // namespace os

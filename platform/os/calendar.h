@@ -2,8 +2,10 @@
 // Calendars, time zones and date patterns (ICU, UTS 35 patterns).
 //
 // "Today at h:m:s" in the user's calendar and time zone: a time that the clock skips moves to the
-// next existing time (the end of the gap), a time that occurs twice takes its first occurrence.
-// Nothing is cached: each call reads the host's current zone and locale.
+// next existing time (the end of the gap), a time that occurs twice takes its first occurrence;
+// it is worked out afresh at every call. Calendar::current() and a DateFormatter without a zone
+// read the host's zone and locale when they are made; the ICU objects behind them are kept per
+// thread for each zone, locale and pattern, so making these per use costs little.
 #include <memory>
 #include <optional>
 #include <string>

@@ -864,6 +864,10 @@ void SimHost::record(const std::string& event, const Event& fields) {
     for (auto it = fields.begin(); it != fields.end(); ++it)
       if (it.key() != "t" && it.key() != "event") e[it.key()] = it.value();
   }
+  if (!keepEvents_) {
+    if (eventObserver_) eventObserver_(e);
+    return;
+  }
   events_.push_back(std::move(e));
   if (eventObserver_) eventObserver_(events_.back());
 }

@@ -200,6 +200,9 @@ class SimHost final : public os::Host, public ui::Backend {
   void recordError(const std::string& step, const std::string& text);
   // Told of every event as it is recorded.
   void setEventObserver(std::function<void(const Event&)> observer) { eventObserver_ = std::move(observer); }
+  // Whether events() keeps what is recorded (it does unless told otherwise). An observer that
+  // takes each event as it comes turns it off, so a run of many days holds no transcript.
+  void setKeepEvents(bool keep) { keepEvents_ = keep; }
   // Told of every change the program's file system object makes.
   void setFileObserver(os::FileSystem::Observer observer) { files_.setObserver(std::move(observer)); }
   // Local wall time now as "yyyy-MM-dd HH:mm:ss.SSS".
@@ -320,6 +323,7 @@ class SimHost final : public os::Host, public ui::Backend {
 
   std::vector<Event> events_;
   std::function<void(const Event&)> eventObserver_;
+  bool keepEvents_ = true;
   long long stampSecond_ = 0;
   bool stampValid_ = false;
   std::string stampPrefix_;

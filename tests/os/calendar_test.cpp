@@ -1,11 +1,18 @@
 #include "platform/os/calendar.h"
 
 #include <gtest/gtest.h>
+#include <unicode/basictz.h>
+#include <unicode/gregocal.h>
+#include <unicode/locid.h>
+#include <unicode/tztrans.h>
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 namespace os {
 namespace {
@@ -207,6 +214,78 @@ TEST(CalendarZone, UnknownZoneReadsAsUtc) {
   EXPECT_EQ(mars.components(at(2024, 6, 15, 10)).hour, 10);
 }
 
+// --- agreement with ICU's own calendar ------------------------------------------------------
+
+// ICU's lenient Gregorian calendar with the same wall-time rules: what Calendar must agree with.
+std::unique_ptr<icu::GregorianCalendar> icuCalendar(const char* zone) {
+  UErrorCode status = U_ZERO_ERROR;
+  auto cal = std::make_unique<icu::GregorianCalendar>(icu::TimeZone::createTimeZone(zone),
+                                                      icu::Locale("en_US"), status);
+  EXPECT_TRUE(U_SUCCESS(status)) << zone;
+  cal->setRepeatedWallTimeOption(UCAL_WALLTIME_FIRST);
+  cal->setSkippedWallTimeOption(UCAL_WALLTIME_NEXT_VALID);
+  return cal;
+}
+
+// Every change of the zone's offset from 1900 to 2030, and instants at both ends of the years
+// that Calendar works out without ICU's calendar (1600 to 9999) and beyond them.
+std::vector<double> instantsToCheck(const icu::GregorianCalendar& cal) {
+  std::vector<double> out = {utc(1500, 6, 1, 12), utc(1599, 12, 31, 12), utc(1600, 1, 1),
+                             utc(1600, 1, 2, 12), utc(1970, 1, 1),       utc(9999, 12, 31, 12),
+                             utc(10000, 1, 1, 12)};
+  const auto* zone = dynamic_cast<const icu::BasicTimeZone*>(&cal.getTimeZone());
+  if (!zone) return out;
+  icu::TimeZoneTransition change;
+  for (double ms = utc(1900, 1, 1) * 1000;
+       zone->getNextTransition(ms, false, change) && change.getTime() < utc(2030, 1, 1) * 1000;
+       ms = change.getTime())
+    out.push_back(change.getTime() / 1000);
+  return out;
+}
+
+TEST(CalendarAgainstIcu, AgreesAroundEveryZoneChange) {
+  // Half-hour and 45-minute offsets, a half-hour summer time, a skipped day (Apia, 2011-12-30),
+  // changes at midnight (Santiago) and of the standard offset (Moscow).
+  for (const char* zone : {"Europe/Berlin", "America/New_York", "America/Santiago", "Australia/Lord_Howe",
+                           "Pacific/Apia", "Asia/Kathmandu", "America/St_Johns", "Europe/Moscow", "UTC"}) {
+    auto ref = icuCalendar(zone);
+    const Calendar cal(zone, "en_US");
+    std::vector<double> instants = instantsToCheck(*ref);
+    EXPECT_GT(instants.size(), std::string(zone) == "UTC" ? 6u : 7u) << zone;
+    for (double change : instants) {
+      for (double delta = -26 * 3600.0; delta <= 26 * 3600.0; delta += 3600) {
+        const double instant = change + delta;
+        UErrorCode status = U_ZERO_ERROR;
+        ref->setTime(instant * 1000, status);
+        const int y = ref->get(UCAL_EXTENDED_YEAR, status), mo = ref->get(UCAL_MONTH, status) + 1,
+                  d = ref->get(UCAL_DATE, status);
+        const DateComponents c = cal.components(Date{instant});
+        ASSERT_EQ(std::tuple(c.year, c.month, c.day, c.hour, c.minute, c.second, c.weekday),
+                  std::tuple(y, mo, d, ref->get(UCAL_HOUR_OF_DAY, status), ref->get(UCAL_MINUTE, status),
+                             ref->get(UCAL_SECOND, status), ref->get(UCAL_DAY_OF_WEEK, status)))
+            << zone << " at " << instant;
+        for (int hour : {0, 1, 2, 3, 12}) {
+          ref->clear();
+          ref->set(y, mo - 1, d, hour, 30, 15);
+          const double expected = ref->getTime(status) / 1000;
+          ASSERT_TRUE(U_SUCCESS(status));
+          auto got = cal.dateBySettingTime(Date{instant}, hour, 30, 15);
+          ASSERT_TRUE(got) << zone << " at " << instant;
+          ASSERT_EQ(got->secondsSince1970, expected) << zone << " at " << instant << ", " << hour << ":30:15";
+        }
+      }
+    }
+  }
+  // A whole skipped day: its times all move to the end of the gap, the next day's start.
+  auto apia = icuCalendar("Pacific/Apia");
+  UErrorCode status = U_ZERO_ERROR;
+  apia->clear();
+  apia->set(2011, 11, 30, 12, 0, 0);
+  EXPECT_EQ(Calendar("Pacific/Apia", "en_US").date({2011, 12, 30, 12, 0, 0}),
+            Date{apia->getTime(status) / 1000});
+  EXPECT_EQ(Calendar("Pacific/Apia", "en_US").date({2011, 12, 30, 12, 0, 0}), at(2011, 12, 30, 10));
+}
+
 // --- formatting ------------------------------------------------------------------------------
 
 struct FormatCase {
@@ -251,6 +330,30 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DateFormatterString, BadInputGivesEmptyText) {
   EXPECT_EQ(DateFormatter("yyyy", "UTC", "en_US").string(Date{std::numeric_limits<double>::quiet_NaN()}), "");
   EXPECT_EQ(DateFormatter("yyyy-MM-dd ppp", "UTC", "en_US").string(at(2024, 1, 1)), "");
+}
+
+TEST(DateFormatterString, ThreadsFormattingAtOnceKeepTheirOwnZones) {
+  // The ICU objects are kept per thread; threads working at once in different zones never mix.
+  struct Work {
+    const char* zone;
+    const char* expected;
+    int expectedHour;
+    bool ok = true;
+  } work[] = {{"Europe/Berlin", "2024-06-15 07:00", 7},
+              {"America/New_York", "2024-06-15 01:00", 1},
+              {"Asia/Kolkata", "2024-06-15 10:30", 10},
+              {"UTC", "2024-06-15 05:00", 5}};
+  std::vector<std::thread> threads;
+  for (Work& w : work) {
+    threads.emplace_back([&w] {
+      for (int i = 0; i < 2000 && w.ok; ++i) {
+        w.ok = DateFormatter("yyyy-MM-dd HH:mm", w.zone, "en_US").string(at(2024, 6, 15, 5)) == w.expected &&
+               Calendar(w.zone, "en_US").components(at(2024, 6, 15, 5)).hour == w.expectedHour;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const Work& w : work) EXPECT_TRUE(w.ok) << w.zone;
 }
 
 // --- parsing ---------------------------------------------------------------------------------

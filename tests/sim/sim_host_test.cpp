@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os/calendar.h"
 #include "platform/os/network.h"
 #include "platform/os/runloop.h"
 #include "platform/sim/typed_value.h"
@@ -75,6 +76,29 @@ TEST(SimHostTranscript, EventsCarryLocalWallTimeWithMilliseconds) {
     EXPECT_EQ(host.events()[0].dump(),
               std::string(R"({"t":")") + c.t + R"(","event":"stdout","text":"hello"})")
         << c.zone;
+  }
+}
+
+TEST(SimHostTranscript, CalendarsAndFormatsFollowEachMachinesZoneAndLocale) {
+  // Machines one after another on one thread: each one's zone and locale, never the last one's.
+  struct Case {
+    const char* zone;
+    const char* locale;
+    int hour;
+    const char* month;
+  };
+  const Case cases[] = {{"Europe/Berlin", "de_DE", 9, "Januar"},
+                        {"America/New_York", "en_US", 3, "January"},
+                        {"Europe/Berlin", "en_US", 9, "January"},
+                        {"Asia/Kolkata", "de_DE", 13, "Januar"}};
+  for (const auto& c : cases) {
+    sim::MachineOptions options;
+    options.timeZone = c.zone;
+    options.locale = c.locale;
+    sim::SimHost host(options);
+    const os::Date now = os::Host::current().clock().now();
+    EXPECT_EQ(os::Calendar::current().components(now).hour, c.hour) << c.zone << " " << c.locale;
+    EXPECT_EQ(os::DateFormatter("MMMM").string(now), c.month) << c.zone << " " << c.locale;
   }
 }
 

@@ -146,6 +146,7 @@ bool Runner::prepare(std::string* error) {
   host_->setFileObserver([this](os::FileSystem::Change change, const std::string& path,
                                 std::string_view data) { files_->observe(change, path, data); });
   host_->setEventObserver([this](const sim::Event& event) { print(event); });
+  host_->setKeepEvents(false);  // printed as they come
   host_->setUnansweredAlertHandler([this](ui::Alert& alert) { return alertUnanswered(alert); });
   if (options_.stateProbe) host_->virtualExecutor().setAfterEachItem([this] { stateChanged(); });
   driver_ = std::make_unique<sim::Driver>(*host_);
