@@ -9,8 +9,8 @@
 // Ready work is one first-in first-out list in post order, so each context keeps its order and
 // contexts interleave by post order. Timers fire in (due, arming order) across all run loops;
 // main-run-loop default-mode timers wait while the main loop is Modal or Tracking and fire at the
-// current instant once it returns. A repeating timer keeps its grid: points missed while it was
-// held back are skipped. A timer whose firing is under way is not fired again by a nested loop.
+// current instant once it returns. Due times follow platform/os/timer_grid.h. A timer whose
+// firing is under way is not fired again by a nested loop.
 //
 // Re-entrant: an item or timer may call advance() (a modal alert answered after time passes);
 // the inner call runs the later work while the outer one is suspended, which then carries on from

@@ -358,23 +358,6 @@ TEST_F(ExecutorTest, RepeatingTimerHeldBackFiresOnceThenKeepsToItsGrid) {
   EXPECT_LE(ticks, 2 + static_cast<int>(window / kInterval));
 }
 
-TEST(NextGridDue, SkipsMissedPointsToTheFirstAfterNow) {
-  struct Case {
-    double due, interval, now, next;
-  };
-  const Case cases[] = {
-      {10.0, 0.5, 10.1, 10.5},  // on time
-      {10.0, 0.5, 10.5, 11.0},  // now on the next point: that point is missed
-      {10.0, 0.5, 12.3, 12.5},  // four points missed
-      {10.0, 0.5, 12.5, 13.0}, {1e6, 0.25, 1e6 + 1000.1, 1e6 + 1000.25},
-  };
-  for (const Case& c : cases) {
-    double next = linuxhost::nextGridDue(c.due, c.interval, c.now);
-    EXPECT_DOUBLE_EQ(next, c.next) << c.due << " + " << c.interval << " at " << c.now;
-    EXPECT_GT(next, c.now);
-  }
-}
-
 TEST_F(ExecutorTest, GlobalWorkRunsOffTheMainThread) {
   constexpr int kItems = 20;
   std::atomic<int> ran{0};
