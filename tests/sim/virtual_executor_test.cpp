@@ -135,12 +135,9 @@ TEST_F(ExecutorTest, ModalAlertRunsQueueAndCommonTimersButHoldsPerformAfterDelay
   common->invalidate();
 }
 
-TEST_F(ExecutorTest, MainAsyncIsNeverInlineAndFirstInFirstOutAcrossContexts) {
+// Never inline and first in, first out are in the shared contract; here the exact interleaving.
+TEST_F(ExecutorTest, ContextsInterleaveInPostOrder) {
   std::vector<std::string> order;
-  int value = 0;
-  DispatchQueue::main().async([&] { value = 1; });
-  EXPECT_EQ(value, 0);  // posted from main, not run inline
-
   DispatchQueue::main().async([&] {
     order.push_back("label");
     EXPECT_TRUE(os::Thread::isMainThread());
@@ -160,7 +157,6 @@ TEST_F(ExecutorTest, MainAsyncIsNeverInlineAndFirstInFirstOutAcrossContexts) {
     order.push_back("second, still");
   });
   ex.runUntilIdle();
-  EXPECT_EQ(value, 1);
   EXPECT_EQ(order, (std::vector<std::string>{"label", "network", "second", "second, still", "end action",
                                              "posted from main"}));
   EXPECT_EQ(ex.now(), 0);
