@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds into a build folder: scripts/build.sh [--sanitize] [--release]
+# Configures and builds into a build folder (RelWithDebInfo): scripts/build.sh [--sanitize]
+# --sanitize builds a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir="$root/build"
