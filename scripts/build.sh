@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds into a build folder: scripts/build.sh [--sanitize] [--program]
+# Configures and builds into a build folder (RelWithDebInfo): scripts/build.sh [--sanitize] [--program]
+# --sanitize builds a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan.
 # --program builds only the program (the quorvel target), without the tests and benchmarks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,6 +14,10 @@ for a in "$@"; do
     *) echo "unknown option: $a" >&2; exit 2 ;;
   esac
 done
+# Rebuilds of the same sources, in any folder, come from the compiler cache where one is installed.
+if command -v ccache >/dev/null 2>&1; then
+  args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 if [ "${CI:-}" = "true" ]; then
   args+=(-DQUORVEL_WERROR=ON)
 fi

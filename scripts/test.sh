@@ -9,5 +9,10 @@ if [ "${1:-}" = "--sanitize" ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 cd "$dir"
-# A rare hang of one loopback HTTP test is still being looked into: a failed test runs once more.
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300 --repeat until-pass:2
+# A rare hang of one loopback HTTP test is still being looked into: that test alone runs once more
+# when it fails; every other test runs once.
+retried='^HttpTest\.ShutdownDropsPendingTransfersWithoutWaiting$'
+status=0
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -E "$retried" || status=$?
+ctest --output-on-failure --timeout 300 --no-tests=error -R "$retried" --repeat until-pass:2 || status=$?
+exit "$status"

@@ -7,6 +7,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/os/timer_grid.h"
+
 namespace linuxhost {
 
 namespace {
@@ -44,18 +46,6 @@ double monotonicSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-double nextGridDue(double due, double interval, double now) {
-  double next = due + interval;
-  if (next > now) return next;
-  if (!(interval > 0)) return now;
-  double k = std::floor((now - due) / interval) + 1;
-  next = due + k * interval;
-  if (next <= now) next = due + (k + 1) * interval;
-  // Only when the interval is lost in the rounding of `due`.
-  if (next <= now) next = now + interval;
-  return next;
-}
-
 // ---- ThreadRunLoop
 
 ThreadRunLoop::ThreadRunLoop(bool isMainLoop) : isMain_(isMainLoop), owner_(std::this_thread::get_id()) {}
@@ -64,9 +54,8 @@ ThreadRunLoop::~ThreadRunLoop() = default;
 
 void ThreadRunLoop::add(os::TimerRef timer, os::RunLoopMode mode) {
   if (!timer || !timer->isValid()) return;
-  double interval = timer->timeInterval();
-  if (!(interval > 0)) interval = 0;
-  addAt(std::move(timer), mode, monotonicSeconds() + interval);
+  double step = os::timerStep(timer->timeInterval(), timer->repeats());
+  addAt(std::move(timer), mode, monotonicSeconds() + step);
 }
 
 void ThreadRunLoop::addAt(os::TimerRef timer, os::RunLoopMode mode, double due) {
@@ -129,9 +118,8 @@ bool ThreadRunLoop::fireDue(std::unique_lock<std::mutex>& lock) {
     os::TimerRef timer = std::move(e.timer);
     bool fired = timer->fire();
     if (fired && timer->repeats() && timer->isValid()) {
-      double interval = timer->timeInterval();
-      if (!(interval > 0)) interval = 0.0001;
-      double next = nextGridDue(e.due, interval, monotonicSeconds());
+      double step = os::timerStep(timer->timeInterval(), timer->repeats());
+      double next = os::nextDueTime(e.due, step, monotonicSeconds());
       lock.lock();
       push(toCommon ? commonHeap_ : defaultHeap_, Entry{std::move(timer), next, 0});
       lock.unlock();

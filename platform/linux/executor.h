@@ -3,14 +3,13 @@
 //
 // The executor is made on the program's main thread; that thread owns the main run loop. Every
 // other thread gets its own run loop on first use of currentRunLoop(). A run loop fires its timers
-// in (due time, arming order); a repeating timer keeps its grid and fires once for any run of due
-// times it missed. A worker loop's run() returns once it holds no valid timer: an invalidation
-// from another thread is seen within a second at the latest. The main loop's run() drains the
-// main queue (first in, first out) and its timers until stop(); default-mode main timers wait
-// while a nested loop runs in the Modal or Tracking state. A loop rests on its own condition
-// variable when nothing is due, or in a LoopWaiter set on it (the desktop rests in Qt's event
-// loop). Global work runs on a small pool, network work on one serial thread; both are joined
-// when the executor is destroyed.
+// in (due time, arming order) on the grid of platform/os/timer_grid.h. A worker loop's run()
+// returns once it holds no valid timer: an invalidation from another thread is seen within a
+// second at the latest. The main loop's run() drains the main queue (first in, first out) and its
+// timers until stop(); default-mode main timers wait while a nested loop runs in the Modal or
+// Tracking state. A loop rests on its own condition variable when nothing is due, or in a
+// LoopWaiter set on it (the desktop rests in Qt's event loop). Global work runs on a small pool,
+// network work on one serial thread; both are joined when the executor is destroyed.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -29,10 +28,6 @@ namespace linuxhost {
 
 // Seconds on the steady clock.
 double monotonicSeconds();
-
-// The next due time of a repeating timer that was due at `due`: due + interval, or, when that is
-// not after `now`, the first point of the grid after `now`.
-double nextGridDue(double due, double interval, double now);
 
 // How a run loop rests when nothing is due, in place of its condition variable.
 //  - wait(seconds) returns once wake() was called (also when that call came before the wait

@@ -130,7 +130,6 @@ class LinuxHost : public os::Host, public ui::Backend {
   uint64_t heldModifierFlags() const override;
   // Remembered; carried out by applicationDidTerminate().
   void relaunch() override { relaunchRequested_.store(true); }
-  void trace(const nlohmann::json&) override {}
 
   // The front end that shows the program to the person; nullptr (the default) is headless. Set on
   // the main thread; the front end must outlive its use (set nullptr before destroying it).

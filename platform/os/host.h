@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/os/date.h"
 #include "platform/os/defaults.h"
 #include "platform/os/files.h"
@@ -238,8 +236,6 @@ class Host {
 
   // Starts this program again one second from now, after this instance has ended.
   virtual void relaunch() = 0;
-  // Records a host operation ({"op": ..., arguments}) for the simulated host's transcript.
-  virtual void trace(const nlohmann::json& operation) = 0;
 };
 
 }  // namespace os

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/os/host.h"
+#include "platform/os/timer_grid.h"
 
 namespace os {
 
@@ -15,8 +16,7 @@ Timer::Timer(double interval, bool repeats, Block block, std::string label)
     : interval_(interval), repeats_(repeats), block_(std::move(block)), label_(std::move(label)) {}
 
 std::shared_ptr<Timer> Timer::make(double interval, bool repeats, Block block, std::string label) {
-  // A non-positive interval behaves as the shortest one, as repeating at zero would spin.
-  if (!(interval > 0)) interval = repeats ? 0.0001 : 0;
+  interval = timerStep(interval, repeats);
   return std::make_shared<Timer>(interval, repeats, std::move(block), std::move(label));
 }
 

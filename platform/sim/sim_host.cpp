@@ -534,19 +534,6 @@ void SimHost::relaunch() {
   platform("relaunch");
 }
 
-void SimHost::trace(const nlohmann::json& operation) {
-  Event fields = Event::object();
-  if (operation.is_object()) {
-    auto op = operation.find("op");
-    fields["op"] = op != operation.end() ? Event(*op) : Event("");
-    for (auto it = operation.begin(); it != operation.end(); ++it)
-      if (it.key() != "op") fields[it.key()] = it.value();
-  } else {
-    fields["op"] = operation;
-  }
-  record("platform", fields);
-}
-
 // --- the machine -----------------------------------------------------------------------------
 
 void SimHost::setMachine(Machine machine) {

@@ -98,7 +98,6 @@ class SimHost final : public os::Host, public ui::Backend {
   std::string systemVersion() const override { return options_.systemVersion; }
   uint64_t heldModifierFlags() const override { return heldModifierFlags_; }
   void relaunch() override;
-  void trace(const nlohmann::json& operation) override;
 
   // --- ui::Backend
   std::vector<ui::Screen> screens() override { return machine_.screens; }

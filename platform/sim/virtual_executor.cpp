@@ -4,13 +4,13 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/os/timer_grid.h"
+
 namespace sim {
 
 struct VirtualExecutor::TimerEntry {
   os::TimerRef timer;
-  double origin = 0;  // due times lie on origin + k * interval
-  double interval = 0;
-  uint64_t k = 1;
+  double step = 0;
   double due = 0;
   uint64_t seq = 0;
   os::RunLoopMode mode = os::RunLoopMode::Default;
@@ -32,12 +32,8 @@ class VirtualExecutor::Loop final : public os::RunLoop {
     }
     auto e = std::make_shared<TimerEntry>();
     e->timer = std::move(timer);
-    e->interval = e->timer->timeInterval();
-    // A repeating timer needs a step to move on; NaN or negative means "at once".
-    if (e->timer->repeats() && !(e->interval > 0)) e->interval = 1e-4;
-    if (!(e->interval >= 0)) e->interval = 0;
-    e->origin = ex_->now_;
-    e->due = ex_->now_ + e->interval;
+    e->step = os::timerStep(e->timer->timeInterval(), e->timer->repeats());
+    e->due = ex_->now_ + e->step;
     e->seq = ++ex_->seq_;
     e->mode = mode;
     entries.push_back(std::move(e));
@@ -307,16 +303,7 @@ void VirtualExecutor::fireCandidate(Candidate& c) {
   auto it = std::find(entries.begin(), entries.end(), e);
   if (it != entries.end()) {
     if (timer->repeats() && timer->isValid()) {
-      uint64_t k = e->k + 1;
-      double next = e->origin + static_cast<double>(k) * e->interval;
-      if (next <= now_) {
-        // Held back past grid points: skip them to the first one after now.
-        k = static_cast<uint64_t>(std::floor((now_ - e->origin) / e->interval)) + 1;
-        next = e->origin + static_cast<double>(k) * e->interval;
-        while (next <= now_) next = e->origin + static_cast<double>(++k) * e->interval;
-      }
-      e->k = k;
-      e->due = next;
+      e->due = os::nextDueTime(e->due, e->step, now_);
     } else {
       entries.erase(it);
     }

@@ -9,8 +9,8 @@
 // Ready work is one first-in first-out list in post order, so each context keeps its order and
 // contexts interleave by post order. Timers fire in (due, arming order) across all run loops;
 // main-run-loop default-mode timers wait while the main loop is Modal or Tracking and fire at the
-// current instant once it returns. A repeating timer keeps its grid: points missed while it was
-// held back are skipped. A timer whose firing is under way is not fired again by a nested loop.
+// current instant once it returns. Due times follow platform/os/timer_grid.h. A timer whose
+// firing is under way is not fired again by a nested loop.
 //
 // Re-entrant: an item or timer may call advance() (a modal alert answered after time passes);
 // the inner call runs the later work while the outer one is suspended, which then carries on from
@@ -52,10 +52,24 @@ class VirtualExecutor final : public os::Executor {
 
   // The virtual monotonic clock.
   double now() const { return now_; }
+  // advanceTo(now() + seconds); a negative or NaN `seconds` is 0.
   void advance(double seconds);
-  // A target before now (or NaN) is taken as now; an infinite one is refused with an error.
+  // Moves the clock to `monotonic`, running on the way every timer and scheduled action due at
+  // or before it, each at its own due time in (due, arming order), and the work they post at
+  // their instant. The end instant is run to the end: what is due exactly then fires (also what
+  // is armed then to fire at once), and what is posted then runs, before the call returns.
+  // The clock then stands at the target: later when a nested advance went past it; at the
+  // livelock's instant when the machine halted on the way; and a nested advance returns at once,
+  // where it stands, when the running instance is ending.
+  // A repeating timer fires at each point of its grid on the way. Points it misses are skipped,
+  // never fired in a burst: one held back (a default-mode main timer while the main loop is Modal
+  // or Tracking) fires once at the instant it is let go, then on its grid; one whose own firing
+  // ran past further points (a nested advance inside it) goes on at its first point after that.
+  // A target before now (or NaN) is taken as now; an infinite one is refused with an error and
+  // nothing runs.
   void advanceTo(double monotonic);
-  // Runs what is ready and due at the current instant.
+  // advanceTo(now()): runs what is ready and what is due at the current instant (held-back timers
+  // included once their loop has returned); the clock moves only when a nested advance moves it.
   void runUntilIdle();
 
   // Valid armed timers with this label, across every run loop.

@@ -142,11 +142,10 @@ class Window : public Responder {
   bool titlebarAppearsTransparent = false;
   bool isReleasedWhenClosed = false;  // kept for the program; the model never releases
   Color backgroundColor = Color::windowBackground();
-  // Recorded only: how many times the program discarded cursor rects / pending events.
-  int discardedCursorRects = 0;
-  int discardedEvents = 0;
-  void discardCursorRects() { ++discardedCursorRects; }
-  void discardEvents(uint64_t /*mask*/ = ~uint64_t{0}) { ++discardedEvents; }
+  // The model keeps no cursor rectangles and delivers every event at once, so nothing is left to
+  // discard: later events still arrive.
+  void discardCursorRects() {}
+  void discardEvents(uint64_t /*mask*/ = ~uint64_t{0}) {}
 
   // Visibility and order.
   bool isVisible() const { return visible_; }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/os/runloop.h"
@@ -35,6 +37,40 @@ TEST_F(ExecutorTest, OneSecondTimerFiresAtOneSecondAndNotBefore) {
   ex.advance(10);
   EXPECT_EQ(fired.size(), 1u);
   EXPECT_FALSE(t->isValid());
+}
+
+TEST_F(ExecutorTest, AnAdvanceRunsItsEndInstantToTheEndAndLeavesTheClockThere) {
+  std::vector<std::pair<std::string, double>> seen;
+  auto tick = Timer::scheduled(1, true, [&](Timer&) {
+    seen.emplace_back("tick", ex.now());
+    if (ex.now() < 3) return;
+    DispatchQueue::main().async([&] {
+      seen.emplace_back("posted", ex.now());
+      os::performAfterDelay(0, [&] { seen.emplace_back("at once", ex.now()); });
+    });
+  });
+  ex.advance(3);
+  using Seen = std::vector<std::pair<std::string, double>>;
+  EXPECT_EQ(seen, (Seen{{"tick", 1}, {"tick", 2}, {"tick", 3}, {"posted", 3}, {"at once", 3}}));
+  EXPECT_EQ(ex.now(), 3);
+
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double target : {2.0, nan, 3.0}) ex.advanceTo(target);  // behind now or NaN: now
+  ex.advance(-1);
+  ex.advance(nan);
+  ex.runUntilIdle();
+  EXPECT_EQ(ex.now(), 3);
+  EXPECT_TRUE(ex.errors().empty());
+  ex.advanceTo(inf);
+  ex.advance(inf);
+  EXPECT_EQ(ex.now(), 3);
+  ASSERT_EQ(ex.errors().size(), 2u);
+  EXPECT_NE(ex.errors()[0].find("unending"), std::string::npos);
+  EXPECT_EQ(seen.size(), 5u);  // nothing ran on any of them
+  ex.advanceTo(3.999);
+  EXPECT_EQ(seen.size(), 5u);
+  tick->invalidate();
 }
 
 TEST_F(ExecutorTest, EqualDueTimesFireInArmingOrderAcrossRunLoops) {
@@ -135,12 +171,9 @@ TEST_F(ExecutorTest, ModalAlertRunsQueueAndCommonTimersButHoldsPerformAfterDelay
   common->invalidate();
 }
 
-TEST_F(ExecutorTest, MainAsyncIsNeverInlineAndFirstInFirstOutAcrossContexts) {
+// Never inline and first in, first out are in the shared contract; here the exact interleaving.
+TEST_F(ExecutorTest, ContextsInterleaveInPostOrder) {
   std::vector<std::string> order;
-  int value = 0;
-  DispatchQueue::main().async([&] { value = 1; });
-  EXPECT_EQ(value, 0);  // posted from main, not run inline
-
   DispatchQueue::main().async([&] {
     order.push_back("label");
     EXPECT_TRUE(os::Thread::isMainThread());
@@ -160,7 +193,6 @@ TEST_F(ExecutorTest, MainAsyncIsNeverInlineAndFirstInFirstOutAcrossContexts) {
     order.push_back("second, still");
   });
   ex.runUntilIdle();
-  EXPECT_EQ(value, 1);
   EXPECT_EQ(order, (std::vector<std::string>{"label", "network", "second", "second, still", "end action",
                                              "posted from main"}));
   EXPECT_EQ(ex.now(), 0);
@@ -245,6 +277,7 @@ TEST_F(ExecutorTest, LivelockIsReportedAndStopsTheMachine) {
   ASSERT_EQ(ex.errors().size(), 1u);
   EXPECT_NE(ex.errors()[0].find("livelock"), std::string::npos);
   EXPECT_TRUE(ex.halted());
+  EXPECT_EQ(ex.now(), 0);  // the clock stays at the livelock's instant
   EXPECT_EQ(host.events().back()["event"], "error");
   ex.reset();
   EXPECT_FALSE(ex.halted());

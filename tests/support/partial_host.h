@@ -1,7 +1,7 @@
 #pragma once
 // A host for tests that need only a few of its services: a test host overrides those it has, and
 // every other service aborts the test program with its name, so a missing one shows at once.
-// Login "tester", zone UTC, locale en_US, no modifier keys held; a trace goes nowhere.
+// Login "tester", zone UTC, locale en_US, no modifier keys held.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +39,6 @@ class PartialHost : public os::Host {
   std::string localeId() const override { return "en_US"; }
   uint64_t heldModifierFlags() const override { return 0; }
   void relaunch() override { missing("relaunch"); }
-  void trace(const nlohmann::json&) override {}
 
  private:
   [[noreturn]] void missing(const char* what) const {

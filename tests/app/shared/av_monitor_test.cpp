@@ -280,7 +280,6 @@ class ListingHost final : public os::Host {
   std::string systemVersion() const override { return inner_.systemVersion(); }
   uint64_t heldModifierFlags() const override { return inner_.heldModifierFlags(); }
   void relaunch() override { inner_.relaunch(); }
-  void trace(const nlohmann::json& operation) override { inner_.trace(operation); }
 
  private:
   class Listing final : public os::Power {
