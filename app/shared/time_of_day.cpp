@@ -59,24 +59,32 @@ Time getTimeFromString(std::string_view val) {
   return t;
 }
 
-std::optional<os::Date> todayAt(const Time& time, os::Date day) {
+std::optional<os::Date> todayAt(const Time& time, os::Date day, const os::Calendar& calendar) {
   // Checked here, before narrowing to int, so a huge value cannot wrap into a valid one.
   if (time.hour < 0 || time.hour > 23 || time.minute < 0 || time.minute > 59 || time.second < 0 ||
       time.second > 59) {
     return std::nullopt;
   }
-  return os::Calendar::current().dateBySettingTime(
-      day, static_cast<int>(time.hour), static_cast<int>(time.minute), static_cast<int>(time.second));
+  return calendar.dateBySettingTime(day, static_cast<int>(time.hour), static_cast<int>(time.minute),
+                                    static_cast<int>(time.second));
+}
+
+std::optional<os::Date> todayAt(const Time& time, os::Date day) {
+  return todayAt(time, day, os::Calendar::current());
+}
+
+bool isShutOffTimeGoing(os::Date now, os::Date start, os::Date shutOff) {
+  if (start > shutOff) return now > shutOff && now < start;
+  return now < start || now > shutOff;
 }
 
 bool isShutOffTimeGoing() {
   if (!startTime || !shutOffTime) return false;
   const os::Date now = os::Host::current().clock().now();
-  const std::optional<os::Date> start = todayAt(*startTime, now);
-  const std::optional<os::Date> shutOff = todayAt(*shutOffTime, now);
-  if (!start || !shutOff) return false;
-  if (*start > *shutOff) return now > *shutOff && now < *start;
-  return now < *start || now > *shutOff;
+  const os::Calendar calendar = os::Calendar::current();
+  const std::optional<os::Date> start = todayAt(*startTime, now, calendar);
+  const std::optional<os::Date> shutOff = todayAt(*shutOffTime, now, calendar);
+  return start && shutOff && isShutOffTimeGoing(now, *start, *shutOff);
 }
 
 bool isFocusModeOn() {

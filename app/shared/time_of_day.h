@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "app/shared/records.h"
+#include "platform/os/calendar.h"
 #include "platform/os/date.h"
 
 namespace app {
@@ -22,8 +23,12 @@ Time getTimeFromString(std::string_view val);
 // The instant of `day`'s calendar day at `time` in the user's calendar and zone; nullopt when the
 // time lies outside the valid ranges.
 std::optional<os::Date> todayAt(const Time& time, os::Date day);
+// The same in a calendar the caller already holds.
+std::optional<os::Date> todayAt(const Time& time, os::Date day, const os::Calendar& calendar);
 
 bool isShutOffTimeGoing();
+// The same for today's instants that the caller has just formed at `now`.
+bool isShutOffTimeGoing(os::Date now, os::Date start, os::Date shutOff);
 
 // True at the first focus type whose "isOn" is the Boolean true.
 bool isFocusModeOn();

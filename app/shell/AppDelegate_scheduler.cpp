@@ -98,18 +98,20 @@ void AppDelegate::schedulerTick() {
   os::Host& host = os::Host::current();
   if (isAppEnable) checkIsMeetingsGoingOn();
   if (!startTime || !shutOffTime) return;
-  std::optional<os::Date> start = todayStartInstant();
-  std::optional<os::Date> shutOff = todayShutOffInstant();
+  // One instant and one calendar for the whole tick: today's instants are formed once, from them.
+  const os::Date t = now();
+  const os::Calendar calendar = os::Calendar::current();
+  std::optional<os::Date> start = todayAt(*startTime, t, calendar);
+  std::optional<os::Date> shutOff = todayAt(*shutOffTime, t, calendar);
   // A time that names no time of day has no instant: nothing is scheduled from it.
   if (!start || !shutOff) return;
-  const os::Date t = now();
 
   if (t > shutOff->adding(-305) && t < shutOff->adding(-300)) {
     host.userNotifications().deliver(
         interfaceText("common", "shutdownNotificationTitle").value_or(kShutdownNotificationTitle), "", true);
   }
 
-  if (isShutOffTimeGoing()) {
+  if (isShutOffTimeGoing(t, *start, *shutOff)) {
     continueNight();
     return;
   }

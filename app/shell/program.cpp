@@ -14,9 +14,9 @@ ui::Program quorvelProgram() {
   return p;
 }
 
-std::optional<std::pair<std::string, std::string>> screenState() {
+std::optional<std::pair<std::string_view, std::string_view>> screenState() {
   if (!ui::Application::isRunning()) return std::nullopt;
-  return std::make_pair(std::string(caseName(currentState)), std::string(caseName(currentAction)));
+  return std::make_pair(std::string_view(caseName(currentState)), std::string_view(caseName(currentAction)));
 }
 
 }  // namespace app

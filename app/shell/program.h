@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/ui/application.h"
@@ -12,6 +13,6 @@ ui::Program quorvelProgram();
 
 // What the blocking window shows, as the case names of currentState and currentAction; nullopt
 // while no program instance runs.
-std::optional<std::pair<std::string, std::string>> screenState();
+std::optional<std::pair<std::string_view, std::string_view>> screenState();
 
 }  // namespace app

@@ -475,9 +475,9 @@ TEST(ToolSteps, TheStateProbeReportsChangesOnly) {
   std::vector<std::pair<std::string, std::string>> states = {{"_MORNING_HABIT_", "_READY_"}};
   std::size_t calls = 0;
   simtool::RunOptions options;
-  options.stateProbe = [&]() -> std::optional<std::pair<std::string, std::string>> {
+  options.stateProbe = [&]() -> std::optional<std::pair<std::string_view, std::string_view>> {
     ++calls;
-    return states.back();
+    return std::pair<std::string_view, std::string_view>(states.back().first, states.back().second);
   };
   options.beforeLaunch = [&](sim::SimHost&) {
     // Changes after the first minute: a main-run-loop timer flips the action.
@@ -501,7 +501,7 @@ TEST(ToolRecording, TheTranscriptBeginsOnceTheStartUpHasSettledUnlessItRecordsFr
   options.program = testprog::formsProgram();
   // The same state all along: reported once, with the start-up, when that is recorded.
   options.stateProbe = [] {
-    return std::optional<std::pair<std::string, std::string>>({"_NOTHING_", "_READY_"});
+    return std::optional<std::pair<std::string_view, std::string_view>>({"_NOTHING_", "_READY_"});
   };
   for (const char* record : {"", R"("record": "afterStartUp",)"}) {
     Outcome r = runTool(

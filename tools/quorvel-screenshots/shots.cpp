@@ -161,7 +161,7 @@ QImage draw(ui::Window& window, QSize screenSize) {
 
 std::string stateText() {
   auto state = app::screenState();
-  return state ? state->first + "/" + state->second : std::string("no instance");
+  return state ? std::string(state->first) + "/" + std::string(state->second) : std::string("no instance");
 }
 
 void runSequence(const Sequence& sequence, const Options& options, std::vector<Shot>& out) {

@@ -184,11 +184,14 @@ std::vector<std::string> Runner::unmetExpectations() const {
 }
 
 void Runner::stateChanged() {
-  std::optional<std::pair<std::string, std::string>> state = options_.stateProbe();
-  if (state == lastState_) return;
-  lastState_ = state;
-  if (state)
-    host_->record("state", sim::Event{{"currentState", state->first}, {"currentAction", state->second}});
+  const std::optional<std::pair<std::string_view, std::string_view>> state = options_.stateProbe();
+  const bool same = state.has_value() == lastState_.has_value() &&
+                    (!state || (state->first == lastState_->first && state->second == lastState_->second));
+  if (same) return;
+  lastState_.reset();
+  if (!state) return;
+  lastState_.emplace(state->first, state->second);
+  host_->record("state", sim::Event{{"currentState", lastState_->first}, {"currentAction", lastState_->second}});
 }
 
 int Runner::alertUnanswered(ui::Alert& alert) {

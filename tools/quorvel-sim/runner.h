@@ -37,7 +37,8 @@ inline constexpr int kExitUnmet = 4;
 
 // The program's screen state as (currentState, currentAction) case names; nullopt while it has
 // none. Asked after every work item; a change is a "state" event.
-using StateProbe = std::function<std::optional<std::pair<std::string, std::string>>()>;
+// The screen state as case names, asked after every work item: views, valid for the call only.
+using StateProbe = std::function<std::optional<std::pair<std::string_view, std::string_view>>()>;
 
 struct RunOptions {
   // Empty members take the defaults: app::quorvelProgram() and the repository's resources.
