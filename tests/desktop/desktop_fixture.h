@@ -20,12 +20,16 @@ namespace desktoptest {
 
 class DesktopHost : public linuxtest::ExecutorHost, public ui::Backend {
  public:
-  DesktopHost() { bundle_.resourcesPath = QUORVEL_RESOURCES_DIR; }
+  DesktopHost() {
+    bundle_.name = "Quorvel";
+    bundle_.resourcesPath = QUORVEL_RESOURCES_DIR;
+  }
   const os::Bundle& bundle() const override { return bundle_; }
   std::vector<ui::Screen> screens() override { return {ui::Screen{1, ui::Rect(0, 0, 1920, 1080)}}; }
   int runModalAlert(ui::Alert&) override { return -1; }
   void beginSheetAlert(ui::Alert&, ui::Window&, std::function<void(int)>) override {}
   std::optional<std::vector<std::string>> runModalPanel(ui::OpenPanel&) override { return std::nullopt; }
+  uint64_t heldModifierFlags() const override { return 0; }
   void applicationDidTerminate() override {}
 
  private:

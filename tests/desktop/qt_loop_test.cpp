@@ -1,4 +1,4 @@
-#include "platform/desktop/qt_loop.h"
+#include "platform/desktop/linux/qt_loop.h"
 
 #include <QCoreApplication>
 #include <QEvent>
