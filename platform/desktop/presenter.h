@@ -7,7 +7,7 @@
 //    gone; with no application running it deletes them all. Then afterRefresh runs. A refresh
 //    that finds the model as last shown changes no widget, so nothing is repainted.
 //  - Re-entrant calls (a widget's handler that runs model code ending in a refresh) return at once.
-//  Who calls refresh() when is the host's side (the Linux host's main loop: desktop/linux/host_loop.h).
+//  Who calls refresh() when is the host's side (the Linux host: desktop/linux/host_loop.h).
 //  Make and use on the main thread after a QApplication exists; destroy before the QApplication.
 #include <functional>
 

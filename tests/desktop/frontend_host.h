@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 #include <memory>
 
-#include "platform/desktop/frontend.h"
+#include "platform/desktop/linux/frontend.h"
 #include "platform/desktop/linux/host_loop.h"
 #include "platform/desktop/presenter.h"
 #include "platform/os/notifications.h"

@@ -12,8 +12,8 @@
 //  Make and destroy on the main thread, never from inside a main-loop item.
 #include <memory>
 
-#include "platform/desktop/frontend.h"
 #include "platform/desktop/input.h"
+#include "platform/desktop/linux/frontend.h"
 #include "platform/desktop/linux/host_loop.h"
 #include "platform/desktop/presenter.h"
 #include "platform/desktop/tray.h"
