@@ -1,6 +1,8 @@
 #include "platform/desktop/linux/host_loop.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
@@ -165,6 +167,42 @@ TEST_F(HostLoopTest, AModelChangeByATimerIsOnScreenWhenTheLoopRests) {
   });
   EXPECT_TRUE(runMainUntilStopped(host.threads()));
   EXPECT_EQ(shown, "after");
+}
+
+// Counts the paint events of every widget while it lives.
+class PaintEvents : public QObject {
+ public:
+  PaintEvents() { qApp->installEventFilter(this); }
+  ~PaintEvents() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) ++count;
+    return false;
+  }
+  int count = 0;
+};
+
+TEST_F(HostLoopTest, AWindowThatDoesNotChangeLetsTheLoopRest) {
+  desktop::Presenter presenter;
+  desktop::HostLoop link(presenter);
+  link.attach(loop());
+  int refreshes = 0;
+  presenter.afterRefresh = [&] { ++refreshes; };
+  auto window = shownWindow();
+  for (double y : {10.0, 50.0, 90.0}) {
+    auto label = ui::TextField::label("still");
+    label->setFrame(ui::Rect(10, y, 200, 30));
+    window->contentView()->addSubview(label);
+  }
+  runMainQueue();
+  QCoreApplication::processEvents();  // the window's first paint
+  PaintEvents paints;
+  refreshes = 0;
+
+  // A rest that refreshed a window into a repaint would end at once and refresh again, without end.
+  os::Timer::scheduled(0.3, false, [&](os::Timer&) { host.threads().stopMain(); });
+  loop().run();
+  EXPECT_EQ(paints.count, 0);
+  EXPECT_LE(refreshes, 3);
 }
 
 TEST_F(HostLoopTest, AClickInsideAModalLoopOpenedByAClickReachesTheModel) {
