@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -45,6 +46,20 @@ inline int pixelsUnlike(const QImage& image, QRect rect, QPoint reference) {
       if (image.pixel(x, y) != bg) ++count;
   return count;
 }
+
+// Counts the paint events of every widget while it lives.
+class PaintEvents : public QObject {
+ public:
+  PaintEvents() { qApp->installEventFilter(this); }
+  ~PaintEvents() override { qApp->removeEventFilter(this); }
+  PaintEvents(const PaintEvents&) = delete;
+  PaintEvents& operator=(const PaintEvents&) = delete;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) ++count;
+    return false;
+  }
+  int count = 0;
+};
 
 // One QApplication for the whole program, made off screen before the first test needs it.
 inline void ensureQt() {

@@ -2,7 +2,6 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
-#include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
@@ -168,18 +167,6 @@ TEST_F(HostLoopTest, AModelChangeByATimerIsOnScreenWhenTheLoopRests) {
   EXPECT_TRUE(runMainUntilStopped(host.threads()));
   EXPECT_EQ(shown, "after");
 }
-
-// Counts the paint events of every widget while it lives.
-class PaintEvents : public QObject {
- public:
-  PaintEvents() { qApp->installEventFilter(this); }
-  ~PaintEvents() override { qApp->removeEventFilter(this); }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && watched->isWidgetType()) ++count;
-    return false;
-  }
-  int count = 0;
-};
 
 TEST_F(HostLoopTest, AWindowThatDoesNotChangeLetsTheLoopRest) {
   desktop::Presenter presenter;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QMovie>
 #include <QWidget>
 #include <functional>
@@ -25,36 +24,26 @@ namespace {
 using nlohmann::json;
 using support::habitJson;
 
-// Paint passes over the windows of the application: rounds of Qt's event handling in which any
-// widget was painted.
-class PaintCounter : public QObject {
+// Paint passes: rounds of Qt's event handling in which any widget was painted.
+class PaintPasses {
  public:
-  PaintCounter() { qApp->installEventFilter(this); }
-  ~PaintCounter() override { qApp->removeEventFilter(this); }
-  PaintCounter(const PaintCounter&) = delete;
-  PaintCounter& operator=(const PaintCounter&) = delete;
-
   // Lets Qt handle what the last refresh asked of it; true when something was painted.
   bool handleQt() {
-    painted_ = false;
+    int before = paints_.count;
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    return painted_;
-  }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && watched->isWidgetType()) painted_ = true;
-    return false;
+    return paints_.count > before;
   }
   // Counts the frames the animations under `top` show from now on: each may paint once more.
   void watchAnimations(QWidget& top) {
     frames = 0;
     for (QMovie* movie : top.findChildren<QMovie*>())
-      QObject::connect(movie, &QMovie::frameChanged, this, [this] { ++frames; });
+      QObject::connect(movie, &QMovie::frameChanged, &paints_, [this] { ++frames; });
   }
   int frames = 0;
 
  private:
-  bool painted_ = false;
+  desktoptest::PaintEvents paints_;
 };
 
 class RepaintTest : public support::DayOfUseTest {
@@ -95,7 +84,7 @@ class RepaintTest : public support::DayOfUseTest {
   };
   QtReady qt_;  // before the widgets
   std::unique_ptr<desktop::Presenter> presenter = std::make_unique<desktop::Presenter>();
-  PaintCounter counter;
+  PaintPasses counter;
 };
 
 TEST_F(RepaintTest, AScreenThatDoesNotChangeIsNotPaintedAgain) {
