@@ -51,6 +51,10 @@ work=$(mktemp -d)
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  # What each measurement started, should it not have ended it itself.
+  for f in "$work"/*/pids; do
+    [ -f "$f" ] && xargs -r kill -KILL <"$f" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -123,22 +127,35 @@ PY
 # CPU ticks (user + system) of a process.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
-# measure SCREEN DISPLAY-NUMBER: writes "$work/SCREEN/result".
+# measure SCREEN: writes "$work/SCREEN/result".
 measure() {
-  local screen="$1" number="$2"
+  local screen="$1"
   local home="$work/$screen"
   mkdir -p "$home/home/.config/quorvel" "$home/run" "$home/fb"
   chmod 700 "$home/run"
   prepare_defaults "$home/home/.config/quorvel/app.quorvel.Quorvel.plist" "$screen"
-  Xvfb ":$number" -screen 0 1920x1080x24 -fbdir "$home/fb" >/dev/null 2>&1 &
+  # A display number no other server holds, told by the server itself: a display someone else
+  # runs is never used.
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -fbdir "$home/fb" 3>"$home/display" >/dev/null 2>&1 &
   local xvfb=$!
-  sleep 1
+  echo "$xvfb" >>"$home/pids"
+  for _ in $(seq 100); do
+    [ -s "$home/display" ] && break
+    sleep 0.1
+  done
+  local number
+  number=$(head -n 1 "$home/display")
+  if [ -z "$number" ]; then
+    echo "$screen: the X server did not start" >"$home/result"
+    kill "$xvfb" 2>/dev/null || true
+    return
+  fi
   (
     export HOME="$home/home" XDG_CONFIG_HOME="$home/home/.config" XDG_DATA_HOME="$home/home/.local/share"
     export XDG_RUNTIME_DIR="$home/run" DISPLAY=":$number"
     unset WAYLAND_DISPLAY QT_QPA_PLATFORM
     trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
-    echo $! >"$home/tray.pid"
+    echo $! >>"$home/pids"
     sleep 1
     exec /usr/bin/time -v -o "$home/time.txt" "$dir/quorvel" >"$home/stdout.txt" 2>"$home/stderr.txt"
   ) &
@@ -151,9 +168,9 @@ measure() {
   done
   if [ -z "$pid" ]; then
     echo "$screen: quorvel did not start" >"$home/result"
-    kill "$xvfb" "$(cat "$home/tray.pid" 2>/dev/null)" 2>/dev/null || true
     return
   fi
+  echo "$pid" >>"$home/pids"
   sleep 15
   local note=""
   if [ "$screen" = "countdown" ]; then
@@ -190,14 +207,13 @@ print(f'{s:<10} quorvel {100 * q / hz / $seconds:6.3f} %   X server {100 * x / h
   fi
   grep -i "tray" "$home/stderr.txt" >>"$home/result" ||
     echo "$screen: tray icon shown (no complaint on the standard error)" >>"$home/result"
-  kill "$(cat "$home/tray.pid")" "$xvfb" 2>/dev/null || true
+  xargs -r kill <"$home/pids" 2>/dev/null || true
+  rm -f "$home/pids"
 }
 
-number=$((90 + RANDOM % 100))
 for s in "${screens[@]}"; do
-  measure "$s" "$number" &
+  measure "$s" &
   pids+=($!)
-  number=$((number + 1))
 done
 wait "${pids[@]}" 2>/dev/null || true
 for s in "${screens[@]}"; do cat "$work/$s/result" 2>/dev/null || echo "$s: no result"; done
