@@ -107,12 +107,13 @@ TEST_F(RepaintTest, AScreenThatDoesNotChangeIsNotPaintedAgain) {
        }},
       {"shut-off cover", app::CURRENTSTATE::_SHUTOFFMAC_,
        [this] {
-         launchUsedBefore(at("2024-01-02 20:59:50"), settings(), "2024-01-02 07:30:00",
-                          [](support::Harness& h) {
-                            for (const char* key : {app::kUserdefaultsFocusSummaryShowedTillDate,
-                                                    app::kUserdefaultsEveningHabitsShowedTillDate})
-                              h.defaults().set(key, os::Value::date(support::at("2024-01-03 07:30:00")));
-                          });
+         launchUsedBefore(
+             at("2024-01-02 20:59:50"), settings(), "2024-01-02 07:30:00", [](support::Harness& machine) {
+               // The evening's screens are done: the night shows its cover only.
+               for (const char* key : {app::kUserdefaultsFocusSummaryShowedTillDate,
+                                       app::kUserdefaultsEveningHabitsShowedTillDate})
+                 machine.defaults().set(key, os::Value::date(support::at("2024-01-03 07:30:00")));
+             });
          h->advance(20);
        }},
   };
