@@ -304,6 +304,20 @@ def clock22(path):
     draw_png(path, (22, 22), parts)
 
 
+def clock22_tray(path, scale):
+    """The status clock for the tray: a white face in a blue ring with dark hands, so it reads on
+    dark panels (the face) and on light ones (the ring and hands) alike."""
+    def k(v):
+        return round(v * scale, 2)
+    c = k(11)
+    parts = [shape("#2E6F95", "#1D4E6B", k(1), f"ellipse {c},{c} {k(10)},{k(10)} 0,360"),
+             shape("white", "none", 0, f"ellipse {c},{c} {k(7)},{k(7)} 0,360"),
+             shape("none", "#1D4E6B", k(1.8), f"line {c},{c} {c},{k(6)}"),
+             shape("none", "#1D4E6B", k(1.8), f"line {c},{c} {k(14.5)},{k(13)}"),
+             shape("#1D4E6B", "none", 0, f"ellipse {c},{c} {k(1.3)},{k(1.3)} 0,360")]
+    draw_png(path, (round(22 * scale), round(22 * scale)), parts)
+
+
 def icon130(path):
     parts = [shape("#2E6F95", "#1D4E6B", 3, "roundrectangle 4,4 125,125 28,28"),
              shape("#3F86AE", "none", 0, "ellipse 65,68 50,50 0,360")]
@@ -344,6 +358,8 @@ def main():
     os.makedirs(OUT, exist_ok=True)
     with tempfile.TemporaryDirectory() as tmp:
         clock22(os.path.join(OUT, "clock22.png"))
+        clock22_tray(os.path.join(OUT, "clock22-tray.png"), 1)
+        clock22_tray(os.path.join(OUT, "clock22-tray@2x.png"), 2)
         icon130(os.path.join(OUT, "icon 130.png"))
         write_apng(os.path.join(OUT, "Waking up _ SMall.png"), waking_up(), tmp)
         write_apng(os.path.join(OUT, "Smile _Small.png"), smile(), tmp)

@@ -16,8 +16,8 @@
 #include <QApplication>
 #include <memory>
 
-#include "platform/desktop/desktop.h"
 #include "platform/desktop/display.h"
+#include "platform/desktop/linux/desktop.h"
 #endif
 
 int main() {

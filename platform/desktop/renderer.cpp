@@ -102,16 +102,32 @@ QWidget* Renderer::renderView(ui::View& view, QWidget* parent, double parentHeig
 
   const ui::Rect& f = view.frame();
   QRect geometry = qtRect(f, parentHeight);
-  if (w->geometry() != geometry) w->setGeometry(geometry);
+  if (node.geometry != geometry || stale) {
+    node.geometry = geometry;
+    if (w->geometry() != geometry) w->setGeometry(geometry);
+  }
   QString tip = qText(view.toolTip());
   if (w->toolTip() != tip) w->setToolTip(tip);
 
+  std::vector<QWidget*> children;
   for (const auto& sub : view.subviews()) {
-    if (QWidget* child = renderView(*sub, w, f.height())) child->raise();
+    if (QWidget* child = renderView(*sub, w, f.height())) children.push_back(child);
   }
+  stackChildren(*w, children);
   // After the subtree, so children are not shown one by one.
-  w->setVisible(!view.isHidden());
+  if (w->isHidden() != view.isHidden()) w->setVisible(!view.isHidden());
   return w;
+}
+
+void Renderer::stackChildren(QWidget& parent, const std::vector<QWidget*>& backToFront) {
+  // A raise repaints the raised widget even when it is already in front: only a change of order
+  // restacks, or every refresh would repaint the whole window.
+  size_t next = 0;
+  for (QObject* child : parent.children()) {
+    if (next < backToFront.size() && child == backToFront[next]) ++next;
+  }
+  if (next == backToFront.size()) return;
+  for (QWidget* child : backToFront) child->raise();
 }
 
 void Renderer::applyKind(ui::Window& window, WindowNode& node) {
@@ -148,9 +164,10 @@ void Renderer::applyKind(ui::Window& window, WindowNode& node) {
   node.flags = flags;
   node.modality = modality;
   node.parent = parent;
+  node.placed = QRect();  // a new native window is placed again
 }
 
-void Renderer::place(ui::Window& window, QWidget& top) {
+void Renderer::place(ui::Window& window, QWidget& top, QRect& placed) {
   const ui::Rect& f = window.frame();
   std::vector<ui::Screen> screens = modelScreens();
   std::optional<ui::Screen> screen = screens.empty() ? std::nullopt : window.screen();
@@ -169,12 +186,18 @@ void Renderer::place(ui::Window& window, QWidget& top) {
   bool borderless = (window.styleMask() & ui::StyleMask::titled) == 0 && window.role() != "menu";
   if (borderless && qs && covers(f, screen->frame)) {
     if (top.screen() != qs) top.setScreen(qs);
-    if (top.geometry() != qs->geometry()) top.setGeometry(qs->geometry());
+    if (placed != qs->geometry()) {
+      placed = qs->geometry();
+      if (top.geometry() != placed) top.setGeometry(placed);
+    }
     if (!(top.windowState() & Qt::WindowFullScreen))
       top.setWindowState(top.windowState() | Qt::WindowFullScreen);
     return;
   }
-  if (top.windowState() & Qt::WindowFullScreen) top.setWindowState(top.windowState() & ~Qt::WindowFullScreen);
+  if (top.windowState() & Qt::WindowFullScreen) {
+    top.setWindowState(top.windowState() & ~Qt::WindowFullScreen);
+    placed = QRect();
+  }
   // Off every screen, or on one Qt does not show: placed from the first screens.
   if (!qs || !screen) {
     std::vector<QScreen*> ordered = orderedScreens();
@@ -183,6 +206,10 @@ void Renderer::place(ui::Window& window, QWidget& top) {
   }
   ui::Rect modelScreen = screen ? screen->frame : ui::Rect(0, 0, 0, f.maxY());
   QRect geometry = qtGeometry(f, modelScreen, qs ? qs->geometry() : QRect());
+  // Where the model puts it, once: a window manager's own adjustment is not fought on every
+  // refresh.
+  if (placed == geometry) return;
+  placed = geometry;
   if (top.geometry() != geometry) top.setGeometry(geometry);
 }
 
@@ -202,7 +229,7 @@ QWidget* Renderer::render(ui::Window& window) {
   if (top->windowTitle() != title) top->setWindowTitle(title);
   setStyle(*top, QStringLiteral("#%1 { background-color: %2; }")
                      .arg(top->objectName(), rgbaText(window.backgroundColor)));
-  place(window, *top);
+  place(window, *top, node.placed);
 
   for (auto& entry : views_) entry.second.seen = false;
   const ui::Rect& f = window.frame();

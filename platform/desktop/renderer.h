@@ -121,6 +121,7 @@ class Renderer {
     std::weak_ptr<ui::View> view;
     const ViewRenderer* renderer = nullptr;
     bool seen = false;
+    QRect geometry;  // as last set
   };
   struct WindowNode {
     QPointer<QWidget> widget;
@@ -130,10 +131,13 @@ class Renderer {
     Qt::WindowFlags flags;
     Qt::WindowModality modality = Qt::NonModal;
     QPointer<QWidget> parent;
+    QRect placed;  // the geometry last set from the model (none while full screen is left)
   };
   void applyKind(ui::Window& window, WindowNode& node);
-  void place(ui::Window& window, QWidget& top);
+  void place(ui::Window& window, QWidget& top, QRect& placed);
   void restack(const std::vector<ui::Window*>& frontToBack);
+  // Puts `backToFront` (children of `parent`) in that order above its other children.
+  static void stackChildren(QWidget& parent, const std::vector<QWidget*>& backToFront);
   void focusKeyWindow();
   const ViewRenderer* rendererFor(const ui::View& view) const;
   // Renders `view` (and its subtree) under `parent`, whose model height is `parentHeight`.

@@ -1,5 +1,6 @@
 #include "platform/desktop/tray.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QIcon>
@@ -35,10 +36,25 @@ ui::Menu* openStatusMenu() {
   return menu && menu->isOpen() && menu->window() ? menu : nullptr;
 }
 
+// The program's name, then its state as the status item shows it: "Quorvel: OFF", its tool tip
+// on a line of its own.
 QString toolTipFor(const ui::Button& button) {
+  QString name = os::Host::isInstalled() ? qText(os::Host::current().bundle().name) : QString();
+  if (name.isEmpty()) name = QCoreApplication::applicationName();
   QString title = qText(button.title()), tip = qText(button.toolTip());
-  if (title.isEmpty() || title == tip) return tip;
-  return tip.isEmpty() ? title : title + QStringLiteral("\n") + tip;
+  QString first = title.isEmpty() ? name : name + QStringLiteral(": ") + title;
+  return tip.isEmpty() || tip == title ? first : first + QStringLiteral("\n") + tip;
+}
+
+// A bundle image's tray variant ("<name>-tray", drawn to read on dark and light panels alike)
+// where the bundle has one, else the image's own file.
+std::optional<QString> trayImageFile(const ui::Image& image, Renderer& renderer) {
+  if (image.source == ui::Image::Source::bundle) {
+    ui::Image variant = image;
+    variant.name += "-tray";
+    if (auto file = imageFile(variant, renderer)) return file;
+  }
+  return imageFile(image, renderer);
 }
 
 // The model frame of a Qt screen: the model screen of the same rank (as the renderer pairs
@@ -78,7 +94,7 @@ void Tray::sync() {
     QString image = button.image() ? qText(button.image()->description()) : QString();
     if (image_ != image) {
       image_ = image;
-      std::optional<QString> file = button.image() ? imageFile(*button.image(), renderer_) : std::nullopt;
+      std::optional<QString> file = button.image() ? trayImageFile(*button.image(), renderer_) : std::nullopt;
       if (!file && os::Host::isInstalled())
         if (auto logo = os::Host::current().bundle().pathForResource("logo", "png")) file = qText(*logo);
       iconFile_ = file.value_or(QString());

@@ -3,9 +3,11 @@
 //
 // Promises:
 //  - sync() shows the status item while the application runs, has one and it is visible: its
-//    button's image as the icon (the bundle's logo when it has none), its title and tool tip as
-//    the icon's tool tip. Unchanged state costs a few comparisons. Without a system tray it says so
-//    once on the standard error and goes on.
+//    button's image as the icon (the image's "<name>-tray" variant where the bundle has one, made
+//    to read on dark and light panels; the bundle's logo when it has no image), and as the icon's
+//    tool tip the program's name (the bundle's) with the button's title, its state ("Quorvel:
+//    OFF"), and the button's tool tip on the next line. Unchanged state costs a few comparisons
+//    and sets nothing. Without a system tray it says so once on the standard error and goes on.
 //  - A click on the icon reaches the status item on the main queue, never inline: a left click
 //    (Trigger) as userClick(), the context click as userClick(true); a left click while the
 //    item's menu is open closes it, as does one that comes just after the menu closed because

@@ -82,6 +82,8 @@ void load(ImageWidget& w, const ui::ImageView& view, Renderer& renderer) {
     QImageReader reader(*file);
     if (reader.supportsAnimation() && reader.imageCount() != 1) {
       w.movie = new QMovie(*file, QByteArray(), &w);
+      // Decoded once: a looping animation then costs a paint a frame, not a decode as well.
+      w.movie->setCacheMode(QMovie::CacheAll);
       QObject::connect(w.movie, &QMovie::frameChanged, &w, [&w] { w.update(); });
       w.movie->jumpToFrame(0);
       return;

@@ -19,7 +19,15 @@ class FieldLabel : public QLabel {
  public:
   using QLabel::QLabel;
   std::optional<ui::AttributedString> shownRich;
-  QString fontKey;
+  // What the role's font was last fitted to, and the fitted font.
+  struct Fit {
+    QFont font;
+    QSize box;
+    bool wrap = false;
+    QString text;
+    bool operator==(const Fit&) const = default;
+  };
+  std::optional<Fit> fittedTo;
   QFont font;
 };
 
@@ -99,16 +107,10 @@ void updateLabel(ui::TextField& field, FieldLabel& label, Renderer& renderer) {
   // A role's font fits the frame; the fit is measured again only when text, font or size change.
   QFont f = style.fontFor(field, field.font());
   if (field.font() == ui::Font{} && style.roleOf(field) != TextRole::body) {
-    QSize box(px(field.frame().width()), px(field.frame().height()));
-    QString key = QStringLiteral("%1|%2x%3|%4|%5")
-                      .arg(f.toString())
-                      .arg(box.width())
-                      .arg(box.height())
-                      .arg(wrap)
-                      .arg(plain);
-    if (label.fontKey != key) {
-      label.fontKey = key;
-      label.font = fitFont(f, plain, box, wrap);
+    FieldLabel::Fit fit{f, QSize(px(field.frame().width()), px(field.frame().height())), wrap, plain};
+    if (label.fittedTo != fit) {
+      label.font = fitFont(f, plain, fit.box, wrap);
+      label.fittedTo = std::move(fit);
     }
     f = label.font;
   }

@@ -3,8 +3,8 @@
 //
 // Promises:
 //  - Conversions never throw; colours out of range are clamped.
-//  - setStyle / setFontIfChanged set only what differs, so a refresh that changes nothing costs
-//    no restyle.
+//  - setStyle / setFontIfChanged set only what differs from what was last set, so a refresh that
+//    changes nothing costs no restyle and no repaint.
 //  - postInput hands a user's input to the model as one main-queue item; until it has run the
 //    widget counts as having pending input (a refresh keeps what the user did), and once the
 //    last one ran the widget is compared with the model again (takeSettled).
@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QPixmap>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -60,8 +61,13 @@ inline void setStyle(QWidget& w, const QString& style) {
   if (w.styleSheet() != style) w.setStyleSheet(style);
 }
 
+// Compared with the font last asked for, not with the widget's: a style sheet may give the widget
+// another one, and asking again on every refresh would restyle and repaint it each time.
 inline void setFontIfChanged(QWidget& w, const QFont& f) {
-  if (w.font() != f) w.setFont(f);
+  QVariant asked = w.property("quorvelFont");
+  if (asked.isValid() && asked.value<QFont>() == f) return;
+  w.setProperty("quorvelFont", f);
+  w.setFont(f);
 }
 
 // The control's font in the house style (its own font when it set one).

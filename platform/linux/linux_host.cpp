@@ -138,31 +138,32 @@ std::string LinuxHost::localeId() const { return currentLocaleId(); }
 std::string LinuxHost::systemVersion() const { return currentSystemVersion(); }
 
 uint64_t LinuxHost::heldModifierFlags() const {
-  FrontEnd* front = frontEnd_.load();
+  ui::Presentation* front = frontEnd_.load();
   return front ? front->heldModifierFlags() : 0;
 }
 
 std::vector<ui::Screen> LinuxHost::screens() {
-  if (FrontEnd* front = frontEnd_.load()) return front->screens();
+  if (ui::Presentation* front = frontEnd_.load()) return front->screens();
   return {ui::Screen{0, ui::Rect(0, 0, 1920, 1080)}};
 }
 
 // Headless, no one can answer an alert: it is dismissed without a button, so nothing is ever
 // confirmed on the user's behalf.
 int LinuxHost::runModalAlert(ui::Alert& alert) {
-  if (FrontEnd* front = frontEnd_.load()) return front->runModalAlert(alert);
+  if (ui::Presentation* front = frontEnd_.load()) return front->runModalAlert(alert);
   printAlert(alert);
   return -1;
 }
 
 void LinuxHost::beginSheetAlert(ui::Alert& alert, ui::Window& parent, std::function<void(int)> completion) {
-  if (FrontEnd* front = frontEnd_.load()) return front->beginSheetAlert(alert, parent, std::move(completion));
+  if (ui::Presentation* front = frontEnd_.load())
+    return front->beginSheetAlert(alert, parent, std::move(completion));
   printAlert(alert);
   if (completion) os::DispatchQueue::main().async([c = std::move(completion)] { c(-1); });
 }
 
 std::optional<std::vector<std::string>> LinuxHost::runModalPanel(ui::OpenPanel& panel) {
-  if (FrontEnd* front = frontEnd_.load()) return front->runModalPanel(panel);
+  if (ui::Presentation* front = frontEnd_.load()) return front->runModalPanel(panel);
   return std::nullopt;
 }
 

@@ -18,7 +18,6 @@
 
 #include "platform/linux/crash_reporter.h"
 #include "platform/linux/executor.h"
-#include "platform/linux/front_end.h"
 #include "platform/linux/http_client.h"
 #include "platform/linux/launch_agents.h"
 #include "platform/linux/login_items.h"
@@ -131,10 +130,11 @@ class LinuxHost : public os::Host, public ui::Backend {
   // Remembered; carried out by applicationDidTerminate().
   void relaunch() override { relaunchRequested_.store(true); }
 
-  // The front end that shows the program to the person; nullptr (the default) is headless. Set on
-  // the main thread; the front end must outlive its use (set nullptr before destroying it).
-  void setFrontEnd(FrontEnd* frontEnd) { frontEnd_.store(frontEnd); }
-  FrontEnd* frontEnd() const { return frontEnd_.load(); }
+  // The front end that shows the program to the person (a presenter's ui::Presentation); nullptr
+  // (the default) is headless. Set on the main thread; the front end must outlive its use (set
+  // nullptr before destroying it).
+  void setFrontEnd(ui::Presentation* frontEnd) { frontEnd_.store(frontEnd); }
+  ui::Presentation* frontEnd() const { return frontEnd_.load(); }
 
   // ui::Backend
   std::vector<ui::Screen> screens() override;
@@ -181,7 +181,7 @@ class LinuxHost : public os::Host, public ui::Backend {
   FeedUpdater updater_{notifications_};
   InstanceLock lock_;
   std::atomic<bool> relaunchRequested_{false};
-  std::atomic<FrontEnd*> frontEnd_{nullptr};
+  std::atomic<ui::Presentation*> frontEnd_{nullptr};
 };
 
 }  // namespace linuxhost

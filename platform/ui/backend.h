@@ -2,6 +2,7 @@
 // What the toolkit model needs of the host it is shown on. The installed os::Host implements this
 // interface too (the simulated machine, the headless Linux host, later the desktop presenter);
 // ui::backend() finds it there, so there is no second global.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,9 +23,13 @@ struct Screen {
   Rect frame;
 };
 
-class Backend {
+// What the host calls to show the program to the person: the screens, alerts, sheets and panels,
+// and the modifier keys held now. A desktop presenter implements it for a host that has one (the
+// Linux host asks it, when set, in place of its headless answers). Every call comes on the main
+// thread.
+class Presentation {
  public:
-  virtual ~Backend() = default;
+  virtual ~Presentation() = default;
 
   // Connected screens; the first is "the first screen".
   virtual std::vector<Screen> screens() = 0;
@@ -37,6 +42,14 @@ class Backend {
   // Runs a panel modally: the chosen paths, or nullopt for Cancel.
   virtual std::optional<std::vector<std::string>> runModalPanel(OpenPanel& panel) = 0;
 
+  // The platform's modifier bits (ModifierFlags) of the keys held now. A host's own
+  // os::Host::heldModifierFlags() answers this too.
+  virtual uint64_t heldModifierFlags() const = 0;
+};
+
+// The host's side: what it presents, and what it is told.
+class Backend : public Presentation {
+ public:
   // Told of what a renderer or a transcript shows.
   virtual void windowVisibilityChanged(Window& /*window*/, bool /*visible*/) {}
   virtual void viewControllerAppearance(ViewController& /*vc*/, Window& /*window*/, bool /*appeared*/) {}

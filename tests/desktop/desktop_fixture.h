@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
@@ -20,12 +21,16 @@ namespace desktoptest {
 
 class DesktopHost : public linuxtest::ExecutorHost, public ui::Backend {
  public:
-  DesktopHost() { bundle_.resourcesPath = QUORVEL_RESOURCES_DIR; }
+  DesktopHost() {
+    bundle_.name = "Quorvel";
+    bundle_.resourcesPath = QUORVEL_RESOURCES_DIR;
+  }
   const os::Bundle& bundle() const override { return bundle_; }
   std::vector<ui::Screen> screens() override { return {ui::Screen{1, ui::Rect(0, 0, 1920, 1080)}}; }
   int runModalAlert(ui::Alert&) override { return -1; }
   void beginSheetAlert(ui::Alert&, ui::Window&, std::function<void(int)>) override {}
   std::optional<std::vector<std::string>> runModalPanel(ui::OpenPanel&) override { return std::nullopt; }
+  uint64_t heldModifierFlags() const override { return 0; }
   void applicationDidTerminate() override {}
 
  private:
@@ -41,6 +46,20 @@ inline int pixelsUnlike(const QImage& image, QRect rect, QPoint reference) {
       if (image.pixel(x, y) != bg) ++count;
   return count;
 }
+
+// Counts the paint events of every widget while it lives.
+class PaintEvents : public QObject {
+ public:
+  PaintEvents() { qApp->installEventFilter(this); }
+  ~PaintEvents() override { qApp->removeEventFilter(this); }
+  PaintEvents(const PaintEvents&) = delete;
+  PaintEvents& operator=(const PaintEvents&) = delete;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) ++count;
+    return false;
+  }
+  int count = 0;
+};
 
 // One QApplication for the whole program, made off screen before the first test needs it.
 inline void ensureQt() {

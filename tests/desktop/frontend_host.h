@@ -7,7 +7,8 @@
 #include <QCoreApplication>
 #include <memory>
 
-#include "platform/desktop/frontend.h"
+#include "platform/desktop/linux/frontend.h"
+#include "platform/desktop/linux/host_loop.h"
 #include "platform/desktop/presenter.h"
 #include "platform/os/notifications.h"
 #include "tests/desktop/desktop_fixture.h"
@@ -27,7 +28,7 @@ class FrontWorkspace : public os::Workspace {
 
 class FrontEndHost : public DesktopHost {
  public:
-  linuxhost::FrontEnd* front = nullptr;
+  ui::Presentation* front = nullptr;
 
   std::vector<ui::Screen> screens() override { return front ? front->screens() : DesktopHost::screens(); }
   int runModalAlert(ui::Alert& alert) override { return front ? front->runModalAlert(alert) : -1; }
@@ -52,14 +53,14 @@ class FrontEndSession {
   FrontEndSession() {
     os::Host::install(&host);
     ui::Application::launch(ui::Program{});
-    presenter.attach(host.threads().mainLoop());
+    link.attach(host.threads().mainLoop());
     front = std::make_unique<desktop::DesktopFrontEnd>(presenter, host.executor());
     host.front = front.get();
   }
   ~FrontEndSession() {
     host.front = nullptr;
     front.reset();
-    presenter.detach();
+    link.detach();
     ui::Application::end();
     os::Host::install(nullptr);
   }
@@ -86,6 +87,7 @@ class FrontEndSession {
 
   FrontEndHost host;
   desktop::Presenter presenter;
+  desktop::HostLoop link{presenter};
   std::unique_ptr<desktop::DesktopFrontEnd> front;
 };
 

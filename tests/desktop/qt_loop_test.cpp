@@ -1,10 +1,11 @@
-#include "platform/desktop/qt_loop.h"
+#include "platform/desktop/linux/qt_loop.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -202,6 +203,50 @@ TEST_F(QtLoopTest, ObjectsDeletedLaterGoAtTheOutermostRestOnly) {
   EXPECT_TRUE(aliveInNestedRest);
   QCoreApplication::sendPostedEvents();
   EXPECT_TRUE(fromHandler.isNull());
+}
+
+}  // namespace
+}  // namespace desktoptest
+
+namespace desktoptest {
+namespace {
+
+TEST_F(QtLoopTest, TheHookBeforeARestIsLeftOutWhenQtRanOnlyItsOwnHousekeeping) {
+  int hooks = 0;
+  waiter.setBeforeWait([&] { ++hooks; });
+  // A rest that Qt's own timer ends at once, so no wait lasts its whole bound. (A timer of 0 ms
+  // would be a queued call, which may reach the model.)
+  auto briefRest = [&] {
+    QTimer::singleShot(1, &context, [] {});
+    waiter.wait(60);
+  };
+  Receiver receiver([] {});
+  QWidget widget;
+  struct Case {
+    const char* name;
+    std::function<void()> happen;  // before a rest that handles it
+    double rest;
+    bool hookAfter;
+  };
+  const Case cases[] = {
+      {"a repaint", [&] { QCoreApplication::postEvent(&widget, new QEvent(QEvent::UpdateRequest)); }, 60,
+       false},
+      {"Qt's own timer (an animation's frame)", [&] { QTimer::singleShot(1, &context, [] {}); }, 60, false},
+      {"an event that may reach the model",
+       [&] { QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User)); }, 60, true},
+      {"a wake-up (main-queue work)", [&] { waiter.wake(); }, 60, true},
+      {"a rest that outlasted its bound (the loop's timers are due)", [] {}, 0.005, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    waiter.wait(0);  // a poll: the next rest runs the hook, and then starts clean
+    briefRest();
+    hooks = 0;
+    c.happen();
+    waiter.wait(c.rest);
+    briefRest();
+    EXPECT_EQ(hooks > 0, c.hookAfter);
+  }
 }
 
 }  // namespace

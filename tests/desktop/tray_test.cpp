@@ -1,7 +1,10 @@
 #include "platform/desktop/tray.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QScreen>
+#include <cstdlib>
 
 #include "platform/ui/event.h"
 #include "platform/ui/menu.h"
@@ -50,19 +53,19 @@ TEST_F(TrayTest, IconFollowsTheStatusItemsImageTextsAndVisibility) {
   EXPECT_TRUE(tray->icon().isVisible());
   EXPECT_TRUE(tray->iconFile().endsWith("/logo.png")) << tray->iconFile().toStdString();
   EXPECT_FALSE(tray->icon().icon().isNull());
-  EXPECT_EQ(tray->icon().toolTip(), "25:00");
+  EXPECT_EQ(tray->icon().toolTip(), "Quorvel: 25:00");
 
   item().button().setImage(ui::Image::named("clock22"));
   item().button().setToolTip("Focus timer");
   tray->sync();
-  EXPECT_TRUE(tray->iconFile().endsWith("/clock22.png")) << tray->iconFile().toStdString();
-  EXPECT_EQ(tray->icon().toolTip(), "25:00\nFocus timer");
+  EXPECT_TRUE(tray->iconFile().endsWith("/clock22-tray.png")) << tray->iconFile().toStdString();
+  EXPECT_EQ(tray->icon().toolTip(), "Quorvel: 25:00\nFocus timer");
 
   item().button().setImage(ui::Image::named("no-such-image"));
   item().button().setTitle("");
   tray->sync();
   EXPECT_TRUE(tray->iconFile().endsWith("/logo.png"));
-  EXPECT_EQ(tray->icon().toolTip(), "Focus timer");
+  EXPECT_EQ(tray->icon().toolTip(), "Quorvel\nFocus timer");
 
   item().isVisible = false;
   tray->sync();
@@ -73,6 +76,55 @@ TEST_F(TrayTest, IconFollowsTheStatusItemsImageTextsAndVisibility) {
   ui::Application::end();
   tray->sync();
   EXPECT_FALSE(tray->icon().isVisible()) << "the application ended";
+}
+
+TEST_F(TrayTest, TheToolTipNamesTheProgramAndItsState) {
+  struct Case {
+    const char* title;
+    const char* toolTip;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"", "", "Quorvel"},
+      {"OFF", "", "Quorvel: OFF"},
+      {"CALL", "CALL", "Quorvel: CALL"},
+      {"FOCUS", "Until 17:00", "Quorvel: FOCUS\nUntil 17:00"},
+  };
+  item().button().setImage(ui::Image::named("clock22"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    item().button().setTitle(c.title);
+    item().button().setToolTip(c.toolTip);
+    tray->sync();
+    EXPECT_EQ(tray->icon().toolTip(), c.shown);
+  }
+}
+
+// Pixels of the icon drawn on a panel of `panel` that stand out from it (a luminance step of at
+// least a third).
+int standingOut(const QIcon& icon, QColor panel) {
+  QImage drawn(22, 22, QImage::Format_ARGB32);
+  drawn.fill(panel);
+  QPainter p(&drawn);
+  icon.paint(&p, drawn.rect());
+  p.end();
+  int count = 0;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x)
+      if (std::abs(qGray(drawn.pixel(x, y)) - qGray(panel.rgb())) >= 85) ++count;
+  return count;
+}
+
+TEST_F(TrayTest, TheStatusIconReadsOnDarkAndLightPanels) {
+  item().button().setImage(ui::Image::named("clock22"));
+  tray->sync();
+  ASSERT_FALSE(tray->icon().icon().isNull());
+  for (QColor panel :
+       {QColor(0x20, 0x20, 0x20), QColor(0x3c, 0x3f, 0x41), QColor(0xf0, 0xf0, 0xf0), QColor(Qt::white)}) {
+    SCOPED_TRACE(panel.name().toStdString());
+    // A sixth of its 22 x 22 square: a shape one sees at a glance, not a stray edge.
+    EXPECT_GE(standingOut(tray->icon().icon(), panel), 80);
+  }
 }
 
 TEST_F(TrayTest, ClicksReachTheStatusItemOnTheMainQueue) {

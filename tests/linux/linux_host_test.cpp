@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/linux/front_end.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/event.h"
 #include "tests/linux/linux_test_env.h"
@@ -11,7 +10,7 @@ namespace linuxhost {
 namespace {
 
 // Answers everything with marks of its own and records what it was asked.
-class RecordingFrontEnd : public FrontEnd {
+class RecordingFrontEnd : public ui::Presentation {
  public:
   std::vector<ui::Screen> screens() override {
     return {ui::Screen{7, ui::Rect(0, 0, 2560, 1440)}, ui::Screen{8, ui::Rect(2560, 0, 1280, 1024)}};

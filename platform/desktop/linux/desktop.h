@@ -8,12 +8,13 @@
 //    makes the host ask the desktop for screens, alerts, panels and held modifier keys.
 //  - Every refresh renders the model's windows, then brings the tray icon in step.
 //  - The destructor hands the host back its headless answers and takes everything down in the
-//    order that keeps no dangling reference (front end, tray, input, presenter).
+//    order that keeps no dangling reference (front end, tray, input, loop, presenter).
 //  Make and destroy on the main thread, never from inside a main-loop item.
 #include <memory>
 
-#include "platform/desktop/frontend.h"
 #include "platform/desktop/input.h"
+#include "platform/desktop/linux/frontend.h"
+#include "platform/desktop/linux/host_loop.h"
 #include "platform/desktop/presenter.h"
 #include "platform/desktop/tray.h"
 #include "platform/linux/linux_host.h"
@@ -34,6 +35,7 @@ class Desktop {
  private:
   linuxhost::LinuxHost& host_;
   std::unique_ptr<Presenter> presenter_;
+  std::unique_ptr<HostLoop> loop_;
   std::unique_ptr<Input> input_;
   std::unique_ptr<Tray> tray_;
   std::unique_ptr<DesktopFrontEnd> frontEnd_;

@@ -6,6 +6,12 @@
 //  - wait(s) runs beforeWait, then handles Qt's events, resting in Qt until an event comes, s
 //    seconds pass (a precise Qt timer) or wake() is called; wait(0) handles what is pending and
 //    rests not at all. s that is not finite rests until an event or a wake-up.
+//  - beforeWait is left out when nothing since it last ran can have changed the loop's work or
+//    the model: the waits in between rested (none was a wait(0)), none outlasted its bound (the
+//    loop's timers were not due) and none was woken, and Qt handled only events that reach no
+//    model code: paints, update, layout and polish requests, deferred deletes, children coming
+//    and going, and Qt's own timers (an animation's next frame, a caret's blink). The first wait
+//    runs it.
 //  - wake() is thread-safe and never lost: one that comes before a wait makes it return at once.
 //  - Re-entrant: a Qt event handler run by wait() (a click) may run a nested run loop, which
 //    waits again inside it.
@@ -19,6 +25,7 @@
 #include <QMetaObject>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 #include "platform/linux/executor.h"
@@ -49,11 +56,17 @@ class QtLoopWaiter : public linuxhost::LoopWaiter {
 
   std::function<void()> beforeWait_;
   int depth_ = 0;
+  // Since beforeWait last ran: a Qt event that may reach the model, a wait(0), a wake-up.
+  bool stirred_ = true;
+  // When the latest wait's bound ran out (the loop's next timer was due then).
+  double boundEnd_ = 0;
+  std::unique_ptr<QObject> watch_;  // the application's event filter that sets stirred_
   QMetaObject::Connection appGone_;
   std::mutex mutex_;
   std::condition_variable woken_;
   QAbstractEventDispatcher* dispatcher_ = nullptr;  // guarded by mutex_
   bool wakeSet_ = false;                            // guarded by mutex_; only without Qt
+  bool wokenSinceWait_ = false;                     // guarded by mutex_
 };
 
 }  // namespace desktop

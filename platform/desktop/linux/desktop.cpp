@@ -1,4 +1,4 @@
-#include "platform/desktop/desktop.h"
+#include "platform/desktop/linux/desktop.h"
 
 #include <QApplication>
 
@@ -12,7 +12,8 @@ Desktop::Desktop(QApplication& qt, linuxhost::LinuxHost& host) : host_(host) {
   input_ = std::make_unique<Input>(presenter_->renderer());
   tray_ = std::make_unique<Tray>(presenter_->renderer());
   presenter_->afterRefresh = [this] { tray_->sync(); };
-  presenter_->attach(host.threadExecutor().mainLoop());
+  loop_ = std::make_unique<HostLoop>(*presenter_);
+  loop_->attach(host.threadExecutor().mainLoop());
   frontEnd_ = std::make_unique<DesktopFrontEnd>(*presenter_, host.executor());
   frontEnd_->heldModifiers = [] { return Input::heldModifierFlags(); };
   host.setFrontEnd(frontEnd_.get());
@@ -24,7 +25,7 @@ Desktop::~Desktop() {
   presenter_->afterRefresh = nullptr;
   tray_.reset();
   input_.reset();
-  presenter_->detach();
+  loop_.reset();
   presenter_.reset();
 }
 

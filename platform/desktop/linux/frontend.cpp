@@ -1,4 +1,4 @@
-#include "platform/desktop/frontend.h"
+#include "platform/desktop/linux/frontend.h"
 
 #include <QFileDialog>
 #include <QGridLayout>

@@ -1,6 +1,7 @@
-#include "platform/desktop/presenter.h"
+#include "platform/desktop/linux/host_loop.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTimer>
@@ -14,12 +15,12 @@
 namespace desktoptest {
 namespace {
 
-class PresenterTest : public DesktopTest {
+class HostLoopTest : public DesktopTest {
  protected:
   linuxhost::ThreadRunLoop& loop() { return host.threads().mainLoop(); }
 };
 
-TEST_F(PresenterTest, TheHookRunsAfterEveryMainQueueItemUntilRemoved) {
+TEST_F(HostLoopTest, TheHookRunsAfterEveryMainQueueItemUntilRemoved) {
   std::vector<std::string> log;
   loop().setAfterEachItem([&] { log.push_back("after"); });
   os::DispatchQueue::main().async([&] { log.push_back("a"); });
@@ -35,9 +36,10 @@ TEST_F(PresenterTest, TheHookRunsAfterEveryMainQueueItemUntilRemoved) {
   EXPECT_EQ(log, std::vector<std::string>{"c"});
 }
 
-TEST_F(PresenterTest, ModelChangesAreOnScreenWhenTheirItemEnds) {
+TEST_F(HostLoopTest, ModelChangesAreOnScreenWhenTheirItemEnds) {
   desktop::Presenter presenter;
-  presenter.attach(loop());
+  desktop::HostLoop link(presenter);
+  link.attach(loop());
   auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 300, 200));
   window->setContentView(ui::View::make(ui::Rect(0, 0, 300, 200)));
   auto label = ui::TextField::label("before");
@@ -78,9 +80,10 @@ void postClick(QWidget* widget) {
   }
 }
 
-TEST_F(PresenterTest, AClickWaitingInQtReachesTheModelAfterTheItemNotInsideIt) {
+TEST_F(HostLoopTest, AClickWaitingInQtReachesTheModelAfterTheItemNotInsideIt) {
   desktop::Presenter presenter;
-  presenter.attach(loop());
+  desktop::HostLoop link(presenter);
+  link.attach(loop());
   auto window = shownWindow();
   auto button = ui::Button::make("Start");
   button->setFrame(ui::Rect(10, 10, 120, 30));
@@ -103,9 +106,10 @@ TEST_F(PresenterTest, AClickWaitingInQtReachesTheModelAfterTheItemNotInsideIt) {
   EXPECT_EQ(log, (std::vector<std::string>{"item", "item ends", "clicked"}));
 }
 
-TEST_F(PresenterTest, AClickWhileTheLoopIdlesReachesTheModel) {
+TEST_F(HostLoopTest, AClickWhileTheLoopIdlesReachesTheModel) {
   desktop::Presenter presenter;
-  presenter.attach(loop());
+  desktop::HostLoop link(presenter);
+  link.attach(loop());
   auto window = shownWindow();
   auto button = ui::Button::make("Stop");
   button->setFrame(ui::Rect(10, 10, 120, 30));
@@ -140,9 +144,10 @@ TEST_F(PresenterTest, AClickWhileTheLoopIdlesReachesTheModel) {
   }
 }
 
-TEST_F(PresenterTest, AModelChangeByATimerIsOnScreenWhenTheLoopRests) {
+TEST_F(HostLoopTest, AModelChangeByATimerIsOnScreenWhenTheLoopRests) {
   desktop::Presenter presenter;
-  presenter.attach(loop());
+  desktop::HostLoop link(presenter);
+  link.attach(loop());
   auto window = shownWindow();
   auto label = ui::TextField::label("before");
   window->contentView()->addSubview(label);
@@ -163,9 +168,34 @@ TEST_F(PresenterTest, AModelChangeByATimerIsOnScreenWhenTheLoopRests) {
   EXPECT_EQ(shown, "after");
 }
 
-TEST_F(PresenterTest, AClickInsideAModalLoopOpenedByAClickReachesTheModel) {
+TEST_F(HostLoopTest, AWindowThatDoesNotChangeLetsTheLoopRest) {
   desktop::Presenter presenter;
-  presenter.attach(loop());
+  desktop::HostLoop link(presenter);
+  link.attach(loop());
+  int refreshes = 0;
+  presenter.afterRefresh = [&] { ++refreshes; };
+  auto window = shownWindow();
+  for (double y : {10.0, 50.0, 90.0}) {
+    auto label = ui::TextField::label("still");
+    label->setFrame(ui::Rect(10, y, 200, 30));
+    window->contentView()->addSubview(label);
+  }
+  runMainQueue();
+  QCoreApplication::processEvents();  // the window's first paint
+  PaintEvents paints;
+  refreshes = 0;
+
+  // A rest that refreshed a window into a repaint would end at once and refresh again, without end.
+  os::Timer::scheduled(0.3, false, [&](os::Timer&) { host.threads().stopMain(); });
+  loop().run();
+  EXPECT_EQ(paints.count, 0);
+  EXPECT_LE(refreshes, 3);
+}
+
+TEST_F(HostLoopTest, AClickInsideAModalLoopOpenedByAClickReachesTheModel) {
+  desktop::Presenter presenter;
+  desktop::HostLoop link(presenter);
+  link.attach(loop());
   auto window = shownWindow();
   auto open = ui::Button::make("Open");
   open->setFrame(ui::Rect(10, 10, 120, 30));
@@ -195,16 +225,17 @@ TEST_F(PresenterTest, AClickInsideAModalLoopOpenedByAClickReachesTheModel) {
   EXPECT_EQ(log, (std::vector<std::string>{"open", "chosen", "closed"}));
 }
 
-TEST_F(PresenterTest, DetachStopsRefreshingAndLeavesQtAlone) {
+TEST_F(HostLoopTest, DetachStopsRefreshingAndLeavesQtAlone) {
   desktop::Presenter presenter;
-  presenter.attach(loop());
+  desktop::HostLoop link(presenter);
+  link.attach(loop());
   auto window = shownWindow();
   os::DispatchQueue::main().async([] {});
   runMainQueue();
   QWidget* top = presenter.renderer().widgetFor(*window);
   ASSERT_NE(top, nullptr);
 
-  presenter.detach();
+  link.detach();
   os::DispatchQueue::main().async([&] { window->setTitle("later"); });
   runMainQueue();
   EXPECT_EQ(top->windowTitle(), "");
@@ -221,7 +252,7 @@ TEST_F(PresenterTest, DetachStopsRefreshingAndLeavesQtAlone) {
 
   // Destroyed while attached: the loop no longer calls it.
   {
-    desktop::Presenter other;
+    desktop::HostLoop other(presenter);
     other.attach(loop());
   }
   int ran = 0;

@@ -1,6 +1,7 @@
 #pragma once
-// The desktop's answers to the Linux host (linuxhost::FrontEnd): Qt's screens, alerts and sheets
-// drawn as dialogs of their own model windows, open panels as Qt file dialogs.
+// The Linux host's front end: the desktop's answers to ui::Presentation, what the host asks it.
+// Qt's screens, alerts and sheets drawn as dialogs of their own model windows, open panels as Qt
+// file dialogs.
 //
 // Promises:
 //  - screens(): Qt's screens, the primary first, in model coordinates (y up from the bottom of
@@ -23,9 +24,9 @@
 //  - Sets on the presenter's renderer: qtScreenFor (by these ids), userClose (for the dialogs it
 //    runs), and keyWindow (the running application's key window) when none was set; the
 //    destructor takes back the first two.
-//  Qt input must reach Qt while the nested loops run (the attached presenter rests in Qt). Make,
-//  use and destroy on the main thread once a QApplication exists; the presenter and the executor
-//  outlive it.
+//  Qt input must reach Qt while the nested loops run (the host's loop rests in Qt: HostLoop).
+//  Make, use and destroy on the main thread once a QApplication exists; the presenter and the
+//  executor outlive it.
 #include <QObject>
 #include <QPointer>
 #include <QScreen>
@@ -37,13 +38,13 @@
 #include <vector>
 
 #include "platform/desktop/presenter.h"
-#include "platform/linux/front_end.h"
 #include "platform/os/runloop.h"
 #include "platform/ui/alert.h"
+#include "platform/ui/backend.h"
 
 namespace desktop {
 
-class DesktopFrontEnd : public linuxhost::FrontEnd {
+class DesktopFrontEnd : public ui::Presentation {
  public:
   // The presenter renders the model's windows, at once where a dialog must be up before its loop.
   DesktopFrontEnd(Presenter& presenter, os::Executor& executor);

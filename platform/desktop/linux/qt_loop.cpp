@@ -1,4 +1,4 @@
-#include "platform/desktop/qt_loop.h"
+#include "platform/desktop/linux/qt_loop.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -26,6 +26,38 @@ class DepthScope {
   int& depth_;
 };
 
+double steadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Marks what Qt handles that may reach model code: anything but its own housekeeping.
+class EventWatch : public QObject {
+ public:
+  explicit EventWatch(bool& stirred) : stirred_(stirred) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Paint:
+      case QEvent::UpdateRequest:
+      case QEvent::UpdateLater:
+      case QEvent::LayoutRequest:
+      case QEvent::DeferredDelete:
+      case QEvent::Polish:
+      case QEvent::PolishRequest:
+      case QEvent::ChildAdded:
+      case QEvent::ChildPolished:
+      case QEvent::ChildRemoved:
+      case QEvent::Timer:
+        break;
+      default:
+        stirred_ = true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  bool& stirred_;
+};
+
 }  // namespace
 
 QtLoopWaiter::QtLoopWaiter() { useQt(); }
@@ -46,6 +78,8 @@ bool QtLoopWaiter::useQt() {
       std::lock_guard<std::mutex> gone(mutex_);
       dispatcher_ = nullptr;
     });
+    watch_ = std::make_unique<EventWatch>(stirred_);
+    app->installEventFilter(watch_.get());
   }
   // A wake-up that came while Qt was not there yet.
   if (wakeSet_) dispatcher_->wakeUp();
@@ -55,6 +89,7 @@ bool QtLoopWaiter::useQt() {
 
 void QtLoopWaiter::wake() {
   std::lock_guard<std::mutex> lock(mutex_);
+  wokenSinceWait_ = true;
   if (dispatcher_) {
     // Qt's wake-up is sticky: a wait that has not begun yet returns at once.
     dispatcher_->wakeUp();
@@ -65,7 +100,18 @@ void QtLoopWaiter::wake() {
 }
 
 void QtLoopWaiter::wait(double seconds) {
-  if (beforeWait_) beforeWait_();
+  bool woken;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    woken = wokenSinceWait_;
+    wokenSinceWait_ = false;
+  }
+  if (stirred_ || woken || steadySeconds() >= boundEnd_) {
+    if (beforeWait_) beforeWait_();
+    // After the hook: what its own work made Qt handle is not news.
+    stirred_ = false;
+  }
+  boundEnd_ = seconds > 0 ? steadySeconds() + seconds : 0;
   if (!useQt()) {
     restWithoutQt(seconds);
     return;

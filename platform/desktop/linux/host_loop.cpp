@@ -1,0 +1,23 @@
+#include "platform/desktop/linux/host_loop.h"
+
+namespace desktop {
+
+void HostLoop::attach(linuxhost::ThreadRunLoop& mainLoop) {
+  detach();
+  loop_ = &mainLoop;
+  loop_->setAfterEachItem([this] { presenter_.refresh(); });
+  if (!waiter_) {
+    waiter_ = std::make_unique<QtLoopWaiter>();
+    waiter_->setBeforeWait([this] { presenter_.refresh(); });
+  }
+  loop_->setWaiter(waiter_.get());
+}
+
+void HostLoop::detach() {
+  if (!loop_) return;
+  loop_->setWaiter(nullptr);
+  loop_->setAfterEachItem(nullptr);
+  loop_ = nullptr;
+}
+
+}  // namespace desktop

@@ -1,0 +1,143 @@
+// The program's full-screen screens on the simulated machine, refreshed by the presenter as the
+// host's loop does: a screen that does not change is not painted again, a count-down is painted
+// once for each tick.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QMovie>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "app/routine/mainWindowController.h"
+#include "app/shared/controllers.h"
+#include "app/shared/state.h"
+#include "platform/desktop/presenter.h"
+#include "platform/os/value.h"
+#include "tests/desktop/desktop_fixture.h"
+#include "tests/support/day.h"
+#include "tests/support/harness.h"
+
+namespace {
+
+using nlohmann::json;
+using support::habitJson;
+
+// Paint passes: rounds of Qt's event handling in which any widget was painted.
+class PaintPasses {
+ public:
+  // Lets Qt handle what the last refresh asked of it; true when something was painted.
+  bool handleQt() {
+    int before = paints_.count;
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return paints_.count > before;
+  }
+  // Counts the frames the animations under `top` show from now on: each may paint once more.
+  void watchAnimations(QWidget& top) {
+    frames = 0;
+    for (QMovie* movie : top.findChildren<QMovie*>())
+      QObject::connect(movie, &QMovie::frameChanged, &paints_, [this] { ++frames; });
+  }
+  int frames = 0;
+
+ private:
+  desktoptest::PaintEvents paints_;
+};
+
+class RepaintTest : public support::DayOfUseTest {
+ protected:
+  void TearDown() override {
+    presenter.reset();
+    h.reset();
+  }
+
+  static support::HarnessOptions at(const char* start) {
+    support::HarnessOptions o;
+    o.start = start;
+    o.screens = {ui::Rect(0, 0, 800, 800)};  // the size of Qt's off-screen one
+    return o;
+  }
+  static json settings() {
+    return support::daySettings(json::array({habitJson("Water", 60), habitJson("Stretch", 120)}),
+                                json::array(), json::array({habitJson("Walk", 30)}));
+  }
+
+  // Simulated seconds in quarter-second steps, each followed by the presenter's refresh and Qt's
+  // event handling, as the host's loop rests between timers: how many steps painted.
+  int paintsOver(double seconds) {
+    presenter->refresh();
+    counter.handleQt();  // the screen as it first shows
+    counter.watchAnimations(*presenter->renderer().widgetFor(*app::mainWindowControllerObj()->window()));
+    int paints = 0;
+    for (double t = 0; t < seconds; t += 0.25) {
+      h->advance(0.25);
+      presenter->refresh();
+      if (counter.handleQt()) ++paints;
+    }
+    return paints;
+  }
+
+  struct QtReady {
+    QtReady() { desktoptest::ensureQt(); }
+  };
+  QtReady qt_;  // before the widgets
+  std::unique_ptr<desktop::Presenter> presenter = std::make_unique<desktop::Presenter>();
+  PaintPasses counter;
+};
+
+TEST_F(RepaintTest, AScreenThatDoesNotChangeIsNotPaintedAgain) {
+  struct Case {
+    const char* name;
+    app::CURRENTSTATE state;
+    std::function<void()> reach;
+  };
+  const Case cases[] = {
+      {"first-run welcome", app::CURRENTSTATE::_BREATHING_,
+       [this] {
+         h.reset();
+         h = std::make_unique<support::Harness>(at("2024-01-02 10:00:00"));
+         h->advance(1);
+       }},
+      {"morning list past its reflection count-down", app::CURRENTSTATE::_MORNING_HABIT_,
+       [this] {
+         launchUsedBefore(at("2024-01-02 07:30:00"), settings(), "2024-01-01 07:30:00");
+         h->advance(31);
+       }},
+      {"shut-off cover", app::CURRENTSTATE::_SHUTOFFMAC_,
+       [this] {
+         launchUsedBefore(
+             at("2024-01-02 20:59:50"), settings(), "2024-01-02 07:30:00", [](support::Harness& machine) {
+               // The evening's screens are done: the night shows its cover only.
+               for (const char* key : {app::kUserdefaultsFocusSummaryShowedTillDate,
+                                       app::kUserdefaultsEveningHabitsShowedTillDate})
+                 machine.defaults().set(key, os::Value::date(support::at("2024-01-03 07:30:00")));
+             });
+         h->advance(20);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.reach();
+    ASSERT_EQ(app::currentState, c.state);
+    ASSERT_TRUE(blockingWindowVisible());
+    // Animations run on Qt's clock, not the simulated one: their frames may paint too.
+    EXPECT_LE(paintsOver(10), 1 + counter.frames);
+    presenter->refresh();
+    EXPECT_TRUE(presenter->renderer().widgetFor(*app::mainWindowControllerObj()->window())->isVisible());
+  }
+}
+
+TEST_F(RepaintTest, ACountDownIsPaintedOnceForEachTick) {
+  launchUsedBefore(at("2024-01-02 07:30:00"), settings(), "2024-01-01 07:30:00");
+  h->advance(31);
+  ASSERT_EQ(h->driver().click("btnStartFirstHabit"), "");
+  h->advance(1);
+  ASSERT_EQ(app::currentAction, app::ACTION::_RUNNING_);
+  int paints = paintsOver(10);
+  EXPECT_GE(paints, 9);
+  EXPECT_LE(paints, 11 + counter.frames);
+}
+
+}  // namespace
