@@ -1,50 +1,64 @@
 #!/usr/bin/env bash
 # Fails when a file includes a folder on a higher floor: scripts/check_includes.sh [ROOT]
-# Each folder lists the project folders its files may include; anything else of the project's is
-# an upward (or sideways) include. System and library headers are not checked.
+# Each folder lists the project folders its files may include (the most specific folder's rule
+# holds); anything else of the project's is an upward or sideways include. System and library
+# headers are not checked.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
 
 subsystems="app/routine app/focus app/leaving app/preferences"
-declare -A allowed=(
-  [platform/os]="platform/os"
-  [platform/ui]="platform/ui platform/os"
-  [platform/sim]="platform/sim platform/ui platform/os"
-  [platform/linux]="platform/linux platform/ui platform/os"
-  [platform/desktop]="platform/desktop platform/linux platform/ui platform/os"
-  [app/shared]="app/shared platform/ui platform/os"
-  [app/controls]="app/controls app/shared platform/ui platform/os"
-  [app/routine]="$subsystems app/controls app/shared platform/ui platform/os"
-  [app/focus]="$subsystems app/controls app/shared platform/ui platform/os"
-  [app/leaving]="$subsystems app/controls app/shared platform/ui platform/os"
-  [app/preferences]="$subsystems app/controls app/shared platform/ui platform/os"
-  [app/shell]="app app/shell $subsystems app/controls app/shared platform/ui platform/os"
-  [app]="app app/shell $subsystems app/controls app/shared platform/ui platform/os"
-)
+below_subsystems="app/controls app/shared platform/ui platform/os"
+rules="
+platform/os            platform/os
+platform/ui            platform/ui platform/os
+platform/sim           platform/sim platform/ui platform/os
+platform/linux         platform/linux platform/ui platform/os
+platform/desktop       platform/desktop platform/ui platform/os
+platform/desktop/linux platform/desktop/linux platform/desktop platform/linux platform/ui platform/os
+app/shared             app/shared platform/ui platform/os
+app/controls           app/controls app/shared platform/ui platform/os
+app/routine            $subsystems $below_subsystems
+app/focus              $subsystems $below_subsystems
+app/leaving            $subsystems $below_subsystems
+app/preferences        $subsystems $below_subsystems
+app/shell              app/top app/shell $subsystems $below_subsystems
+app/top                app/top app/shell $subsystems $below_subsystems
+"
 
-status=0
-for folder in "${!allowed[@]}"; do
-  [ -d "$folder" ] || continue
-  depth=""
-  # app/ itself holds only the top-level files; its subfolders have rules of their own.
-  [ "$folder" = app ] && depth="-maxdepth 1"
-  while IFS= read -r file; do
-    while IFS= read -r line; do
-      target=${line#*\"}
-      target=${target%%\"*}
-      case "$target" in app/* | platform/* | tools/* | tests/*) ;; *) continue ;; esac
-      # "app" alone stands for the top-level files, not for every folder under it.
-      dir=${target%/*}
-      ok=0
-      for prefix in ${allowed[$folder]}; do
-        if [ "$dir" = "$prefix" ] || { [ "$prefix" != app ] && [[ "$dir" == "$prefix"/* ]]; }; then ok=1; break; fi
-      done
-      if [ $ok = 0 ]; then
-        echo "$file: includes $target, above its floor (allowed: ${allowed[$folder]})" >&2
-        status=1
-      fi
-    done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
-  done < <(find "$folder" $depth -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.in' \))
-done
-exit $status
+# file:line:#include "target" for every project include, then one awk pass over them.
+grep -rnE --include='*.h' --include='*.cpp' --include='*.in' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(app|platform)/' app platform |
+  awk -v rules="$rules" '
+    BEGIN {
+      n = split(rules, lines, "\n")
+      for (i = 1; i <= n; i++) {
+        if (split(lines[i], f, " ") < 2) continue
+        key = f[1]; allowed[key] = ""
+        for (j = 2; j in f; j++) allowed[key] = allowed[key] " " f[j]
+        delete f
+      }
+    }
+    # The folder of a path; "app/top" stands for the files directly in app/.
+    function folder(path,   d) {
+      d = path; sub(/\/[^\/]*$/, "", d)
+      return d == "app" ? "app/top" : d
+    }
+    # The most specific rule for a folder: the longest key it lies in.
+    function ruleOf(dir,   k, best) {
+      best = ""
+      for (k in allowed)
+        if ((dir == k || index(dir, k "/") == 1) && length(k) > length(best)) best = k
+      return best
+    }
+    {
+      file = $0; sub(/:.*/, "", file)
+      target = $0; sub(/^[^"]*"/, "", target); sub(/".*/, "", target)
+      rule = ruleOf(folder(file))
+      if (rule == "") next
+      tdir = folder(target); ok = 0
+      m = split(allowed[rule], a, " ")
+      for (i = 1; i <= m; i++) if (tdir == a[i] || index(tdir, a[i] "/") == 1 && a[i] != "app/top") ok = 1
+      if (!ok) { printf "%s: includes %s, above its floor (allowed:%s)\n", file, target, allowed[rule] > "/dev/stderr"; bad = 1 }
+    }
+    END { exit bad }
+  '

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,16 @@ class Program {
 
   bool started() const { return pid_ > 0; }
   void signal(int number) { kill(pid_, number); }
+  // Whether its handler for `number` is installed (the caught-signal mask the kernel reports).
+  bool catches(int number) const {
+    std::istringstream status(testing::readFile("/proc/" + std::to_string(pid_) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("SigCgt:", 0) != 0) continue;
+      const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+      return (mask >> (number - 1)) & 1u;
+    }
+    return false;
+  }
   // The wait status once it has ended within `seconds`; nullopt while it runs.
   std::optional<int> wait(double seconds) {
     testing::eventually(
@@ -189,6 +200,8 @@ TEST_F(ProgramTest, ARelaunchedInstanceWaitsForTheOneItReplaces) {
   // It takes over the lock and runs on.
   EXPECT_TRUE(testing::eventually([] { return !InstanceLock().acquire(instanceLockPath(), 0); }));
   EXPECT_FALSE(relaunched.wait(0)) << relaunched.errors();
+  // Its handlers come just after the lock; a signal before them would end it the default way.
+  ASSERT_TRUE(testing::eventually([&] { return relaunched.catches(SIGTERM); }));
   relaunched.signal(SIGTERM);
   std::optional<int> status = relaunched.wait(1.0);
   EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(status);
