@@ -106,7 +106,9 @@ TEST_F(RoutineRunnerTest, ABreakRunsItsIncludedActivitiesThenTheOneItAnnounced) 
       ASSERT_EQ(walk.announced.size(), walk.ran.size());
       // Each finished screen announces what runs next; the last offers the unlock.
       for (size_t i = 0; i + 1 < walk.ran.size(); ++i) EXPECT_EQ(walk.announced[i], walk.ran[i + 1]);
-      if (!walk.announced.empty()) EXPECT_EQ(walk.announced.back(), "");
+      if (!walk.announced.empty()) {
+        EXPECT_EQ(walk.announced.back(), "");
+      }
       if (!row.optional.empty()) drawn.insert(walk.ran.back());
     }
     EXPECT_EQ(drawn, std::set<std::string>(row.optional.begin(), row.optional.end()));
