@@ -9,10 +9,4 @@ if [ "${1:-}" = "--sanitize" ]; then
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 cd "$dir"
-# A rare hang of one loopback HTTP test is still being looked into: that test alone runs once more
-# when it fails; every other test runs once.
-retried='^HttpTest\.ShutdownDropsPendingTransfersWithoutWaiting$'
-status=0
-ctest --output-on-failure --parallel "$(nproc)" --timeout 300 -E "$retried" || status=$?
-ctest --output-on-failure --timeout 300 --no-tests=error -R "$retried" --repeat until-pass:2 || status=$?
-exit "$status"
+ctest --output-on-failure --parallel "$(nproc)" --timeout 300

@@ -122,6 +122,8 @@ class HttpTest : public ::testing::Test {
     port = server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
     serverThread = std::thread([this] { server.listen_after_bind(); });
+    // A stop() before the server runs is lost, and its thread would then wait in accept() for good.
+    ASSERT_TRUE(testing::eventually([this] { return server.is_running(); }));
   }
   void TearDown() override {
     host.reset();  // no completion can come after this; curl's kept-alive connections close

@@ -52,6 +52,8 @@ class UpdaterTest : public ::testing::Test {
     port = server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
     serverThread = std::thread([this] { server.listen_after_bind(); });
+    // A stop() before the server runs is lost, and its thread would then wait in accept() for good.
+    ASSERT_TRUE(testing::eventually([this] { return server.is_running(); }));
   }
   void TearDown() override {
     host.reset();
