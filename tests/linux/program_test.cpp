@@ -25,6 +25,14 @@
 namespace linuxhost {
 namespace {
 
+// A signal ends the program within a second; a sanitizer build checks every byte it frees and
+// looks for leaks at exit, so it is given longer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kEndsWithin = 10.0;
+#else
+constexpr double kEndsWithin = 1.0;
+#endif
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
@@ -159,8 +167,8 @@ TEST_F(ProgramTest, ATerminationSignalEndsItAtOnceWithItsDefaultsWhole) {
 
     const auto sent = Clock::now();
     program.signal(signal);
-    std::optional<int> status = program.wait(1.0);
-    EXPECT_LT(secondsSince(sent), 1.0);
+    std::optional<int> status = program.wait(kEndsWithin);
+    EXPECT_LT(secondsSince(sent), kEndsWithin);
     ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(status) << "\n"
                                                                            << program.errors();
     // It ended through the application's termination, not the refusable request.
@@ -196,14 +204,14 @@ TEST_F(ProgramTest, ARelaunchedInstanceWaitsForTheOneItReplaces) {
   Program relaunched(environment({"QUORVEL_RELAUNCHED=1"}), env.path("relaunched"));
   EXPECT_FALSE(relaunched.wait(1.0)) << relaunched.errors();
   first.signal(SIGTERM);
-  ASSERT_TRUE(first.wait(1.0));
+  ASSERT_TRUE(first.wait(kEndsWithin));
   // It takes over the lock and runs on.
   EXPECT_TRUE(testing::eventually([] { return !InstanceLock().acquire(instanceLockPath(), 0); }));
   EXPECT_FALSE(relaunched.wait(0)) << relaunched.errors();
   // Its handlers come just after the lock; a signal before them would end it the default way.
   ASSERT_TRUE(testing::eventually([&] { return relaunched.catches(SIGTERM); }));
   relaunched.signal(SIGTERM);
-  std::optional<int> status = relaunched.wait(1.0);
+  std::optional<int> status = relaunched.wait(kEndsWithin);
   EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(status);
 }
 
