@@ -70,8 +70,12 @@ TEST_F(RoutineScreenTest, TheTitleDrawsInsideItsFrameNothingWhenHiddenAndTheStar
   QRect above(title.left(), title.top() - 6, title.width(), 4);
   EXPECT_EQ(desktoptest::pixelsUnlike(image, above, background), 0);
 
+  // Hidden, its widget goes (the column closes the gap, so its old place shows other views).
   onMain([&] { list().lblTitle->setHidden(true); });
-  EXPECT_EQ(desktoptest::pixelsUnlike(draw(), title, background), 0);
+  draw();
+  QWidget* hidden = renderer->widgetFor(*list().lblTitle);
+  EXPECT_TRUE(!hidden || !hidden->isVisible());
+  onMain([&] { list().lblTitle->setHidden(false); });
 
   // Once the count-down is over the start button is drawn, and a click on it starts the habit.
   h->advance(30);
