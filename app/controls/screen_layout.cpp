@@ -225,6 +225,9 @@ struct ScreenColumn::Placer {
       }
       rows.push_back({v});
     }
+    for (auto& row : rows)
+      std::stable_sort(row.begin(), row.end(),
+                       [&](ui::View* a, ui::View* b) { return designOf(*a).minX() < designOf(*b).minX(); });
     struct Placed {
       std::vector<ui::Size> sizes;
       double width = 0, height = 0;
