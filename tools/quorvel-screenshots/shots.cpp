@@ -60,8 +60,8 @@ nlohmann::json habit(const char* name, int seconds) {
   return nlohmann::json{{"name", name}, {"durationSeconds", seconds}, {"videoUrl", nlohmann::json::array()}};
 }
 
-// The first habit has a video (its panel and the mascot above the title), the second a count to
-// log, the third a long name.
+// The first habit has a video (its panel and the mascot above the title), the second a long name
+// (its start button wraps), the third a count to log.
 nlohmann::json settings() {
   nlohmann::json stretch = habit("Stretch", 120);
   stretch["videoUrl"] = {"https://www.youtube.com/watch?v=quorvel0001"};
@@ -70,7 +70,7 @@ nlohmann::json settings() {
   water["logQuantityQuestion"] = "How many glasses of water did you drink with <activity>?";
   return {
       {"morningHabits",
-       {stretch, water, habit("Plan the day: the three things that matter most and the first step of each", 300),
+       {stretch, habit("Plan the day: the three things that matter most and the first step of each", 300), water,
         habit("Read", 300)}},
       {"eveningHabits", {habit("Tidy the desk", 300), habit("Write tomorrow's list", 180)}},
       {"breakActivities", {habit("Walk around", 300)}},
@@ -142,8 +142,11 @@ std::vector<Sequence> sequences() {
          [](Stage& s) {
            s.advance(30);
            std::string problem = s.click("btnStartFirstHabit");
-           if (problem.empty()) problem = s.advance(121);
-           if (problem.empty()) problem = s.click("btnMain");
+           // Past the first two habits to the one with a count.
+           for (double seconds : {121, 301}) {
+             if (problem.empty()) problem = s.advance(seconds);
+             if (problem.empty()) problem = s.click("btnMain");
+           }
            return problem.empty() ? s.advance(61) : problem;
          }}}},
       {"2024-01-02 09:00:00",
