@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Draws the program's main screens into docs/screenshots/ (or the folder given):
+# Draws the program's main screens into docs/screenshots/SIZE/ (or the folder given), at
+# 1920x1080 and at 1366x768:
 #   scripts/screenshots.sh [OUTDIR] [NAME...]
 # The program runs on the simulated machine in virtual time and Qt draws off screen, so no window
 # appears and the pictures are the same on every run (fonts apart).
@@ -31,6 +32,8 @@ if ! grep -q '^quorvel_screenshots:' <(cmake --build "$dir" --target help); then
 fi
 cmake --build "$dir" --parallel "$(nproc)" --target quorvel-screenshots >&2
 
-mkdir -p "$out"
-QT_QPA_PLATFORM=offscreen "$dir/quorvel-screenshots" "$out" "$@"
-ls -l "$out"/*.png
+for size in 1920x1080 1366x768; do
+  mkdir -p "$out/$size"
+  QT_QPA_PLATFORM=offscreen "$dir/quorvel-screenshots" --size "$size" "$out/$size" "$@"
+done
+ls -l "$out"/*/*.png

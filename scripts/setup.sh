@@ -12,6 +12,8 @@ packages=(
   clang-format qt6-base-dev
   # Running with windows: X11 and Wayland plugins, fonts, desktop notifications, sound playback.
   qt6-qpa-plugins qt6-wayland fonts-dejavu-core fonts-noto-color-emoji libnotify-bin pulseaudio-utils
+  # The program test's own X server, and its look at the stacking order.
+  xvfb libxcb1-dev
   # The Debian package (scripts/package.sh): its library dependencies are found with these.
   dpkg-dev file
 )

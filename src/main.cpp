@@ -1,11 +1,14 @@
 // The program's entry on Linux: the real host, then the application on the main run loop.
 #include <cstdio>
+#include <functional>
+#include <string>
 
 #include "app/shared/build_settings.h"
 #include "app/shell/program.h"
 #include "platform/linux/crash_reporter.h"
 #include "platform/linux/launch_agents.h"
 #include "platform/linux/linux_host.h"
+#include "platform/linux/local_socket.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/system_info.h"
 #include "platform/os/host.h"
@@ -27,6 +30,8 @@ int main() {
       linuxhost::executablePath(), QUORVEL_INSTALLED_RESOURCES, QUORVEL_RESOURCES_DIR));
   if (!host.acquireInstanceLock(relaunched ? linuxhost::kRelaunchLockWaitSeconds : 0)) {
     if (host.instanceLockError() == "held by another process") {
+      // The running one brings its screen to the front, if it shows one.
+      linuxhost::askLocal(linuxhost::instanceSocketPath(host.bundle().identifier), linuxhost::kFrontRequest);
       std::fprintf(stderr, "Quorvel is already running.\n");
       return linuxhost::kAlreadyRunningExitStatus;
     }
@@ -58,8 +63,21 @@ int main() {
     std::fprintf(stderr, "quorvel: running without windows: %s\n", display.reason.c_str());
   }
 #endif
+  // A second start asks here for the windows to come to the front (answered on the main queue).
+  std::function<void()> raiseWindows = [] {};
+#ifdef QUORVEL_DESKTOP
+  raiseWindows = [&desk] {
+    if (desk) desk->raiseWindows();
+  };
+#endif
+  linuxhost::LocalRequests requests;
+  const std::string socketPath = linuxhost::instanceSocketPath(host.bundle().identifier);
+  bool listening = requests.listen(socketPath, [&raiseWindows] { os::DispatchQueue::main().async(raiseWindows); });
+  if (!listening && !socketPath.empty())
+    std::fprintf(stderr, "quorvel: a second start cannot reach this one (%s)\n", socketPath.c_str());
   ui::Application::launch(app::quorvelProgram());
   os::RunLoop::main().run();
+  requests.stop();
   ui::Application::end();
 #ifdef QUORVEL_DESKTOP
   desk.reset();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/focus/focusSummaryVc.h"
 #include "app/leaving/shutOffTimeVc.h"
@@ -57,17 +58,31 @@ void ViewController::loadView() {
   btnAbort->setIdentifier("btnAbort");
   btnAbort->setHidden(true);
   root->addSubview(btnAbort);
+  // Out of the screens' way, in the bottom right corner, big enough to hit at a glance.
+  const ScreenMetrics metrics;
+  btnAbort->setFont(ui::Font::system(metrics.body));
+  btnAbort->setTranslatesAutoresizingMaskIntoConstraints(false);
+  ui::Constraint::activate({
+      ui::Constraint::make(*root, ui::LayoutAttribute::right, btnAbort.get(), ui::LayoutAttribute::right,
+                           metrics.margin),
+      ui::Constraint::make(*btnAbort, ui::LayoutAttribute::bottom, root.get(), ui::LayoutAttribute::bottom,
+                           metrics.margin),
+      ui::Constraint::constantSize(*btnAbort, ui::LayoutAttribute::width, metrics.buttonWidth * 0.6),
+      ui::Constraint::constantSize(*btnAbort, ui::LayoutAttribute::height, metrics.buttonHeight),
+  });
   lblMessage = ui::TextField::label("");
   lblMessage->setIdentifier("lblMessage");
   lblMessage->setAlignment(ui::TextAlignment::center);
   root->addSubview(lblMessage);
+  lblMessage->setFont(ui::Font::boldSystem(metrics.title));
   // The farewell line spans the window across its middle, whatever the window's size.
   lblMessage->setTranslatesAutoresizingMaskIntoConstraints(false);
   ui::Constraint::activate({
       ui::Constraint::make(*lblMessage, ui::LayoutAttribute::left, root.get(), ui::LayoutAttribute::left),
       ui::Constraint::make(*lblMessage, ui::LayoutAttribute::right, root.get(), ui::LayoutAttribute::right),
       ui::Constraint::make(*lblMessage, ui::LayoutAttribute::centerY, root.get(), ui::LayoutAttribute::centerY),
-      ui::Constraint::constantSize(*lblMessage, ui::LayoutAttribute::height, 40),
+      ui::Constraint::constantSize(*lblMessage, ui::LayoutAttribute::height,
+                                   ScreenMetrics::textHeight("Quorvel", metrics.title, metrics.columnWidth)),
   });
   root->layoutSubtreeIfNeeded();
   setView(std::move(root));

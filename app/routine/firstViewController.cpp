@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/leaving/enterPasswordVc.h"
 #include "app/routine/ViewController.h"
@@ -112,14 +113,14 @@ void firstViewController::loadView() {
   lblBeforeYouStart->setFrame(ui::Rect(20, 140, 440, 40));
   root->addSubview(lblBeforeYouStart);
 
-  scrollViewHabits = ui::View::make(ui::Rect(20, 60, 440, 80));
+  scrollViewHabits = ui::ScrollView::make(ui::Rect(20, 60, 440, 80));
   scrollViewHabits->setIdentifier("scrollViewHabits");
   root->addSubview(scrollViewHabits);
   tblViewHabits = std::make_shared<ui::TableView>(ui::Rect(0, 0, 440, 80));
   tblViewHabits->setIdentifier("tblViewHabits");
   tblViewHabits->registerPrototype(kCellIdentifier, [] { return tblCellHabits::make(); });
   tblViewHabits->setDataSource(this);
-  scrollViewHabits->addSubview(tblViewHabits);
+  scrollViewHabits->setDocumentView(tblViewHabits);
 
   btnStartFirstHabit = ui::Button::make("Start");
   btnStartFirstHabit->setIdentifier("btnStartFirstHabit");
@@ -133,11 +134,10 @@ void firstViewController::loadView() {
   lbltimer->setHidden(true);
   root->addSubview(lbltimer);
 
-  // Taller than the other screens: the image rises above the title.
-  std::shared_ptr<ui::View> content = centerContent(*root, ui::Size{480, 390});
+  std::shared_ptr<ScreenColumn> content = layOutOnScreen(*root);
 
-  // The image's spacings and height are what each mode changes.
-  imgView->setTranslatesAutoresizingMaskIntoConstraints(false);
+  // The image's spacings and height are what each mode changes; the column places the image
+  // above the title at the height the mode asks.
   imgViewTopSpace =
       ui::Constraint::make(*content, ui::LayoutAttribute::top, imgView.get(), ui::LayoutAttribute::top, 35);
   imgViewBottomSpace = ui::Constraint::make(*imgView, ui::LayoutAttribute::bottom, lblTitle.get(),
@@ -146,7 +146,7 @@ void firstViewController::loadView() {
   imgViewTopSpace->identifier = "imgViewTopSpace";
   imgViewBottomSpace->identifier = "imgViewBottomSpace";
   imgViewHeight->identifier = "imgViewHeight";
-  ui::Constraint::activate({imgViewTopSpace, imgViewBottomSpace, imgViewHeight});
+  content->setPreferredHeight(*imgView, [height = imgViewHeight] { return height->constant(); });
 
   setView(std::move(root));
 }

@@ -23,6 +23,7 @@
 #include "platform/os/runloop.h"
 #include "platform/ui/control.h"
 #include "platform/ui/controller.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/table_view.h"
 
 namespace app {
@@ -38,7 +39,7 @@ class firstViewController : public ui::ViewController, public ui::TableViewDataS
   std::shared_ptr<ui::Constraint> imgViewTopSpace;
   std::shared_ptr<ui::Constraint> imgViewHeight;
   std::shared_ptr<ui::TextField> lbltimer;
-  std::shared_ptr<ui::View> scrollViewHabits;
+  std::shared_ptr<ui::ScrollView> scrollViewHabits;
   std::shared_ptr<ui::TextField> lblBeforeYouStart;
   std::shared_ptr<ui::ImageView> imgView;
   std::shared_ptr<ui::TextField> lblSubTitle;

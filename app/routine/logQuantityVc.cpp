@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/routine/finished_step.h"
 #include "app/shared/interface_texts.h"
@@ -69,7 +70,7 @@ void logQuantityVc::loadView() {
     if (auto s = self()) s->btnCancelClicked(nullptr);
   });
 
-  centerContent(*root, ui::Size{480, 270});
+  layOutOnScreen(*root);
   setView(std::move(root));
 }
 

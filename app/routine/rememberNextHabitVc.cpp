@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/routine/thirdVc.h"
 #include "app/shared/controllers.h"
@@ -72,7 +73,7 @@ void rememberNextHabitVc::loadView() {
   btnStartNextHabit->setAction([this](ui::Control&) { btnStartNextHabitClicked(nullptr); });
   root->addSubview(btnStartNextHabit);
 
-  centerContent(*root, ui::Size{480, 270});
+  layOutOnScreen(*root);
   setView(std::move(root));
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/leaving/enterPasswordVc.h"
 #include "app/routine/ViewController.h"
@@ -105,7 +106,7 @@ void thirdVc::loadView() {
   });
   boxBg->addSubview(btnMain);
 
-  centerContent(*root, ui::Size{480, 270});
+  layOutOnScreen(*root);
   setView(std::move(root));
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/routine/ViewController.h"
 #include "app/routine/activity_apps.h"
@@ -83,7 +84,7 @@ void timerViewcontroller::loadView() {
   lblTimer->setFrame(ui::Rect(190, 10, 100, 40));
   root->addSubview(lblTimer);
 
-  centerContent(*root, ui::Size{480, 270});
+  layOutOnScreen(*root);
   setView(std::move(root));
 }
 

@@ -23,10 +23,6 @@ std::string lower(std::string s) {
   return s;
 }
 
-bool endsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // Whether a line of `size` fits the view's height; a role never makes text spill out of its frame.
 bool fitsLine(const ui::View& view, double size, double padding) {
   return view.frame().height() >= size * 1.2 + padding;
@@ -67,10 +63,16 @@ TextRole Style::roleOf(const ui::View& view) const {
     return TextRole::body;
   }
   if (!dynamic_cast<const ui::TextField*>(&view)) return TextRole::body;
-  if (endsWith(id, "subtitle")) return fitsLine(view, subtitleSize, 0) ? TextRole::subtitle : TextRole::body;
-  if (endsWith(id, "title")) return fitsLine(view, titleSize, 0) ? TextRole::title : TextRole::body;
-  if (endsWith(id, "timer")) return fitsLine(view, titleSize, 0) ? TextRole::timer : TextRole::body;
-  return TextRole::body;
+  switch (ui::textRoleByName(view.identifier())) {
+    case TextRole::subtitle:
+      return fitsLine(view, subtitleSize, 0) ? TextRole::subtitle : TextRole::body;
+    case TextRole::title:
+      return fitsLine(view, titleSize, 0) ? TextRole::title : TextRole::body;
+    case TextRole::timer:
+      return fitsLine(view, titleSize, 0) ? TextRole::timer : TextRole::body;
+    default:
+      return TextRole::body;
+  }
 }
 
 QFont Style::fontFor(const ui::View& view, const ui::Font& modelFont) const {

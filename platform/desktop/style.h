@@ -25,12 +25,13 @@
 #include <vector>
 
 #include "platform/ui/font.h"
+#include "platform/ui/text_role.h"
 #include "platform/ui/view.h"
 
 namespace desktop {
 
 // How a view's text is meant to read, as far as the style can tell.
-enum class TextRole { body, title, subtitle, timer, mainButton };
+using TextRole = ui::TextRole;
 
 struct Style {
   // A calm sans, first found wins; "System" in the model means these.

@@ -18,6 +18,7 @@
 #include "platform/os/runloop.h"
 #include "platform/ui/control.h"
 #include "platform/ui/popup.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_view.h"
 #include "platform/ui/web_view.h"
@@ -299,6 +300,7 @@ void registerStandardRenderers(Renderer& renderer) {
   renderer.registerRenderer<ui::PopUpButton>(popUpButtonRenderer());
   renderer.registerRenderer<ui::TextView>(textViewRenderer());
   renderer.registerRenderer<ui::TableView>(tableViewRenderer());
+  renderer.registerRenderer<ui::ScrollView>(scrollViewRenderer());
   renderer.registerRenderer<ui::WebView>(webViewRenderer());
 }
 

@@ -131,6 +131,7 @@ ViewRenderer buttonRenderer();
 ViewRenderer popUpButtonRenderer();
 ViewRenderer imageViewRenderer();
 ViewRenderer tableViewRenderer();
+ViewRenderer scrollViewRenderer();
 ViewRenderer webViewRenderer();
 
 }  // namespace desktop

@@ -1,21 +1,139 @@
 #include "platform/linux/local_socket.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace linuxhost {
 
-bool unixSocketAnswers(const std::string& path) {
-  sockaddr_un address{};
+namespace {
+
+constexpr int kSpeakMillis = 1000;
+
+bool addressFor(const std::string& path, sockaddr_un& address) {
+  address = sockaddr_un{};
   if (path.empty() || path.size() >= sizeof(address.sun_path)) return false;
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+// Reads until `want` bytes or the deadline; what came.
+std::string readSome(int fd, size_t want) {
+  std::string got;
+  while (got.size() < want) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, kSpeakMillis) <= 0) break;
+    char buffer[64];
+    ssize_t n = ::read(fd, buffer, std::min(sizeof(buffer), want - got.size()));
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+    if (got.back() == '\n') break;
+  }
+  return got;
+}
+
+bool writeAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool unixSocketAnswers(const std::string& path) {
+  sockaddr_un address;
+  if (!addressFor(path, address)) return false;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  ::close(fd);
+  return ok;
+}
+
+std::string instanceSocketPath(const std::string& bundleIdentifier) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (!runtime || !*runtime) return {};
+  return std::string(runtime) + "/" + bundleIdentifier + ".sock";
+}
+
+bool LocalRequests::listen(const std::string& path, std::function<void()> onRequest) {
+  stop();
+  sockaddr_un address;
+  if (!addressFor(path, address)) return false;
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  ::unlink(path.c_str());  // the instance lock is ours: a file here is a dead instance's
+  // Owner-only from its making: no moment when another user could connect.
+  mode_t old = ::umask(0177);
+  bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  ::umask(old);
+  if (!bound || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 4) != 0 || ::pipe2(wakeFds_, O_CLOEXEC) != 0) {
+    ::close(fd);
+    if (bound) ::unlink(path.c_str());
+    return false;
+  }
+  listenFd_ = fd;
+  path_ = path;
+  onRequest_ = std::move(onRequest);
+  thread_ = std::thread([this] { serve(); });
+  return true;
+}
+
+void LocalRequests::stop() {
+  if (!thread_.joinable()) return;
+  char one = 1;
+  (void)!::write(wakeFds_[1], &one, 1);
+  thread_.join();
+  ::close(listenFd_);
+  ::close(wakeFds_[0]);
+  ::close(wakeFds_[1]);
+  listenFd_ = wakeFds_[0] = wakeFds_[1] = -1;
+  ::unlink(path_.c_str());
+}
+
+void LocalRequests::serve() {
+  for (;;) {
+    pollfd p[2] = {{listenFd_, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
+    if (::poll(p, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (p[1].revents) return;
+    if (!(p[0].revents & POLLIN)) continue;
+    int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) continue;
+    ucred peer{};
+    socklen_t length = sizeof(peer);
+    bool sameUser = ::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::geteuid();
+    if (sameUser && readSome(client, 64) == kFrontRequest) {
+      if (onRequest_) onRequest_();
+      writeAll(client, "ok\n");
+    }
+    ::close(client);
+  }
+}
+
+bool askLocal(const std::string& path, const std::string& request) {
+  sockaddr_un address;
+  if (!addressFor(path, address)) return false;
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+            writeAll(fd, request) && readSome(fd, 8) == "ok\n";
   ::close(fd);
   return ok;
 }

@@ -48,6 +48,7 @@ void Button::setTitle(std::string t) {
   os::assertMainThread("Button::setTitle");
   title_ = std::move(t);
   attributedTitle_.reset();
+  announceContentChange();
 }
 
 void Button::setAttributedTitle(AttributedString s) {
@@ -59,6 +60,7 @@ void Button::setAttributedTitle(AttributedString s) {
 void Button::setImage(std::optional<Image> image) {
   os::assertMainThread("Button::setImage");
   image_ = std::move(image);
+  announceContentChange();
 }
 
 void Button::setImagePosition(ImagePosition p) {
@@ -186,9 +188,11 @@ std::shared_ptr<TextField> TextField::field(std::string text) {
 
 void TextField::setStringValue(std::string s) {
   os::assertMainThread("TextField::setStringValue");
+  bool changed = text_ != s || attributed_;
   text_ = std::move(s);
   attributed_.reset();
   setSelectedRange(selection_);
+  if (changed) announceContentChange();
 }
 
 AttributedString TextField::attributedStringValue() const {
@@ -203,6 +207,7 @@ void TextField::setAttributedStringValue(AttributedString s) {
   text_ = s.string();
   attributed_ = std::move(s);
   setSelectedRange(selection_);
+  announceContentChange();
 }
 
 long long TextField::integerValue() const {
@@ -346,6 +351,7 @@ void Box::setFillColor(Color c) {
 void ImageView::setImage(std::optional<Image> image) {
   os::assertMainThread("ImageView::setImage");
   image_ = std::move(image);
+  announceContentChange();
 }
 
 void ImageView::setAnimates(bool a) {

@@ -1,5 +1,8 @@
 #include "platform/ui/table_view.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/os/runloop.h"
 #include "platform/ui/event.h"
 
@@ -53,6 +56,26 @@ void TableView::reloadData() {
     addSubview(rows_[i]);
   }
   if (selected_ >= count) setSelected(-1);
+  announceContentChange();
+}
+
+// The rows follow the table's width and their asked heights (a larger font asks taller rows).
+void TableView::layout() {
+  std::vector<double> heights;
+  double total = 0;
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    double h = dataSource_ ? std::max(0.0, dataSource_->heightOfRow(*this, static_cast<int>(i))) : rowHeight;
+    heights.push_back(h);
+    total += h;
+  }
+  const Rect f = frame();
+  if (f.height() != total) setFrame(Rect(f.origin.x, f.origin.y, f.size.width, total));
+  double top = total;
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    top -= heights[i];
+    const Rect want(0, top, f.size.width, heights[i]);
+    if (!(rows_[i]->frame() == want)) rows_[i]->setFrame(want);
+  }
 }
 
 std::shared_ptr<View> TableView::viewAtRow(int row) const {

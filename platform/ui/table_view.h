@@ -71,6 +71,7 @@ class TableView : public View {
 
   // A click selects the row under the pointer.
   void mouseDown(const Event& e) override;
+  void layout() override;
 
  private:
   void setSelected(int row);

@@ -181,7 +181,14 @@ Rect View::frameInWindow() const {
 
 void View::setHidden(bool hidden) {
   os::assertMainThread("View::setHidden");
+  if (hidden_ == hidden) return;
   hidden_ = hidden;
+  announceContentChange();
+}
+
+void View::contentDidChange(View& changed) {
+  (void)changed;
+  announceContentChange();
 }
 
 bool View::isHiddenOrHasHiddenAncestor() const {

@@ -224,6 +224,14 @@ class View : public Responder {
   virtual void layout() {}
   // The size the content asks for; -1 means no intrinsic size in that direction.
   virtual Size intrinsicContentSize() const { return Size{-1, -1}; }
+  // Told when a view of this subtree changed what it shows (text, title, image, visibility), so a
+  // view that lays out by content can do it again; by default passes it up to the superview.
+  virtual void contentDidChange(View& changed);
+
+  // Tells the superview chain that this view's content changed (see contentDidChange).
+  void announceContentChange() {
+    if (superview_) superview_->contentDidChange(*this);
+  }
 
   // Animations apply model values at once, so the animator is the view itself.
   View& animator() { return *this; }

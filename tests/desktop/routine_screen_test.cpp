@@ -1,13 +1,17 @@
 // The program's own morning list on the simulated machine, drawn by the desktop renderer: the
-// title's pixels lie inside the title label's frame, a hidden view draws nothing, and a click on
-// the rendered start button starts the first habit.
+// title's pixels lie inside the title label's frame, a hidden view draws nothing, a click on
+// the rendered start button starts the first habit, and a list of eight habits shows its first
+// row and scrolls to its last.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QWheelEvent>
 #include <QImage>
 #include <QWidget>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "app/routine/firstViewController.h"
 #include "app/routine/mainWindowController.h"
@@ -34,14 +38,14 @@ class RoutineScreenTest : public support::DayOfUseTest {
     support::HarnessOptions o;
     o.start = "2024-01-02 07:30:00";
     o.screens = {ui::Rect(0, 0, 800, 800)};
-    launchUsedBefore(o, support::daySettings(json::array({habitJson("Water", 60), habitJson("Stretch", 120)}),
-                                             json::array(), json::array({habitJson("Walk", 30)})));
+    launchUsedBefore(o, support::daySettings(habits(), json::array(), json::array({habitJson("Walk", 30)})));
     ASSERT_EQ(app::currentState, app::CURRENTSTATE::_MORNING_HABIT_);
   }
   void TearDown() override {
     renderer.reset();
     h.reset();
   }
+  virtual json habits() { return json::array({habitJson("Water", 60), habitJson("Stretch", 120)}); }
   ui::Window& blocking() { return *app::mainWindowControllerObj()->window(); }
   app::firstViewController& list() { return *app::firstViewControllerObj(); }
   QImage draw() {
@@ -70,8 +74,12 @@ TEST_F(RoutineScreenTest, TheTitleDrawsInsideItsFrameNothingWhenHiddenAndTheStar
   QRect above(title.left(), title.top() - 6, title.width(), 4);
   EXPECT_EQ(desktoptest::pixelsUnlike(image, above, background), 0);
 
+  // Hidden, its widget goes (the column closes the gap, so its old place shows other views).
   onMain([&] { list().lblTitle->setHidden(true); });
-  EXPECT_EQ(desktoptest::pixelsUnlike(draw(), title, background), 0);
+  draw();
+  QWidget* hidden = renderer->widgetFor(*list().lblTitle);
+  EXPECT_TRUE(!hidden || !hidden->isVisible());
+  onMain([&] { list().lblTitle->setHidden(false); });
 
   // Once the count-down is over the start button is drawn, and a click on it starts the habit.
   h->advance(30);
@@ -81,6 +89,48 @@ TEST_F(RoutineScreenTest, TheTitleDrawsInsideItsFrameNothingWhenHiddenAndTheStar
   ASSERT_NE(button, nullptr);
   onMain([&] { button->click(); });
   EXPECT_EQ(app::currentAction, app::ACTION::_RUNNING_);
+}
+
+class HabitListScrollTest : public RoutineScreenTest {
+ protected:
+  json habits() override {
+    json list = json::array();
+    for (int i = 1; i <= 8; ++i) list.push_back(habitJson(("Habit number " + std::to_string(i)).c_str(), 60));
+    return list;
+  }
+  QWidget* scrollWidget() { return renderer->widgetFor(*list().scrollViewHabits); }
+  // Whether row `row`'s widget lies wholly inside the scroll view's widget.
+  bool shown(int row) {
+    auto view = list().tblViewHabits->viewAtRow(row);
+    QWidget* widget = view ? renderer->widgetFor(*view) : nullptr;
+    QWidget* scroll = scrollWidget();
+    if (!widget || !scroll) return false;
+    QRect inScroll(widget->mapTo(scroll, QPoint(0, 0)), widget->size());
+    return scroll->rect().contains(inScroll);
+  }
+
+};
+
+TEST_F(HabitListScrollTest, EightHabitsShowTheFirstRowAndScrollToTheLast) {
+  ASSERT_EQ(list().tblViewHabits->numberOfRows(), 8);
+  draw();
+  ASSERT_NE(scrollWidget(), nullptr);
+  EXPECT_TRUE(shown(0));
+  EXPECT_FALSE(shown(7));
+
+  for (int notch = 0; notch < 6; ++notch) {
+    onMain([&] {
+      QWidget* scroll = scrollWidget();
+      QPointF at(scroll->width() / 2.0, scroll->height() / 2.0);
+      QWheelEvent wheel(at, scroll->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(scroll, &wheel);
+    });
+    h->advance(0.1);
+    draw();
+  }
+  EXPECT_TRUE(shown(7));
+  EXPECT_FALSE(shown(0));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The built program itself, run as a child process with its own HOME and XDG folders and no
-// display (so without windows): how it ends on a termination signal, and what a second start does.
+// display (so without windows) unless a test starts an X server of its own: how it ends on a
+// termination signal, and what a second start does (says so, and brings the running one's
+// screen to the front).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,6 +19,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <xcb/xcb.h>
 
 #include "platform/linux/linux_host.h"
 #include "platform/os/defaults.h"
@@ -193,6 +197,114 @@ TEST_F(ProgramTest, ASecondStartSaysSoAtOnce) {
   ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
   EXPECT_EQ(WEXITSTATUS(*status), 3);
   EXPECT_EQ(second.errors(), "Quorvel is already running.\n");
+  EXPECT_FALSE(first.wait(0));
+}
+
+// An X server of the test's own (Xvfb on a display it picks), and a connection to it.
+class XServer {
+ public:
+  XServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    display_ = ":" + number;
+    connection_ = xcb_connect(display_.c_str(), nullptr);
+    if (xcb_connection_has_error(connection_)) {
+      xcb_disconnect(connection_);
+      connection_ = nullptr;
+    }
+  }
+  ~XServer() {
+    if (connection_) xcb_disconnect(connection_);
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  bool up() const { return connection_ != nullptr; }
+  const std::string& display() const { return display_; }
+  xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root; }
+
+  // A mapped window over the whole screen, raised above the others: another application in front.
+  xcb_window_t coverScreen() {
+    xcb_window_t window = xcb_generate_id(connection_);
+    const uint32_t overrideRedirect = 1;
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root(), 0, 0, 1280, 800, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                      &overrideRedirect);
+    xcb_map_window(connection_, window);
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(connection_);
+    return window;
+  }
+  // The top mapped window on the root, none when nothing is mapped.
+  xcb_window_t topWindow() {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root()), nullptr);
+    if (!tree) return XCB_WINDOW_NONE;
+    xcb_window_t top = XCB_WINDOW_NONE;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0 && top == XCB_WINDOW_NONE; --i) {
+      xcb_get_window_attributes_reply_t* a =
+          xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, children[i]), nullptr);
+      if (a && a->map_state == XCB_MAP_STATE_VIEWABLE) top = children[i];
+      free(a);
+    }
+    free(tree);
+    return top;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+  xcb_connection_t* connection_ = nullptr;
+};
+
+// On a display, the first run's welcome covers the screen; another application's window comes
+// over it; a second start brings the welcome back in front, through the running one's socket.
+TEST_F(ProgramTest, ASecondStartBringsTheRunningOnesScreenToTheFront) {
+  XServer x;
+  ASSERT_TRUE(x.up()) << "cannot start Xvfb (package xvfb) or connect to it";
+  Program first(environment({"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb"}), env.path("first"));
+  ASSERT_TRUE(first.started()) << QUORVEL_BINARY;
+  ASSERT_TRUE(testing::eventually([&] { return x.topWindow() != XCB_WINDOW_NONE; }, 20))
+      << "no window of the program came up: " << first.errors();
+  // The running one's socket: the user's alone.
+  const std::string inRun = env.path("run") + "/" + LinuxHost::kBundleIdentifier + ".sock";
+  struct stat info {};
+  ASSERT_EQ(stat(inRun.c_str(), &info), 0) << inRun;
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  settledDefaults();
+  const xcb_window_t other = x.coverScreen();
+  ASSERT_TRUE(testing::eventually([&] { return x.topWindow() == other; }));
+  // It stays in front while nothing asks the program.
+  usleep(500 * 1000);
+  ASSERT_EQ(x.topWindow(), other);
+
+  Program second(environment({"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb"}), env.path("second"));
+  std::optional<int> status = second.wait(10);
+  ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 3);
+  EXPECT_EQ(second.errors(), "Quorvel is already running.\n");
+  EXPECT_TRUE(testing::eventually([&] { return x.topWindow() != other && x.topWindow() != XCB_WINDOW_NONE; }))
+      << first.errors();
   EXPECT_FALSE(first.wait(0));
 }
 

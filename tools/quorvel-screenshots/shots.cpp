@@ -11,6 +11,9 @@
 #include <optional>
 #include <utility>
 
+#include "app/routine/habit_progress.h"
+#include "app/routine/thirdVc.h"
+#include "app/shared/controllers.h"
 #include "app/shell/program.h"
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/screen_map.h"
@@ -53,21 +56,22 @@ struct Step {
   std::function<std::string(Stage&)> drive;
 };
 
-// One machine from its start; its steps run in order, each followed by its picture.
-struct Sequence {
-  const char* start;  // local wall time
-  nlohmann::json defaults;
-  std::vector<Step> steps;
-};
+nlohmann::json habit(const char* name, int seconds) {
+  return nlohmann::json{{"name", name}, {"durationSeconds", seconds}, {"videoUrl", nlohmann::json::array()}};
+}
 
+// The first habit has a video (its panel and the mascot above the title), the second a long name
+// (its start button wraps), the third a count to log.
 nlohmann::json settings() {
-  auto habit = [](const char* name, int seconds) {
-    return nlohmann::json{
-        {"name", name}, {"durationSeconds", seconds}, {"videoUrl", nlohmann::json::array()}};
-  };
+  nlohmann::json stretch = habit("Stretch", 120);
+  stretch["videoUrl"] = {"https://www.youtube.com/watch?v=quorvel0001"};
+  nlohmann::json water = habit("Drink a glass of water", 60);
+  water["logQuantity"] = true;
+  water["logQuantityQuestion"] = "How many glasses of water did you drink with <activity>?";
   return {
       {"morningHabits",
-       {habit("Stretch", 120), habit("Drink a glass of water", 60), habit("Plan the day", 300)}},
+       {stretch, habit("Plan the day: the three things that matter most and the first step of each", 300), water,
+        habit("Read", 300)}},
       {"eveningHabits", {habit("Tidy the desk", 300), habit("Write tomorrow's list", 180)}},
       {"breakActivities", {habit("Walk around", 300)}},
       {"breakAfterMinutes", 50},
@@ -75,6 +79,13 @@ nlohmann::json settings() {
       {"shutOffTime", "21:00"},
   };
 }
+
+// One machine from its start; its steps run in order, each followed by its picture.
+struct Sequence {
+  const char* start;  // local wall time
+  nlohmann::json defaults;
+  std::vector<Step> steps;
+};
 
 // A machine past its first run, the routine last shown at `lastShown`.
 nlohmann::json usedDefaults(const char* lastShown) {
@@ -115,7 +126,29 @@ std::vector<Sequence> sequences() {
         {"habit-finished",
          "A habit finished, with the routine's progress",
          {"_MORNING_HABIT_", "_FINISHED_"},
-         [](Stage& s) { return s.advance(75); }}}},
+         [](Stage& s) { return s.advance(75); }},
+        {"next-habit-quiz",
+         "The quiz that asks which habit comes next",
+         {"_MORNING_HABIT_", "_FINISHED_"},
+         [](Stage& s) {
+           if (auto finished = app::thirdVcObj()) finished->randomIntToRememberNextHabit = app::kRememberNextHabitDraw;
+           return s.click("btnMain");
+         }}}},
+      {"2024-01-02 07:30:00",
+       usedDefaults("2024-01-01 07:30:00"),
+       {{"log-quantity",
+         "A habit with a count to log, when it ends",
+         {"_MORNING_HABIT_", "_FINISHED_"},
+         [](Stage& s) {
+           s.advance(30);
+           std::string problem = s.click("btnStartFirstHabit");
+           // Past the first two habits to the one with a count.
+           for (double seconds : {121, 301}) {
+             if (problem.empty()) problem = s.advance(seconds);
+             if (problem.empty()) problem = s.click("btnMain");
+           }
+           return problem.empty() ? s.advance(61) : problem;
+         }}}},
       {"2024-01-02 09:00:00",
        usedDefaults("2024-01-02 07:30:00"),
        {{"break-start",
@@ -144,7 +177,8 @@ ui::Window* blockingWindow() {
   return best;
 }
 
-QImage draw(ui::Window& window, QSize screenSize) {
+QImage draw(const std::string& name, ui::Window& window, const Options& options) {
+  const QSize screenSize = options.screenSize;
   desktop::Renderer renderer;
   // A Qt screen of the machine's size shows the window full screen as the program would; on
   // another (a test's) the window is placed by its own frame, so the picture has the same size.
@@ -156,7 +190,9 @@ QImage draw(ui::Window& window, QSize screenSize) {
   QWidget* top = renderer.render(window);
   // Polish and layout, but no timers: a GIF stays on its first frame.
   QCoreApplication::sendPostedEvents();
-  return top ? top->grab().toImage() : QImage();
+  QImage image = top ? top->grab().toImage() : QImage();
+  if (top && options.inspect) options.inspect(name, window, renderer);
+  return image;
 }
 
 std::string stateText() {
@@ -227,7 +263,7 @@ void runSequence(const Sequence& sequence, const Options& options, std::vector<S
         problem = "the screen shows " + shot.state + ", not " + expected;
       ui::Window* window = problem.empty() ? blockingWindow() : nullptr;
       if (problem.empty() && !window) problem = "no window is visible";
-      if (problem.empty()) shot.image = draw(*window, options.screenSize);
+      if (problem.empty()) shot.image = draw(step.name, *window, options);
       if (problem.empty() && shot.image.size() != options.screenSize)
         problem = "the picture is " + std::to_string(shot.image.width()) + "x" +
                   std::to_string(shot.image.height()) + ", not the screen's size";

@@ -14,8 +14,16 @@
 //  Needs a QApplication (off screen is enough) and no installed host; call on the main thread.
 #include <QImage>
 #include <QSize>
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace desktop {
+class Renderer;
+}
+namespace ui {
+class Window;
+}
 
 namespace screenshots {
 
@@ -31,6 +39,9 @@ struct Options {
   QSize screenSize{1440, 900};
   // Empty: every shot.
   std::vector<std::string> only;
+  // Called with each drawn shot's window and the renderer that drew it, before the renderer goes
+  // (a test measures the drawn widgets).
+  std::function<void(const std::string& name, ui::Window& window, desktop::Renderer& renderer)> inspect;
 };
 
 // The shot names in taking order.

@@ -1,6 +1,7 @@
 #include "platform/desktop/linux/desktop.h"
 
 #include <QApplication>
+#include <QWidget>
 
 #include "platform/desktop/style.h"
 
@@ -17,6 +18,20 @@ Desktop::Desktop(QApplication& qt, linuxhost::LinuxHost& host) : host_(host) {
   frontEnd_ = std::make_unique<DesktopFrontEnd>(*presenter_, host.executor());
   frontEnd_->heldModifiers = [] { return Input::heldModifierFlags(); };
   host.setFrontEnd(frontEnd_.get());
+}
+
+int Desktop::raiseWindows() {
+  presenter_->refresh();
+  QWidget* top = nullptr;
+  int raised = 0;
+  for (const auto& widget : presenter_->renderer().stackingOrder()) {
+    if (!widget || !widget->isVisible()) continue;
+    widget->raise();
+    top = widget;
+    ++raised;
+  }
+  if (top) top->activateWindow();
+  return raised;
 }
 
 Desktop::~Desktop() {

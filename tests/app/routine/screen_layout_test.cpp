@@ -3,10 +3,12 @@
 // changes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/controls/screen_layout.h"
 #include "app/routine/ViewController.h"
 #include "app/routine/firstViewController.h"
 #include "app/routine/habit_progress.h"
@@ -102,7 +104,8 @@ TEST_F(ScreenLayoutTest, TheBlocksFollowTheWindowsFrame) {
 }
 
 // The welcome's image rises above its title: it stays inside its block (a widget shows nothing
-// outside its parent), in each mode of the list screen too.
+// outside its parent) and clear of the title, at the height its mode asks scaled for the screen,
+// in each mode of the list screen too.
 TEST_F(ScreenLayoutTest, TheWelcomeAndListImageStaysInsideItsBlock) {
   struct Mode {
     std::function<void()> show;
@@ -121,7 +124,8 @@ TEST_F(ScreenLayoutTest, TheWelcomeAndListImageStaysInsideItsBlock) {
     const ui::Rect block = image.superview()->bounds(), f = image.frame();
     EXPECT_GE(f.minY(), 0);
     EXPECT_LE(f.maxY(), block.height());
-    EXPECT_EQ(f.height(), 160);
+    EXPECT_LT(app::firstViewControllerObj()->lblTitle->frame().maxY(), f.minY());
+    EXPECT_EQ(f.height(), std::floor(160 * app::ScreenMetrics::forHeight(900).imageScale));
   }
 }
 

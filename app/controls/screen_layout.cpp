@@ -1,0 +1,314 @@
+#include "app/controls/screen_layout.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <vector>
+
+#include "platform/ui/control.h"
+#include "platform/ui/popup.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/text_role.h"
+#include "platform/ui/web_view.h"
+
+namespace app {
+
+namespace {
+
+constexpr double kDesignLines = 1080;
+constexpr double kLineHeight = 1.3;  // of the font size; the house fonts need about 1.17
+
+// Advance of one code point in ems, a little over the widest house font's.
+double advance(char32_t c) {
+  if (c == ' ') return 0.34;
+  if (c == 'm' || c == 'w' || c == 'M' || c == 'W' || c == '@') return 1.0;
+  if (std::string_view("iljtfr.,:;'!|()[]").find(static_cast<char>(c)) != std::string_view::npos && c < 0x80)
+    return 0.42;
+  if (c >= 'A' && c <= 'Z') return 0.78;
+  if (c < 0x80) return 0.66;
+  return 1.1;  // other scripts, symbols, an attached icon
+}
+
+std::vector<char32_t> codePoints(const std::string& s) {
+  std::vector<char32_t> out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char lead = static_cast<unsigned char>(s[i]);
+    size_t len = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+    char32_t c = len == 1 ? lead : lead & (0x7F >> len);
+    for (size_t j = 1; j < len && i + j < s.size(); ++j) c = (c << 6) | (static_cast<unsigned char>(s[i + j]) & 0x3F);
+    out.push_back(c);
+    i += len;
+  }
+  return out;
+}
+
+// Lines of greedy word wrapping at `width` ems per line.
+int wrappedLines(const std::string& text, double widthEms) {
+  int lines = 1;
+  double line = 0;
+  double word = 0;
+  auto placeWord = [&] {
+    if (word <= 0) return;
+    if (line > 0 && line + word > widthEms) {
+      ++lines;
+      line = 0;
+    }
+    while (word > widthEms) {  // a word longer than a line breaks anywhere
+      word -= widthEms;
+      ++lines;
+    }
+    line += word;
+    word = 0;
+  };
+  for (char32_t c : codePoints(text)) {
+    if (c == '\n') {
+      placeWord();
+      ++lines;
+      line = 0;
+    } else if (c == ' ') {
+      placeWord();
+      line += advance(c);
+    } else {
+      word += advance(c);
+    }
+  }
+  placeWord();
+  return lines;
+}
+
+void setFontIfChanged(ui::Control& c, const ui::Font& f) {
+  if (!(c.font() == f)) c.setFont(f);
+}
+
+void setFrameIfChanged(ui::View& v, const ui::Rect& f) {
+  if (!(v.frame() == f)) v.setFrame(f);
+}
+
+}  // namespace
+
+ScreenMetrics ScreenMetrics::forHeight(double height) {
+  const double k = std::max(0.65, height / kDesignLines);
+  ScreenMetrics m;
+  for (double* d : {&m.title, &m.subtitle, &m.timer, &m.body, &m.button, &m.buttonHeight, &m.buttonWidth,
+                    &m.buttonPadding, &m.field, &m.fieldWidth, &m.popUpWidth, &m.rowHeight, &m.imageScale,
+                    &m.videoWidth, &m.spacing, &m.columnWidth, &m.margin})
+    *d = *d * k;
+  for (double* d : {&m.title, &m.subtitle, &m.timer, &m.body, &m.button, &m.field}) *d = std::round(*d);
+  return m;
+}
+
+double ScreenMetrics::textHeight(const std::string& text, double fontSize, double width) {
+  if (fontSize <= 0 || width <= 0) return 0;
+  const int lines = wrappedLines(text, width / fontSize);
+  return std::ceil(lines * fontSize * kLineHeight + fontSize * 0.3);
+}
+
+double ScreenMetrics::textWidth(const std::string& text, double fontSize) {
+  double ems = 0;
+  for (char32_t c : codePoints(text)) ems += advance(c);
+  return std::ceil(ems * fontSize);
+}
+
+void ScreenColumn::setPreferredHeight(const ui::View& view, std::function<double()> height) {
+  preferred_[&view] = std::move(height);
+}
+
+struct ScreenColumn::Placer {
+  ScreenColumn& column;
+  ScreenMetrics m;
+  double flex = 1;  // how far images and videos are shrunk to make the column fit
+
+  ui::Rect designOf(const ui::View& v) const {
+    auto it = column.design_.find(&v);
+    return it == column.design_.end() ? v.frame() : it->second;
+  }
+
+  ui::Font textFont(const ui::View& v) const {
+    switch (ui::textRoleByName(v.identifier())) {
+      case ui::TextRole::subtitle:
+        return ui::Font::system(m.subtitle);
+      case ui::TextRole::title:
+        return ui::Font::boldSystem(m.title);
+      case ui::TextRole::timer:
+        return ui::Font::boldSystem(m.timer);
+      default:
+        return ui::Font::system(m.body);
+    }
+  }
+
+  // The texts of a list's rows read as body text, centred like the rest of the screen.
+  void bodyFonts(ui::View& v) {
+    if (auto* field = dynamic_cast<ui::TextField*>(&v)) {
+      setFontIfChanged(*field, ui::Font::system(m.body));
+      if (field->alignment() != ui::TextAlignment::center) field->setAlignment(ui::TextAlignment::center);
+    }
+    for (const auto& s : v.subviews()) bodyFonts(*s);
+  }
+
+  ui::Size measure(ui::View& v, double maxWidth) {
+    const ui::Rect design = designOf(v);
+    const double scale = m.imageScale * flex;
+    if (auto* field = dynamic_cast<ui::TextField*>(&v)) {
+      if (field->isEditable()) {
+        setFontIfChanged(*field, ui::Font::system(m.field));
+        return ui::Size{std::min(maxWidth, m.fieldWidth), std::ceil(m.field * kLineHeight + 16)};
+      }
+      const ui::Font font = textFont(v);
+      setFontIfChanged(*field, font);
+      if (!field->hasAttributedStringValue() && field->alignment() != ui::TextAlignment::center)
+        field->setAlignment(ui::TextAlignment::center);
+      if (field->maximumNumberOfLines == 1) field->maximumNumberOfLines = 0;
+      return ui::Size{maxWidth, ScreenMetrics::textHeight(field->displayText(), font.size, maxWidth)};
+    }
+    if (auto* popUp = dynamic_cast<ui::PopUpButton*>(&v)) {
+      setFontIfChanged(*popUp, ui::Font::system(m.body));
+      return ui::Size{std::min(maxWidth, m.popUpWidth), std::ceil(m.body * kLineHeight + 22)};
+    }
+    if (auto* button = dynamic_cast<ui::Button*>(&v)) {
+      const ui::Font font = ui::Font::system(m.button);
+      setFontIfChanged(*button, font);
+      const std::string title = button->displayText();
+      const double wanted = ScreenMetrics::textWidth(title, font.size) + m.buttonPadding;
+      const double width = std::min(maxWidth, std::max(m.buttonWidth, wanted));
+      double height = m.buttonHeight;
+      if (wanted > width) {
+        button->wraps = true;
+        height = std::max(height, ScreenMetrics::textHeight(title, font.size, width - m.buttonPadding) + 28);
+      }
+      return ui::Size{width, height};
+    }
+    if (auto* scroll = dynamic_cast<ui::ScrollView*>(&v)) {
+      ui::View* document = scroll->documentView();
+      if (!document) return ui::Size{maxWidth, 0};
+      if (auto* table = dynamic_cast<ui::TableView*>(document)) table->rowHeight = m.rowHeight;
+      bodyFonts(*document);
+      setFrameIfChanged(*document, ui::Rect(0, 0, maxWidth, document->frame().height()));
+      document->layoutSubtreeIfNeeded();
+      return ui::Size{maxWidth, std::min(document->frame().height(), m.rowHeight * m.listRows)};
+    }
+    if (dynamic_cast<ui::WebView*>(&v)) {
+      const double width = std::min(maxWidth, m.videoWidth * flex);
+      return ui::Size{std::floor(width), std::floor(width * 9 / 16)};
+    }
+    if (dynamic_cast<ui::ImageView*>(&v)) {
+      double height = design.height();
+      if (auto it = column.preferred_.find(&v); it != column.preferred_.end()) height = it->second();
+      const double aspect = design.height() > 0 ? design.width() / design.height() : 1;
+      double h = height * scale, w = h * aspect;
+      if (w > maxWidth) {
+        w = maxWidth;
+        h = aspect > 0 ? w / aspect : h;
+      }
+      return ui::Size{std::floor(w), std::floor(h)};
+    }
+    if (!v.subviews().empty() && !dynamic_cast<ui::Control*>(&v)) return stack(v, maxWidth);
+    return ui::Size{std::min(maxWidth, design.width() * scale), design.height() * scale};
+  }
+
+  // Lays the visible subviews of `container` out as a column `width` wide; returns its size.
+  ui::Size stack(ui::View& container, double width) {
+    std::vector<ui::View*> items;
+    for (const auto& s : container.subviews())
+      if (!s->isHidden()) items.push_back(s.get());
+    std::stable_sort(items.begin(), items.end(),
+                     [&](ui::View* a, ui::View* b) { return designOf(*a).maxY() > designOf(*b).maxY(); });
+    std::vector<std::vector<ui::View*>> rows;
+    for (ui::View* v : items) {
+      const ui::Rect d = designOf(*v);
+      if (!rows.empty()) {
+        const ui::Rect r = designOf(*rows.back().front());
+        if (std::abs(r.minY() - d.minY()) < 3 && std::abs(r.height() - d.height()) < 3) {
+          rows.back().push_back(v);
+          continue;
+        }
+      }
+      rows.push_back({v});
+    }
+    for (auto& row : rows)
+      std::stable_sort(row.begin(), row.end(),
+                       [&](ui::View* a, ui::View* b) { return designOf(*a).minX() < designOf(*b).minX(); });
+    struct Placed {
+      std::vector<ui::Size> sizes;
+      double width = 0, height = 0;
+    };
+    std::vector<Placed> placed;
+    double total = 0;
+    for (const auto& row : rows) {
+      Placed p;
+      const double n = static_cast<double>(row.size());
+      const double each = (width - m.spacing * (n - 1)) / n;
+      for (ui::View* v : row) {
+        ui::Size s = measure(*v, each);
+        s.width = std::ceil(s.width);
+        s.height = std::ceil(s.height);
+        p.sizes.push_back(s);
+        p.width += s.width;
+        p.height = std::max(p.height, s.height);
+      }
+      p.width += m.spacing * (n - 1);
+      if (p.height <= 0) p.height = 0;
+      total += p.height;
+      placed.push_back(std::move(p));
+    }
+    int shownRows = 0;
+    for (const auto& p : placed) shownRows += p.height > 0;
+    total += m.spacing * std::max(0, shownRows - 1);
+    total = std::ceil(total);
+
+    double top = total;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const Placed& p = placed[r];
+      double x = (width - p.width) / 2;
+      for (size_t i = 0; i < rows[r].size(); ++i) {
+        const ui::Size s = p.sizes[i];
+        setFrameIfChanged(*rows[r][i], ui::Rect(x, top - p.height + (p.height - s.height) / 2, s.width, s.height));
+        x += s.width + m.spacing;
+      }
+      if (p.height > 0) top -= p.height + m.spacing;
+    }
+    return ui::Size{width, total};
+  }
+};
+
+void ScreenColumn::layout() {
+  ui::View* root = superview();
+  if (!root || laying_) return;
+  laying_ = true;
+  const ui::Rect bounds = root->bounds();
+  Placer placer{*this, ScreenMetrics::forHeight(bounds.height())};
+  const double width = std::floor(std::min(placer.m.columnWidth, bounds.width() * placer.m.columnShare));
+  const double room = bounds.height() - 2 * placer.m.margin;
+  ui::Size size = placer.stack(*this, width);
+  for (double flex : {0.75, 0.55, 0.4, 0.3}) {
+    if (size.height <= room) break;
+    placer.flex = flex;
+    size = placer.stack(*this, width);
+  }
+  setFrameIfChanged(*this, ui::Rect((bounds.width() - width) / 2, (bounds.height() - size.height) / 2, width,
+                                    size.height));
+  laying_ = false;
+}
+
+void ScreenColumn::contentDidChange(ui::View& changed) {
+  if (!laying_ && superview()) layoutSubtreeIfNeeded();
+  ui::View::contentDidChange(changed);
+}
+
+std::shared_ptr<ScreenColumn> layOutOnScreen(ui::View& root) {
+  auto column = std::make_shared<ScreenColumn>(root.bounds());
+  std::function<void(const ui::View&)> remember = [&](const ui::View& v) {
+    column->design_[&v] = v.frame();
+    for (const auto& s : v.subviews()) remember(*s);
+  };
+  const std::vector<std::shared_ptr<ui::View>> moving = root.subviews();
+  for (const auto& v : moving) {
+    remember(*v);
+    column->addSubview(v);
+  }
+  root.addSubview(column);
+  column->layoutSubtreeIfNeeded();
+  return column;
+}
+
+}  // namespace app

@@ -1,0 +1,20 @@
+#include "platform/ui/text_role.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace ui {
+
+TextRole textRoleByName(const std::string& identifier) {
+  std::string id = identifier;
+  std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return std::tolower(c); });
+  auto endsWith = [&id](const std::string& tail) {
+    return id.size() >= tail.size() && id.compare(id.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  if (endsWith("subtitle")) return TextRole::subtitle;
+  if (endsWith("title")) return TextRole::title;
+  if (endsWith("timer")) return TextRole::timer;
+  return TextRole::body;
+}
+
+}  // namespace ui

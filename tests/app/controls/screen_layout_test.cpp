@@ -1,0 +1,86 @@
+// The column a screen covering a display is laid out in: sizes for the display's height, design
+// order down the column, side-by-side rows, and a new layout when a text or a visibility changes.
+#include "app/controls/screen_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/ui/control.h"
+
+namespace {
+
+using app::ScreenMetrics;
+
+// A 480x270 design: a title, a paragraph, and Cancel beside OK.
+struct Screen {
+  std::shared_ptr<ui::View> root = ui::View::make(ui::Rect(0, 0, 480, 270));
+  std::shared_ptr<ui::TextField> title = ui::TextField::label("Log it");
+  std::shared_ptr<ui::TextField> text = ui::TextField::label("How many?");
+  std::shared_ptr<ui::Button> cancel = ui::Button::make("Cancel");
+  std::shared_ptr<ui::Button> ok = ui::Button::make("OK");
+  Screen() {
+    title->setIdentifier("lblTitle");
+    title->setFrame(ui::Rect(40, 200, 400, 30));
+    text->setFrame(ui::Rect(40, 160, 400, 30));
+    cancel->setFrame(ui::Rect(130, 40, 100, 32));
+    ok->setFrame(ui::Rect(250, 40, 100, 32));
+    // Added out of design order: the column goes by the design's top edges.
+    for (auto v : std::initializer_list<std::shared_ptr<ui::View>>{ok, text, cancel, title}) root->addSubview(v);
+  }
+};
+
+bool below(const ui::View& lower, const ui::View& upper) {
+  return lower.frameInWindow().maxY() <= upper.frameInWindow().minY();
+}
+
+TEST(ScreenColumnTest, SizesForTheDisplayAndKeepsTheDesignsOrderAndRows) {
+  for (double height : {1080.0, 768.0}) {
+    SCOPED_TRACE(height);
+    Screen s;
+    s.root->setFrame(ui::Rect(0, 0, height * 16 / 9, height));
+    auto column = app::layOutOnScreen(*s.root);
+    const ScreenMetrics m = ScreenMetrics::forHeight(height);
+    EXPECT_EQ(s.title->font(), ui::Font::boldSystem(m.title));
+    EXPECT_EQ(s.text->font(), ui::Font::system(m.body));
+    EXPECT_EQ(s.text->alignment(), ui::TextAlignment::center);
+    EXPECT_TRUE(below(*s.text, *s.title));
+    EXPECT_TRUE(below(*s.ok, *s.text));
+    // Cancel and OK share a row, Cancel on the left as designed.
+    EXPECT_EQ(s.cancel->frame().minY(), s.ok->frame().minY());
+    EXPECT_LT(s.cancel->frame().maxX(), s.ok->frame().minX());
+    EXPECT_GE(s.ok->frame().height(), m.buttonHeight);
+    // Centred in the root.
+    const ui::Rect c = column->frame();
+    EXPECT_EQ(c.minX() + c.width() / 2, s.root->frame().width() / 2);
+    EXPECT_EQ(c.minY() + c.height() / 2, height / 2);
+  }
+  EXPECT_GE(ScreenMetrics::forHeight(1080).title, 36);
+  EXPECT_GE(ScreenMetrics::forHeight(1080).body, 20);
+}
+
+TEST(ScreenColumnTest, ALongerTextGrowsItsLabelAndAHiddenViewGivesUpItsRoom) {
+  Screen s;
+  s.root->setFrame(ui::Rect(0, 0, 1920, 1080));
+  app::layOutOnScreen(*s.root);
+  const double oneLine = s.text->frame().height();
+  s.text->setStringValue(std::string(60, 'x') + " " + std::string(300, 'y'));
+  EXPECT_GT(s.text->frame().height(), 3 * oneLine);
+  EXPECT_TRUE(below(*s.ok, *s.text));
+  EXPECT_TRUE(below(*s.text, *s.title));
+
+  const double textTop = s.text->frameInWindow().maxY();
+  s.title->setHidden(true);
+  EXPECT_GT(s.text->frameInWindow().maxY(), textTop);
+}
+
+TEST(ScreenColumnTest, TextHeightWrapsAtTheWidthAndBreaksAWordLongerThanALine) {
+  const double line = ScreenMetrics::textHeight("a", 20, 400);
+  EXPECT_GT(line, 20);
+  EXPECT_EQ(ScreenMetrics::textHeight("one two three", 20, 400), line);
+  EXPECT_GT(ScreenMetrics::textHeight(std::string(200, 'a'), 20, 400), 3 * line - 20);
+  EXPECT_GT(ScreenMetrics::textHeight("one\ntwo", 20, 400), line);
+}
+
+}  // namespace
