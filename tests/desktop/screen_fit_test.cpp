@@ -126,7 +126,9 @@ TEST(ScreenFitTest, EveryTextFitsReadsAtADistanceAndNoPanelCoversIt) {
         for (const ui::Rect& panel : covering) EXPECT_FALSE(overlap(panel, d.frame));
         if (size.height() == 1080) {
           EXPECT_GE(d.pixelSize, 20);
-          if (d.role == ui::TextRole::title) EXPECT_GE(d.pixelSize, 36);
+          if (d.role == ui::TextRole::title) {
+            EXPECT_GE(d.pixelSize, 36);
+          }
         }
       }
     };
