@@ -35,7 +35,7 @@ class ViewController : public ui::ViewController {
   void showFocusSummaryView();
   void shutOffMac();
   void emergencyStartDone();
-  // Ends a showing shut-off screen: abort button hidden, container emptied, currentState
+  // Ends a showing night screen (the summary, the evening list, the shut-off screen): abort button hidden, container emptied, currentState
   // _NOTHING_, the blocking window and the cover windows hidden.
   void closeShutOffScreen();
 

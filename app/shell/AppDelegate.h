@@ -100,7 +100,7 @@ class AppDelegate : public ui::ApplicationDelegate,
   // One scheduler tick (main queue).
   void schedulerTick();
   void abortAllProcess();
-  void shutOffMac();
+  void shutOffMac() override;
   void startHabitsCall();
 
   // --- deactivation, reactivation and password expiry
