@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/controls/view_extensions.h"
+#include "app/routine/routine_runner.h"
 #include "app/shared/interface_texts.h"
 #include "app/shared/shell.h"
 #include "app/shared/state.h"
@@ -56,17 +57,10 @@ std::shared_ptr<ui::TextField> oneLineLabel() {
   return field;
 }
 
-const nlohmann::json* summaryTexts() {
-  const nlohmann::json* focus = interfaceSection("focusInfo");
-  if (!focus) return nullptr;
-  auto it = focus->find("focusSummaryInfo");
-  return it != focus->end() && it->is_object() ? &*it : nullptr;
-}
+const nlohmann::json* summaryTexts() { return objectIn(interfaceSection("focusInfo"), "focusSummaryInfo"); }
 
 void takeText(const nlohmann::json* section, const char* key, std::string& into) {
-  if (!section) return;
-  auto it = section->find(key);
-  if (it != section->end() && it->is_string()) into = it->get<std::string>();
+  if (auto text = textIn(section, key)) into = *text;
 }
 
 std::shared_ptr<ui::TextField> label(const char* identifier, ui::Rect frame) {
@@ -240,7 +234,7 @@ void focusSummaryVc::btnClickHereToSeeClicked(void*) {
 }
 
 void focusSummaryVc::btnContinueClicked(void*) {
-  currentState = CURRENTSTATE::_NOTHING_;
+  enterState(CURRENTSTATE::_NOTHING_);
   if (Shell* d = shell()) d->shutOffMac();
 }
 

@@ -76,10 +76,17 @@ class ViewController : public ui::ViewController {
 
   void btnHiddenClicked(void* sender);
 
- private:
+  // --- the abort road (abort_road.h)
+  void btnAbortClicked(void* sender = nullptr);
+  void showAbortStartView();
+  void showAbortConfirmationView();
+  void abortCancel();
+
   // The abort button shown or hidden, the container emptied, then the screen's view (when there
   // is one) put into it, pinned to its edges.
   void showScreen(bool abortShown, ui::ViewController* screen = nullptr);
+
+ private:
   // The routine's habit list (currentState that routine's, ready), its reflection count-down started.
   void showRoutineList(bool morning);
   // Starts the habit at `index` of the routine; false when it has none there.

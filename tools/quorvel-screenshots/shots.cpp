@@ -122,7 +122,14 @@ std::vector<Sequence> sequences() {
         {"habit-finished",
          "A habit finished, with the routine's progress",
          {"_MORNING_HABIT_", "_FINISHED_"},
-         [](Stage& s) { return s.advance(75); }}}},
+         [](Stage& s) { return s.advance(75); }},
+        {"abort-count-down",
+         "The ten seconds to reflect before an abort",
+         {"_ABORT_", "_FINISHED_"},
+         [](Stage& s) {
+           std::string problem = s.click("btnAbort");
+           return problem.empty() ? s.advance(3) : problem;
+         }}}},
       {"2024-01-02 09:00:00",
        usedDefaults("2024-01-02 07:30:00"),
        {{"break-start",
