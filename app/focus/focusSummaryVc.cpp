@@ -63,13 +63,6 @@ void takeText(const nlohmann::json* section, const char* key, std::string& into)
   if (auto text = textIn(section, key)) into = *text;
 }
 
-std::shared_ptr<ui::TextField> label(const char* identifier, ui::Rect frame) {
-  auto field = ui::TextField::label("");
-  field->setIdentifier(identifier);
-  field->setFrame(frame);
-  return field;
-}
-
 // A scroll view of `height` with one heading label per column above its table, which it makes.
 std::shared_ptr<ui::View> tableArea(const char* identifier, double y, double height, size_t columns,
                                     const char* tableIdentifier, ui::TableViewDataSource* dataSource,
@@ -130,7 +123,7 @@ void focusSummaryVc::loadView() {
   auto root = ui::View::make(ui::Rect(0, 0, 480, 270));
   root->setIdentifier("focusSummaryVc");
 
-  lblTitle = label("lblTitle", ui::Rect(20, 350, kTableWidth, 40));
+  lblTitle = makeLabel("lblTitle", ui::Rect(20, 350, kTableWidth, 40));
   lblTitle->setAlignment(ui::TextAlignment::center);
   root->addSubview(lblTitle);
 
@@ -140,11 +133,11 @@ void focusSummaryVc::loadView() {
   btnClickHere->setAction([this](ui::Control&) { btnClickHereToSeeClicked(nullptr); });
   root->addSubview(btnClickHere);
 
-  lblTotalFocusTime = label("lblTotalFocusTime", ui::Rect(20, 316, kTableWidth, 24));
+  lblTotalFocusTime = makeLabel("lblTotalFocusTime", ui::Rect(20, 316, kTableWidth, 24));
   lblTotalFocusTime->setAlignment(ui::TextAlignment::center);
   root->addSubview(lblTotalFocusTime);
 
-  lblFocusSummary = label("lblFocusSummary", ui::Rect(20, 290, kTableWidth, 22));
+  lblFocusSummary = makeLabel("lblFocusSummary", ui::Rect(20, 290, kTableWidth, 22));
   root->addSubview(lblFocusSummary);
   scrollViewFocusSummary = tableArea("scrollViewFocusSummary", 290 - kFocusTableHeight - kHeadingHeight,
                                      kFocusTableHeight, 5, "tblViewFocusSummary", this, tblViewFocusSummary,
@@ -152,7 +145,7 @@ void focusSummaryVc::loadView() {
   root->addSubview(scrollViewFocusSummary);
 
   const double activityTop = 290 - kFocusTableHeight - kHeadingHeight - 8;
-  lblActivitySummary = label("lblActivitySummary", ui::Rect(20, activityTop - 22, kTableWidth, 22));
+  lblActivitySummary = makeLabel("lblActivitySummary", ui::Rect(20, activityTop - 22, kTableWidth, 22));
   root->addSubview(lblActivitySummary);
   scrollViewActivitySummary =
       tableArea("scrollViewActivitySummary", activityTop - 22 - kActivityTableHeight - kHeadingHeight,

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "app/leaving/abortDoneVc.h"
+#include "app/leaving/abortingConfirmVc.h"
 #include "app/leaving/abortingCountDownVc.h"
 #include "app/routine/ViewController.h"
 #include "app/routine/break_choice.h"
@@ -74,6 +76,19 @@ AbortReturn abortReturnFor(CURRENTSTATE lastState, ACTION lastAction) {
   }
 }
 
+AbortRowNames abortRowNames(CURRENTSTATE lastState) {
+  switch (lastState) {
+    case CURRENTSTATE::_MORNING_HABIT_:
+      return {"morning routine abort", "morning routine"};
+    case CURRENTSTATE::_EVENING_HABIT_:
+      return {"evening routine abort", "evening routine"};
+    case CURRENTSTATE::_ACTIVITY_:
+      return {"break abort", "break"};
+    default:
+      return {"", ""};
+  }
+}
+
 void startAbort() {
   auto vc = mainViewControllerObj();
   if (!vc) return;
@@ -99,11 +114,18 @@ void showAbortScreen(AbortScreen screen) {
       if (countDown) countDown->startTimer();
       break;
     }
-    case AbortScreen::reason:
-      // The reason screen is not built yet: the count-down's end returns to the screen it left.
-      addLog("Abort reason screen not available, returning to the routine.");
-      cancelAbort();
-      return;
+    case AbortScreen::reason: {
+      auto reason = abortingConfirmVcObj();
+      vc->showScreen(false, reason.get());
+      if (reason) reason->resetData();
+      break;
+    }
+    case AbortScreen::done: {
+      auto done = abortDoneVcObj();
+      vc->showScreen(false, done.get());
+      if (done) done->startTimer();
+      break;
+    }
   }
   enterState(CURRENTSTATE::_ABORT_);
 }

@@ -26,10 +26,17 @@ enum class AbortReturn {
 };
 AbortReturn abortReturnFor(CURRENTSTATE lastState, ACTION lastAction);
 
+// The log type and activity of an abort's statistics row, by the state the abort left.
+struct AbortRowNames {
+  const char* logType;
+  const char* activity;
+};
+AbortRowNames abortRowNames(CURRENTSTATE lastState);
+
 // The abort button: saves the screen, hides the button, pauses, then the gate or the count-down.
 void startAbort();
 
-enum class AbortScreen { countDown, reason };
+enum class AbortScreen { countDown, reason, done };
 // Puts the screen into the blocking window's container (the abort button hidden), starts it and
 // enters _ABORT_ with the action as it stands.
 void showAbortScreen(AbortScreen screen);

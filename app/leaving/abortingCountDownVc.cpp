@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/controls/view_extensions.h"
+#include "app/leaving/abortDoneVc.h"
 #include "app/leaving/abort_road.h"
 #include "app/shared/interface_texts.h"
 #include "app/shared/state.h"
@@ -24,11 +25,9 @@ constexpr const char* kMessage =
 constexpr const char* kPleaseEmail = "Please email";
 constexpr const char* kCancelTitle = "I didn\u2019t mean it. Let me do my habits!";
 
-std::shared_ptr<ui::TextField> label(const char* identifier, ui::Rect frame, bool centred = true) {
-  auto field = ui::TextField::label("");
-  field->setIdentifier(identifier);
-  field->setFrame(frame);
-  if (centred) field->setAlignment(ui::TextAlignment::center);
+std::shared_ptr<ui::TextField> label(const char* identifier, ui::Rect frame) {
+  auto field = makeLabel(identifier, frame);
+  field->setAlignment(ui::TextAlignment::center);
   return field;
 }
 
@@ -86,14 +85,7 @@ void abortingCountDownVc::viewDidLoad() {
   btnCancelAbort->setTitle(textIn(info, "buttonAbortCancelText").value_or(kCancelTitle));
 }
 
-void abortingCountDownVc::viewWillAppear() {
-  if (kIsReducedMotion) {
-    imgViewGif->setImage(std::nullopt);
-    return;
-  }
-  imgViewGif->setImage(ui::Image::named("Crying_small", true));
-  imgViewGif->setAnimates(true);
-}
+void abortingCountDownVc::viewWillAppear() { showCryingMascot(*imgViewGif); }
 
 void abortingCountDownVc::startTimer() {
   countDown.start(

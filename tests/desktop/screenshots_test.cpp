@@ -19,7 +19,7 @@ TEST(ScreenshotsTest, EveryScreenIsReachedAndDrawnAtTheScreenSize) {
   const std::vector<Expected> expected = {
       {"welcome", "_BREATHING_/_READY_"},           {"morning-list", "_MORNING_HABIT_/_READY_"},
       {"habit-timer", "_MORNING_HABIT_/_RUNNING_"}, {"habit-finished", "_MORNING_HABIT_/_FINISHED_"},
-      {"abort-count-down", "_ABORT_/_FINISHED_"},
+      {"abort-count-down", "_ABORT_/_FINISHED_"},   {"abort-reason", "_ABORT_/_FINISHED_"},
       {"break-start", "_ACTIVITY_/_READY_"},        {"focus-summary", "_FOCUS_SUMMARY_/_READY_"},
       {"shut-off", "_SHUTOFFMAC_/_READY_"},
   };

@@ -129,6 +129,15 @@ std::vector<Sequence> sequences() {
          [](Stage& s) {
            std::string problem = s.click("btnAbort");
            return problem.empty() ? s.advance(3) : problem;
+         }},
+        {"abort-reason",
+         "Why the abort: a reason and its panel",
+         {"_ABORT_", "_FINISHED_"},
+         [](Stage& s) {
+           std::string problem = s.advance(7);
+           if (problem.empty()) problem = s.driver.choose("popUpBtnReasons", "The app is broken");
+           return problem.empty() ? s.driver.type("textViewAppBroken", "The list froze after the second habit.")
+                                  : problem;
          }}}},
       {"2024-01-02 09:00:00",
        usedDefaults("2024-01-02 07:30:00"),
