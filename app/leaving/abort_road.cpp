@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/leaving/abortDoneVc.h"
+#include "app/leaving/abortingCantHandleVc.h"
 #include "app/leaving/abortingConfirmVc.h"
 #include "app/leaving/abortingCountDownVc.h"
 #include "app/routine/ViewController.h"
@@ -104,7 +105,7 @@ void startAbort() {
   showAbortScreen(AbortScreen::countDown);
 }
 
-void showAbortScreen(AbortScreen screen) {
+void showAbortScreen(AbortScreen screen, bool isAnyHabitRemoved, const std::string& failure) {
   auto vc = mainViewControllerObj();
   if (!vc) return;
   switch (screen) {
@@ -118,6 +119,17 @@ void showAbortScreen(AbortScreen screen) {
       auto reason = abortingConfirmVcObj();
       vc->showScreen(false, reason.get());
       if (reason) reason->resetData();
+      break;
+    }
+    case AbortScreen::startSmall:
+    case AbortScreen::givingUp: {
+      auto tooHard = abortingCantHandleVcObj();
+      vc->showScreen(false, tooHard.get());
+      if (tooHard) {
+        // A failed shortening offers only giving up.
+        tooHard->isViewStartingSmall = screen == AbortScreen::startSmall && failure.empty();
+        tooHard->resetView(tooHard->isViewStartingSmall && isAnyHabitRemoved, failure);
+      }
       break;
     }
     case AbortScreen::done: {

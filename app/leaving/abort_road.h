@@ -3,6 +3,8 @@
 // what it pauses, whether the password gate stands before it, and the way back on a cancel.
 // The screens render and forward here; the blocking window's controller (mainViewControllerObj)
 // shows what is decided. Main queue.
+#include <string>
+
 #include "app/shared/state.h"
 
 namespace app {
@@ -36,10 +38,12 @@ AbortRowNames abortRowNames(CURRENTSTATE lastState);
 // The abort button: saves the screen, hides the button, pauses, then the gate or the count-down.
 void startAbort();
 
-enum class AbortScreen { countDown, reason, done };
+enum class AbortScreen { countDown, reason, startSmall, givingUp, done };
 // Puts the screen into the blocking window's container (the abort button hidden), starts it and
 // enters _ABORT_ with the action as it stands.
-void showAbortScreen(AbortScreen screen);
+// startSmall takes whether a habit was removed and, when the shortening stored nothing, why (the
+// giving-up form then shows it).
+void showAbortScreen(AbortScreen screen, bool isAnyHabitRemoved = false, const std::string& failure = {});
 
 // Back to the screen the abort left (abortReturnFor), its state pair restored.
 void cancelAbort();

@@ -9,6 +9,7 @@
 #include "app/controls/view_extensions.h"
 #include "app/leaving/abortDoneVc.h"
 #include "app/leaving/abort_road.h"
+#include "app/leaving/shortened_routine.h"
 #include "app/routine/ViewController.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
@@ -202,9 +203,6 @@ void abortingConfirmVc::resetData() {
   popUpBtnReasons->selectItem(0);
   btnDeactivateAppBroken->setEnabled(false);
   lblTimerEmergency->setStringValue(countDownLabelText(kEmergencyWaitSeconds));
-  // The shortened routine and giving up are not built yet: their buttons stay off.
-  btnStartSmall_boxHabit->setEnabled(false);
-  btnDontWantRoutine_boxHabit->setEnabled(false);
 }
 
 void abortingConfirmVc::popUpBtnReasonsClicked(void*) {
@@ -269,9 +267,12 @@ void abortingConfirmVc::btnDeactivateAppBrokenClicked(void*) {
                        });
 }
 
-void abortingConfirmVc::btnStartSmallClicked(void*) {}
+void abortingConfirmVc::btnStartSmallClicked(void*) {
+  const ShortenedRoutine shortened = shortenStoredRoutine();
+  showAbortScreen(AbortScreen::startSmall, shortened.anyHabitRemoved, shortened.error);
+}
 
-void abortingConfirmVc::btnDontWantRoutine_boxHabitClicked(void*) {}
+void abortingConfirmVc::btnDontWantRoutine_boxHabitClicked(void*) { showAbortScreen(AbortScreen::givingUp); }
 
 void abortingConfirmVc::btnDeactivate_boxSomethingElseClicked(void*) {
   writeAbortRow(kReasonSomethingElse, textViewSomethingElse->string());

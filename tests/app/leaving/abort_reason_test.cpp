@@ -147,4 +147,34 @@ TEST_F(AbortReasonTest, TheEmergencyLocksThePopUpAndRowsCarryTheBuiltInReason) {
   EXPECT_EQ(h->defaults().boolean(app::kUserdefaultsShowPomodoroView), std::optional<bool>(true));
 }
 
+TEST_F(AbortReasonTest, AnUnreadableDocumentIsNeverClaimedResetAndOnlyGivingUpIsOffered) {
+  morning();
+  h->defaults().set(app::kUserdefaultsSelectedJson, os::Value::string("{not json"));
+  ASSERT_TRUE(h->choose("popUpBtnReasons", "My habits are too hard - I can't handle them"));
+  ASSERT_TRUE(h->click("btnStartSmall_boxHabit"));
+  EXPECT_EQ(h->defaults().string(app::kUserdefaultsSelectedJson), std::optional<std::string>("{not json"));
+  EXPECT_EQ(h->find<ui::TextField>("lblDescription")->stringValue(),
+            "Your settings could not be read, so your habits stay as they were.");
+  EXPECT_EQ(h->find<ui::Button>("btnMain")->title(), "Deactivate routine + breaks");
+  EXPECT_EQ(count("Shortened routine failed: Your settings could not be read, so your habits stay as they were."), 1);
+  ASSERT_TRUE(h->type("textViewFeedback", "x"));
+  ASSERT_TRUE(h->click("btnMain"));
+  EXPECT_EQ(h->statisticsRows().back(),
+            "morning routine abort,2024-01-02 07:30:10,morning routine,,,,,,,Deactivate routine + breaks,x");
+  EXPECT_NE(h->find("abortDoneVc"), nullptr);
+}
+
+TEST_F(AbortReasonTest, GivingUpDuringABreakWritesItsRowAfterFeedback) {
+  breakStart();
+  ASSERT_TRUE(h->choose("popUpBtnReasons", "My habits are too hard - I can't handle them"));
+  ASSERT_TRUE(h->click("btnDontWantRoutine_boxHabit"));
+  EXPECT_EQ(h->find<ui::TextField>("lblSubtitle")->stringValue(), "Giving up on your morning routine");
+  EXPECT_FALSE(enabled("btnMain"));
+  ASSERT_TRUE(h->type("textViewFeedback", " "));
+  EXPECT_TRUE(enabled("btnMain"));
+  ASSERT_TRUE(h->click("btnMain"));
+  EXPECT_EQ(h->statisticsRows().back(), "break abort,2024-01-02 09:50:15,break,,,,,,,Deactivate routine + breaks, ");
+  EXPECT_NE(h->find("abortDoneVc"), nullptr);
+}
+
 }  // namespace
