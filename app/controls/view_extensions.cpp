@@ -1,5 +1,7 @@
 #include "app/controls/view_extensions.h"
 
+#include "platform/ui/control.h"
+
 #include <algorithm>
 #include <functional>
 #include <set>
@@ -54,6 +56,13 @@ std::shared_ptr<ui::View> centerContent(ui::View& root, ui::Size designSize) {
   content->setFrameOrigin(
       ui::Point{(bounds.width() - designSize.width) / 2, (bounds.height() - designSize.height) / 2});
   return content;
+}
+
+std::shared_ptr<ui::TextField> makeLabel(const char* identifier, ui::Rect frame) {
+  auto field = ui::TextField::label("");
+  field->setIdentifier(identifier);
+  field->setFrame(frame);
+  return field;
 }
 
 }  // namespace app

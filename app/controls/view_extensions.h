@@ -7,7 +7,14 @@
 #include "platform/ui/geometry.h"
 #include "platform/ui/view.h"
 
+namespace ui {
+class TextField;
+}
+
 namespace app {
+
+// A label (ui::TextField::label) named `identifier` at `frame`, its text empty.
+std::shared_ptr<ui::TextField> makeLabel(const char* identifier, ui::Rect frame);
 
 // Makes `subView` (already a subview of `receiver`) fill `receiver` exactly: its autoresizing
 // translation off, its four edges pinned to the receiver's. Does not add the subview. The

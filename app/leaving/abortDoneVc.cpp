@@ -1,13 +1,65 @@
 #include "app/leaving/abortDoneVc.h"
 
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/controls/view_extensions.h"
+#include "app/routine/ViewController.h"
+#include "app/shared/controllers.h"
+#include "app/shared/interface_texts.h"
+#include "app/shared/state.h"
 
 namespace app {
+
+namespace {
+
+constexpr const char* kTitle = "Aborted";
+constexpr const char* kSubTitle =
+    "You\u2019ve successfully aborted Quorvel. The app won\u2019t show habit prompts until you activate it again "
+    "from the menu icon. If you aborted it because of a problem with the app, please email";
+
+}  // namespace
+
+void showCryingMascot(ui::ImageView& view) {
+  if (kIsReducedMotion) {
+    view.setImage(std::nullopt);
+    return;
+  }
+  view.setImage(ui::Image::named("Crying_small", true));
+  view.setAnimates(true);
+}
 
 void abortDoneVc::loadView() {
   auto root = ui::View::make(ui::Rect(0, 0, 480, 270));
   root->setIdentifier("abortDoneVc");
+  imgViewGif = std::make_shared<ui::ImageView>(ui::Rect(260, 230, 80, 80));
+  imgViewGif->setIdentifier("imgViewGif");
+  root->addSubview(imgViewGif);
+  lblTitle = makeLabel("lblTitle", ui::Rect(20, 180, 560, 40));
+  lblTitle->setAlignment(ui::TextAlignment::center);
+  root->addSubview(lblTitle);
+  lblSubTitle = makeLabel("lblSubTitle", ui::Rect(20, 80, 560, 90));
+  lblSubTitle->setAlignment(ui::TextAlignment::center);
+  root->addSubview(lblSubTitle);
+  centerContent(*root, ui::Size{600, 320});
   setView(std::move(root));
+}
+
+void abortDoneVc::viewDidLoad() {
+  lblTitle->setStringValue(kTitle);
+  lblSubTitle->setStringValue(std::string(kSubTitle) + " " + emailID);
+  const nlohmann::json* done = objectIn(interfaceSection("abortInfo"), "abortDoneInfo");
+  if (auto text = textIn(done, "title")) lblTitle->setStringValue(*text);
+  if (auto sub = textIn(done, "subTitle")) lblSubTitle->setStringValue(*sub + " " + emailID);
+}
+
+void abortDoneVc::viewWillAppear() { showCryingMascot(*imgViewGif); }
+
+void abortDoneVc::startTimer() {
+  countDown.start(kAbortDoneSeconds, nullptr, [] {
+    if (auto vc = mainViewControllerObj()) vc->disableApp();
+  });
 }
 
 }  // namespace app

@@ -1,13 +1,34 @@
 #pragma once
-// The closing screen of the abort flow (scene "abortDoneVc"); its root view is named "abortDoneVc".
-// A placeholder until the leaving and locking screens are built.
+// The abort's last screen (scene "abortDoneVc"; its root view is named "abortDoneVc"): says the
+// application stays quiet until reactivated, waits five seconds with no label and no button, then
+// deactivates (ViewController::disableApp, which relaunches disabled). Main queue only.
+#include <memory>
+
+#include "app/leaving/count_down.h"
+#include "platform/ui/control.h"
 #include "platform/ui/controller.h"
 
 namespace app {
 
+inline constexpr int64_t kAbortDoneSeconds = 5;
+
 class abortDoneVc : public ui::ViewController {
  public:
   void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear() override;
+
+  // Outlets.
+  std::shared_ptr<ui::ImageView> imgViewGif;
+  std::shared_ptr<ui::TextField> lblTitle;
+  std::shared_ptr<ui::TextField> lblSubTitle;
+
+  CountDown countDown;
+
+  void startTimer();
 };
+
+// The mascot of the leaving screens: "Crying_small" animated, none under kIsReducedMotion.
+void showCryingMascot(ui::ImageView& view);
 
 }  // namespace app

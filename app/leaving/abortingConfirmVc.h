@@ -1,13 +1,78 @@
 #pragma once
-// The abort reason screen (scene "abortingConfirmVc"); its root view is named "abortingConfirmVc".
-// A placeholder until the leaving and locking screens are built.
+// The abort's reason screen (scene "abortingConfirmVc"; its root view is named "abortingConfirmVc"):
+// a pop-up of a prompt and four reasons, one panel per reason, no way back.
+//
+// Promises (main queue only):
+//  - Reasons act on the pop-up item's index, never its title; rows and posts carry the built-in
+//    English reasons.
+//  - 1 "I've got an emergency": the pop-up locks and five seconds count down; then the deadline
+//    now + 4 hours, the log line, the row, and the deactivation (no abort-done screen).
+//  - 2 "The app is broken": needs typed text; the post goes to the web hook (the address always
+//    passed, "" included); its button is disabled from the press, and the abort-done screen
+//    follows once the post has ended whatever its outcome (the client's time-outs bound it).
+//  - 3 "My habits are too hard": the shortened routine or giving up the routines.
+//  - 4 "Something else": needs typed text; one row with it as feedback, then the abort-done screen.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/leaving/count_down.h"
+#include "platform/ui/control.h"
 #include "platform/ui/controller.h"
+#include "platform/ui/popup.h"
+#include "platform/ui/text_view.h"
 
 namespace app {
+
+inline constexpr int64_t kEmergencyWaitSeconds = 5;
+inline constexpr double kEmergencyDeactivationSeconds = 4 * 3600;
 
 class abortingConfirmVc : public ui::ViewController {
  public:
   void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear() override;
+
+  // Outlets.
+  std::shared_ptr<ui::TextField> lblTitleEmailFourthBox;
+  std::shared_ptr<ui::Button> btnDontWantRoutine_boxHabit;
+  std::shared_ptr<ui::Button> btnStartSmall_boxHabit;
+  std::shared_ptr<ui::TextField> lblTitleEmailSecondBox;
+  std::shared_ptr<ui::TextField> lblSubTitle;
+  std::shared_ptr<ui::TextField> lblTitle;
+  std::shared_ptr<ui::Button> btnDeactivate_boxSomethingElse;
+  std::shared_ptr<ui::TextView> textViewSomethingElse;
+  std::shared_ptr<ui::TextField> textFieldEmail_SomethingELse;
+  std::shared_ptr<ui::Button> btnDeactivateAppBroken;
+  std::shared_ptr<ui::TextField> textFieldEmailAppBroken;
+  std::shared_ptr<ui::TextView> textViewAppBroken;
+  std::shared_ptr<ui::TextField> lblTimerEmergency;
+  std::shared_ptr<ui::TextField> lblDescriptionFourthBox;
+  std::shared_ptr<ui::TextField> lblDescriptionThirdBox;
+  std::shared_ptr<ui::TextField> lblDescriptionSecondBox;
+  std::shared_ptr<ui::TextField> lblDescriptionFirstBox;
+  std::shared_ptr<ui::Box> boxSomethingElse;
+  std::shared_ptr<ui::Box> boxHabitsHard;
+  std::shared_ptr<ui::Box> boxAppBroken;
+  std::shared_ptr<ui::Box> boxEmergency;
+  std::shared_ptr<ui::PopUpButton> popUpBtnReasons;
+  std::shared_ptr<ui::ImageView> imgViewGif;
+
+  CountDown countDown;
+  std::vector<std::string> allReasons;
+
+  void resetData();
+  void popUpBtnReasonsClicked(void* sender = nullptr);
+  void textDidChange(ui::TextView& textView);
+  void startTimer();
+  void btnDeactivateAppBrokenClicked(void* sender = nullptr);
+  void btnStartSmallClicked(void* sender = nullptr);
+  void btnDontWantRoutine_boxHabitClicked(void* sender = nullptr);
+  void btnDeactivate_boxSomethingElseClicked(void* sender = nullptr);
+
+ private:
+  void showPanel(ui::Box* panel);
+  bool postInFlight_ = false;
 };
 
 }  // namespace app

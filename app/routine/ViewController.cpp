@@ -9,6 +9,7 @@
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/focus/focusSummaryVc.h"
+#include "app/leaving/abort_road.h"
 #include "app/leaving/shutOffTimeVc.h"
 #include "app/routine/break_choice.h"
 #include "app/routine/finished_step.h"
@@ -57,6 +58,7 @@ void ViewController::loadView() {
   btnAbort = ui::Button::make("Abort");
   btnAbort->setIdentifier("btnAbort");
   btnAbort->setHidden(true);
+  btnAbort->setAction([this](ui::Control&) { btnAbortClicked(nullptr); });
   root->addSubview(btnAbort);
   // Out of the screens' way, in the bottom right corner, big enough to hit at a glance.
   const ScreenMetrics metrics;
@@ -121,6 +123,13 @@ void ViewController::showLogQuantityView() {
 }
 
 void ViewController::btnHiddenClicked(void*) {}
+
+// --- the abort road ----------------------------------------------------------------------------
+
+void ViewController::btnAbortClicked(void*) { startAbort(); }
+void ViewController::showAbortStartView() { showAbortScreen(AbortScreen::countDown); }
+void ViewController::showAbortConfirmationView() { showAbortScreen(AbortScreen::reason); }
+void ViewController::abortCancel() { cancelAbort(); }
 
 // --- first run ---------------------------------------------------------------------------------
 

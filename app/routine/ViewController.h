@@ -35,7 +35,7 @@ class ViewController : public ui::ViewController {
   void showFocusSummaryView();
   void shutOffMac();
   void emergencyStartDone();
-  // Ends a showing shut-off screen: abort button hidden, container emptied, currentState
+  // Ends a showing night screen (the summary, the evening list, the shut-off screen): abort button hidden, container emptied, currentState
   // _NOTHING_, the blocking window and the cover windows hidden.
   void closeShutOffScreen();
 
@@ -76,10 +76,17 @@ class ViewController : public ui::ViewController {
 
   void btnHiddenClicked(void* sender);
 
- private:
+  // --- the abort road (abort_road.h)
+  void btnAbortClicked(void* sender = nullptr);
+  void showAbortStartView();
+  void showAbortConfirmationView();
+  void abortCancel();
+
   // The abort button shown or hidden, the container emptied, then the screen's view (when there
   // is one) put into it, pinned to its edges.
   void showScreen(bool abortShown, ui::ViewController* screen = nullptr);
+
+ private:
   // The routine's habit list (currentState that routine's, ready), its reflection count-down started.
   void showRoutineList(bool morning);
   // Starts the habit at `index` of the routine; false when it has none there.

@@ -21,6 +21,11 @@ void enterState(CURRENTSTATE state, ACTION action) {
 
 void enterState(CURRENTSTATE state) { currentState = state; }
 
+void rememberScreenForAbort() {
+  lastCurrentState = currentState;
+  lastCurrentAction = currentAction;
+}
+
 std::optional<habit> routineHabit(bool morning, int64_t index) {
   const std::vector<habit>& habits = morning ? arrAllMorningHabits : arrAllEveningHabits;
   if (index < 0 || index >= static_cast<int64_t>(habits.size())) return std::nullopt;

@@ -15,6 +15,10 @@ void enterState(CURRENTSTATE state, ACTION action);
 // Only currentState (the night's screens leave the action as it stands).
 void enterState(CURRENTSTATE state);
 
+// The abort button's copy of the screen pair (lastCurrentState, lastCurrentAction); nothing else
+// writes them.
+void rememberScreenForAbort();
+
 // The habit at `index` of the morning (else evening) routine; nullopt when it has none there.
 std::optional<habit> routineHabit(bool morning, int64_t index);
 

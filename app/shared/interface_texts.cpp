@@ -119,9 +119,7 @@ const nlohmann::json* interfaceSection(const char* name) {
 }
 
 std::optional<std::string> interfaceText(const char* section, const char* key) {
-  const nlohmann::json* s = interfaceSection(section);
-  const std::string* value = s ? text(*s, key) : nullptr;
-  return value ? std::optional<std::string>(*value) : std::nullopt;
+  return textIn(interfaceSection(section), key);
 }
 
 void readConfigFile() {
@@ -138,6 +136,17 @@ void readConfigFile() {
         os::Host::current().console().print("webhookUrl is not an https address; the built-in one stays");
     }
   }
+}
+
+const nlohmann::json* objectIn(const nlohmann::json* section, const char* key) {
+  if (!section || !section->is_object()) return nullptr;
+  auto it = section->find(key);
+  return it != section->end() && it->is_object() ? &*it : nullptr;
+}
+
+std::optional<std::string> textIn(const nlohmann::json* section, const char* key) {
+  const std::string* value = section && section->is_object() ? text(*section, key) : nullptr;
+  return value ? std::optional<std::string>(*value) : std::nullopt;
 }
 
 }  // namespace app

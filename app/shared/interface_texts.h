@@ -38,5 +38,9 @@ const nlohmann::json* interfaceSection(const char* name);
 // The text under `key` in the section `section` of configjson; nullopt when the section is no
 // object or the value no string, so a screen keeps its built-in text.
 std::optional<std::string> interfaceText(const char* section, const char* key);
+// Inside a section: the object under `key` (nullptr when `section` is none or it is no object),
+// and the string under `key` (nullopt when it is none or no string).
+const nlohmann::json* objectIn(const nlohmann::json* section, const char* key);
+std::optional<std::string> textIn(const nlohmann::json* section, const char* key);
 
 }  // namespace app

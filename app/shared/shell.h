@@ -17,6 +17,11 @@ class Shell {
   virtual void showAutoPomodoroModeView() = 0;
   // Starts the 5-second scheduler.
   virtual void setBackgroundThreadTimer() = 0;
+  // Checks the password reset's deadline against the wall clock every 5 seconds, so a machine
+  // that slept past it clears the password at once.
+  virtual void watchPasswordResetDeadline() = 0;
+  // The night's shut-off sequence: the next night screen, or none once the night is over.
+  virtual void shutOffMac() = 0;
 };
 
 // The running application's delegate as a Shell; nullptr while no program instance runs.

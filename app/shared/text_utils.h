@@ -1,5 +1,6 @@
 #pragma once
 // Small text helpers shared by the program's modules.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,10 @@ namespace app {
 // Every non-overlapping occurrence of `token`, left to right, replaced; the inserted text is not
 // searched again. Exact and case-sensitive.
 std::string replacingOccurrences(std::string_view text, std::string_view token, std::string_view with);
+
+// The value of an optional sign followed by one or more decimal digits and nothing else; nullopt
+// for any other text and on overflow.
+std::optional<int64_t> decimalInteger(std::string_view text);
 
 // The parsed JSON value, or nullopt with the parser's description in `error`.
 std::optional<nlohmann::json> parseJson(std::string_view text, std::string& error);

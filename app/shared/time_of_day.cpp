@@ -1,10 +1,10 @@
 #include "app/shared/time_of_day.h"
 
 #include <algorithm>
-#include <charconv>
 #include <vector>
 
 #include "app/shared/state.h"
+#include "app/shared/text_utils.h"
 #include "platform/os/calendar.h"
 #include "platform/os/host.h"
 
@@ -12,21 +12,8 @@ namespace app {
 
 namespace {
 
-// An optional sign and one or more digits, nothing else; anything else (or overflow) is 0.
-int64_t partValue(std::string_view part) {
-  std::string_view digits = part;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-  if (digits.empty()) return 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return 0;
-  }
-  // from_chars takes a leading '-' but not '+'.
-  std::string_view text = part.front() == '+' ? digits : part;
-  int64_t value = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return 0;
-  return value;
-}
+// Anything but a plain decimal integer counts as 0.
+int64_t partValue(std::string_view part) { return decimalInteger(part).value_or(0); }
 
 }  // namespace
 
@@ -124,6 +111,18 @@ std::optional<os::Date> nextStartInstantAfter(os::Date now) {
   std::optional<os::Date> next = todayAt(*startTime, *tomorrow);
   // A day whose start time the clock skips twice over cannot come before now; guard anyway.
   if (next && *next > now) return next;
+  return std::nullopt;
+}
+
+std::optional<os::Date> latestStartInstantAtOrBefore(os::Date now) {
+  if (!startTime) return std::nullopt;
+  std::optional<os::Date> today = todayAt(*startTime, now);
+  if (!today) return std::nullopt;
+  if (!(*today > now)) return today;
+  std::optional<os::Date> yesterday = os::Calendar::current().dateByAddingDays(now, -1);
+  if (!yesterday) return std::nullopt;
+  std::optional<os::Date> previous = todayAt(*startTime, *yesterday);
+  if (previous && !(*previous > now)) return previous;
   return std::nullopt;
 }
 

@@ -43,6 +43,9 @@ std::optional<os::Date> todayShutOffInstant();
 // The first start instant strictly after `now`: today's while it lies ahead, else tomorrow's.
 // nullopt without a start time (or one that names no time of day).
 std::optional<os::Date> nextStartInstantAfter(os::Date now);
+// The latest start instant at or before `now`: today's once it has come, else yesterday's, so a
+// night past midnight still belongs to the day that is ending. nullopt without a start time.
+std::optional<os::Date> latestStartInstantAtOrBefore(os::Date now);
 // The same, stored under `key` when both times are set (nothing stored otherwise).
 void storeNextStartTime(const char* key);
 

@@ -100,7 +100,7 @@ class AppDelegate : public ui::ApplicationDelegate,
   // One scheduler tick (main queue).
   void schedulerTick();
   void abortAllProcess();
-  void shutOffMac();
+  void shutOffMac() override;
   void startHabitsCall();
 
   // --- deactivation, reactivation and password expiry
@@ -152,6 +152,8 @@ class AppDelegate : public ui::ApplicationDelegate,
   // forgotten.
   void reactivateAfterDeadline();
   void clearExpiredPassword();
+  // The 5-second check of the password reset's deadline against the wall clock.
+  void watchPasswordResetDeadline() override;
   void loadBlockingWindow();
   // During the night: a postponement that has passed is removed, else the shut-off sequence
   // starts unless its screen shows.

@@ -1,4 +1,5 @@
 // The 5-second timers: the scheduler, the reactivation check and the password-expiry check.
+#include "app/leaving/password_store.h"
 #include "app/shared/debug_log.h"
 #include "app/shared/state.h"
 #include "app/shell/AppDelegate.h"
@@ -72,11 +73,11 @@ void AppDelegate::reactivateAfterDeadline() {
   quitAndRestartApp();
 }
 
-void AppDelegate::clearExpiredPassword() {
-  os::UserDefaults& defaults = os::Host::current().defaults();
-  defaults.remove(kUserdefaults24HoursClearPasswordTime);
-  defaults.remove(kUserdefaultsAppPassword);
-  addLog("password is cleard after 24 hours");
+void AppDelegate::clearExpiredPassword() { clearPassword(); }
+
+void AppDelegate::watchPasswordResetDeadline() {
+  if (timerCheckClearPasswordTime && timerCheckClearPasswordTime->isValid()) return;
+  setRepeatingCheckTimer(checkTwentyFourHourActivateTime, timerCheckClearPasswordTime, kClearPasswordTimerLabel);
 }
 
 void AppDelegate::menuItem_Reactivate() {

@@ -37,6 +37,18 @@ bool shownForToday(const char* key) {
   return false;
 }
 
+// The summary, the evening list or the shut-off screen is up: the night's screens, which the
+// start instant ends whatever the morning does.
+bool nightScreenUp() {
+  return currentState == CURRENTSTATE::_FOCUS_SUMMARY_ || currentState == CURRENTSTATE::_EVENING_HABIT_ ||
+         currentState == CURRENTSTATE::_SHUTOFFMAC_;
+}
+
+void endNightScreen() {
+  if (!nightScreenUp()) return;
+  if (auto vc = mainViewControllerObj()) vc->closeShutOffScreen();
+}
+
 }  // namespace
 
 void AppDelegate::loadBlockingWindow() {
@@ -214,6 +226,7 @@ void AppDelegate::startHabitsCall() {
   auto vc = mainViewControllerObj();
 
   if (const MorningHoldBack* held = activeMorningHoldBack()) {
+    endNightScreen();
     loadBlockingWindow();
     if (vc) vc->setActivityTimer();
     addLog(held->log);
@@ -244,7 +257,7 @@ void AppDelegate::morningNeedsNoRoutine() {
   isHabitAlreadyShowed = true;
   auto vc = mainViewControllerObj();
   if (!vc) return;
-  if (currentState == CURRENTSTATE::_SHUTOFFMAC_) vc->closeShutOffScreen();
+  endNightScreen();
   vc->setActivityTimer();
 }
 

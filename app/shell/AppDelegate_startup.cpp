@@ -11,6 +11,7 @@
 #include "app/shared/settings_reader.h"
 #include "app/shared/state.h"
 #include "app/shared/statistics.h"
+#include "app/leaving/password_store.h"
 #include "app/shell/AppDelegate.h"
 #include "platform/os/files.h"
 #include "platform/os/host.h"
@@ -131,8 +132,9 @@ void AppDelegate::applicationWillFinishLaunching() {
   // 8.-10. The application-support folder, the log and statistics files, the block page.
   prepareSupportFiles();
 
-  // 11. Password expiry.
+  // 11. Password expiry; a stored legacy password becomes a record.
   checkPasswordExpiryAtLaunch();
+  upgradeLegacyPassword();
 
   // 12. Reset shortcut.
   registerResetHotKey();
@@ -256,8 +258,7 @@ void AppDelegate::checkPasswordExpiryAtLaunch() {
   std::optional<os::Date> deadline = host.defaults().date(kUserdefaults24HoursClearPasswordTime);
   if (!deadline) return;
   if (host.clock().now() < *deadline) {
-    setRepeatingCheckTimer(checkTwentyFourHourActivateTime, timerCheckClearPasswordTime,
-                           kClearPasswordTimerLabel);
+    watchPasswordResetDeadline();
     return;
   }
   clearExpiredPassword();

@@ -8,6 +8,7 @@
 #include "platform/sim/sim_host.h"
 #include "platform/ui/application.h"
 #include "platform/ui/control.h"
+#include "platform/ui/popup.h"
 #include "platform/ui/event.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/text_view.h"
@@ -191,6 +192,27 @@ std::string Driver::type(const std::string& identifier, const std::string& text)
       else if (auto* v = dynamic_cast<ui::TextView*>(target))
         v->userTyped(text);
     });
+  }
+  host_.runUntilIdle();
+  return {};
+}
+
+std::string Driver::choose(const std::string& identifier, const std::string& title) {
+  if (!ui::Application::isRunning()) return "no program instance runs";
+  auto findTarget = [&] {
+    return dynamic_cast<ui::PopUpButton*>(
+        findControlWhere([&](ui::Control& each) { return each.identifier() == identifier; }));
+  };
+  ui::PopUpButton* target = findTarget();
+  if (!target) return "no visible, enabled pop-up button \"" + identifier + "\"";
+  if (target->indexOfItem(title) < 0) return "the pop-up button \"" + identifier + "\" has no item \"" + title + "\"";
+  if (target->window() && activateFor(*target->window())) {
+    target = findTarget();
+    if (!target) return "\"" + identifier + "\" went away as the program came to the front";
+  }
+  {
+    std::shared_ptr<ui::View> keep = target->weakSelf().lock();
+    host_.virtualExecutor().runInMain([&] { target->userSelectItem(target->indexOfItem(title)); });
   }
   host_.runUntilIdle();
   return {};

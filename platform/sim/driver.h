@@ -44,6 +44,9 @@ class Driver {
   std::string click(const std::string& name);
   // Replaces the text of the editable text field with this identifier, as typing does.
   std::string type(const std::string& identifier, const std::string& text);
+  // The person picks the item titled `title` in the visible, enabled pop-up button `identifier`;
+  // its action runs as for a click on the item.
+  std::string choose(const std::string& identifier, const std::string& title);
   // A key down and up with these modifier flags (ui::ModifierFlags) held, to the key window.
   std::string key(uint16_t keyCode, uint64_t modifierFlags = 0);
   // A left click on the status item's button.

@@ -20,7 +20,9 @@ TEST(ScreenshotsTest, EveryScreenIsReachedAndDrawnAtTheScreenSize) {
       {"welcome", "_BREATHING_/_READY_"},           {"morning-list", "_MORNING_HABIT_/_READY_"},
       {"habit-timer", "_MORNING_HABIT_/_RUNNING_"}, {"habit-finished", "_MORNING_HABIT_/_FINISHED_"},
       {"next-habit-quiz", "_MORNING_HABIT_/_FINISHED_"}, {"log-quantity", "_MORNING_HABIT_/_FINISHED_"},
-      {"break-start", "_ACTIVITY_/_READY_"},        {"shut-off", "_SHUTOFFMAC_/_READY_"},
+      {"abort-count-down", "_ABORT_/_FINISHED_"},   {"abort-reason", "_ABORT_/_FINISHED_"},
+      {"break-start", "_ACTIVITY_/_READY_"},        {"focus-summary", "_FOCUS_SUMMARY_/_READY_"},
+      {"shut-off", "_SHUTOFFMAC_/_READY_"},
   };
   screenshots::Options options;
   options.screenSize = QSize(1024, 768);

@@ -105,6 +105,10 @@ bool Harness::type(const std::string& identifier, const std::string& text) {
   return check("type(\"" + identifier + "\")", driver_.type(identifier, text));
 }
 
+bool Harness::choose(const std::string& popup, const std::string& title) {
+  return check("choose(\"" + popup + "\", \"" + title + "\")", driver_.choose(popup, title));
+}
+
 bool Harness::key(uint16_t keyCode, uint64_t modifierFlags) {
   return check("key(" + std::to_string(keyCode) + ")", driver_.key(keyCode, modifierFlags));
 }

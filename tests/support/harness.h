@@ -85,6 +85,8 @@ class Harness {
   // Whether click(name) would find something to press (no failure).
   bool canClick(const std::string& name) const;
   bool type(const std::string& identifier, const std::string& text);
+  // Picks the item titled `title` in the pop-up button `popup`.
+  bool choose(const std::string& popup, const std::string& title);
   // ui::KeyCode and ui::ModifierFlags.
   bool key(uint16_t keyCode, uint64_t modifierFlags = 0);
   bool clickStatusItem();

@@ -47,6 +47,13 @@ struct Stage {
     return {};
   }
   std::string click(const std::string& name) { return driver.click(name); }
+  // Appends `rows` to the program's statistics file.
+  std::string addStatistics(const std::string& rows) {
+    const std::string path = host.folders().applicationSupport + "/" + host.bundle().identifier + "/qvrlStats.csv";
+    std::optional<std::string> text = host.files().contents(path);
+    if (!text || !host.files().writeFile(path, *text + rows)) return "cannot write " + path;
+    return {};
+  }
 };
 
 struct Step {
@@ -149,12 +156,49 @@ std::vector<Sequence> sequences() {
            }
            return problem.empty() ? s.advance(61) : problem;
          }}}},
+      {"2024-01-02 07:30:00",
+       usedDefaults("2024-01-01 07:30:00"),
+       {{"abort-count-down",
+         "The ten seconds to reflect before an abort",
+         {"_ABORT_", "_FINISHED_"},
+         [](Stage& s) {
+           // From the first habit's finished screen.
+           std::string problem = s.advance(30);
+           if (problem.empty()) problem = s.click("btnStartFirstHabit");
+           if (problem.empty()) problem = s.advance(120);
+           if (problem.empty()) problem = s.click("btnAbort");
+           return problem.empty() ? s.advance(3) : problem;
+         }},
+        {"abort-reason",
+         "Why the abort: a reason and its panel",
+         {"_ABORT_", "_FINISHED_"},
+         [](Stage& s) {
+           std::string problem = s.advance(7);
+           if (problem.empty()) problem = s.driver.choose("popUpBtnReasons", "The app is broken");
+           return problem.empty() ? s.driver.type("textViewAppBroken", "The list froze after the second habit.")
+                                  : problem;
+         }}}},
       {"2024-01-02 09:00:00",
        usedDefaults("2024-01-02 07:30:00"),
        {{"break-start",
          "A break starts after 50 minutes of work",
          {"_ACTIVITY_", "_READY_"},
          [](Stage& s) { return s.advance(50 * 60); }}}},
+      {"2024-01-02 20:59:50",
+       usedDefaults("2024-01-02 07:30:00"),
+       {{"focus-summary",
+         "The day's focus summary, the night's first screen, revealed",
+         {"_FOCUS_SUMMARY_", "_READY_"},
+         [](Stage& s) {
+           std::string problem = s.addStatistics(
+               "focus block,2024-01-02 09:25:00,Deep work,1500,,,2024-01-02 09:00:00,Quarterly report draft,Mail "
+               "twice,,\n"
+               "break,2024-01-02 10:15:00,Walk around,300,,,2024-01-02 10:10:00,,,,\n"
+               "focus block,2024-01-02 11:50:00,Deep work,3000,,,2024-01-02 11:00:00,Reviewed two chapters,,,\n"
+               "focus block,2024-01-02 15:25:00,Admin,1500,,,2024-01-02 15:00:00,Inbox to zero,Phone,,\n");
+           if (problem.empty()) problem = s.advanceTo("2024-01-02 21:00:10");
+           return problem.empty() ? s.click("btnClickHere") : problem;
+         }}}},
       {"2024-01-02 20:59:50",
        night,
        {{"shut-off",

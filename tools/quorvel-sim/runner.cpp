@@ -240,6 +240,9 @@ void Runner::runStep(const Step& step) {
     case Step::Kind::Type:
       problem = driver_->type(step.into, step.text);
       break;
+    case Step::Kind::Choose:
+      problem = driver_->choose(step.into, step.text);
+      break;
     case Step::Kind::Key:
       problem = driver_->key(step.keyCode, step.modifierFlags);
       break;

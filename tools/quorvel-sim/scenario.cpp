@@ -263,6 +263,12 @@ Step step(const json& j, const std::string& path, const std::string& zone) {
     onlyKeys(v, p, {"into", "text"});
     s.into = text(required(v, p, "into"), member(p, "into"));
     s.text = text(required(v, p, "text"), member(p, "text"));
+  } else if (s.name == "choose") {
+    s.kind = Step::Kind::Choose;
+    object(v, p);
+    onlyKeys(v, p, {"popup", "title"});
+    s.into = text(required(v, p, "popup"), member(p, "popup"));
+    s.text = text(required(v, p, "title"), member(p, "title"));
   } else if (s.name == "key") {
     s.kind = Step::Kind::Key;
     object(v, p);

@@ -38,6 +38,7 @@ struct Step {
     AdvanceTo,
     Click,
     Type,
+    Choose,
     Key,
     AnswerAlert,
     Machine,
@@ -50,7 +51,7 @@ struct Step {
   double seconds = 0;  // advance
   os::Date until;      // advanceTo
   std::string text;    // click: the name; type: the text
-  std::string into;    // type
+  std::string into;    // type: the field; choose: the pop-up button
   uint16_t keyCode = 0;
   uint64_t modifierFlags = 0;  // ui::ModifierFlags
   int answer = 0;

@@ -277,11 +277,7 @@ TEST_F(AppDelegateTest, NightSequenceShowsSummaryEveningRoutineAndShutOffScreenO
   h->advance(5);
   EXPECT_EQ(count("current state is :- focus summary"), 1);
 
-  // The summary's Continue.
-  onMain([] {
-    app::currentState = app::CURRENTSTATE::_NOTHING_;
-    app::appdelegate()->shutOffMac();
-  });
+  ASSERT_TRUE(h->click("btnContinue"));
   EXPECT_EQ(count("Focus Summary already shown for today - skipping."), 1);
   EXPECT_EQ(app::currentState, app::CURRENTSTATE::_EVENING_HABIT_);
   EXPECT_EQ(storedDate(app::kUserdefaultsEveningHabitsShowedTillDate),
@@ -297,6 +293,29 @@ TEST_F(AppDelegateTest, NightSequenceShowsSummaryEveningRoutineAndShutOffScreenO
   EXPECT_EQ(count("Showing Shut Off screen."), 1);
   h->advance(60);
   EXPECT_EQ(count("Initiating shut off process."), 5);
+}
+
+// With nothing to do in the morning, a night screen left up overnight would otherwise stay
+// full-screen until the first break replaced it.
+TEST_F(AppDelegateTest, StartInstantEndsWhateverNightScreenIsUp) {
+  for (bool continued : {false, true}) {
+    SCOPED_TRACE(continued ? "the evening list" : "the summary");
+    machine("2024-01-02 22:00:00");
+    usedBefore(support::daySettings(json::array(), json::array({habitJson("Tidy", 60)}),
+                                    json::array({habitJson("Walk", 30)})));
+    set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-02 07:30:00")));
+    launch();
+    ASSERT_EQ(app::currentState, app::CURRENTSTATE::_FOCUS_SUMMARY_);
+    if (continued) {
+      ASSERT_TRUE(h->click("btnContinue"));
+      ASSERT_EQ(app::currentState, app::CURRENTSTATE::_EVENING_HABIT_);
+    }
+    ASSERT_TRUE(h->advanceTo("2024-01-03 07:29:55"));
+    EXPECT_TRUE(blockingWindowVisible());
+    ASSERT_TRUE(h->advanceTo("2024-01-03 07:30:05"));
+    EXPECT_EQ(app::currentState, app::CURRENTSTATE::_NOTHING_);
+    EXPECT_FALSE(blockingWindowVisible());
+  }
 }
 
 TEST_F(AppDelegateTest, NightRelaunchSkipsWhatWasShownTonightWithItsLogLines) {

@@ -1,0 +1,36 @@
+#pragma once
+// The day's focus summary as read back from the statistics file: the "focus block" and "break"
+// rows stamped strictly after the day's start, in file order, and per break activity its
+// quantity and duration figures.
+//
+// Rows come from readStatisticsRows (RFC 4180, the header's names decide the columns, rows of
+// another field count skipped). A row counts only with the exact log type and a "Timestamp" that
+// reads as a local "yyyy-MM-dd HH:mm:ss" text. Values that are not decimal integers (digits with an
+// optional sign) are left out of the activity figures and count 0 in the total.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/os/date.h"
+
+namespace app {
+
+using StatisticsRecord = std::map<std::string, std::string>;
+
+struct FocusSummary {
+  std::vector<StatisticsRecord> focusBlocks;
+  // "Activity", "totalQuantity", "average", "max", "min", "totalDuration", one per activity name
+  // in the order the names first appear.
+  std::vector<StatisticsRecord> activities;
+  int64_t totalFocusSeconds = 0;
+};
+
+FocusSummary summarizeStatistics(std::string_view csvText, os::Date dayStart);
+
+// "1h 2m 5s" with all three parts ("0h 0m 0s" for 0).
+std::string fullDurationText(int64_t seconds);
+
+}  // namespace app

@@ -1,0 +1,190 @@
+#include "app/leaving/abort_road.h"
+
+#include <optional>
+#include <string>
+
+#include "app/leaving/abortDoneVc.h"
+#include "app/leaving/abortingCantHandleVc.h"
+#include "app/leaving/abortingConfirmVc.h"
+#include "app/leaving/abortingCountDownVc.h"
+#include "app/routine/ViewController.h"
+#include "app/routine/break_choice.h"
+#include "app/routine/firstViewController.h"
+#include "app/routine/routine_runner.h"
+#include "app/routine/thirdVc.h"
+#include "app/routine/timerViewcontroller.h"
+#include "app/shared/controllers.h"
+#include "app/shared/debug_log.h"
+#include "platform/os/host.h"
+
+namespace app {
+
+namespace {
+
+bool isRoutine(CURRENTSTATE state) {
+  return state == CURRENTSTATE::_MORNING_HABIT_ || state == CURRENTSTATE::_EVENING_HABIT_;
+}
+
+bool passwordStored() {
+  return os::Host::isInstalled() && os::Host::current().defaults().has(kUserdefaultsAppPassword);
+}
+
+void showListAgain(ViewController& vc, bool morning) {
+  addLog(morning ? "Abort Cancel Showing morning habits." : "Abort Cancel:-Initiate and run Evening Habits.");
+  isPromptToRememberHabitShowedInLastHabit = false;
+  if (morning) lastShownRandomChoiceDic.clear();
+  enterState(morning ? CURRENTSTATE::_MORNING_HABIT_ : CURRENTSTATE::_EVENING_HABIT_, ACTION::_READY_);
+  auto first = firstViewControllerObj();
+  if (first) first->isFirstTime = false;
+  vc.showScreen(true, first.get());
+  activateApplication();
+}
+
+void resumeHabit(ViewController& vc, bool morning) {
+  auto timer = timerViewcontrollerObj();
+  vc.showScreen(true, timer.get());
+  const std::optional<habit> current = routineHabit(morning, currentHabitIndex);
+  if (timer && current)
+    timer->resumeTimerHabit(current->durationSeconds.value_or(0), randomElement(current->urlsArray),
+                            current->name.value_or(""));
+  enterState(morning ? CURRENTSTATE::_MORNING_HABIT_ : CURRENTSTATE::_EVENING_HABIT_, ACTION::_RUNNING_);
+}
+
+}  // namespace
+
+bool abortPausesTimer(CURRENTSTATE state, ACTION action) {
+  return action == ACTION::_RUNNING_ &&
+         (isRoutine(state) || state == CURRENTSTATE::_ACTIVITY_ || state == CURRENTSTATE::_BREATHING_);
+}
+
+bool abortNeedsPassword(CURRENTSTATE state, bool stored) { return stored && isRoutine(state); }
+
+AbortReturn abortReturnFor(CURRENTSTATE lastState, ACTION lastAction) {
+  switch (lastState) {
+    case CURRENTSTATE::_MORNING_HABIT_:
+    case CURRENTSTATE::_EVENING_HABIT_:
+      if (lastAction == ACTION::_RUNNING_) return AbortReturn::resumeHabit;
+      if (lastAction == ACTION::_FINISHED_) return AbortReturn::finishedScreen;
+      return lastState == CURRENTSTATE::_MORNING_HABIT_ ? AbortReturn::morningList : AbortReturn::eveningList;
+    case CURRENTSTATE::_ACTIVITY_:
+      if (lastAction == ACTION::_RUNNING_) return AbortReturn::resumeActivity;
+      if (lastAction == ACTION::_FINISHED_) return AbortReturn::finishedScreen;
+      return AbortReturn::breakStart;
+    case CURRENTSTATE::_SHUTOFFMAC_:
+      return AbortReturn::shutOffScreen;
+    default:
+      return AbortReturn::none;
+  }
+}
+
+AbortRowNames abortRowNames(CURRENTSTATE lastState) {
+  switch (lastState) {
+    case CURRENTSTATE::_MORNING_HABIT_:
+      return {"morning routine abort", "morning routine"};
+    case CURRENTSTATE::_EVENING_HABIT_:
+      return {"evening routine abort", "evening routine"};
+    case CURRENTSTATE::_ACTIVITY_:
+      return {"break abort", "break"};
+    default:
+      return {"", ""};
+  }
+}
+
+void startAbort() {
+  auto vc = mainViewControllerObj();
+  if (!vc) return;
+  if (abortNeedsPassword(currentState, passwordStored())) {
+    // The password gate is not built yet: a routine guarded by a password cannot be aborted.
+    addLog("Abort refused: a password is set and the password gate is not available.");
+    return;
+  }
+  rememberScreenForAbort();
+  vc->btnAbort->setHidden(true);
+  if (abortPausesTimer(currentState, currentAction))
+    if (auto timer = timerViewcontrollerObj(); timer && timer->isCounting()) timer->stopTimerCount();
+  showAbortScreen(AbortScreen::countDown);
+}
+
+void showAbortScreen(AbortScreen screen, bool isAnyHabitRemoved, const std::string& failure) {
+  auto vc = mainViewControllerObj();
+  if (!vc) return;
+  switch (screen) {
+    case AbortScreen::countDown: {
+      auto countDown = abortingCountDownVcObj();
+      vc->showScreen(false, countDown.get());
+      if (countDown) countDown->startTimer();
+      break;
+    }
+    case AbortScreen::reason: {
+      auto reason = abortingConfirmVcObj();
+      vc->showScreen(false, reason.get());
+      if (reason) reason->resetData();
+      break;
+    }
+    case AbortScreen::startSmall:
+    case AbortScreen::givingUp: {
+      auto tooHard = abortingCantHandleVcObj();
+      vc->showScreen(false, tooHard.get());
+      if (tooHard) {
+        // A failed shortening offers only giving up.
+        tooHard->isViewStartingSmall = screen == AbortScreen::startSmall && failure.empty();
+        tooHard->resetView(tooHard->isViewStartingSmall && isAnyHabitRemoved, failure);
+      }
+      break;
+    }
+    case AbortScreen::done: {
+      auto done = abortDoneVcObj();
+      vc->showScreen(false, done.get());
+      if (done) done->startTimer();
+      break;
+    }
+  }
+  enterState(CURRENTSTATE::_ABORT_);
+}
+
+void cancelAbort() {
+  auto vc = mainViewControllerObj();
+  if (!vc) return;
+  vc->showScreen(true);
+  switch (abortReturnFor(lastCurrentState, lastCurrentAction)) {
+    case AbortReturn::morningList:
+      showListAgain(*vc, true);
+      break;
+    case AbortReturn::eveningList:
+      showListAgain(*vc, false);
+      break;
+    case AbortReturn::resumeHabit:
+      resumeHabit(*vc, lastCurrentState == CURRENTSTATE::_MORNING_HABIT_);
+      break;
+    case AbortReturn::resumeActivity: {
+      auto timer = timerViewcontrollerObj();
+      vc->showScreen(true, timer.get());
+      if (timer) timer->resumeTimerActivity(timer->currentDurationInSeconds, timer->currentActicityTitle, timer->currentUrl);
+      enterState(CURRENTSTATE::_ACTIVITY_, ACTION::_RUNNING_);
+      break;
+    }
+    case AbortReturn::finishedScreen:
+      vc->showScreen(true, thirdVcObj().get());
+      enterState(lastCurrentState, ACTION::_FINISHED_);
+      break;
+    case AbortReturn::breakStart: {
+      auto third = thirdVcObj();
+      vc->showScreen(true, third.get());
+      if (third) third->startBreakActivity();
+      enterState(CURRENTSTATE::_ACTIVITY_, ACTION::_READY_);
+      break;
+    }
+    case AbortReturn::shutOffScreen:
+      vc->shutOffMac();
+      break;
+    case AbortReturn::none:
+      // An empty locked window would have no way out.
+      addLog("Abort Cancel: no screen to return to, unlocking.");
+      vc->showScreen(false);
+      enterState(CURRENTSTATE::_NOTHING_);
+      vc->unlockMachine();
+      break;
+  }
+}
+
+}  // namespace app

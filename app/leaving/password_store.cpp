@@ -1,0 +1,201 @@
+#include "app/leaving/password_store.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+
+#include <charconv>
+#include <vector>
+
+#include "app/shared/debug_log.h"
+#include "app/shared/local_time_text.h"
+#include "app/shared/shell.h"
+#include "app/shared/state.h"
+#include "platform/os/host.h"
+
+namespace app {
+
+namespace {
+
+constexpr std::string_view kScheme = "pbkdf2-sha256";
+constexpr size_t kKeyBytes = 32;
+
+std::optional<std::string> nfc(std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+  if (U_FAILURE(status)) return std::nullopt;
+  icu::UnicodeString normalized =
+      normalizer->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))), status);
+  if (U_FAILURE(status)) return std::nullopt;
+  std::string out;
+  normalized.toUTF8String(out);
+  return out;
+}
+
+bool validUtf8(std::string_view bytes) {
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size())));
+  std::string back;
+  u.toUTF8String(back);
+  return back == bytes;
+}
+
+std::string base64(std::string_view bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
+bool isBase64Char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+         c == '=';
+}
+
+// Standard Base64 with "=" padding, no line breaks; nullopt for anything else.
+std::optional<std::string> unbase64(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  const size_t firstPad = text.find('=');
+  if (firstPad != std::string_view::npos &&
+      (firstPad < text.size() - 2 || text.substr(firstPad).find_first_not_of('=') != std::string_view::npos))
+    return std::nullopt;
+  for (char c : text)
+    if (!isBase64Char(c)) return std::nullopt;
+  std::string out(3 * text.size() / 4, '\0');
+  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  if (n < 0) return std::nullopt;
+  size_t pads = text.size() - (firstPad == std::string_view::npos ? text.size() : firstPad);
+  out.resize(static_cast<size_t>(n) - pads);
+  return out;
+}
+
+std::vector<std::string_view> split(std::string_view text, char sep) {
+  std::vector<std::string_view> parts;
+  size_t from = 0;
+  while (true) {
+    size_t at = text.find(sep, from);
+    parts.push_back(text.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+    if (at == std::string_view::npos) return parts;
+    from = at + 1;
+  }
+}
+
+PasswordCheck checkRecord(std::string_view record, std::string_view typed) {
+  const std::vector<std::string_view> parts = split(record, '$');
+  if (parts.size() != 4 || parts[0] != kScheme) return PasswordCheck::unreadable;
+  uint32_t iterations = 0;
+  auto [end, ec] = std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), iterations);
+  if (ec != std::errc() || end != parts[1].data() + parts[1].size() || iterations == 0)
+    return PasswordCheck::unreadable;
+  std::optional<std::string> salt = unbase64(parts[2]);
+  std::optional<std::string> key = unbase64(parts[3]);
+  if (!salt || !key || salt->empty() || key->empty()) return PasswordCheck::unreadable;
+  std::optional<std::string> normalized = nfc(typed);
+  if (!normalized) return PasswordCheck::unreadable;
+  std::optional<std::string> derived = pbkdf2Sha256(*normalized, *salt, iterations, key->size());
+  if (!derived) return PasswordCheck::unreadable;
+  return CRYPTO_memcmp(derived->data(), key->data(), key->size()) == 0 ? PasswordCheck::correct
+                                                                        : PasswordCheck::wrong;
+}
+
+PasswordCheck checkLegacy(std::string_view stored, std::string_view typed) {
+  std::optional<std::string> bytes = unbase64(stored);
+  if (!bytes || !validUtf8(*bytes)) return PasswordCheck::unreadable;
+  std::optional<std::string> a = nfc(*bytes);
+  std::optional<std::string> b = nfc(typed);
+  if (!a || !b) return PasswordCheck::unreadable;
+  return a->size() == b->size() && CRYPTO_memcmp(a->data(), b->data(), a->size()) == 0 ? PasswordCheck::correct
+                                                                                       : PasswordCheck::wrong;
+}
+
+bool isRecord(std::string_view stored) {
+  for (char c : stored)
+    if (!isBase64Char(c)) return true;
+  return false;
+}
+
+std::optional<std::string> storedPasswordText() {
+  return os::Host::current().defaults().string(kUserdefaultsAppPassword);
+}
+
+}  // namespace
+
+std::optional<std::string> pbkdf2Sha256(std::string_view password, std::string_view salt, uint32_t iterations,
+                                        size_t length) {
+  std::string out(length, '\0');
+  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                        reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                        static_cast<int>(iterations), EVP_sha256(), static_cast<int>(length),
+                        reinterpret_cast<unsigned char*>(out.data())) != 1)
+    return std::nullopt;
+  return out;
+}
+
+std::optional<std::string> passwordRecord(std::string_view password, uint32_t iterations) {
+  std::optional<std::string> normalized = nfc(password);
+  if (!normalized) return std::nullopt;
+  std::string salt(kPasswordSaltBytes, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(salt.size())) != 1)
+    return std::nullopt;
+  std::optional<std::string> key = pbkdf2Sha256(*normalized, salt, iterations, kKeyBytes);
+  if (!key) return std::nullopt;
+  return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + base64(salt) + "$" + base64(*key);
+}
+
+PasswordCheck checkPasswordAgainst(std::string_view stored, std::string_view typed) {
+  return isRecord(stored) ? checkRecord(stored, typed) : checkLegacy(stored, typed);
+}
+
+bool isPasswordSet() {
+  return os::Host::isInstalled() && os::Host::current().defaults().has(kUserdefaultsAppPassword);
+}
+
+bool storeAppPassword(std::string_view password) {
+  std::optional<std::string> record = passwordRecord(password);
+  if (!record) return false;
+  os::Host::current().defaults().set(kUserdefaultsAppPassword, os::Value::string(*record));
+  return true;
+}
+
+PasswordCheck verifyAppPassword(std::string_view typed) {
+  std::optional<std::string> stored = storedPasswordText();
+  if (!stored) return PasswordCheck::unreadable;
+  const PasswordCheck result = checkPasswordAgainst(*stored, typed);
+  if (result == PasswordCheck::correct && !isRecord(*stored)) storeAppPassword(typed);
+  return result;
+}
+
+void upgradeLegacyPassword() {
+  if (!isPasswordSet()) return;
+  std::optional<std::string> stored = storedPasswordText();
+  if (stored && isRecord(*stored)) return;
+  std::optional<std::string> bytes = stored ? unbase64(*stored) : std::nullopt;
+  if (!bytes || !validUtf8(*bytes) || !storeAppPassword(*bytes)) {
+    addLog("The stored password cannot be read; the password gate offers its reset.");
+    return;
+  }
+}
+
+void requestPasswordReset(os::TimerRef& oneShot) {
+  addLog("Enter password view reset clicked");
+  os::stopAndForget(oneShot);
+  os::Host& host = os::Host::current();
+  const os::Date deadline = host.clock().now().adding(kPasswordResetSeconds);
+  host.defaults().set(kUserdefaults24HoursClearPasswordTime, os::Value::date(deadline));
+  addLog("password will be clear after 24 hours - " + localTimeText(deadline));
+  oneShot = os::Timer::make(kPasswordResetSeconds, false, [](os::Timer&) { clearPassword(); }, "passwordReset");
+  os::RunLoop::main().add(oneShot, os::RunLoopMode::Default);
+  if (Shell* d = shell()) d->watchPasswordResetDeadline();
+}
+
+void clearPassword() {
+  os::UserDefaults& defaults = os::Host::current().defaults();
+  defaults.remove(kUserdefaults24HoursClearPasswordTime);
+  defaults.remove(kUserdefaultsAppPassword);
+  addLog("password is cleard after 24 hours");
+}
+
+}  // namespace app

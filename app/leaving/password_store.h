@@ -1,0 +1,55 @@
+#pragma once
+// The program's one password under kUserdefaultsAppPassword, and its 24-hour reset.
+//
+// Promises:
+//  - A password is set exactly when any value stands under the key; only the check reads it.
+//  - storeAppPassword writes a record "pbkdf2-sha256$<iterations>$<salt>$<key>" (salt and key in
+//    Base64; "$" lies outside the Base64 alphabet, which tells a record from the legacy form):
+//    PBKDF2-HMAC-SHA-256 over the UTF-8 of the password in Normalization Form C, a fresh 16-byte
+//    salt from OpenSSL's secure random source, kPasswordIterations rounds. Keys compare in
+//    constant time. Nothing is logged, printed or returned of the password itself.
+//  - The legacy form (Base64 of the UTF-8 password) is checked and, when start-up finds it,
+//    replaced by a record at once (upgradeLegacyPassword).
+//  - A value that is no text, an unparsable record, another scheme, bad Base64 or bytes that are
+//    not UTF-8 are unreadable: no typed text opens them, and the caller says so and offers the
+//    reset.
+// Main queue.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/os/date.h"
+#include "platform/os/runloop.h"
+
+namespace app {
+
+inline constexpr uint32_t kPasswordIterations = 600000;
+inline constexpr size_t kPasswordSaltBytes = 16;
+inline constexpr double kPasswordResetSeconds = 86400;
+
+enum class PasswordCheck { correct, wrong, unreadable };
+
+// Raw PBKDF2-HMAC-SHA-256 (RFC 8018) of `length` bytes; nullopt when the library fails.
+std::optional<std::string> pbkdf2Sha256(std::string_view password, std::string_view salt, uint32_t iterations,
+                                        size_t length);
+// The record for `password` with a fresh salt; nullopt when the random source or the derivation fails.
+std::optional<std::string> passwordRecord(std::string_view password, uint32_t iterations = kPasswordIterations);
+// `typed` against a stored value (a record or the legacy Base64 form).
+PasswordCheck checkPasswordAgainst(std::string_view stored, std::string_view typed);
+
+bool isPasswordSet();
+// False when no record could be made (nothing is written then).
+bool storeAppPassword(std::string_view password);
+// A correct legacy-form password is stored again as a record before returning.
+PasswordCheck verifyAppPassword(std::string_view typed);
+// At start-up: a legacy-form value becomes a record; an unreadable one is logged (never shown).
+void upgradeLegacyPassword();
+
+// The reset requested on a gate: the deadline now + 24 h stored and logged, `oneShot` (the
+// requesting gate's own timer) armed on the main run loop to clear the password then.
+void requestPasswordReset(os::TimerRef& oneShot);
+// Removes the deadline and the password.
+void clearPassword();
+
+}  // namespace app

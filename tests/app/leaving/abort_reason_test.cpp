@@ -1,0 +1,182 @@
+// The abort's reason screen and its abort-done end: each reason's panel and its guard, the rows and
+// the post they leave behind, and the deactivation that follows.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/leaving/abortingConfirmVc.h"
+#include "app/routine/ViewController.h"
+#include "app/shared/controllers.h"
+#include "app/shared/state.h"
+#include "platform/sim/sim_host.h"
+#include "tests/support/day.h"
+
+namespace {
+
+using app::CURRENTSTATE;
+using nlohmann::json;
+using support::habitJson;
+
+constexpr const char* kHook = "https://hooks.example.com/catch/quorvel";
+
+class AbortReasonTest : public support::DayOfUseTest {
+ protected:
+  // The program at `start` (the morning routine, or a break at 09:50 for "2024-01-02 09:00:00"),
+  // aborted and through its count-down.
+  void reasonScreen(const char* start, const char* routineShownAt) {
+    support::HarnessOptions o;
+    o.start = start;
+    launchUsedBefore(o,
+                     support::daySettings(json::array({habitJson("Water", 60)}), json::array({habitJson("Tidy", 60)}),
+                                          json::array({habitJson("Walk", 30)})),
+                     routineShownAt);
+    if (app::currentState != CURRENTSTATE::_MORNING_HABIT_) {
+      ASSERT_TRUE(h->advanceTo("2024-01-02 09:50:05"));
+    }
+    ASSERT_TRUE(h->click("btnAbort"));
+    h->advance(10);
+    ASSERT_NE(h->find("popUpBtnReasons"), nullptr);
+  }
+  void morning() { reasonScreen("2024-01-02 07:30:00", "2024-01-01 07:30:00"); }
+  void breakStart() { reasonScreen("2024-01-02 09:00:00", "2024-01-02 07:30:00"); }
+  bool hidden(const char* id) { return h->find(id)->isHidden(); }
+  bool enabled(const char* id) { return h->find<ui::Control>(id)->isEnabled(); }
+  std::vector<bool> panelsShown() {
+    return {!hidden("boxEmergency"), !hidden("boxAppBroken"), !hidden("boxHabitsHard"), !hidden("boxSomethingElse")};
+  }
+};
+
+TEST_F(AbortReasonTest, EachReasonShowsItsPanelAndTypedTextGuardsItsButton) {
+  morning();
+  EXPECT_EQ(panelsShown(), (std::vector<bool>{false, false, false, false}));
+  ASSERT_TRUE(h->choose("popUpBtnReasons", "The app is broken"));
+  EXPECT_EQ(panelsShown(), (std::vector<bool>{false, true, false, false}));
+  EXPECT_FALSE(enabled("btnDeactivateAppBroken"));
+  ASSERT_TRUE(h->type("textViewAppBroken", " \n"));
+  EXPECT_TRUE(enabled("btnDeactivateAppBroken"));
+  ASSERT_TRUE(h->type("textViewAppBroken", ""));
+  EXPECT_FALSE(enabled("btnDeactivateAppBroken"));
+  ASSERT_TRUE(h->type("textViewAppBroken", "It froze"));
+  ASSERT_TRUE(h->type("textFieldEmailAppBroken", "me@example.com"));
+
+  ASSERT_TRUE(h->choose("popUpBtnReasons", "Something else"));
+  EXPECT_EQ(panelsShown(), (std::vector<bool>{false, false, false, true}));
+  EXPECT_FALSE(enabled("btnDeactivate_boxSomethingElse"));
+  ASSERT_TRUE(h->choose("popUpBtnReasons", "The app is broken"));
+  EXPECT_EQ(h->find<ui::TextView>("textViewAppBroken")->string(), "");
+  EXPECT_EQ(h->find<ui::TextField>("textFieldEmailAppBroken")->stringValue(), "");
+  EXPECT_FALSE(enabled("btnDeactivateAppBroken"));
+
+  ASSERT_TRUE(h->choose("popUpBtnReasons", "Select a reason"));
+  EXPECT_EQ(panelsShown(), (std::vector<bool>{false, false, false, false}));
+}
+
+TEST_F(AbortReasonTest, SomethingElseWritesItsRowAndTheAbortDoneScreenDeactivatesAfterFiveSeconds) {
+  breakStart();
+  ASSERT_TRUE(h->choose("popUpBtnReasons", "Something else"));
+  ASSERT_TRUE(h->type("textViewSomethingElse", "Too busy, sorry"));
+  ASSERT_TRUE(h->type("textFieldEmail_SomethingELse", "me@example.com"));
+  ASSERT_TRUE(h->click("btnDeactivate_boxSomethingElse"));
+  const auto rows = h->statisticsRows();
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.back(), "break abort,2024-01-02 09:50:15,break,,,,,,,Something else,\"Too busy, sorry\"");
+  EXPECT_TRUE(h->requests().empty() || h->requests().back().method != "POST");
+  ASSERT_NE(h->find("abortDoneVc"), nullptr);
+  EXPECT_EQ(h->find<ui::TextField>("lblTitle")->stringValue(), "Aborted");
+  h->advance(4.999);
+  EXPECT_EQ(count("App Deactivated by user (Aborted)"), 0);
+  h->advance(0.001);
+  EXPECT_EQ(count("App Deactivated by user (Aborted)"), 1);
+  EXPECT_EQ(h->defaults().boolean(app::kUserdefaultsIsAppEnabled), std::optional<bool>(false));
+  // Only an abort of the morning routine offers the Pomodoro window after the relaunch.
+  EXPECT_FALSE(h->defaults().has(app::kUserdefaultsShowPomodoroView));
+  EXPECT_EQ(h->platformOperations("relaunch").size(), 1u);
+}
+
+TEST_F(AbortReasonTest, TheAppIsBrokenPostsOnceAndGoesOnWhenTheServerStaysSilent) {
+  struct Case {
+    const char* what;
+    double delay;
+    double doneAfter;  // seconds after the press
+  };
+  for (const Case& c : {Case{"answered", 0.5, 0.5}, Case{"silent: the client's 30 s time-out", 120, 30}}) {
+    SCOPED_TRACE(c.what);
+    morning();
+    h->host().addRoute({.method = "POST", .url = kHook, .status = 200, .body = "1", .delay = c.delay});
+    ASSERT_TRUE(h->choose("popUpBtnReasons", "The app is broken"));
+    ASSERT_TRUE(h->type("textViewAppBroken", "It froze"));
+    ASSERT_TRUE(h->click("btnDeactivateAppBroken"));
+    EXPECT_FALSE(enabled("btnDeactivateAppBroken"));
+    EXPECT_FALSE(h->canClick("btnDeactivateAppBroken"));
+    ASSERT_EQ(h->requests().back().method, "POST");
+    const json body = json::parse(*h->requests().back().body);
+    EXPECT_EQ(body["abortReason"], "The app is broken");
+    EXPECT_EQ(body["feedback"], "It froze");
+    EXPECT_EQ(body["emailAddress"], "");
+    h->advance(c.doneAfter - 0.25);
+    EXPECT_EQ(h->find("abortDoneVc"), nullptr);
+    h->advance(0.25);
+    EXPECT_NE(h->find("abortDoneVc"), nullptr);
+    EXPECT_TRUE(h->statisticsRows().empty() ||
+                h->statisticsRows().back().find("The app is broken") == std::string::npos);
+  }
+}
+
+TEST_F(AbortReasonTest, TheEmergencyLocksThePopUpAndRowsCarryTheBuiltInReason) {
+  morning();
+  onMain([] {
+    app::configjson = json{{"abortInfo", {{"abortingConfirmInfo", {{"dropDown_1", {{"title", "Notfall"}}}}}}}};
+  });
+  // The texts are read once, when the screen first loads: load it again under the document.
+  onMain([] {
+    auto fresh = std::make_shared<app::abortingConfirmVc>();
+    (void)fresh->view();
+    EXPECT_EQ(fresh->popUpBtnReasons->itemTitles()[1], "Notfall");
+  });
+  ASSERT_TRUE(h->choose("popUpBtnReasons", "I've got an emergency"));
+  EXPECT_FALSE(enabled("popUpBtnReasons"));
+  EXPECT_EQ(h->find<ui::TextField>("lblTimerEmergency")->stringValue(), "00:05");
+  h->advance(4);
+  EXPECT_EQ(h->find<ui::TextField>("lblTimerEmergency")->stringValue(), "00:01");
+  h->advance(1);
+  EXPECT_EQ(count("App Deactivated for 4 hours - I've got an emergency"), 1);
+  EXPECT_EQ(h->statisticsRows().back(),
+            "morning routine abort,2024-01-02 07:30:15,morning routine,,,,,,,I've got an emergency,");
+  EXPECT_EQ(h->defaults().date(app::kUserdefaults4HourReActivateTime),
+            std::optional<os::Date>(support::at("2024-01-02 11:30:15")));
+  EXPECT_EQ(h->defaults().boolean(app::kUserdefaultsShowPomodoroView), std::optional<bool>(true));
+}
+
+TEST_F(AbortReasonTest, AnUnreadableDocumentIsNeverClaimedResetAndOnlyGivingUpIsOffered) {
+  morning();
+  h->defaults().set(app::kUserdefaultsSelectedJson, os::Value::string("{not json"));
+  ASSERT_TRUE(h->choose("popUpBtnReasons", "My habits are too hard - I can't handle them"));
+  ASSERT_TRUE(h->click("btnStartSmall_boxHabit"));
+  EXPECT_EQ(h->defaults().string(app::kUserdefaultsSelectedJson), std::optional<std::string>("{not json"));
+  EXPECT_EQ(h->find<ui::TextField>("lblDescription")->stringValue(),
+            "Your settings could not be read, so your habits stay as they were.");
+  EXPECT_EQ(h->find<ui::Button>("btnMain")->title(), "Deactivate routine + breaks");
+  EXPECT_EQ(count("Shortened routine failed: Your settings could not be read, so your habits stay as they were."), 1);
+  ASSERT_TRUE(h->type("textViewFeedback", "x"));
+  ASSERT_TRUE(h->click("btnMain"));
+  EXPECT_EQ(h->statisticsRows().back(),
+            "morning routine abort,2024-01-02 07:30:10,morning routine,,,,,,,Deactivate routine + breaks,x");
+  EXPECT_NE(h->find("abortDoneVc"), nullptr);
+}
+
+TEST_F(AbortReasonTest, GivingUpDuringABreakWritesItsRowAfterFeedback) {
+  breakStart();
+  ASSERT_TRUE(h->choose("popUpBtnReasons", "My habits are too hard - I can't handle them"));
+  ASSERT_TRUE(h->click("btnDontWantRoutine_boxHabit"));
+  EXPECT_EQ(h->find<ui::TextField>("lblSubtitle")->stringValue(), "Giving up on your morning routine");
+  EXPECT_FALSE(enabled("btnMain"));
+  ASSERT_TRUE(h->type("textViewFeedback", " "));
+  EXPECT_TRUE(enabled("btnMain"));
+  ASSERT_TRUE(h->click("btnMain"));
+  EXPECT_EQ(h->statisticsRows().back(), "break abort,2024-01-02 09:50:15,break,,,,,,,Deactivate routine + breaks, ");
+  EXPECT_NE(h->find("abortDoneVc"), nullptr);
+}
+
+}  // namespace

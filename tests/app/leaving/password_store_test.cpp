@@ -1,0 +1,94 @@
+// The password record: the derivation against the published vector, fresh salts, one password
+// for both spellings of an accent, unreadable values, the legacy form's upgrade and the reset.
+#include "app/leaving/password_store.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/shared/state.h"
+#include "platform/os/host.h"
+#include "tests/support/day.h"
+
+namespace {
+
+using app::PasswordCheck;
+
+std::string hex(const std::string& bytes) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+TEST(PasswordRecord, DerivationMatchesThePublishedVector) {
+  // RFC 7914 section 11: PBKDF2-HMAC-SHA256 (P="passwd", S="salt", c=1, dkLen=64).
+  EXPECT_EQ(hex(*app::pbkdf2Sha256("passwd", "salt", 1, 64)),
+            "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
+            "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
+}
+
+TEST(PasswordRecord, FreshSaltsOneNormalFormAndUnreadableValues) {
+  const std::string a = *app::passwordRecord("caf\u00e9", 1000);
+  const std::string b = *app::passwordRecord("caf\u00e9", 1000);
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.rfind("pbkdf2-sha256$1000$", 0), 0u);
+  for (const std::string& record : {a, b}) {
+    EXPECT_EQ(app::checkPasswordAgainst(record, "caf\u00e9"), PasswordCheck::correct);
+    EXPECT_EQ(app::checkPasswordAgainst(record, "cafe\u0301"), PasswordCheck::correct);
+    EXPECT_EQ(app::checkPasswordAgainst(record, "cafe"), PasswordCheck::wrong);
+  }
+  // The legacy form: Base64 of the UTF-8 password.
+  EXPECT_EQ(app::checkPasswordAgainst("c2VjcmV0", "secret"), PasswordCheck::correct);
+  EXPECT_EQ(app::checkPasswordAgainst("c2VjcmV0", "Secret"), PasswordCheck::wrong);
+  for (const char* stored : {"pbkdf2-sha256$1000$c2FsdA==", "scrypt$1000$c2FsdA==$a2V5", "pbkdf2-sha256$x$c2FsdA==$a2V5",
+                             "pbkdf2-sha256$1000$not base64$a2V5", "pbkdf2-sha256$0$c2FsdA==$a2V5", "c2VjcmV0=",
+                             "/w=="})
+    EXPECT_EQ(app::checkPasswordAgainst(stored, "secret"), PasswordCheck::unreadable) << stored;
+}
+
+class PasswordStoreTest : public support::DayOfUseTest {
+ protected:
+  void launchWith(const char* key, std::optional<os::Value> value) {
+    support::HarnessOptions o;
+    o.start = "2024-01-02 10:00:00";
+    launchUsedBefore(o, support::daySettings(nlohmann::json::array(), nlohmann::json::array(), nlohmann::json::array()),
+                     "2024-01-02 07:30:00", [&](support::Harness& m) {
+                       if (value) m.defaults().set(key, *value);
+                     });
+  }
+};
+
+TEST_F(PasswordStoreTest, StartUpUpgradesTheLegacyFormAndSaysWhenAValueCannotBeRead) {
+  launchWith(app::kUserdefaultsAppPassword, os::Value::string("c2VjcmV0"));
+  std::optional<std::string> stored = h->defaults().string(app::kUserdefaultsAppPassword);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->rfind("pbkdf2-sha256$600000$", 0), 0u);
+  onMain([] { EXPECT_EQ(app::verifyAppPassword("secret"), PasswordCheck::correct); });
+  for (const std::string& line : h->debugLog()) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+  for (const std::string& line : h->console()) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+
+  launchWith(app::kUserdefaultsAppPassword, os::Value::integer(7));
+  EXPECT_EQ(count("The stored password cannot be read; the password gate offers its reset."), 1);
+  onMain([] { EXPECT_EQ(app::verifyAppPassword("7"), PasswordCheck::unreadable); });
+  EXPECT_TRUE(h->defaults().has(app::kUserdefaultsAppPassword));
+}
+
+TEST_F(PasswordStoreTest, TheResetClearsThePasswordAtItsDeadline) {
+  launchWith(app::kUserdefaultsAppPassword, os::Value::string("c2VjcmV0"));
+  os::TimerRef gateTimer;
+  onMain([&] { app::requestPasswordReset(gateTimer); });
+  EXPECT_EQ(count("password will be clear after 24 hours - 2024-01-03 10:00:00"), 1);
+  EXPECT_EQ(h->host().virtualExecutor().liveTimerCount("passwordExpiryCheck"), 1u);
+  h->advance(86400 - 1);
+  onMain([] { EXPECT_EQ(app::verifyAppPassword("secret"), PasswordCheck::correct); });
+  h->advance(1);
+  EXPECT_FALSE(h->defaults().has(app::kUserdefaultsAppPassword));
+  EXPECT_FALSE(h->defaults().has(app::kUserdefaults24HoursClearPasswordTime));
+  EXPECT_EQ(count("password is cleard after 24 hours"), 1);
+}
+
+}  // namespace
