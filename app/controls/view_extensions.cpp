@@ -65,4 +65,10 @@ std::shared_ptr<ui::TextField> makeLabel(const char* identifier, ui::Rect frame)
   return field;
 }
 
+std::shared_ptr<ui::TextField> makeCentredLabel(const char* identifier, ui::Rect frame) {
+  auto field = makeLabel(identifier, frame);
+  field->setAlignment(ui::TextAlignment::center);
+  return field;
+}
+
 }  // namespace app

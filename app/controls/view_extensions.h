@@ -15,6 +15,8 @@ namespace app {
 
 // A label (ui::TextField::label) named `identifier` at `frame`, its text empty.
 std::shared_ptr<ui::TextField> makeLabel(const char* identifier, ui::Rect frame);
+// The same, its text centred.
+std::shared_ptr<ui::TextField> makeCentredLabel(const char* identifier, ui::Rect frame);
 
 // Makes `subView` (already a subview of `receiver`) fill `receiver` exactly: its autoresizing
 // translation off, its four edges pinned to the receiver's. Does not add the subview. The

@@ -25,12 +25,6 @@ constexpr const char* kRemovedText = "We removed a few activities so that the to
 constexpr const char* kStartSmallReason = "Start shortened routine";
 constexpr const char* kGiveUpReason = "Deactivate routine + breaks";
 
-std::shared_ptr<ui::TextField> centred(const char* identifier, ui::Rect frame) {
-  auto field = makeLabel(identifier, frame);
-  field->setAlignment(ui::TextAlignment::center);
-  return field;
-}
-
 }  // namespace
 
 void abortingCantHandleVc::loadView() {
@@ -39,13 +33,13 @@ void abortingCantHandleVc::loadView() {
   imgViewGif = std::make_shared<ui::ImageView>(ui::Rect(270, 380, 60, 60));
   imgViewGif->setIdentifier("imgViewGif");
   root->addSubview(imgViewGif);
-  lblTitle = centred("lblTitle", ui::Rect(20, 336, 560, 40));
+  lblTitle = makeCentredLabel("lblTitle", ui::Rect(20, 336, 560, 40));
   root->addSubview(lblTitle);
-  lblSubtitle = centred("lblSubtitle", ui::Rect(20, 304, 560, 28));
+  lblSubtitle = makeCentredLabel("lblSubtitle", ui::Rect(20, 304, 560, 28));
   root->addSubview(lblSubtitle);
-  lblDescription = centred("lblDescription", ui::Rect(20, 240, 560, 60));
+  lblDescription = makeCentredLabel("lblDescription", ui::Rect(20, 240, 560, 60));
   root->addSubview(lblDescription);
-  lblDescription2 = centred("lblDescription2", ui::Rect(20, 210, 560, 26));
+  lblDescription2 = makeCentredLabel("lblDescription2", ui::Rect(20, 210, 560, 26));
   root->addSubview(lblDescription2);
   lblDescription3 = makeLabel("lblDescription3", ui::Rect(20, 182, 560, 24));
   root->addSubview(lblDescription3);

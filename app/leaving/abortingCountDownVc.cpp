@@ -25,12 +25,6 @@ constexpr const char* kMessage =
 constexpr const char* kPleaseEmail = "Please email";
 constexpr const char* kCancelTitle = "I didn\u2019t mean it. Let me do my habits!";
 
-std::shared_ptr<ui::TextField> label(const char* identifier, ui::Rect frame) {
-  auto field = makeLabel(identifier, frame);
-  field->setAlignment(ui::TextAlignment::center);
-  return field;
-}
-
 }  // namespace
 
 void abortingCountDownVc::loadView() {
@@ -41,18 +35,18 @@ void abortingCountDownVc::loadView() {
   imgViewGif->setIdentifier("imgViewGif");
   root->addSubview(imgViewGif);
 
-  lblTitle = label("lblTitle", ui::Rect(20, 284, 560, 40));
+  lblTitle = makeCentredLabel("lblTitle", ui::Rect(20, 284, 560, 40));
   root->addSubview(lblTitle);
-  lblSeconds = label("lblSeconds", ui::Rect(200, 240, 200, 40));
+  lblSeconds = makeCentredLabel("lblSeconds", ui::Rect(200, 240, 200, 40));
   root->addSubview(lblSeconds);
-  lblSubtile = label("lblSubtile", ui::Rect(20, 180, 560, 54));
+  lblSubtile = makeCentredLabel("lblSubtile", ui::Rect(20, 180, 560, 54));
   root->addSubview(lblSubtile);
-  lblMessage = label("lblMessage", ui::Rect(20, 92, 560, 84));
+  lblMessage = makeCentredLabel("lblMessage", ui::Rect(20, 92, 560, 84));
   root->addSubview(lblMessage);
-  lblPleaseEmail = label("lblPleaseEmail", ui::Rect(20, 66, 270, 22));
+  lblPleaseEmail = makeCentredLabel("lblPleaseEmail", ui::Rect(20, 66, 270, 22));
   lblPleaseEmail->setAlignment(ui::TextAlignment::right);
   root->addSubview(lblPleaseEmail);
-  lblEmailId = label("lblEmailId", ui::Rect(296, 66, 284, 22));
+  lblEmailId = makeCentredLabel("lblEmailId", ui::Rect(296, 66, 284, 22));
   lblEmailId->setAlignment(ui::TextAlignment::left);
   lblEmailId->setSelectable(true);
   root->addSubview(lblEmailId);

@@ -38,13 +38,6 @@ const char* kBeforeYouStartText =
     "harder. This process will help reduce \"limbic friction\", i.e. prime your brain to do the habits no "
     "matter what, even if you don't have the app available.";
 
-std::optional<std::string> stringIn(const nlohmann::json* sec, const char* key) {
-  if (!sec) return std::nullopt;
-  auto it = sec->find(key);
-  if (it == sec->end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
 // The first entry of "introActivities", or the built-in one minute of "mindful breathing".
 habit introActivityFrom(const nlohmann::json* welcome) {
   habit h;
@@ -68,7 +61,7 @@ habit introActivityFrom(const nlohmann::json* welcome) {
   h.durationSeconds = 0;
   if (list->empty()) return h;
   const nlohmann::json& first = list->front();
-  if (auto name = stringIn(&first, "name")) h.name = *name;
+  if (auto name = textIn(&first, "name")) h.name = *name;
   auto duration = first.find("durationSeconds");
   if (duration != first.end() && duration->is_number_integer()) h.durationSeconds = duration->get<int64_t>();
   auto videos = first.find("videoUrl");
@@ -174,8 +167,8 @@ void firstViewController::viewWillAppear() {
     tblViewHabits->setHidden(true);
     scrollViewHabits->setHidden(true);
     const nlohmann::json* welcome = interfaceSection("welcomeInfo");
-    lblTitle->setStringValue(stringIn(welcome, "welcomeMessageHeading").value_or("Welcome to Quorvel"));
-    if (auto intro = stringIn(welcome, "welcomeMessageIntro")) lblSubTitle->setStringValue(*intro);
+    lblTitle->setStringValue(textIn(welcome, "welcomeMessageHeading").value_or("Welcome to Quorvel"));
+    if (auto intro = textIn(welcome, "welcomeMessageIntro")) lblSubTitle->setStringValue(*intro);
     habit activity = introActivityFrom(welcome);
     setStartButtonTitle(
         getstartActivityButtonText(activity.durationSeconds.value_or(0), activity.name.value_or("")));
@@ -192,7 +185,7 @@ void firstViewController::viewWillAppear() {
   }
   shown_ = evening ? Shown::evening : Shown::morning;
   lblBeforeYouStart->setStringValue(
-      stringIn(activityInfo, evening ? "beforeYouStartText" : "beforeYouBeginText")
+      textIn(activityInfo, evening ? "beforeYouStartText" : "beforeYouBeginText")
           .value_or(evening ? kBeforeYouStartText : kBeforeYouBeginText));
   lblBeforeYouStart->setHidden(false);
   if (!evening && !kIsReducedMotion) {
