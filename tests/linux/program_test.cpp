@@ -165,6 +165,8 @@ TEST_F(ProgramTest, ATerminationSignalEndsItAtOnceWithItsDefaultsWhole) {
     SCOPED_TRACE(strsignal(signal));
     Program program(environment(), env.path(std::string("run-") + sigabbrev_np(signal)));
     ASSERT_TRUE(program.started()) << QUORVEL_BINARY;
+    // The defaults file of the run before may already stand settled: wait for this run's handler.
+    ASSERT_TRUE(testing::eventually([&] { return program.catches(signal); })) << program.errors();
     const std::map<std::string, os::Value> before = settledDefaults();
     ASSERT_FALSE(before.empty());
     ASSERT_FALSE(program.wait(0)) << program.errors();
