@@ -6,11 +6,17 @@
 #   idle       the morning routine already done: nothing covers the screen, only the scheduler ticks
 #   welcome    the first run's welcome (a fresh home)
 #   countdown  a habit's count-down (the morning list's start button clicked once it shows)
-#   shutoff    the shut-off cover of the night
-#   all        the four at once, each on its own display
+#   shutoff    the shut-off cover of the night, reached as a person does: the night begins at the
+#              start-up, the focus summary's Continue and the evening list's one short habit are
+#              clicked with xdotool
+#   video      a habit's count-down with its activity video playing: a page on 127.0.0.1 of the
+#              measurement's own, with an HTML5 video of a clip ffmpeg makes (test pattern, VP8)
+#   all        the four at once (not video), each on its own display
 # (idle when none is named). Each runs in a throw-away home prepared so the program shows that
-# screen, and prints the CPU time of quorvel and of its X server as a share of one core; idle
-# also prints /usr/bin/time -v's report. --build DIR uses that build folder instead of building.
+# screen (shutoff: the night's first), and prints the CPU time of quorvel and of its X server as a
+# share of one core and the context switches a minute of each of its threads; idle
+# also prints /usr/bin/time -v's report; idle and video print the web engine's helper processes
+# (none while no web view was shown) and, for video, their memory and CPU. --build DIR uses that build folder instead of building.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=600
@@ -20,19 +26,21 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --screen) screens+=("$2"); shift 2 ;;
     --build) build="$2"; shift 2 ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
     *) seconds="$1"; shift ;;
   esac
 done
 [ ${#screens[@]} -eq 0 ] && screens=(idle)
 if [ "${screens[*]}" = "all" ]; then screens=(idle welcome countdown shutoff); fi
 for s in "${screens[@]}"; do
-  case "$s" in idle|welcome|countdown|shutoff) ;; *) echo "unknown screen: $s" >&2; exit 2 ;; esac
+  case "$s" in idle|welcome|countdown|shutoff|video) ;; *) echo "unknown screen: $s" >&2; exit 2 ;; esac
 done
 
 bash "$root/scripts/setup.sh"
 need=()
-for p in xvfb trayer time python3 xdotool; do
+tools=(xvfb trayer time python3 xdotool)
+[[ " ${screens[*]} " == *" video "* ]] && tools+=(ffmpeg)
+for p in "${tools[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -62,9 +70,10 @@ hz=$(getconf CLK_TCK)
 
 # Stores the defaults that make the program show `screen` at start-up: plist FILE SCREEN.
 prepare_defaults() {
-  python3 - "$1" "$2" <<'PY'
+  python3 - "$1" "$2" "${3:-}" <<'PY'
 import datetime, json, plistlib, sys
 path, screen = sys.argv[1], sys.argv[2]
+video = sys.argv[3] if len(sys.argv) > 3 else ""
 if screen == "welcome":
     sys.exit(0)  # a fresh home: the first run
 now_local = datetime.datetime.now()
@@ -83,16 +92,17 @@ defaults = {"kUserdefaultsFirstRun": True, "kUserdefaultsIsAppEnabled": True,
 if screen != "idle":
     # No offers on top of the screen measured.
     defaults.update({"kUserdefaultsPromptToRememberHabit": False, "kUserdefaultsPomodoroModeEnabled": False})
-if screen == "countdown":
+if screen == "video":
+    day["morningHabits"][0]["videoUrl"] = [video]
+if screen in ("countdown", "video"):
     # The day starts now and the routine was last shown yesterday: the morning list comes up.
     day["startTime"] = hhmm(-1)
     defaults["UserdefaultsLastHabitShowDate"] = now - datetime.timedelta(days=1)
 elif screen == "shutoff":
-    # Shut off an hour ago, the next start hours away; the evening's screens are done.
+    # Shut off an hour ago, the next start hours away: the night's screens come up at start-up.
+    # Nothing of the night is stored; the measurement goes through its screens.
     day["shutOffTime"], day["startTime"] = hhmm(-60), hhmm(60 * 6)
-    done = now + datetime.timedelta(hours=6)
-    defaults["kUserdefaultsEveningHabitsShowedTillDate"] = done
-    defaults["kUserdefaultsFocusSummaryShowedTillDate"] = done
+    day["eveningHabits"] = [habit("Tidy the desk", 10)]
 if screen != "idle":
     defaults["kUserdefaultsSelectedJson"] = json.dumps(day)
 with open(path, "wb") as f:
@@ -100,32 +110,170 @@ with open(path, "wb") as f:
 PY
 }
 
-# Clicks the centre of the accent-coloured button on the screen of Xvfb's frame buffer file
-# (an XWD image): find_button FILE; prints "x y", nothing when no such button shows.
+# The centre of the largest button of one colour on the screen of Xvfb's frame buffer file (an
+# XWD image): find_button FILE [white]; the style's accent colour unless "white". Prints "x y",
+# nothing when no such button shows. A focus ring has that colour too, but only its outline.
 find_button() {
-  python3 - "$1" <<'PY'
+  python3 - "$1" "${2:-accent}" <<'PY'
 import struct, sys
 data = open(sys.argv[1], "rb").read()
+white = sys.argv[2] == "white"
 header = struct.unpack(">25I", data[:100])
 size, width, height, bpp, line = header[0], header[4], header[5], header[11], header[12]
 colours = header[19]
 start = size + colours * 12
-xs, ys = [], []
 step = bpp // 8
+rows = {}
 for y in range(0, height, 2):
     row = data[start + y * line:start + y * line + width * step]
     for x in range(0, width, 2):
         b, g, r = row[x * step], row[x * step + 1], row[x * step + 2]
-        if abs(r - 0x3b) < 6 and abs(g - 0x6f) < 6 and abs(b - 0xd8) < 6:  # the style's accent
-            xs.append(x)
-            ys.append(y)
-if len(xs) > 50:
-    print((min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2)
+        if white:
+            hit = r == g == b == 255
+        else:
+            hit = abs(r - 0x3b) < 6 and abs(g - 0x6f) < 6 and abs(b - 0xd8) < 6
+        if hit:
+            rows.setdefault(y, []).append(x)
+# Bands of rows with such pixels, a few pixels apart at most: one button each.
+bands = []
+for y in sorted(rows):
+    if bands and y - bands[-1][-1] <= 4:
+        bands[-1].append(y)
+    else:
+        bands.append([y])
+best = max(bands, key=lambda band: sum(len(rows[y]) for y in band), default=[])
+if sum(len(rows[y]) for y in best) > 50:
+    # A band may hold another button's outline beside it: the button is the longest run of its
+    # fullest row, and the rows around it that run's middle goes through.
+    row = max(best, key=lambda y: len(rows[y]))
+    runs, run = [], [rows[row][0]]
+    for x in rows[row][1:]:
+        if x - run[-1] <= 2:
+            run.append(x)
+        else:
+            runs.append(run)
+            run = [x]
+    runs.append(run)
+    longest = max(runs, key=len)
+    cx = (longest[0] + longest[-1]) // 2
+    top = bottom = row
+    while top - 2 in rows and cx in rows[top - 2]:
+        top -= 2
+    while bottom + 2 in rows and cx in rows[bottom + 2]:
+        bottom += 2
+    print(cx, (top + bottom) // 2)
 PY
+}
+
+# Clicks the button that find_button finds: click_button HOME DISPLAY_NUMBER [white]; false when
+# none shows.
+click_button() {
+  local at
+  at=$(find_button "$1/fb/Xvfb_screen0" "${3:-}")
+  [ -n "$at" ] || return 1
+  # shellcheck disable=SC2086
+  DISPLAY=":$2" xdotool mousemove $at click 1
+}
+
+# Waits up to SECONDS for the debug log to hold a line with TEXT: logged HOME TEXT SECONDS.
+logged() {
+  local log="$1/home/.local/share/app.quorvel.Quorvel/Debug_Logs.txt"
+  for _ in $(seq "$(($3 * 5))"); do
+    grep -qF -- "$2" "$log" 2>/dev/null && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# The night as a person goes through it, up to the shut-off screen: reach_shutoff HOME
+# DISPLAY_NUMBER; prints what went wrong, nothing when the screen is up.
+reach_shutoff() {
+  logged "$1" "Showing Focus Summary" 20 || { echo "the focus summary did not show"; return; }
+  sleep 1
+  click_button "$1" "$2" white || { echo "the focus summary's Continue was not found"; return; }
+  logged "$1" "Initiate and run Evening Habits." 10 || { echo "Continue did not bring the evening list"; return; }
+  # The list's start button shows once its 20-second reflection is over.
+  sleep 22
+  click_button "$1" "$2" || { echo "the evening list's start button was not found"; return; }
+  logged "$1" "Showing Shut Off screen." 30 || { echo "the evening habit did not end at the shut-off screen"; return; }
+  sleep 2
 }
 
 # CPU ticks (user + system) of a process.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# Context switches of each thread of a process: "tid name count" lines.
+switches() {
+  for t in /proc/"$1"/task/*; do
+    printf '%s %s %s\n' "${t##*/}" "$(tr ' ' _ <"$t/comm")" \
+      "$(awk '/ctxt_switches/ {n += $2} END {print n}' "$t/status")"
+  done
+}
+
+# Per-minute switches of each thread between two switches() readings, and their sum.
+switch_rates() {
+  python3 - "$1" "$2" "$3" <<'PY'
+import sys
+before, after, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
+def read(path):
+    return {l.split()[0]: (l.split()[1], int(l.split()[2])) for l in open(path) if l.strip()}
+b, a = read(before), read(after)
+total = 0.0
+rows = []
+for tid, (name, count) in a.items():
+    rate = (count - b.get(tid, (name, 0))[1]) * 60 / seconds
+    total += rate
+    rows.append(f"  thread {tid:>7} {name:<16} {rate:8.1f} switches a minute")
+print("\n".join(rows))
+print(f"  all threads              {total:8.1f} switches a minute")
+PY
+}
+
+# The processes below PID (Qt WebEngine's helpers), one a line.
+helpers() {
+  ps -e -o pid=,ppid= | python3 -c "
+import sys
+kids = {}
+for line in sys.stdin:
+    p, pp = line.split()
+    kids.setdefault(pp, []).append(p)
+todo, seen = ['$1'], []
+while todo:
+    for k in kids.get(todo.pop(), []):
+        seen.append(k)
+        todo.append(k)
+print('\n'.join(seen))" | sed '/^$/d'
+}
+helper_ticks() {
+  local t=0 p
+  for p in $(helpers "$1"); do t=$((t + $(ticks "$p" 2>/dev/null || echo 0))); done
+  echo "$t"
+}
+helper_rss() {
+  local kb=0 p
+  for p in $(helpers "$1"); do kb=$((kb + $(awk '/VmRSS/ {print $2}' "/proc/$p/status" 2>/dev/null || echo 0))); done
+  echo "$kb"
+}
+
+# A page on 127.0.0.1 with a looping video of a clip made here: serve_video HOME prints its address.
+serve_video() {
+  local site="$1/site"
+  mkdir -p "$site"
+  ffmpeg -loglevel error -f lavfi -i testsrc=size=320x180:rate=25 -t 10 -c:v libvpx -b:v 300k "$site/clip.webm" ||
+    { echo "ffmpeg could not make the clip"; return 1; }
+  printf '%s\n' '<!doctype html><body style="margin:0;background:#000">' \
+    '<video src="clip.webm" autoplay loop playsinline style="display:block;width:100%;height:100vh"></video>' >"$site/video.html"
+  (cd "$site" && exec python3 -u -m http.server --bind 127.0.0.1 0 >"$1/http.txt" 2>&1) &
+  echo $! >>"$1/pids"
+  local port=""
+  for _ in $(seq 50); do
+    port=$(grep -oE 'port [0-9]+' "$1/http.txt" 2>/dev/null | head -n 1 | cut -d' ' -f2)
+    [ -n "$port" ] && break
+    sleep 0.1
+  done
+  [ -n "$port" ] || { echo "the page server did not start"; return 1; }
+  echo "http://127.0.0.1:$port/video.html"
+}
 
 # measure SCREEN: writes "$work/SCREEN/result".
 measure() {
@@ -133,7 +281,11 @@ measure() {
   local home="$work/$screen"
   mkdir -p "$home/home/.config/quorvel" "$home/run" "$home/fb"
   chmod 700 "$home/run"
-  prepare_defaults "$home/home/.config/quorvel/app.quorvel.Quorvel.plist" "$screen"
+  local video=""
+  if [ "$screen" = "video" ]; then
+    video=$(serve_video "$home") || { echo "video: $video" >"$home/result"; return; }
+  fi
+  prepare_defaults "$home/home/.config/quorvel/app.quorvel.Quorvel.plist" "$screen" "$video"
   # A display number no other server holds, told by the server itself: a display someone else
   # runs is never used.
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -fbdir "$home/fb" 3>"$home/display" >/dev/null 2>&1 &
@@ -171,16 +323,18 @@ measure() {
     return
   fi
   echo "$pid" >>"$home/pids"
-  sleep 15
   local note=""
-  if [ "$screen" = "countdown" ]; then
+  if [ "$screen" = "shutoff" ]; then
+    local wrong
+    wrong=$(reach_shutoff "$home" "$number")
+    [ -n "$wrong" ] && note=" ($wrong: not the shut-off screen)"
+  else
+    sleep 15
+  fi
+  if [ "$screen" = "countdown" ] || [ "$screen" = "video" ]; then
     # The reflection count-down takes half a minute; then the start button shows.
     sleep 25
-    local at
-    at=$(find_button "$home/fb/Xvfb_screen0")
-    if [ -n "$at" ]; then
-      # shellcheck disable=SC2086
-      DISPLAY=":$number" xdotool mousemove $at click 1
+    if click_button "$home" "$number"; then
       sleep 5
     else
       note=" (the start button was not found: no count-down)"
@@ -189,15 +343,25 @@ measure() {
   local q0 x0 q1 x1
   q0=$(ticks "$pid")
   x0=$(ticks "$xvfb")
+  local w0
+  w0=$(helper_ticks "$pid")
+  switches "$pid" >"$home/switches.before"
   sleep "$seconds"
   q1=$(ticks "$pid")
   x1=$(ticks "$xvfb")
+  local w1
+  w1=$(helper_ticks "$pid")
+  switches "$pid" >"$home/switches.after"
   python3 -c "import sys; s, hz, q, x = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]); \
 print(f'{s:<10} quorvel {100 * q / hz / $seconds:6.3f} %   X server {100 * x / hz / $seconds:6.3f} % of one core over $seconds s')" \
     "$screen" "$hz" "$((q1 - q0))" "$((x1 - x0))" >"$home/result"
   [ -n "$note" ] && echo "$screen:$note" >>"$home/result"
-  if [ "$screen" = "idle" ]; then
+  switch_rates "$home/switches.before" "$home/switches.after" "$seconds" >>"$home/result"
+  if [ "$screen" = "idle" ] || [ "$screen" = "video" ]; then
     grep -E "VmRSS|VmHWM" "/proc/$pid/status" >>"$home/result"
+    python3 -c "import sys; n, kb, t, hz = sys.argv[1:]; \
+print(f'web engine helper processes: {n}, resident {int(kb) // 1024} MB together, {100 * int(t) / float(hz) / $seconds:.3f} % of one core')" \
+      $(helpers "$pid" | wc -l) "$(helper_rss "$pid")" "$((w1 - w0))" "$hz" >>"$home/result"
   fi
   # The program refuses a termination it did not ask for; the measurement ends it.
   kill -KILL "$pid"

@@ -8,14 +8,28 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   nlohmann-json3-dev libvalijson-dev libicu-dev libcurl4-openssl-dev libssl-dev
   libplist-dev libplist++-dev
+  # The microphone's capture streams and the display-sleep inhibitors (D-Bus); the tests' own sound
+  # server and bus.
+  libpulse-dev libglib2.0-dev pulseaudio dbus
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   clang-format qt6-base-dev
+  # Web views: Qt WebEngine (its helper process is a package of its own) and its web channel.
+  qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   # Running with windows: X11 and Wayland plugins, fonts, desktop notifications, sound playback.
   qt6-qpa-plugins qt6-wayland fonts-dejavu-core fonts-noto-color-emoji libnotify-bin pulseaudio-utils
-  # The program test's own X server, and its look at the stacking order.
-  xvfb libxcb1-dev
+  # The global hot key's grabs on X11; the tests' own X server, their key presses (XTest) and
+  # their look at the stacking order.
+  xvfb libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
+  # The active window and iconifying (EWMH).
+  libxcb-ewmh-dev
+  # The fuzzing build (scripts/fuzz.sh): clang, libFuzzer's runtime, the symbolizer of its reports.
+  clang-14 libclang-rt-14-dev llvm-14
+  # The block page's test in a real browser.
+  chromium
   # The Debian package (scripts/package.sh): its library dependencies are found with these.
   dpkg-dev file
+  # The browser bridge's tests: real headless browsers with the extension loaded.
+  chromium firefox-esr
 )
 
 missing=()

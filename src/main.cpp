@@ -21,11 +21,16 @@
 
 #include "platform/desktop/display.h"
 #include "platform/desktop/linux/desktop.h"
+#include "platform/desktop/web_engine.h"
 #endif
 
 int main() {
   // Only an instance a relaunch started waits for the lock; any other second start hears at once.
   const bool relaunched = linuxhost::takeRelaunchMark();
+  // Before the host reads the defaults and the other files: a crash there is reported too.
+  const std::string crashFolder = linuxhost::crashReportsFolder();
+  if (!linuxhost::installCrashReporter(crashFolder, app::build_settings::kProgramVersion))
+    std::fprintf(stderr, "crash reporter: cannot use %s\n", crashFolder.c_str());
   linuxhost::LinuxHost host(linuxhost::resourcesFolderFor(
       linuxhost::executablePath(), QUORVEL_INSTALLED_RESOURCES, QUORVEL_RESOURCES_DIR));
   if (!host.acquireInstanceLock(relaunched ? linuxhost::kRelaunchLockWaitSeconds : 0)) {
@@ -38,11 +43,8 @@ int main() {
     std::fprintf(stderr, "Quorvel cannot make its instance lock (%s).\n", host.instanceLockError().c_str());
     return 1;
   }
-  const std::string crashFolder =
-      host.folders().applicationSupport + "/" + host.bundle().identifier + "/CrashReports";
-  if (!linuxhost::installCrashReporter(crashFolder, app::build_settings::kProgramVersion))
-    std::fprintf(stderr, "crash reporter: cannot use %s\n", crashFolder.c_str());
   host.configureUpdates(app::build_settings::kUpdateFeedUrl, app::build_settings::kProgramVersion);
+  host.startBrowserBridge();
   os::Host::install(&host);
   // Declared after the host: its reader thread ends before the host goes.
   linuxhost::TerminationSignals signals;
@@ -56,6 +58,7 @@ int main() {
   std::unique_ptr<desktop::Desktop> desk;  // goes before Qt
   desktop::DisplayCheck display = desktop::checkDisplay();
   if (display.available) {
+    desktop::prepareWebEngine();
     qt = std::make_unique<QApplication>(qtArgc, qtArgv);
     QApplication::setQuitOnLastWindowClosed(false);
     desk = std::make_unique<desktop::Desktop>(*qt, host);

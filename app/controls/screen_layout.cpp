@@ -9,6 +9,7 @@
 #include "platform/ui/popup.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/text_view.h"
 #include "platform/ui/text_role.h"
 #include "platform/ui/web_view.h"
 
@@ -125,7 +126,7 @@ struct ScreenColumn::Placer {
   }
 
   ui::Font textFont(const ui::View& v) const {
-    switch (ui::textRoleByName(v.identifier())) {
+    switch (ui::textRoleOf(v)) {
       case ui::TextRole::subtitle:
         return ui::Font::system(m.subtitle);
       case ui::TextRole::title:
@@ -137,12 +138,14 @@ struct ScreenColumn::Placer {
     }
   }
 
-  // The texts of a list's rows read as body text, centred like the rest of the screen.
+  // The texts of a list's rows read as body text, centred like the rest of the screen; a text
+  // being typed reads as body text too.
   void bodyFonts(ui::View& v) {
     if (auto* field = dynamic_cast<ui::TextField*>(&v)) {
       setFontIfChanged(*field, ui::Font::system(m.body));
       if (field->alignment() != ui::TextAlignment::center) field->setAlignment(ui::TextAlignment::center);
     }
+    if (auto* typed = dynamic_cast<ui::TextView*>(&v)) setFontIfChanged(*typed, ui::Font::system(m.body));
     for (const auto& s : v.subviews()) bodyFonts(*s);
   }
 

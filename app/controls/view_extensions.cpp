@@ -1,6 +1,10 @@
 #include "app/controls/view_extensions.h"
 
+#include "app/shared/state.h"
+#include "platform/ui/alert.h"
 #include "platform/ui/control.h"
+#include "platform/ui/controller.h"
+#include "platform/ui/window.h"
 
 #include <algorithm>
 #include <functional>
@@ -8,6 +12,20 @@
 #include <vector>
 
 namespace app {
+
+ui::Window* shownWindow(ui::WindowController* wc) {
+  ui::Window* window = wc && wc->isWindowLoaded() ? wc->window() : nullptr;
+  return window && window->isVisible() ? window : nullptr;
+}
+
+std::shared_ptr<ui::Alert> warningAlert(const std::string& title, const std::string& text) {
+  auto alert = std::make_shared<ui::Alert>();
+  alert->messageText = title;
+  alert->informativeText = text;
+  alert->alertStyle = ui::AlertStyle::warning;
+  alert->addButton(buttonOkText);
+  return alert;
+}
 
 void addConstraints(ui::View& receiver, ui::View& subView) {
   ui::pinToEdges(receiver, subView);

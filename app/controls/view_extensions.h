@@ -2,16 +2,26 @@
 // Helpers the screens use on views.
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/ui/color.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/view.h"
 
 namespace ui {
+class Alert;
 class TextField;
+class Window;
+class WindowController;
 }
 
 namespace app {
+
+// The controller's window when it has loaded and shows, else nullptr; never loads it.
+ui::Window* shownWindow(ui::WindowController* wc);
+
+// A warning alert with this message and informative text and one button of the shared OK text.
+std::shared_ptr<ui::Alert> warningAlert(const std::string& title, const std::string& text);
 
 // A label (ui::TextField::label) named `identifier` at `frame`, its text empty.
 std::shared_ptr<ui::TextField> makeLabel(const char* identifier, ui::Rect frame);

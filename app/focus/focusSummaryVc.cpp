@@ -212,7 +212,8 @@ void focusSummaryVc::readCsv() {
   os::Host& host = os::Host::current();
   std::optional<os::Date> since = latestStartInstantAtOrBefore(host.clock().now());
   std::optional<std::string> text;
-  if (since && quantityCsvURL) text = host.files().utf8Contents(*quantityCsvURL, nullptr);
+  // Bytes: the reader skips the rows that are not UTF-8, not the whole file.
+  if (since && quantityCsvURL) text = host.files().contents(*quantityCsvURL, nullptr);
   if (text) summary = summarizeStatistics(*text, *since);
   arrFocusSummaryDic = std::move(summary.focusBlocks);
   arrActivitySummaryDic = std::move(summary.activities);

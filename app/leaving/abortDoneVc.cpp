@@ -9,6 +9,7 @@
 #include "app/shared/controllers.h"
 #include "app/shared/interface_texts.h"
 #include "app/shared/state.h"
+#include "platform/os/host.h"
 
 namespace app {
 
@@ -58,6 +59,9 @@ void abortDoneVc::viewWillAppear() { showCryingMascot(*imgViewGif); }
 
 void abortDoneVc::startTimer() {
   countDown.start(kAbortDoneSeconds, nullptr, [] {
+    // Off until Reactivate: a deadline an emergency left behind (a kill between its two writes)
+    // must not end this deactivation.
+    os::Host::current().defaults().remove(kUserdefaults4HourReActivateTime);
     if (auto vc = mainViewControllerObj()) vc->disableApp();
   });
 }

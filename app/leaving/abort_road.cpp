@@ -3,10 +3,14 @@
 #include <optional>
 #include <string>
 
+#include "app/controls/view_extensions.h"
 #include "app/leaving/abortDoneVc.h"
 #include "app/leaving/abortingCantHandleVc.h"
 #include "app/leaving/abortingConfirmVc.h"
 #include "app/leaving/abortingCountDownVc.h"
+#include "app/leaving/enterPasswordVc.h"
+#include "app/leaving/password_store.h"
+#include "app/preferences/preferencesWindowController.h"
 #include "app/routine/ViewController.h"
 #include "app/routine/break_choice.h"
 #include "app/routine/firstViewController.h"
@@ -15,7 +19,7 @@
 #include "app/routine/timerViewcontroller.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
-#include "platform/os/host.h"
+#include "platform/ui/window.h"
 
 namespace app {
 
@@ -23,10 +27,6 @@ namespace {
 
 bool isRoutine(CURRENTSTATE state) {
   return state == CURRENTSTATE::_MORNING_HABIT_ || state == CURRENTSTATE::_EVENING_HABIT_;
-}
-
-bool passwordStored() {
-  return os::Host::isInstalled() && os::Host::current().defaults().has(kUserdefaultsAppPassword);
 }
 
 void showListAgain(ViewController& vc, bool morning) {
@@ -93,16 +93,29 @@ AbortRowNames abortRowNames(CURRENTSTATE lastState) {
 void startAbort() {
   auto vc = mainViewControllerObj();
   if (!vc) return;
-  if (abortNeedsPassword(currentState, passwordStored())) {
-    // The password gate is not built yet: a routine guarded by a password cannot be aborted.
-    addLog("Abort refused: a password is set and the password gate is not available.");
-    return;
-  }
   rememberScreenForAbort();
   vc->btnAbort->setHidden(true);
   if (abortPausesTimer(currentState, currentAction))
     if (auto timer = timerViewcontrollerObj(); timer && timer->isCounting()) timer->stopTimerCount();
-  showAbortScreen(AbortScreen::countDown);
+  // The count-down comes only after the right password (the gate's OK).
+  if (abortNeedsPassword(currentState, isPasswordSet()))
+    vc->showPasswordView();
+  else
+    showAbortScreen(AbortScreen::countDown);
+}
+
+void ViewController::showPasswordView() {
+  auto gate = enterPasswordVcObj();
+  if (!gate) return;
+  const std::shared_ptr<ui::View>& gateView = gate->view();
+  // Taken from the preferences unanswered, it must not leave their tabs usable there.
+  if (const auto& prefs = screenControllers().preferencesWindowControllerObj.value;
+      prefs && prefs->isWindowLoaded() && gateView->window() == prefs->window())
+    prefs->window()->close();
+  const std::shared_ptr<ui::View>& root = view();
+  root->addSubview(gateView);
+  addConstraints(*root, *gateView);
+  addLog("Showing enter password view");
 }
 
 void showAbortScreen(AbortScreen screen, bool isAnyHabitRemoved, const std::string& failure) {

@@ -9,6 +9,7 @@
 #include "app/controls/view_extensions.h"
 #include "app/leaving/abortDoneVc.h"
 #include "app/leaving/abort_road.h"
+#include "app/leaving/reason_screen.h"
 #include "app/leaving/shortened_routine.h"
 #include "app/routine/ViewController.h"
 #include "app/shared/controllers.h"
@@ -22,11 +23,6 @@
 namespace app {
 
 namespace {
-
-constexpr const char* kReasonEmergency = "I've got an emergency";
-constexpr const char* kReasonBroken = "The app is broken";
-constexpr const char* kReasonSomethingElse = "Something else";
-constexpr const char* kEmailTitle = "Your Email (if you want us to reply):";
 
 struct ReasonItem {
   const char* title;
@@ -51,28 +47,6 @@ std::shared_ptr<ui::Box> panel(const char* identifier) {
   return box;
 }
 
-std::shared_ptr<ui::Button> button(const char* identifier, ui::Rect frame, std::function<void()> action) {
-  auto b = ui::Button::make("");
-  b->setIdentifier(identifier);
-  b->setFrame(frame);
-  b->setAction([action = std::move(action)](ui::Control&) { action(); });
-  return b;
-}
-
-std::shared_ptr<ui::TextView> textView(const char* identifier, ui::Rect frame) {
-  auto view = ui::TextView::make();
-  view->setIdentifier(identifier);
-  view->setFrame(frame);
-  return view;
-}
-
-std::shared_ptr<ui::TextField> emailField(const char* identifier, ui::Rect frame) {
-  auto field = ui::TextField::field();
-  field->setIdentifier(identifier);
-  field->setFrame(frame);
-  return field;
-}
-
 // One row of the abort's reason, the other columns empty.
 void writeAbortRow(const std::string& reason, const std::string& feedback) {
   const AbortRowNames names = abortRowNames(lastCurrentState);
@@ -82,27 +56,9 @@ void writeAbortRow(const std::string& reason, const std::string& feedback) {
 }  // namespace
 
 void abortingConfirmVc::loadView() {
-  auto root = ui::View::make(ui::Rect(0, 0, 480, 270));
-  root->setIdentifier("abortingConfirmVc");
+  auto root = makeRootWithHeader("abortingConfirmVc");
   std::weak_ptr<ui::ViewController> weak = shared_from_this();
   auto self = [weak] { return std::static_pointer_cast<abortingConfirmVc>(weak.lock()); };
-
-  imgViewGif = std::make_shared<ui::ImageView>(ui::Rect(270, 372, 60, 60));
-  imgViewGif->setIdentifier("imgViewGif");
-  root->addSubview(imgViewGif);
-  lblTitle = makeLabel("lblTitle", ui::Rect(20, 330, 560, 40));
-  lblTitle->setAlignment(ui::TextAlignment::center);
-  root->addSubview(lblTitle);
-  lblSubTitle = makeLabel("lblSubTitle", ui::Rect(20, 300, 560, 24));
-  lblSubTitle->setAlignment(ui::TextAlignment::center);
-  root->addSubview(lblSubTitle);
-  popUpBtnReasons = ui::PopUpButton::make();
-  popUpBtnReasons->setIdentifier("popUpBtnReasons");
-  popUpBtnReasons->setFrame(ui::Rect(150, 264, 300, 28));
-  popUpBtnReasons->setAction([self](ui::Control&) {
-    if (auto s = self()) s->popUpBtnReasonsClicked();
-  });
-  root->addSubview(popUpBtnReasons);
 
   boxEmergency = panel("boxEmergency");
   lblDescriptionFirstBox = makeLabel("lblDescriptionFirstBox", ui::Rect(10, 130, 540, 90));
@@ -121,16 +77,15 @@ void abortingConfirmVc::loadView() {
     into = panel(box);
     descriptionLabel = makeLabel(description, ui::Rect(10, 196, 540, 44));
     into->addSubview(descriptionLabel);
-    textViewOut = textView(text, ui::Rect(10, 108, 540, 84));
-    textViewOut->textDidChange = [self](ui::TextView& v) {
+    textViewOut = makeReasonTextView(text, ui::Rect(10, 108, 540, 84), [self](ui::TextView& v) {
       if (auto s = self()) s->textDidChange(v);
-    };
+    });
     into->addSubview(textViewOut);
     emailTitleLabel = makeLabel(emailTitle, ui::Rect(10, 78, 540, 22));
     into->addSubview(emailTitleLabel);
-    emailOut = emailField(email, ui::Rect(10, 50, 540, 24));
+    emailOut = makeEmailField(email, ui::Rect(10, 50, 540, 24));
     into->addSubview(emailOut);
-    buttonOut = button(buttonName, ui::Rect(160, 0, 240, 40), [self, action = std::move(action)] {
+    buttonOut = makeReasonButton(buttonName, ui::Rect(160, 0, 240, 40), [self, action = std::move(action)] {
       if (auto s = self()) action(*s);
     });
     into->addSubview(buttonOut);
@@ -144,11 +99,11 @@ void abortingConfirmVc::loadView() {
   boxHabitsHard = panel("boxHabitsHard");
   lblDescriptionThirdBox = makeLabel("lblDescriptionThirdBox", ui::Rect(10, 140, 540, 90));
   boxHabitsHard->addSubview(lblDescriptionThirdBox);
-  btnStartSmall_boxHabit = button("btnStartSmall_boxHabit", ui::Rect(30, 60, 240, 54), [self] {
+  btnStartSmall_boxHabit = makeReasonButton("btnStartSmall_boxHabit", ui::Rect(30, 60, 240, 54), [self] {
     if (auto s = self()) s->btnStartSmallClicked();
   });
   boxHabitsHard->addSubview(btnStartSmall_boxHabit);
-  btnDontWantRoutine_boxHabit = button("btnDontWantRoutine_boxHabit", ui::Rect(290, 60, 240, 54), [self] {
+  btnDontWantRoutine_boxHabit = makeReasonButton("btnDontWantRoutine_boxHabit", ui::Rect(290, 60, 240, 54), [self] {
     if (auto s = self()) s->btnDontWantRoutine_boxHabitClicked();
   });
   boxHabitsHard->addSubview(btnDontWantRoutine_boxHabit);
@@ -174,21 +129,19 @@ void abortingConfirmVc::viewDidLoad() {
   for (int i = 0; i < 5; ++i) allReasons.push_back(textIn(drop[i], "title").value_or(kItems[i].title));
   lblDescriptionFirstBox->setStringValue(textIn(drop[1], "description").value_or(kItems[1].description));
   lblDescriptionSecondBox->setStringValue(textIn(drop[2], "description").value_or(kItems[2].description));
-  lblTitleEmailSecondBox->setStringValue(textIn(drop[2], "emailTitle").value_or(kEmailTitle));
+  lblTitleEmailSecondBox->setStringValue(textIn(drop[2], "emailTitle").value_or(kReasonEmailTitle));
   btnDeactivateAppBroken->setTitle(textIn(drop[2], "buttonDeactivateText").value_or("Deactivate habit popups"));
   lblDescriptionThirdBox->setStringValue(textIn(drop[3], "description").value_or(kItems[3].description));
   btnStartSmall_boxHabit->setTitle(textIn(drop[3], "buttonStartSmallText").value_or("Yeah - I'll start small"));
   btnDontWantRoutine_boxHabit->setTitle(
       textIn(drop[3], "buttonDontWantText").value_or("NO I don't want a \nmorning routine at all!"));
   lblDescriptionFourthBox->setStringValue(textIn(drop[4], "description").value_or(kItems[4].description));
-  lblTitleEmailFourthBox->setStringValue(textIn(drop[4], "emailTitle").value_or(kEmailTitle));
+  lblTitleEmailFourthBox->setStringValue(textIn(drop[4], "emailTitle").value_or(kReasonEmailTitle));
   btnDeactivate_boxSomethingElse->setTitle(
       textIn(drop[4], "buttonDeactivateText").value_or("Deactivate routine + breaks"));
   popUpBtnReasons->removeAllItems();
   popUpBtnReasons->addItems(allReasons);
 }
-
-void abortingConfirmVc::viewWillAppear() { showCryingMascot(*imgViewGif); }
 
 void abortingConfirmVc::showPanel(ui::Box* shown) {
   for (ui::Box* box : {boxEmergency.get(), boxAppBroken.get(), boxHabitsHard.get(), boxSomethingElse.get()})

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/leaving/count_down.h"
+#include "app/leaving/reason_screen.h"
 #include "platform/ui/control.h"
 #include "platform/ui/controller.h"
 #include "platform/ui/popup.h"
@@ -27,19 +28,16 @@ namespace app {
 inline constexpr int64_t kEmergencyWaitSeconds = 5;
 inline constexpr double kEmergencyDeactivationSeconds = 4 * 3600;
 
-class abortingConfirmVc : public ui::ViewController {
+class abortingConfirmVc : public reasonScreen {
  public:
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear() override;
 
-  // Outlets.
+  // Outlets (the top's are reasonScreen's).
   std::shared_ptr<ui::TextField> lblTitleEmailFourthBox;
   std::shared_ptr<ui::Button> btnDontWantRoutine_boxHabit;
   std::shared_ptr<ui::Button> btnStartSmall_boxHabit;
   std::shared_ptr<ui::TextField> lblTitleEmailSecondBox;
-  std::shared_ptr<ui::TextField> lblSubTitle;
-  std::shared_ptr<ui::TextField> lblTitle;
   std::shared_ptr<ui::Button> btnDeactivate_boxSomethingElse;
   std::shared_ptr<ui::TextView> textViewSomethingElse;
   std::shared_ptr<ui::TextField> textFieldEmail_SomethingELse;
@@ -55,14 +53,12 @@ class abortingConfirmVc : public ui::ViewController {
   std::shared_ptr<ui::Box> boxHabitsHard;
   std::shared_ptr<ui::Box> boxAppBroken;
   std::shared_ptr<ui::Box> boxEmergency;
-  std::shared_ptr<ui::PopUpButton> popUpBtnReasons;
-  std::shared_ptr<ui::ImageView> imgViewGif;
 
   CountDown countDown;
   std::vector<std::string> allReasons;
 
   void resetData();
-  void popUpBtnReasonsClicked(void* sender = nullptr);
+  void popUpBtnReasonsClicked(void* sender = nullptr) override;
   void textDidChange(ui::TextView& textView);
   void startTimer();
   void btnDeactivateAppBrokenClicked(void* sender = nullptr);

@@ -1,6 +1,33 @@
 #pragma once
-// The password gate (scene "enterPasswordVc"); its root view is named "enterPasswordVc".
-// A placeholder until the leaving and locking screens are built.
+// The password gate (scene "enterPasswordVc"; its root view is named "enterPasswordVc"). It has
+// no window of its own: a host lays its view over one window's content, pinned to the edges, and
+// the gate goes on or gives up by that host window.
+//
+// Promises (main queue only):
+//  - Three instances at most: enterPasswordVcObj for the blocking window and the preferences, the
+//    quit count-down screen's own for the quit window, resetPasswordVcObj for the reset window. A
+//    host never moves a gate view out of a window it still covers.
+//  - Each time it appears: field and error emptied, the Reset link enabled unless a reset is
+//    pending; while the blocking window is visible errors go to lblError and the link is hidden,
+//    otherwise errors are sheets on the gate's window.
+//  - OK: an empty field says so (no log); a wrong password logs and says so; a correct one logs
+//    and removes the gate: over the blocking window the abort count-down follows (the emergency
+//    step on the shut-off screen), in the quit window the quit count-down, in the reset window
+//    the window closes and the reset's Yes/No question follows, elsewhere nothing.
+//  - A stored value that cannot be read is said, logged at each OK, and the Reset link is offered
+//    (also over the blocking window), so no one is locked out without a word; a password that
+//    its reset removed while the gate stood is said too (Cancel, and the way is open).
+//  - Cancel and the reset notice's OK close the host: over the blocking window the gate goes and
+//    the abort is cancelled (not on the shut-off screen); other hosts' windows close (the reset
+//    window's close gives the reset up).
+//  - Neither the typed nor the stored password is ever logged, printed or shown.
+#include <memory>
+#include <string>
+
+#include "app/controls/cursorButton.h"
+#include "app/controls/underLineButton.h"
+#include "platform/os/runloop.h"
+#include "platform/ui/control.h"
 #include "platform/ui/controller.h"
 
 namespace app {
@@ -8,6 +35,40 @@ namespace app {
 class enterPasswordVc : public ui::ViewController {
  public:
   void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear() override;
+  void viewDidAppear() override;
+
+  // Outlets.
+  std::shared_ptr<ui::TextField> lblError;
+  std::shared_ptr<ui::TextField> lblTitle;
+  std::shared_ptr<ui::SecureTextField> textFieldPassword;
+  std::shared_ptr<underLineButton> btnResetPassword;
+  std::shared_ptr<cursorButton> btnOk;
+  std::shared_ptr<cursorButton> btnCancel;
+
+  bool isCurrentViewInMainWindow = false;
+  std::string buttonResetPasswordText = "Reset Password";
+  // This instance's one-shot reset timer; it outlives the gate's showing.
+  os::TimerRef timerCheckClearPasswordTime;
+
+  void btnOkClicked(void* sender = nullptr);
+  void btnCancelClicked(void* sender = nullptr);
+  void btnResetPasswordClicked(void* sender = nullptr);
+  void controlTextDidChange(ui::TextField& object);
+  // A warning sheet on the gate's window with one OK button; nothing without a window.
+  void alertforvalidation(const std::string& question, const std::string& text);
+
+ private:
+  enum class HostWindow { blocking, quitting, reset, other, none };
+  HostWindow hostWindow();
+  // An error in lblError (over the blocking window) or as a sheet.
+  void showError(const std::string& question, const std::string& text);
+  void showUnreadable();
+  void refreshResetLink();
+  void confirmReset();
+  // Cancel from its second step on: the gate goes and its host gives up the way out.
+  void closeHost();
 };
 
 // Whether a password is stored and the gate's view (enterPasswordVcObj, looked at, never made

@@ -38,6 +38,10 @@ std::optional<std::string> passwordRecord(std::string_view password, uint32_t it
 // `typed` against a stored value (a record or the legacy Base64 form).
 PasswordCheck checkPasswordAgainst(std::string_view stored, std::string_view typed);
 
+// Whether two typed texts are one password: equal in Normalization Form C, as the record makes
+// them (canonically equivalent texts are).
+bool samePassword(std::string_view a, std::string_view b);
+
 bool isPasswordSet();
 // False when no record could be made (nothing is written then).
 bool storeAppPassword(std::string_view password);

@@ -1,13 +1,72 @@
 #include "app/leaving/quitCountDownVc.h"
 
 #include <memory>
+#include <utility>
+
+#include "app/controls/commonWindowController.h"
+#include "app/controls/view_extensions.h"
+#include "app/leaving/enterPasswordVc.h"
+#include "app/leaving/quittingConfirmVc.h"
+#include "app/shared/controllers.h"
+#include "app/shared/debug_log.h"
+#include "app/shared/state.h"
+#include "platform/os/host.h"
+#include "platform/ui/storyboard.h"
+#include "platform/ui/window.h"
 
 namespace app {
 
-void quitCountDownVc::loadView() {
-  auto root = ui::View::make(ui::Rect(0, 0, 480, 270));
-  root->setIdentifier("quitCountDownVc");
-  setView(std::move(root));
+quitCountDownVc::quitCountDownVc()
+    : countDownScreen("quitCountDownVc",
+                      {.section = "quitInfo",
+                       .titleKey = "quittingTitle",
+                       .title = "Quitting..",
+                       .infoKey = "quittingCountDownInfo",
+                       .subTitle = "Are you sure you want to give up on your habits? Please take 10 seconds to "
+                                   "reflect on whether you are serious about quitting.",
+                       .cancelKey = "buttonQuitCancelText"}) {}
+
+void quitCountDownVc::resetData() {
+  if (!os::Host::current().defaults().has(kUserdefaultsAppPassword)) {
+    startTimer();
+    return;
+  }
+  // A gate of its own, not the blocking window's; "Main" is registered, as this screen came from it.
+  if (!enterPasswordVcObj)
+    enterPasswordVcObj = ui::Storyboard::named("Main").instantiateController<enterPasswordVc>("enterPasswordVc");
+  if (enterPasswordVcObj) {
+    const auto& gate = enterPasswordVcObj->view();
+    view()->addSubview(gate);
+    addConstraints(*view(), *gate);
+  }
+  addLog("Showing enter password view from quit");
+  // The count waits for the gate.
+  countDown.stop();
+  showFullTime(kQuitCountDownSeconds);
+}
+
+void quitCountDownVc::startTimer() {
+  countDownFrom(kQuitCountDownSeconds, [] {
+    auto reason = getQuittingConfirmVcObject();
+    if (!reason || !setQuitWindowContent(reason)) return;
+    reason->resetData();
+  });
+}
+
+std::shared_ptr<commonWindowController> setQuitWindowContent(std::shared_ptr<ui::ViewController> screen) {
+  auto wc = getQuittingWindowObject();
+  if (!wc) return nullptr;
+  wc->setContentViewController(std::move(screen));
+  if (ui::Window* window = wc->window()) {
+    window->setContentSize(kQuitWindowSize);
+    window->center();
+  }
+  return wc;
+}
+
+void quitCountDownVc::btnCancelAbortClicked(void*) {
+  countDown.stop();
+  if (ui::Window* window = view()->window()) window->close();
 }
 
 }  // namespace app

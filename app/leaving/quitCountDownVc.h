@@ -1,13 +1,42 @@
 #pragma once
-// The quit count-down screen (scene "quitCountDownVc"); its root view is named "quitCountDownVc".
-// A placeholder until the leaving and locking screens are built.
-#include "platform/ui/controller.h"
+// The quit count-down (scene "quitCountDownVc"; its root view is named "quitCountDownVc"): the
+// first screen of the quit window, ten seconds to change one's mind before the reason screen.
+//
+// Promises (main queue only):
+//  - resetData(), once the quit window shows this screen: with any value stored under the
+//    password key, this screen's own gate (made on first need) is laid over it, 00:10 shows and
+//    nothing counts until the gate calls startTimer(); else startTimer() at once.
+//  - startTimer() shows 00:10 and counts down (count_down.h); at 00:00 the quit window's content
+//    becomes the quit reason screen, which is reset.
+//  - btnCancelAbortClicked stops the count and closes the quit window; nothing else changes, and
+//    a hand-over already on its way does nothing.
+//  - Texts from the "quitInfo" section (count_down_screen.h).
+#include <memory>
+
+#include "app/leaving/count_down_screen.h"
+#include "platform/ui/geometry.h"
 
 namespace app {
 
-class quitCountDownVc : public ui::ViewController {
+inline constexpr int64_t kQuitCountDownSeconds = 10;
+// The quit window's content size: room for either of its screens' layouts.
+inline constexpr ui::Size kQuitWindowSize{600, 440};
+
+class quitCountDownVc : public countDownScreen {
  public:
-  void loadView() override;
+  quitCountDownVc();
+  void resetData();
+  void startTimer();
+  // The address is only shown.
+  void btnEmaiClicked(void* = nullptr) {}
+  void btnCancelAbortClicked(void* sender = nullptr) override;
+
+  // This screen's own password gate, made on first need.
+  std::shared_ptr<class enterPasswordVc> enterPasswordVcObj;
 };
+
+// Makes `screen` the quit window's content, the window sized to kQuitWindowSize and centred on
+// its screen. Returns the window's controller (nullptr when it cannot be made).
+std::shared_ptr<class commonWindowController> setQuitWindowContent(std::shared_ptr<ui::ViewController> screen);
 
 }  // namespace app

@@ -1,13 +1,154 @@
 #include "app/preferences/addFocusTypeVc.h"
 
-#include <memory>
+#include <utility>
+
+#include "app/controls/view_extensions.h"
+#include "app/preferences/focusPreferencesVc.h"
+#include "app/preferences/focus_type_rules.h"
+#include "app/shared/formatting.h"
+#include "app/shared/interface_texts.h"
+#include "app/shared/state.h"
 
 namespace app {
+namespace {
+
+std::string text(const char* key, const std::string& builtIn) {
+  return interfaceText("focusPreferencesInfo", key).value_or(builtIn);
+}
+
+std::shared_ptr<focusPreferencesVc> focusTab() {
+  return std::dynamic_pointer_cast<focusPreferencesVc>(focusPreferencesVcObj);
+}
+
+int selectedTypeRow() {
+  auto tab = focusTab();
+  return tab && tab->tblViewFocusType ? tab->tblViewFocusType->selectedRow() : -1;
+}
+
+}  // namespace
 
 void addFocusTypeVc::loadView() {
-  auto root = ui::View::make(ui::Rect(0, 0, 480, 270));
+  auto root = ui::View::make(ui::Rect(0, 0, 420, 200));
   root->setIdentifier("addFocusTypeVc");
+  std::weak_ptr<ui::ViewController> weak = shared_from_this();
+  auto act = [weak](void (addFocusTypeVc::*f)()) {
+    return [weak, f](ui::Control&) {
+      if (auto self = std::static_pointer_cast<addFocusTypeVc>(weak.lock())) (self.get()->*f)();
+    };
+  };
+  lblViewTitle = makeCentredLabel("lblViewTitle", ui::Rect(20, 160, 380, 24));
+  lblTitleName = makeLabel("lblTitleName", ui::Rect(20, 116, 80, 22));
+  textFieldFocusType = ui::TextField::field();
+  textFieldFocusType->setIdentifier("textFieldFocusType");
+  textFieldFocusType->setFrame(ui::Rect(104, 114, 296, 26));
+  lblError = makeCentredLabel("lblError", ui::Rect(20, 90, 380, 20));
+  lblError->maximumNumberOfLines = 1;
+  lblError->textColor = ui::Color::systemRed();
+  lblTitleColor = makeLabel("lblTitleColor", ui::Rect(20, 60, 80, 22));
+  colorWell = std::make_shared<ui::ColorWell>(ui::Rect(104, 56, 60, 28));
+  colorWell->setIdentifier("colorWell");
+  colorWell->setColor(colorFromHexText("1E90FF"));
+  colorWell->setAction(act(&addFocusTypeVc::colorWellClicked));
+  btnCancel = ui::Button::make("");
+  btnCancel->setIdentifier("btnCancel");
+  btnCancel->setFrame(ui::Rect(196, 12, 96, 30));
+  btnCancel->setAction(act(&addFocusTypeVc::btnCancelClicked));
+  btnAdd = ui::Button::make("");
+  btnAdd->setIdentifier("btnAdd");
+  btnAdd->setFrame(ui::Rect(304, 12, 96, 30));
+  btnAdd->setAction(act(&addFocusTypeVc::btnAddClicked));
+  for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{
+           lblViewTitle, lblTitleName, textFieldFocusType, lblError, lblTitleColor, colorWell, btnCancel, btnAdd})
+    root->addSubview(v);
   setView(std::move(root));
+}
+
+void addFocusTypeVc::viewDidLoad() {
+  btnCancel->setTitle(text("buttonCancelText", "Cancel"));
+  lblTitleName->setStringValue(text("titleTitle", "Title:"));
+  lblTitleColor->setStringValue(text("titleColor", "Color:"));
+  lblError->setStringValue(text("errorSameFocusType", "Focus type with the same name already exist."));
+  buttonAddText = text("buttonAddText", buttonAddText);
+  buttonSaveText = text("buttonSaveText", buttonSaveText);
+  titleAddFocusType = text("titleAddFocusType", titleAddFocusType);
+  titleEditFocusType = text("titleEditFocusType", titleEditFocusType);
+  std::weak_ptr<ui::ViewController> weak = shared_from_this();
+  textFieldFocusType->onTextChange = [weak](ui::TextField& field) {
+    if (auto self = std::static_pointer_cast<addFocusTypeVc>(weak.lock())) self->controlTextDidChange(field);
+  };
+}
+
+void addFocusTypeVc::viewWillAppear() {
+  lblError->setHidden(true);
+  btnAdd->setKeyEquivalent("\r");
+  btnAdd->setEnabled(false);
+  if (isAdding) {
+    textFieldFocusType->setStringValue("");
+    btnAdd->setTitle(buttonAddText);
+    lblViewTitle->setStringValue(titleAddFocusType);
+    return;
+  }
+  const int row = selectedTypeRow();
+  const focusTypeEntry* type =
+      row >= 0 && static_cast<size_t>(row) < arrFocusType.size() ? &arrFocusType[static_cast<size_t>(row)] : nullptr;
+  const std::string* name = type ? focusTypeName(*type) : nullptr;
+  textFieldFocusType->setStringValue(name ? *name : std::string());
+  if (type) {
+    auto color = type->find("color");
+    if (const std::string* hex = color != type->end() ? color->second.asString() : nullptr)
+      colorWell->setColor(colorFromHexText(*hex));
+  }
+  btnAdd->setTitle(buttonSaveText);
+  lblViewTitle->setStringValue(titleEditFocusType);
+}
+
+void addFocusTypeVc::controlTextDidChange(ui::TextField& field) {
+  if (&field != textFieldFocusType.get()) return;
+  lblError->setHidden(true);
+  btnAdd->setEnabled(!field.stringValue().empty());
+}
+
+void addFocusTypeVc::colorWellClicked() {
+  if (!isAdding) btnAdd->setEnabled(!textFieldFocusType->stringValue().empty());
+}
+
+void addFocusTypeVc::btnCancelClicked() { dismiss(); }
+
+void addFocusTypeVc::btnAddClicked() {
+  const std::string name = textFieldFocusType->stringValue();
+  const int row = selectedTypeRow();
+  std::optional<size_t> edited;
+  if (!isAdding) {
+    if (row < 0 || static_cast<size_t>(row) >= arrFocusType.size()) return;
+    edited = static_cast<size_t>(row);
+  }
+  if (!isFocusNameAvailable(arrFocusType, name, edited)) {
+    lblError->setHidden(false);
+    return;
+  }
+  const std::string color = getColorString(colorWell->color());
+  auto tab = focusTab();
+  if (isAdding) {
+    const size_t at = prepareForNewType(arrFocusType);
+    arrFocusType.insert(arrFocusType.begin() + static_cast<std::ptrdiff_t>(at), newFocusType(name, color));
+    if (tab) {
+      tab->tblViewFocusType->reloadData();
+      tab->selectType(static_cast<int>(at));
+      tab->checkState();
+    }
+  } else {
+    focusTypeEntry& type = arrFocusType[*edited];
+    type["name"] = os::Value::string(name);
+    type["color"] = os::Value::string(color);
+    if (tab) {
+      tab->tblViewFocusType->reloadData();
+      tab->selectType(row);
+      tab->checkState();
+    }
+  }
+  lblError->setHidden(true);
+  dismiss();
+  focusTypesChanged();
 }
 
 }  // namespace app

@@ -1,6 +1,22 @@
 #pragma once
-// The sheet that adds a focus type (scene "addFocusTypeVc"); its root view is named "addFocusTypeVc".
-// A placeholder until the preferences window is built.
+// The sheet that adds a focus type or changes the selected one's name and colour (scene
+// "addFocusTypeVc", one instance). The presenter sets isAdding before each presentation.
+//
+// Promises (main queue):
+//  - Add is enabled only while the name has a character (blanks count); in edit mode Save waits
+//    for an edit of the name or a colour pick.
+//  - A name another type holds, compared lower-cased (the edited type left out), shows
+//    "Focus type with the same name already exist." and changes nothing.
+//  - A new type (every application and site allowed, two empty lists, off) goes just before the
+//    default type, which an empty list gets back first; it is selected. Editing changes only
+//    "name" and "color" (six upper-case hex digits).
+//  - Afterwards the whole list is stored, the Pomodoro window's list refilled and the focus start
+//    window closed when it shows its start screen.
+#include <memory>
+#include <string>
+
+#include "platform/ui/color_well.h"
+#include "platform/ui/control.h"
 #include "platform/ui/controller.h"
 
 namespace app {
@@ -8,6 +24,28 @@ namespace app {
 class addFocusTypeVc : public ui::ViewController {
  public:
   void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear() override;
+
+  std::shared_ptr<ui::TextField> lblViewTitle;
+  std::shared_ptr<ui::TextField> lblTitleName;
+  std::shared_ptr<ui::TextField> lblTitleColor;
+  std::shared_ptr<ui::TextField> textFieldFocusType;
+  std::shared_ptr<ui::ColorWell> colorWell;
+  std::shared_ptr<ui::Button> btnAdd;
+  std::shared_ptr<ui::Button> btnCancel;
+  std::shared_ptr<ui::TextField> lblError;
+
+  bool isAdding = true;
+  std::string buttonAddText = "Add";
+  std::string buttonSaveText = "Save";
+  std::string titleAddFocusType = "Add Focus Type";
+  std::string titleEditFocusType = "Edit Focus Type";
+
+  void controlTextDidChange(ui::TextField& field);
+  void colorWellClicked();
+  void btnAddClicked();
+  void btnCancelClicked();
 };
 
 }  // namespace app

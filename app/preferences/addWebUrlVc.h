@@ -1,6 +1,20 @@
 #pragma once
-// The sheet that adds a web address (scene "addWebUrlVc"); its root view is named "addWebUrlVc".
-// A placeholder until the preferences window is built.
+// The sheet that adds a web-site entry or changes one (scene "addWebUrlVc", one instance), for
+// the selected focus type's allowed sites (viewLoddedFromFocusType) or the always-blocked list.
+// The presenter sets isAdding and viewLoddedFromFocusType before each presentation.
+//
+// Promises (main queue):
+//  - The button is enabled only while the text has a character; in edit mode Save waits for an
+//    edit.
+//  - Refused, with the message under the field and nothing changed: an entry of asterisks only
+//    (each list has its own message), and one equal to another entry of the list when both are
+//    lower-cased (the edited one left out): "<entry> already exists in the list.".
+//  - Otherwise the entry is stored as typed: appended, or in place of the edited one; the list's
+//    table shows it selected; the list is stored (the running type's block follows at once).
+#include <memory>
+#include <string>
+
+#include "platform/ui/control.h"
 #include "platform/ui/controller.h"
 
 namespace app {
@@ -8,6 +22,32 @@ namespace app {
 class addWebUrlVc : public ui::ViewController {
  public:
   void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear() override;
+
+  std::shared_ptr<ui::TextField> lblInvalidDomain;
+  std::shared_ptr<ui::Button> btnAdd;
+  std::shared_ptr<ui::Button> btnCancel;
+  std::shared_ptr<ui::TextField> textField;
+  std::shared_ptr<ui::TextField> lblTitle;
+
+  bool isAdding = true;
+  bool viewLoddedFromFocusType = true;
+  int currentRow = 0;
+  std::string buttonAddText = "Add";
+  std::string buttonSaveText = "Save";
+  std::string titleAddWebUrl = "Add Web Url";
+  std::string titleEditWebUrl = "Edit Web Url";
+
+  void controlTextDidChange(ui::TextField& field);
+  void btnAddClicked();
+  void btnCancelClicked();
+
+ private:
+  void refuse(const std::string& message);
 };
+
+// Presents the one entry sheet over `presenter`'s view for the list and mode given.
+void presentWebUrlSheet(ui::ViewController& presenter, bool fromFocusType, bool adding);
 
 }  // namespace app

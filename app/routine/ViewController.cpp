@@ -140,7 +140,6 @@ void ViewController::showFirstTimeVc() {
   if (first) first->isFirstTime = true;
   showScreen(false, first.get());
   enterState(CURRENTSTATE::_BREATHING_, ACTION::_READY_);
-  activateApplication();
 }
 
 void ViewController::startBreathing() {
@@ -169,7 +168,6 @@ void ViewController::showAllMorningHabits() {
   isPromptToRememberHabitShowedInLastHabit = false;
   lastShownRandomChoiceDic.clear();
   showRoutineList(true);
-  activateApplication();
 }
 
 void ViewController::showAllEveningHabits() {
@@ -177,7 +175,6 @@ void ViewController::showAllEveningHabits() {
   addLog("Initiate and run Evening Habits.");
   isPromptToRememberHabitShowedInLastHabit = false;
   showRoutineList(false);
-  activateApplication();
   writeEveningRoutineDate();
   storeNextStartTime(kUserdefaultsEveningHabitsShowedTillDate);
 }
@@ -234,10 +231,10 @@ void ViewController::changeEveningHabit() {
 }
 
 void ViewController::endApplicationMode() {
-  if (!isBlockingWindowVisible()) {
-    showBlockingWindow(false);
-    if (Shell* d = shell()) d->showExtraWindows();
-  }
+  const bool wasHidden = !isBlockingWindowVisible();
+  // Also when it stayed up: the next screen needs the keyboard back from wherever it went.
+  showBlockingWindow(false);
+  if (Shell* d = shell(); d && wasHidden) d->showExtraWindows();
   os::stopAndForget(timerAllowUrlForActivity);
   os::stopAndForget(timerAllowAppForActivity);
 }
@@ -304,7 +301,6 @@ void ViewController::startBreakActivities() {
   if (third) third->startBreakActivity();
   showBlockingWindow(false);
   if (Shell* d = shell()) d->showExtraWindows();
-  activateApplication();
   enterState(CURRENTSTATE::_ACTIVITY_, ACTION::_READY_);
 }
 
@@ -450,7 +446,6 @@ void ViewController::shutOffMac() {
   showScreen(false, shutOffTimeVcObj().get());
   enterState(CURRENTSTATE::_SHUTOFFMAC_);
   breakSchedule.stop();
-  activateApplication();
 }
 
 void ViewController::closeShutOffScreen() {

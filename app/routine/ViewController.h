@@ -81,6 +81,8 @@ class ViewController : public ui::ViewController {
   void showAbortStartView();
   void showAbortConfirmationView();
   void abortCancel();
+  // Lays the password gate (enterPasswordVcObj) over the whole window; the state stays.
+  void showPasswordView();
 
   // The abort button shown or hidden, the container emptied, then the screen's view (when there
   // is one) put into it, pinned to its edges.
@@ -93,7 +95,8 @@ class ViewController : public ui::ViewController {
   bool startHabit(bool morning, int64_t index);
   // Starts the activity record on the timer screen (its alternative for a random choice).
   void runActivity(const breakActivity& activity);
-  // The window back after a count that hid it, and the application-mode checks stopped.
+  // The window back (and in front) after a count that may have hidden it, and the
+  // application-mode checks stopped.
   void endApplicationMode();
 };
 

@@ -16,6 +16,7 @@
 #include "app/shared/controllers.h"
 #include "app/shared/formatting.h"
 #include "app/shared/interface_texts.h"
+#include "app/shared/settings_reader.h"
 #include "app/shared/state.h"
 #include "platform/ui/image.h"
 
@@ -62,8 +63,8 @@ habit introActivityFrom(const nlohmann::json* welcome) {
   if (list->empty()) return h;
   const nlohmann::json& first = list->front();
   if (auto name = textIn(&first, "name")) h.name = *name;
-  auto duration = first.find("durationSeconds");
-  if (duration != first.end() && duration->is_number_integer()) h.durationSeconds = duration->get<int64_t>();
+  if (auto duration = durationValue(first, "durationSeconds", DurationUnit::seconds, h.name.value_or("")))
+    h.durationSeconds = *duration;
   auto videos = first.find("videoUrl");
   if (videos != first.end() && videos->is_array() &&
       std::all_of(videos->begin(), videos->end(), [](const nlohmann::json& e) { return e.is_string(); }))

@@ -36,7 +36,12 @@ bool isBlockingWindowVisible() {
 void showBlockingWindow(bool always) {
   auto wc = mainWindowControllerObj();
   if (!wc) return;
-  if (ui::Window* window = wc->window(); window && (always || !window->isVisible())) wc->showWindow();
+  ui::Window* window = wc->window();
+  if (!window) return;
+  if (always || !window->isVisible()) wc->showWindow();
+  // A window that covers the screens must also take the keyboard, or Return and the way-out chord
+  // go to whichever application was in front.
+  activateApplication();
 }
 
 void hideBlockingWindow() {

@@ -21,7 +21,9 @@ class mainWindowController : public ui::WindowController {
 // The blocking window once its controller has loaded it; nullptr before (nothing is loaded here).
 ui::Window* loadedBlockingWindow();
 bool isBlockingWindowVisible();
-// Loads the window on first use, then shows it: always, or only while it is hidden.
+// Loads the window on first use, then shows it: always, or only while it is hidden. Either way
+// the program comes to the front, so the window has the keyboard; every covering screen goes up
+// through here.
 void showBlockingWindow(bool always);
 // Makes a loaded window invisible (not closed).
 void hideBlockingWindow();

@@ -10,10 +10,10 @@
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/routine/ViewController.h"
-#include "app/routine/activity_apps.h"
 #include "app/routine/mainWindowController.h"
 #include "app/shared/controllers.h"
 #include "app/shared/power_assertions.h"
+#include "app/shared/shell.h"
 #include "app/shared/state.h"
 #include "app/shared/text_utils.h"
 #include "platform/os/host.h"
@@ -31,7 +31,7 @@ constexpr const char* kTickLabel = "activityTick";
 // The blocking window made invisible (not closed), the checks started, the cover windows removed.
 void enterApplicationMode() {
   hideBlockingWindow();
-  startActivityAllowedApps();
+  if (Shell* d = shell()) d->startTimerActivitiesAllowedApp();
   hideBlankWindowInSecondaryMonitor();
 }
 

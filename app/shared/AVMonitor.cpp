@@ -31,9 +31,11 @@ std::optional<os::Value> AVMonitor::getSystemAssertionDic() {
 
 bool AVMonitor::isACameraOn() {
   if (!os::Host::isInstalled()) return false;
-  for (const os::CaptureDevice& device : os::Host::current().devices().videoDevices()) {
+  os::Devices& devices = os::Host::current().devices();
+  const bool anyCounts = devices.everyCameraCounts();
+  for (const os::CaptureDevice& device : devices.videoDevices()) {
     if (getCameraStatus(getAVObjectID(device)) != 1) continue;
-    if (device.manufacturer != kAppleMaker) continue;
+    if (!anyCounts && device.manufacturer != kAppleMaker) continue;
     os::Console& log = os::Host::current().console();
     log.print(device.manufacturer);
     log.print(device.localizedName);

@@ -1,6 +1,6 @@
 #pragma once
-// Probes of the capture devices: whether an Apple-made camera or the built-in microphone is in use
-// right now. Nothing is kept or cached: every call asks the host's devices afresh, so the probes
+// Probes of the capture devices: whether an Apple-made camera (any camera on a host whose devices
+// say every camera counts) or the built-in microphone is in use right now. Nothing is kept or cached: every call asks the host's devices afresh, so the probes
 // may run on any thread.
 #include <cstdint>
 #include <memory>
@@ -21,7 +21,8 @@ class AVMonitor {
   // The power assertions by process (pid text -> list of assertion dictionaries); nullopt when the
   // listing fails in any way.
   std::optional<os::Value> getSystemAssertionDic();
-  // An "Apple Inc." camera runs somewhere; its maker and name then go to the console, a line each.
+  // An "Apple Inc." camera (any, where every camera counts) runs somewhere; its maker and name
+  // then go to the console, a line each.
   bool isACameraOn();
   // The first Apple device whose active input source is "imic" (its id, or the default input's
   // when it has none); the default audio input's id when none is; 0 when there is no default.

@@ -1,6 +1,8 @@
 #include "app/shared/formatting.h"
 #include "app/shared/text_utils.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "app/shared/state.h"
@@ -62,6 +64,22 @@ std::string getColorString(const ui::Color& color) {
   char buffer[8];
   std::snprintf(buffer, sizeof buffer, "%02X%02X%02X", channel(c.red), channel(c.green), channel(c.blue));
   return buffer;
+}
+
+ui::Color colorFromHexText(std::string_view text) {
+  size_t at = text.find_first_not_of('#');
+  uint64_t value = 0;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) break;
+    value = std::min<uint64_t>(value * 16 + static_cast<uint64_t>(digit), 0xFFFFFFFFu);
+  }
+  return ui::Color::rgb255(static_cast<int>((value >> 16) & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                           static_cast<int>(value & 0xFF));
 }
 
 }  // namespace app

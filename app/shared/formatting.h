@@ -28,4 +28,9 @@ ui::AttributedString attechIconWithString(std::string_view text);
 // Six upper-case hex digits "RRGGBB" (components clamped to 0...1, times 255, truncated; no "#").
 std::string getColorString(const ui::Color& color);
 
+// A colour text read as one hexadecimal number, every leading "#" skipped: red bits 16-23, green
+// 8-15, blue 0-7, alpha 1. Black when no hexadecimal digit follows; the scan stops at the first
+// other character and a number too large for 32 bits is all ones.
+ui::Color colorFromHexText(std::string_view text);
+
 }  // namespace app

@@ -38,6 +38,8 @@ void createLaunchAgent() {
 
 void unloadLaunchAgent() { os::Host::current().launchAgents().unload(launchAgentPath(), true); }
 
+void uninstallLaunchAgent() { os::Host::current().launchAgents().uninstall(launchAgentPath()); }
+
 std::string shell(const std::string& launchPath, const std::vector<std::string>& arguments) {
   os::Processes::Result result = os::Host::current().processes().run(launchPath, arguments);
   if (!result.launched || !os::isValidUtf8(result.output)) return {};

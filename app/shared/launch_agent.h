@@ -3,7 +3,8 @@
 // "<bundle id>.plist" in the host's launch-agents folder with exactly Label (the bundle id plus
 // ".plist"), ProgramArguments ("/usr/bin/open" "-F" "-g" <bundle path> "--args") and KeepAlive
 // (true), written as XML atomically over whatever was there, then loaded persistently through the
-// host. Quitting and uninstalling unload it persistently; the file is never removed. Nothing here
+// host. Quitting and uninstalling unload it persistently; the file stays, unless the host removes it
+// on uninstalling (Linux: the systemd user unit). Nothing here
 // fails its caller: what goes wrong is printed on the console.
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@ os::Value launchAgentPropertyList(const std::string& bundleIdentifier, const std
 void createLaunchAgent();
 // Unloads the agent persistently (it stays unloaded across logins until the next start).
 void unloadLaunchAgent();
+// Uninstalling: unloaded persistently, and removed on a host where it would outlive the program.
+void uninstallLaunchAgent();
 
 // Runs the program with the arguments (no shell), waits until it ends and returns its standard
 // output as UTF-8 text ("" when it could not start or wrote something else). Standard error is

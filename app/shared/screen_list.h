@@ -42,6 +42,8 @@
   X(onDemand, discourageDefaultFocusVc, discourageDefaultFocusVcObj, getDiscourageDefaultFocusVcObject, _)                         \
   X(onDemand, quittingConfirmVc, quittingConfirmVcObj, getQuittingConfirmVcObject, _)                                              \
   X(windowOnDemand, commonWindowController, endingFocusWindowControllerObj, getEndFocusModeWindowControllerObj, atPopUpMenuLevel)  \
+  X(windowOnDemand, commonWindowController, resetWcObj, getResetWindowObject, noHook)                                             \
+  X(onDemand, enterPasswordVc, resetPasswordVcObj, getResetPasswordVcObject, _)                                                    \
   X(onDemand, rememberNextHabitVc, rememberNextHabitVcObj, getRememberNextHabitVcObj, _)                                           \
   X(selfStored, _, selectJsonVcObj, _, _)                                                                                          \
   X(selfStored, _, focusPreferencesVcObj, _, _)                                                                                    \

@@ -1,5 +1,6 @@
 #include "app/shared/settings_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/shared/debug_log.h"
 #include "app/shared/state.h"
 #include "app/shared/text_utils.h"
 #include "app/shared/time_of_day.h"
@@ -56,6 +58,19 @@ std::optional<int64_t> integerValue(const json& object, std::string_view key) {
   return std::nullopt;
 }
 
+// Whole numbers within 0 to 24 hours in `unit`; what lies outside is brought to the nearer end and
+// named once, as it is read. A value that breaks the integer rule stays absent.
+std::optional<int64_t> durationWithinDay(std::optional<int64_t> value, DurationUnit unit,
+                                         std::string_view what) {
+  if (!value) return std::nullopt;
+  const int64_t most = kMaxStoredDurationSeconds / static_cast<int64_t>(unit);
+  const int64_t within = std::clamp<int64_t>(*value, 0, most);
+  if (within != *value)
+    print(std::string(what) + " " + std::to_string(*value) + " read as " + std::to_string(within) +
+          ": a duration lies within 0 and 24 hours");
+  return within;
+}
+
 std::optional<bool> booleanValue(const json& object, std::string_view key) {
   const json* v = member(object, key);
   if (!v) return std::nullopt;
@@ -84,11 +99,7 @@ std::optional<std::vector<std::string>> stringList(const json& object, std::stri
 // The array under `key` when every element is an object.
 const json* objectArray(const json& object, std::string_view key) {
   const json* v = member(object, key);
-  if (!v || !v->is_array()) return nullptr;
-  for (const json& e : *v) {
-    if (!e.is_object()) return nullptr;
-  }
-  return v;
+  return v && isObjectList(*v) ? v : nullptr;
 }
 
 // The object the text holds; empty when it is no object, with the parse error printed.
@@ -119,6 +130,39 @@ std::vector<habit> habitList(const json& document, const char* key) {
 
 }  // namespace
 
+std::optional<int64_t> durationValue(const json& object, std::string_view key, DurationUnit unit,
+                                     std::string_view owner) {
+  std::string what = "\"" + std::string(key) + "\"";
+  if (!owner.empty()) what += " of \"" + std::string(owner) + "\"";
+  return durationWithinDay(integerValue(object, key), unit, what);
+}
+
+bool isObjectList(const json& value) {
+  if (!value.is_array()) return false;
+  for (const json& e : value) {
+    if (!e.is_object()) return false;
+  }
+  return true;
+}
+
+SettingsEdit editStoredSettings(const std::function<void(json& document)>& edit) {
+  std::optional<std::string> text = settingsDocumentText();
+  std::optional<json> document;
+  std::string parseError;
+  if (text) document = parseJson(*text, parseError);
+  if (!parseError.empty()) print(parseError);
+  if (!document || !document->is_object()) return SettingsEdit::unreadable;
+  edit(*document);
+  try {
+    const std::string pretty = document->dump(2);
+    os::Host::current().defaults().set(kUserdefaultsSelectedJson, os::Value::string(pretty));
+  } catch (const json::exception& e) {
+    print(e.what());
+    return SettingsEdit::unstorable;
+  }
+  return SettingsEdit::stored;
+}
+
 std::optional<std::string> settingsDocumentText() {
   os::Host& host = os::Host::current();
   if (std::optional<std::string> stored = host.defaults().string(kUserdefaultsSelectedJson)) return stored;
@@ -131,9 +175,11 @@ habit habitFromJson(const json& object) {
   std::vector<std::string> allowApps =
       stringList(object, kSettingsAllowAppsKey).value_or(std::vector<std::string>{});
   const bool openSpecificApps = !allowApps.empty();
+  std::string name = stringValue(object, "name").value_or("");
+  const int64_t duration = durationValue(object, "durationSeconds", DurationUnit::seconds, name).value_or(0);
   return habit{
-      .name = stringValue(object, "name").value_or(""),
-      .durationSeconds = integerValue(object, "durationSeconds").value_or(0),
+      .name = std::move(name),
+      .durationSeconds = duration,
       .urlsArray = stringList(object, "videoUrl").value_or(std::vector<std::string>{}),
       .logQuantity = booleanValue(object, "logQuantity").value_or(false),
       .logQuantityQuestion = stringValue(object, "logQuantityQuestion"),
@@ -162,9 +208,11 @@ breakActivity breakActivityFromJson(const json& object) {
     for (const json& e : *list) choices.push_back(activityChoiceFromJson(e));
   }
   const bool isRandomChoice = typeIsRandomChoice && !choices.empty();
+  std::string name = stringValue(object, "name").value_or("");
+  const int64_t duration = durationValue(object, "durationSeconds", DurationUnit::seconds, name).value_or(0);
   return breakActivity{
-      .name = stringValue(object, "name").value_or(""),
-      .durationSeconds = integerValue(object, "durationSeconds").value_or(0),
+      .name = std::move(name),
+      .durationSeconds = duration,
       .IncludeInEveryBreak = booleanValue(object, "includeInEveryBreak").value_or(false),
       .urlsArray = stringList(object, "videoUrl").value_or(std::vector<std::string>{}),
       .logQuantity = booleanValue(object, "logQuantity").value_or(false),
@@ -193,16 +241,27 @@ void readSettingsJsonDictionary() {
     for (const json& e : *list) arrAllbreakActivities.push_back(breakActivityFromJson(e));
   }
 
-  if (std::optional<int64_t> minutes = integerValue(document, kSettingsBreakAfterMinutesKey)) {
+  if (std::optional<int64_t> minutes =
+          durationValue(document, kSettingsBreakAfterMinutesKey, DurationUnit::minutes, "")) {
     print(kSettingsBreakAfterMinutesKey);
     breakAfterMinutes = *minutes;
     print(std::to_string(breakAfterMinutes));
   }
-  if (std::optional<std::string> text = stringValue(document, kSettingsStartTimeKey)) {
-    startTime = getTimeFromString(*text);
-  }
-  if (std::optional<std::string> text = stringValue(document, kSettingsShutOffTimeKey)) {
-    shutOffTime = getTimeFromString(*text);
+  // A time that does not parse, or equal times, would make the night last all day: no night.
+  std::string unparsed;
+  const auto readTime = [&](const char* key, const char* name, std::optional<Time>& value) {
+    std::optional<std::string> text = stringValue(document, key);
+    if (!text) return;
+    value = parsedTimeOfDay(*text);
+    if (!value) unparsed += std::string(unparsed.empty() ? "" : ", ") + name + " \"" + *text + "\"";
+  };
+  readTime(kSettingsStartTimeKey, "start time", startTime);
+  readTime(kSettingsShutOffTimeKey, "shut-off time", shutOffTime);
+  if (!unparsed.empty()) addLog("No night: not a time of day: " + unparsed + ".");
+  if (startTime && shutOffTime && *startTime == *shutOffTime) {
+    addLog("No night: the start and shut-off times are equal.");
+    startTime.reset();
+    shutOffTime.reset();
   }
 }
 

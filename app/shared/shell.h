@@ -2,7 +2,17 @@
 // What the screens and runners below the application shell ask of the application object. The
 // shell's AppDelegate is the one implementation; the floors below reach it only through this.
 // Main queue.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/shared/state_list.h"
+
 namespace app {
+
+// Where a focus block is started from; what differs between them is told at
+// AppDelegate::startFocusModeOfType.
+enum class FocusStartPath { startScreen, pomodoro, meeting };
 
 class Shell {
  public:
@@ -13,6 +23,10 @@ class Shell {
   virtual void setStatusButtonCallStyle() = 0;
   // Ends this instance and starts the program again.
   virtual void quitAndRestartApp() = 0;
+  // The quit road's end: unloads the launch agent persistently and ends this instance.
+  virtual void menuItem_Quit() = 0;
+  // The uninstall's end: this instance ends at its own request, past the quit screens.
+  virtual void terminateForUninstall() = 0;
   // The Pomodoro window, as the end of the morning routine offers it.
   virtual void showAutoPomodoroModeView() = 0;
   // Starts the 5-second scheduler.
@@ -22,6 +36,25 @@ class Shell {
   virtual void watchPasswordResetDeadline() = 0;
   // The night's shut-off sequence: the next night screen, or none once the night is over.
   virtual void shutOffMac() = 0;
+  // The reset of all data's Yes/No question, once its password gate has been passed.
+  virtual void confirmResetAllData() = 0;
+  // --- focus blocks (told at AppDelegate, which holds them)
+  virtual void startFocusModeOfType(int64_t index, int64_t minutes, const std::string& intention,
+                                    FocusStartPath path) = 0;
+  virtual void focusModeFinished(bool fromShutOff) = 0;
+  virtual void focusModeAborted() = 0;
+  // Rebuild the running block's allowed web sites / applications from the running type.
+  virtual void fillAllowUrlArray() = 0;
+  virtual void fillAllowAppArray() = 0;
+  // The application of the meeting that started the running block; nullopt for any other block.
+  virtual std::optional<std::string> autoMeetingApplication() const = 0;
+  // The Pomodoro window offered again after `seconds`; it replaces an offer still pending.
+  virtual void schedulePomodoroOffer(double seconds) = 0;
+  // The preferences window on its focus tab, behind the password gate when it was not showing.
+  virtual void showFocusPreferences() = 0;
+  // A habit or activity done in the user's own applications has begun its count: its check of the
+  // front application, its applications launched, its first allowed address opened.
+  virtual void startTimerActivitiesAllowedApp() = 0;
 };
 
 // The running application's delegate as a Shell; nullptr while no program instance runs.

@@ -4,9 +4,10 @@
 //
 // RFC 4180: a field holding a comma, a double quote, CR or LF is written between double quotes
 // with inner quotes doubled; every other field (a semicolon included) is written as it stands, so
-// ordinary rows are plain comma-joined texts. Each row reads the whole file and replaces it
-// atomically; a file that cannot be read (missing, not UTF-8) drops the row and is not recreated.
-// Failures are printed on the console, never reported to the caller.
+// ordinary rows are plain comma-joined texts. A row is appended to the file's bytes as they are;
+// a file whose first line is not the header (empty, or written by someone else) is replaced
+// atomically by the header, its old content and the row. A missing file drops the row and is not
+// recreated. Failures are printed on the console, never reported to the caller.
 #include <map>
 #include <string>
 #include <string_view>
@@ -44,11 +45,15 @@ std::string csvField(std::string_view text);
 
 // RFC 4180 records: commas separate fields; a quoted field may hold commas, doubled quotes, CR
 // and LF; a record ends at LF (a CR just before it belongs to the line break) or at the end of
-// the text. Unquoted fields are taken as they stand, untrimmed. Empty lines are no records.
-std::vector<std::vector<std::string>> parseCsv(std::string_view text);
+// the text. Unquoted fields are taken as they stand, untrimmed. Empty lines are no records. A
+// record with a malformed quoted field (text after its closing quote, or no closing quote) is
+// dropped and reading starts again at the line after the record's first. With `fieldsPerRecord`,
+// so is a record over several lines with another number of fields: a row cut off inside a quoted
+// field, whose quote a later row closed.
+std::vector<std::vector<std::string>> parseCsv(std::string_view text, size_t fieldsPerRecord = 0);
 
 // The records after the first (the header), each with exactly as many fields as the header, as
-// header name -> field. Others are skipped.
+// header name -> field. Others, and those with a field that is not UTF-8, are skipped.
 std::vector<std::map<std::string, std::string>> readStatisticsRows(std::string_view text);
 
 }  // namespace app

@@ -1,6 +1,14 @@
 #include "app/shared/text_utils.h"
 
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/stringpiece.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
 #include <charconv>
+
+#include "platform/os/value.h"
 
 namespace app {
 
@@ -34,12 +42,46 @@ std::optional<int64_t> decimalInteger(std::string_view text) {
 }
 
 std::optional<nlohmann::json> parseJson(std::string_view text, std::string& error) {
+  if (!os::jsonNestingWithinLimit(text)) {
+    error = os::kTooDeepText;
+    return std::nullopt;
+  }
   try {
     return nlohmann::json::parse(text);
   } catch (const nlohmann::json::exception& e) {
     error = e.what();
     return std::nullopt;
   }
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+  auto unicode = [](std::string_view s) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+  };
+  return unicode(a).caseCompare(unicode(b), U_FOLD_CASE_DEFAULT) == 0;
+}
+
+bool equalLowerCased(std::string_view a, std::string_view b) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  auto form = [&](std::string_view s) {
+    icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+    text.toLower(icu::Locale::getRoot());
+    if (U_FAILURE(status)) return text;
+    return nfc->normalize(text, status);
+  };
+  icu::UnicodeString left = form(a);
+  icu::UnicodeString right = form(b);
+  return U_SUCCESS(status) ? left == right : a == b;
+}
+
+std::string lowercased(std::string_view text) {
+  std::string out;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(out);
+  return out;
 }
 
 }  // namespace app

@@ -17,7 +17,17 @@ std::string replacingOccurrences(std::string_view text, std::string_view token, 
 // for any other text and on overflow.
 std::optional<int64_t> decimalInteger(std::string_view text);
 
-// The parsed JSON value, or nullopt with the parser's description in `error`.
+// Whether the two texts are equal under Unicode's default case folding ("TEAMS" and "Teams").
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+
+// Whether the two texts are equal once both are lower-cased (Unicode, root locale) and brought
+// to canonical composed form, so canonically equivalent texts are equal.
+bool equalLowerCased(std::string_view a, std::string_view b);
+// The text in lower case by Unicode's default (locale-independent) mapping.
+std::string lowercased(std::string_view text);
+
+// The parsed JSON value, or nullopt with the parser's description in `error`; a text nested deeper
+// than os::kMaxNestingDepth is refused unparsed, as os::kTooDeepText.
 std::optional<nlohmann::json> parseJson(std::string_view text, std::string& error);
 
 }  // namespace app

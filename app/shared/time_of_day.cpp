@@ -15,20 +15,24 @@ namespace {
 // Anything but a plain decimal integer counts as 0.
 int64_t partValue(std::string_view part) { return decimalInteger(part).value_or(0); }
 
-}  // namespace
-
-Time getTimeFromString(std::string_view val) {
+std::vector<std::string_view> colonParts(std::string_view val) {
   std::vector<std::string_view> parts;
   size_t start = 0;
   while (true) {
     size_t colon = val.find(':', start);
     if (colon == std::string_view::npos) {
       parts.push_back(val.substr(start));
-      break;
+      return parts;
     }
     parts.push_back(val.substr(start, colon - start));
     start = colon + 1;
   }
+}
+
+}  // namespace
+
+Time getTimeFromString(std::string_view val) {
+  const std::vector<std::string_view> parts = colonParts(val);
   Time t;
   switch (parts.size()) {
     case 3:
@@ -44,6 +48,14 @@ Time getTimeFromString(std::string_view val) {
       break;
   }
   return t;
+}
+
+std::optional<Time> parsedTimeOfDay(std::string_view val) {
+  const std::vector<std::string_view> parts = colonParts(val);
+  if (parts.size() > 3) return std::nullopt;
+  for (std::string_view part : parts)
+    if (!decimalInteger(part)) return std::nullopt;
+  return getTimeFromString(val);
 }
 
 std::optional<os::Date> todayAt(const Time& time, os::Date day, const os::Calendar& calendar) {

@@ -19,6 +19,9 @@
 namespace app {
 
 Time getTimeFromString(std::string_view val);
+// The same for a setting the night is formed from, where a text that would read as 00:00 by
+// mistake ("seven", "::::") must give no night: nullopt unless every part is a plain integer.
+std::optional<Time> parsedTimeOfDay(std::string_view val);
 
 // The instant of `day`'s calendar day at `time` in the user's calendar and zone; nullopt when the
 // time lies outside the valid ranges.

@@ -1,5 +1,9 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/controls/view_extensions.h"
+#include "app/leaving/enterPasswordVc.h"
+#include "app/leaving/password_store.h"
+#include "app/preferences/preferencesWindowController.h"
 #include "app/routine/ViewController.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
@@ -9,6 +13,7 @@
 #include "platform/os/calendar.h"
 #include "platform/os/host.h"
 #include "platform/ui/application.h"
+#include "platform/ui/window.h"
 
 namespace app {
 
@@ -61,6 +66,11 @@ void AppDelegate::quitAndRestartApp() {
 void AppDelegate::menuItem_Quit() {
   addLog("App quit clicked by user");
   unloadLaunchAgent();
+  terminateFromSelf = true;
+  ui::Application::shared().terminate();
+}
+
+void AppDelegate::terminateForUninstall() {
   terminateFromSelf = true;
   ui::Application::shared().terminate();
 }

@@ -3,17 +3,20 @@
 // program in two stages (the first in applicationWillFinishLaunching, the second in initialWork once
 // the interface texts have been downloaded or not), decides the first screen, runs the 5-second
 // scheduler (wind-down notice, the night's shut-off sequence, the morning routine), the deadline
-// checks of deactivation and password expiry, the cover windows of the other screens, and refuses
-// every termination it did not ask for itself.
+// checks of deactivation and password expiry, the cover windows of the other screens, focus blocks
+// from their start to their end, and refuses every termination it did not ask for itself.
 //
-// Everything runs on the main queue except the three 5-second timers, each on its own background
-// thread, whose actions only post their work to the main queue.
+// Everything runs on the main queue except the three 5-second timers, a focus block's length
+// timer and the one-second application checks, each on its own background thread, whose actions
+// only post their work to the main queue.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/focus/focus_types.h"
+#include "app/shared/HotKey.h"
 #include "app/shared/build_settings.h"
 #include "app/shared/shell.h"
 #include "app/shared/state.h"
@@ -26,21 +29,22 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/responder.h"
 
+namespace ui {
+class Alert;
+}
+
 namespace app {
 
-// The two focus types start-up guarantees.
-inline constexpr const char* kDefaultFocusTypeName = "Complete anarchy! Block nothing \U0001F62C";
-inline constexpr const char* kMeetingsFocusTypeName = "Meetings";
-inline constexpr const char* kFocusTypeColor = "D0963C";
-// The second video-meeting client (its bundle is named by its domain), the meeting web service and
-// the crash-report endpoint are build settings.
-inline constexpr const char* kSecondMeetingApplication = build_settings::kMeetingsSecondApplication;
-inline constexpr const char* kMeetingWebAddress = build_settings::kMeetingsWebAddress;
+// The crash-report endpoint is a build setting.
 inline constexpr const char* kCrashReportEndpoint = build_settings::kCrashReportEndpoint;
 
 // The wind-down notice's built-in title.
 inline constexpr const char* kShutdownNotificationTitle =
     "It's time to wrap up for the day. Your shutdown time is in 5 minutes.";
+
+// An automatic Pomodoro offer held back by a block, a call, a meeting application or the focus
+// start window is tried again this much later.
+inline constexpr double kPomodoroOfferRetrySeconds = 600.0;
 
 // The scheduler's and the deadline checks' period.
 inline constexpr double kCheckInterval = 5.0;
@@ -48,6 +52,9 @@ inline constexpr double kCheckInterval = 5.0;
 inline constexpr const char* kSchedulerTimerLabel = "scheduler";
 inline constexpr const char* kReactivateTimerLabel = "reactivationCheck";
 inline constexpr const char* kClearPasswordTimerLabel = "passwordExpiryCheck";
+inline constexpr const char* kFocusLengthTimerLabel = "focusLength";
+inline constexpr const char* kAllowedAppsTimerLabel = "allowedAppsCheck";
+inline constexpr const char* kActivityAllowedAppTimerLabel = "timerAllowAppForActivity";
 
 class AppDelegate : public ui::ApplicationDelegate,
                     public ui::Responder,
@@ -63,17 +70,21 @@ class AppDelegate : public ui::ApplicationDelegate,
   ui::StatusItem* statusItem = nullptr;
   std::shared_ptr<ui::StatusBarButton> statusbutton;
   bool terminateFromSelf = false;
-  // The reset shortcut's registration (0: none).
-  uint32_t hotKeyClearUserdefaults = 0;
+  // The reset shortcut, registered while held.
+  std::shared_ptr<HotKey> hotKeyClearUserdefaults;
   os::TimerRef timerCheckReactivateTime;
   os::TimerRef timerCheckClearPasswordTime;
   os::TimerRef timerBackgroundThread;
+  // The meeting offer while it is built and shown.
+  std::shared_ptr<ui::Alert> alertSuggestFocusMode;
   bool isUserOnMeeting = false;
   bool isAutoMeetingsModeStarted = false;
   std::string appUsedInAutoMeetingFocusMode;
   os::TimerRef timerAllowUrl;
   os::TimerRef timerCheckAllowedApps;
   os::TimerRef timerBlockUrl;
+  // timerAllowAppForActivity and timerAllowUrlForActivity are program state: the routine runner
+  // stops them at the end of a habit or activity.
   std::vector<std::string> allowUrl{""};
   std::vector<std::string> defaultAllowedUrl;
   std::vector<std::string> allowAppsPath{""};
@@ -118,24 +129,116 @@ class AppDelegate : public ui::ApplicationDelegate,
   bool applicationShouldTerminate() override;
   void applicationWillTerminate() override;
   void quitAndRestartApp() override;
-  void menuItem_Quit();
+  void menuItem_Quit() override;
+  void terminateForUninstall() override;
+  // Shows the preferences window (nothing while it is visible), behind the password gate when a
+  // password is stored; refused while that gate still covers the blocking window.
+  void menuItem_Preferences();
 
-  // --- focus and Pomodoro
-  void focusModeFinished(bool fromShutOff);
+  // --- statistics export (AppDelegate_export.cpp)
+  // Asks for a folder and copies the statistics file into it under its own name, replacing an
+  // earlier copy; the statistics file's own folder is refused with a message.
+  void menuItem_ExportStatistics();
+
+  // --- focus blocks (AppDelegate_focus.cpp). Main queue.
+  // Starts a block of the focus type at `index` of arrFocusType: a last block whose completion
+  // questions still wait gets its row and its window closed; then the times, the type on, the
+  // status button's focus look, the length timer of `minutes` (none for a meeting block, whose
+  // planned length is 0), the enforcement; the list is saved and `intention` kept. The Pomodoro
+  // path also switches every other type off and marks the block as a Pomodoro block; the meeting
+  // path's caller marks the block as a meeting's once this returns. An index outside the list
+  // starts nothing.
+  void startFocusModeOfType(int64_t index, int64_t minutes, const std::string& intention,
+                            FocusStartPath path) override;
+  // Arms the one-shot length timer on its own thread, replacing the last one: `hour` hours when
+  // given, else `minute` minutes, else an hour; the planned length is `minute` (0 when none).
+  void setFocusModeTimer(std::optional<int64_t> hour, std::optional<int64_t> minute);
+  // Begins the enforcement of a block whose type is on and whose times are set.
+  void focusModeStartted();
+  // Rebuild the allow lists and their allow-everything flags from the running type.
+  void fillAllowUrlArray() override;
+  void fillAllowAppArray() override;
+  // Ends the running block: the length timer (false), the meeting's end (false) and the shut-off
+  // (true) call it, the last two only while isFocusModeOn(). A meeting block writes its meeting
+  // row; otherwise false shows the completion window, true writes the shut-off row.
+  void focusModeFinished(bool fromShutOff) override;
+  // Ends the running block for the abort screen: no row, no completion window.
+  void focusModeAborted() override;
+  std::optional<std::string> autoMeetingApplication() const override {
+    if (!isAutoMeetingsModeStarted) return std::nullopt;
+    return appUsedInAutoMeetingFocusMode;
+  }
   void showFocusCompletedView();
+  // The status button's look while a block of `type` runs: its colour behind the focus text.
+  void setStatusButtonFocusStyle(const focusTypeEntry& type);
+  // --- what a running block enforces (AppDelegate_enforcement.cpp): the one door through which
+  // the block reaches the application blocking and the browser checks.
+  // Once when a block begins, after its allow lists are filled: the front application is held to
+  // them at once and then every second.
+  void focusEnforcementStarted();
+  // Every second while a block runs (timerCheckAllowedApps).
+  void checkAllowedApp();
+  // Application mode of a habit or activity: its check (timerAllowAppForActivity, every second),
+  // its applications launched and its first allowed address opened.
+  void startTimerActivitiesAllowedApp() override;
+  void checkActivityAllowedApp();
+  // The block's one notification for a hidden application.
+  void showFocusAppBlockNotification(const std::string& blockedName);
+  // --- the browser checks (AppDelegate_tabs.cpp), each the tick of its timer: the allowed sites
+  // of a block (timerAllowUrl), those of a habit or activity (timerAllowUrlForActivity), the
+  // always-blocked sites (timerBlockUrl).
+  void checkInBackground();
+  void checkInBackgroundForActivity();
+  void blockUrlsInBackground();
+  // Whether this run has said that no browser answers.
+  bool isNoBrowserConnectedLogged = false;
+
+  // --- Pomodoro
   void showAutoPomodoroModeView() override;
+  // The one pending automatic offer: a later one replaces it (the delayed call itself cannot be
+  // cancelled, so a replaced one does nothing when it comes).
+  void schedulePomodoroOffer(double seconds) override;
+  // The "Edit focus modes" of the Pomodoro window.
+  void showFocusPreferences() override;
+  // The menu's "Start Pomodoro Mode": the Pomodoro window unless a focus block runs or the focus
+  // start window shows; never retried.
+  void menuShowPomodoroModeView();
+  // Each change of the front application (and a block's start): hides what the moment does not
+  // allow and starts the browser check that fits (AppDelegate_enforcement.cpp).
   void frontApplicationChanged();
 
-  // --- the status item, keyboard, meetings and reset (built with their own features)
+  // --- the status item's menu (AppDelegate_menu.cpp)
+  // The status button's action: on a left-button release (and unless the sheet discouraging the
+  // default focus type shows) a new menu holding the refreshed menu screen opens under the button.
   void togglePopover(void* sender);
+  void menuWillOpen(ui::Menu& menu) override;
+  // Detaches the menu, so the next click reaches togglePopover again.
+  void menuDidClose(ui::Menu& menu) override;
+  void reloadMenu();
+  // Shows the preferences window on its Settings tab (also when visible), behind the password gate
+  // when a password is stored and the window was not on screen.
+  void menuItem_ChangeJson();
+
+  // --- keyboard, meetings and reset (built with their own features)
   // The blocking window's key-down handler; returns the event to pass on.
   const ui::Event* keyDownMonitor(const ui::Event& event);
+  // The scheduler's meeting check (AppDelegate_meetings.cpp): the call look on the status button,
+  // once per call the offer of the meetings focus type (a modal alert: the scheduler keeps
+  // ticking inside it), and the end of that block when microphone and cameras are idle again.
   void checkIsMeetingsGoingOn();
+
+  // --- reset of all data (AppDelegate_reset.cpp)
+  // The reset shortcut's action: with a password stored, the reset window and its own gate come
+  // first; otherwise the question at once. Nothing while the question is open already.
   void resetAllData();
+  // "Yes" wipes every stored preference and relaunches; "No" keeps everything. A sheet on the key
+  // window, else a modal alert.
+  void confirmResetAllData() override;
 
   // Status-button looks.
   void setStatusButtonOffStyle();
   void setStatusButtonCallStyle() override;
+  void setStatusButtonCallEndedStyle();
 
  private:
   void repairFocusTypes();
@@ -156,10 +259,42 @@ class AppDelegate : public ui::ApplicationDelegate,
   void watchPasswordResetDeadline() override;
   void loadBlockingWindow();
   // During the night: a postponement that has passed is removed, else the shut-off sequence
-  // starts unless its screen shows.
+  // starts unless its screen shows; a night whose next morning's routine has already run (the
+  // clock went back) is over and shows nothing.
   void continueNight();
   // The morning start found nothing to show: today counts as done and the day goes on.
   void morningNeedsNoRoutine();
+  // The reset window with its own gate, in front of every window, the blocking one too.
+  void showResetPasswordWindow();
+  // The reset's question while it is open.
+  std::weak_ptr<ui::Alert> resetQuestion;
+  void showPomodoroWindow();
+  // The length timer's action, on the main queue: ends the block it was armed for, and only that
+  // one (an abort or a new start in between makes it stale).
+  void focusModeTimerFinished(uint64_t armedFor);
+  // Counts the arming of length timers and the ends of blocks.
+  uint64_t focusLengthGeneration_ = 0;
+  // What every end of a block does before its own steps: the end time cleared, the timers
+  // stopped, the duration up to `now` kept, every type off (in memory), the status button's
+  // after-end look posted; returns the running type's name.
+  std::string endRunningBlock(os::Date now);
+  // Stops the timer in `field` and puts there a repeating 1-second timer on a thread of its own
+  // whose ticks run `tick` on the main queue, none after the timer has been stopped.
+  static void startBackgroundCheck(os::TimerRef& field, void (AppDelegate::*tick)(), const char* label);
+  // Replaces the timer in `field` with a repeating 1-second one of `tick` on the main run loop.
+  static void startMainLoopCheck(os::TimerRef& field, void (AppDelegate::*tick)(), const char* label);
+  // Counts the automatic offers scheduled; only the latest one runs.
+  uint64_t pomodoroOfferGeneration = 0;
+  // The meetings type's index and the matched application's file name, when one of the first
+  // meetings type's applications runs.
+  struct MeetingMatch {
+    size_t typeIndex;
+    std::string application;
+  };
+  std::optional<MeetingMatch> runningMeetingApplication();
+  bool isInCall();
+  // The offer's answer "Block everything else".
+  void startMeetingsFocusBlock(size_t typeIndex);
 };
 
 // The shared application's delegate if it is an AppDelegate; nullptr otherwise (and while no

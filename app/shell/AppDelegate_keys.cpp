@@ -1,5 +1,7 @@
 // The blocking window's keyboard: Return / keypad Enter press the showing screen's main button, and
-// Control-Shift-Command-Escape is the way out of a covered screen. Every event is passed on.
+// Control-Shift-Command-Escape is the way out of a covered screen: it arms the break timer, ends a
+// morning routine's state and, on the first run, starts the scheduler, as the unlocks would. Every
+// event is passed on.
 #include <algorithm>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "app/routine/logQuantityVc.h"
 #include "app/routine/mainWindowController.h"
 #include "app/routine/rememberNextHabitVc.h"
+#include "app/routine/routine_runner.h"
 #include "app/routine/thirdVc.h"
 #include "app/shared/controllers.h"
 #include "app/shared/state.h"
@@ -74,8 +77,17 @@ const ui::Event* AppDelegate::keyDownMonitor(const ui::Event& event) {
     if (isBlockingWindowVisible()) {
       abortAllProcess();
       hideBlockingWindow();
+      // Taken away, the morning no longer holds breaks back; like an unlock, the break timer is armed
+      // (a routine's start stopped it, and nothing else would arm it before the next day).
+      if (currentState == CURRENTSTATE::_MORNING_HABIT_) enterState(CURRENTSTATE::_NOTHING_);
+      if (auto vc = mainViewControllerObj()) vc->setActivityTimer();
     }
     hideBlankWindowInSecondaryMonitor();
+    // The welcome's unlock would have started the scheduler; hidden this way, nothing else will.
+    if (isFirstRun) {
+      setBackgroundThreadTimer();
+      isFirstRun = false;
+    }
     return &event;
   }
 

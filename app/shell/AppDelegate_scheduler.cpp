@@ -25,8 +25,14 @@ os::Date now() { return os::Host::current().clock().now(); }
 // The date under `key`; a value of another kind counts as none.
 std::optional<os::Date> storedDate(const char* key) { return os::Host::current().defaults().date(key); }
 
-// Whether the stored shown-till date under `key` is still ahead (not strictly passed).
-bool stillAhead(os::Date date) { return !(now() > date); }
+// Whether a stored shown-till or postponement date is still ahead (not strictly passed). What the
+// screens store is the next start instant; a date beyond it was stored under a clock that ran
+// ahead and holds nothing back.
+bool stillAhead(os::Date date) {
+  if (now() > date) return false;
+  std::optional<os::Date> next = nextStartInstantAfter(now());
+  return !next || !(date > *next);
+}
 
 // Whether the screen whose shown-till date is under `key` has been shown for today; a date that
 // has passed is removed.
@@ -37,6 +43,18 @@ bool shownForToday(const char* key) {
   return false;
 }
 
+// Routine dates stand for the calendar day they lie on. One on a later day than today proves
+// nothing about today: the clock was set back, or another computer's clock runs ahead.
+bool isToday(os::Date routineDate) { return os::Calendar::current().compareDays(routineDate, now()) == 0; }
+
+// Whether a stored morning-routine moment, here or on another computer, lies ahead of now on
+// `day`'s calendar day: that day's routine ran before the clock went back.
+bool morningStartedAheadOn(os::Date day) {
+  for (std::optional<os::Date> date : {storedDate(kUserdefaultsLastHabitShowDate), getMorningRoutineDate()})
+    if (date && *date > now() && os::Calendar::current().compareDays(*date, day) == 0) return true;
+  return false;
+}
+
 // The summary, the evening list or the shut-off screen is up: the night's screens, which the
 // start instant ends whatever the morning does.
 bool nightScreenUp() {
@@ -44,9 +62,13 @@ bool nightScreenUp() {
          currentState == CURRENTSTATE::_SHUTOFFMAC_;
 }
 
-void endNightScreen() {
-  if (!nightScreenUp()) return;
-  if (auto vc = mainViewControllerObj()) vc->closeShutOffScreen();
+// Whether a night screen was up and is now taken down.
+bool endNightScreen() {
+  if (!nightScreenUp()) return false;
+  auto vc = mainViewControllerObj();
+  if (!vc) return false;
+  vc->closeShutOffScreen();
+  return true;
 }
 
 }  // namespace
@@ -58,8 +80,7 @@ void AppDelegate::loadBlockingWindow() {
 // --- first screen ------------------------------------------------------------------------------
 
 void AppDelegate::checkLastHabitShowDate(os::Date lastHabitShowDate) {
-  isHabitAlreadyShowed = true;
-  if (os::Calendar::current().compareDays(lastHabitShowDate, now()) < 0) isHabitAlreadyShowed = false;
+  isHabitAlreadyShowed = isToday(lastHabitShowDate);
 }
 
 void AppDelegate::checkWindowState() {
@@ -156,9 +177,16 @@ void AppDelegate::abortAllProcess() {
 // --- the night ---------------------------------------------------------------------------------
 
 void AppDelegate::continueNight() {
+  // The morning routine ends the night that leads into its day; a clock set back into that night
+  // (or to the evening before) does not bring it back.
+  std::optional<os::Date> next = nextStartInstantAfter(now());
+  if (next && morningStartedAheadOn(*next)) {
+    if (endNightScreen()) addLog("Clock set back after the morning routine: night screen closed.");
+    return;
+  }
   if (std::optional<os::Date> postponed = storedDate(kUserdefaultsShutdownAborted)) {
     // Removed only; the next tick starts the sequence.
-    if (now() > *postponed) os::Host::current().defaults().remove(kUserdefaultsShutdownAborted);
+    if (!stillAhead(*postponed)) os::Host::current().defaults().remove(kUserdefaultsShutdownAborted);
   } else if (currentState != CURRENTSTATE::_SHUTOFFMAC_) {
     shutOffMac();
   }
@@ -186,9 +214,8 @@ void AppDelegate::shutOffMac() {
   abortAllProcess();
   if (isFocusModeOn()) focusModeFinished(true);
 
-  bool eveningDone = false;
-  if (std::optional<os::Date> evening = getEveningRoutineDate())
-    eveningDone = os::Calendar::current().compareDays(*evening, now()) >= 0;
+  std::optional<os::Date> evening = getEveningRoutineDate();
+  const bool eveningDone = evening && isToday(*evening);
 
   auto vc = mainViewControllerObj();
   if (shownForToday(kUserdefaultsFocusSummaryShowedTillDate)) {
@@ -226,7 +253,9 @@ void AppDelegate::startHabitsCall() {
   auto vc = mainViewControllerObj();
 
   if (const MorningHoldBack* held = activeMorningHoldBack()) {
-    endNightScreen();
+    // A call must not keep the night going: the night ends now, only the routine waits.
+    if (endNightScreen())
+      addLog("Start time reached during a call: night screen closed, morning routine held back.");
     loadBlockingWindow();
     if (vc) vc->setActivityTimer();
     addLog(held->log);
@@ -234,7 +263,10 @@ void AppDelegate::startHabitsCall() {
     return;
   }
 
-  if (std::optional<os::Date> doneElsewhere = getMorningRoutineDate()) checkLastHabitShowDate(*doneElsewhere);
+  // Done today on another computer, or here before the clock went back (the night in between
+  // asked again).
+  std::optional<os::Date> doneElsewhere = getMorningRoutineDate();
+  if ((doneElsewhere && isToday(*doneElsewhere)) || morningStartedAheadOn(now())) isHabitAlreadyShowed = true;
   if (isHabitAlreadyShowed || arrAllMorningHabits.empty()) {
     morningNeedsNoRoutine();
     return;

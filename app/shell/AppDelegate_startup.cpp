@@ -1,4 +1,6 @@
 // Start-up: the first stage (up to the download of the interface texts) and the second stage.
+#include <cmath>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -27,56 +29,12 @@ namespace app {
 
 namespace {
 
-os::Value stringList(std::initializer_list<const char*> items) {
-  os::Value::Array a;
-  for (const char* s : items) a.push_back(os::Value::string(s));
-  return os::Value::array(std::move(a));
-}
-
-focusTypeEntry defaultFocusType() {
-  return focusTypeEntry{
-      {"name", os::Value::string(kDefaultFocusTypeName)},
-      {"color", os::Value::string(kFocusTypeColor)},
-      {"appsArray", os::Value::array()},
-      {"urlsArray", os::Value::array()},
-      {"isOn", os::Value::boolean(false)},
-      {"isAllowedAllApps", os::Value::boolean(true)},
-      {"isAllowedAllUrls", os::Value::boolean(true)},
-      {"isDefault", os::Value::boolean(true)},
-  };
-}
-
-focusTypeEntry meetingsFocusType() {
-  return focusTypeEntry{
-      {"name", os::Value::string(kMeetingsFocusTypeName)},
-      {"color", os::Value::string(kFocusTypeColor)},
-      {"appsArray", stringList({"/Applications/Microsoft Teams.app", kSecondMeetingApplication,
-                                "/Applications/Jitsi.app", "/Applications/Safari.app",
-                                "/Applications/Google Chrome.app", "/Applications/Firefox.app"})},
-      {"urlsArray", stringList({kMeetingWebAddress})},
-      {"isOn", os::Value::boolean(false)},
-      {"isAllowedAllApps", os::Value::boolean(false)},
-      {"isAllowedAllUrls", os::Value::boolean(false)},
-      {"isMeetings", os::Value::boolean(true)},
-  };
-}
-
 // The program's own web site's domain, for the addresses that are never redirected.
 std::string ownSiteDomain() {
   std::optional<os::Url> url = os::Url::parse(build_settings::kWebsiteUrl);
   std::string host = url ? url->host : std::string();
   if (host.rfind("www.", 0) == 0) host.erase(0, 4);
   return host;
-}
-
-// Event modifier flags held now -> the hot-key service's modifier mask.
-uint32_t carbonModifiers(uint64_t flags) {
-  uint32_t m = 0;
-  if (flags & ui::ModifierFlags::control) m |= 0x1000;
-  if (flags & ui::ModifierFlags::option) m |= 0x800;
-  if (flags & ui::ModifierFlags::shift) m |= 0x200;
-  if (flags & ui::ModifierFlags::command) m |= 0x100;
-  return m;
 }
 
 }  // namespace
@@ -165,44 +123,8 @@ void AppDelegate::applicationWillFinishLaunching() {
 }
 
 void AppDelegate::repairFocusTypes() {
-  os::UserDefaults& defaults = os::Host::current().defaults();
-  if (std::optional<os::Value::Array> stored = defaults.array(kUserdefaultsArrFocusTypes)) {
-    std::vector<focusTypeEntry> entries;
-    bool allRecords = true;
-    for (const os::Value& v : *stored) {
-      if (const os::Value::Dict* d = v.asDict()) {
-        entries.push_back(*d);
-      } else {
-        allRecords = false;
-        break;
-      }
-    }
-    if (allRecords) arrFocusType = std::move(entries);
-  }
-
-  std::optional<size_t> defaultIndex;
-  bool hasMeetings = false;
-  for (size_t i = 0; i < arrFocusType.size(); ++i) {
-    focusTypeEntry& entry = arrFocusType[i];
-    entry["isOn"] = os::Value::boolean(false);
-    if (isTrueIn(entry, "isDefault")) defaultIndex = i;
-    if (isTrueIn(entry, "isMeetings")) hasMeetings = true;
-  }
-  if (!defaultIndex) {
-    arrFocusType.push_back(defaultFocusType());
-  } else if (*defaultIndex + 1 == arrFocusType.size()) {
-    arrFocusType.back()["name"] = os::Value::string(kDefaultFocusTypeName);
-  } else {
-    focusTypeEntry entry = arrFocusType[*defaultIndex];
-    arrFocusType.erase(arrFocusType.begin() + static_cast<std::ptrdiff_t>(*defaultIndex));
-    entry["name"] = os::Value::string(kDefaultFocusTypeName);
-    arrFocusType.push_back(std::move(entry));
-  }
-  if (!hasMeetings) arrFocusType.insert(arrFocusType.end() - 1, meetingsFocusType());
-
-  os::Value::Array list;
-  for (const focusTypeEntry& entry : arrFocusType) list.push_back(os::Value::dict(entry));
-  defaults.set(kUserdefaultsArrFocusTypes, os::Value::array(std::move(list)));
+  arrFocusType = normalizedFocusTypes(os::Host::current().defaults().object(kUserdefaultsArrFocusTypes));
+  saveFocusTypes();
 }
 
 void AppDelegate::readBooleanPreferences() {
@@ -230,15 +152,22 @@ void AppDelegate::prepareSupportFiles() {
   std::string base = host.folders().applicationSupport;
   if (!mainAppBundelId().empty()) base = os::appendingPathComponent(base, mainAppBundelId());
   if (!files.fileExists(base)) files.createDirectory(base);
+  // Writes cut off by a kill leave their temporary files; the statistics file lives here too.
+  files.removeStaleTemporaries(base, [&host](int pid) { return host.processes().isRunning(pid); });
 
   DebugLogsURL = os::appendingPathComponent(base, "Debug_Logs.txt");
   quantityCsvURL = os::appendingPathComponent(base, "qvrlStats.csv");
   writeCsvHeaderIfMissing();
 
   blockURL = os::appendingPathComponent(base, "qvrl-focus.html");
-  replaceWithBundleCopy(*blockURL, "block", "html");
-  replaceWithBundleCopy(os::appendingPathComponent(base, "logo.png"), "logo", "png");
+  // The page with its script, style and logo, side by side as the page names them.
+  replaceWithBundleCopy(*blockURL, "block_page/qvrl-focus", "html");
+  for (const char* type : {"js", "css"})
+    replaceWithBundleCopy(os::appendingPathComponent(base, std::string("qvrl-focus.") + type), "block_page/qvrl-focus",
+                          type);
+  replaceWithBundleCopy(os::appendingPathComponent(base, "logo.png"), "block_page/logo", "png");
   blockWebUrlString = os::Url::fileUrl(*blockURL).absoluteString;
+  host.browsers().setBlockPageAddress(blockWebUrlString);
 }
 
 void AppDelegate::replaceWithBundleCopy(const std::string& target, const char* resource, const char* type) {
@@ -264,11 +193,26 @@ void AppDelegate::checkPasswordExpiryAtLaunch() {
   clearExpiredPassword();
 }
 
+namespace {
+// A date as the platform prints one by default: UTC, "yyyy-MM-dd HH:mm:ss +0000".
+std::string defaultDateText(os::Date date) {
+  const auto seconds = static_cast<std::time_t>(std::floor(date.secondsSince1970));
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S +0000", &utc);
+  return text;
+}
+}  // namespace
+
 void AppDelegate::registerResetHotKey() {
   os::Host& host = os::Host::current();
-  uint32_t modifiers =
-      carbonModifiers(ui::ModifierFlags::command | ui::ModifierFlags::control | host.heldModifierFlags());
-  hotKeyClearUserdefaults = host.hotKeys().registerHotKey(ui::KeyCode::k, modifiers, [] {
+  // Modifiers held while the program starts become part of the combination.
+  ui::KeyCombo combo =
+      ui::KeyCombo::named("k", ui::ModifierFlags::command | ui::ModifierFlags::control | host.heldModifierFlags());
+  hotKeyClearUserdefaults = HotKey::make(combo, [] {
+    os::Host& current = os::Host::current();
+    current.console().print("Pressed at " + defaultDateText(current.clock().now()));
     if (AppDelegate* d = appdelegate()) d->resetAllData();
   });
 }
@@ -290,6 +234,15 @@ void AppDelegate::initialWork() {
 
   readSettingsJsonDictionary();
 
+  // A passed deadline is settled before the flag it guards is read: a kill between the emergency's
+  // two writes leaves it behind with the flag still on, and a first screen shown now would count
+  // as today's routine in the process that follows.
+  std::optional<os::Date> deadline = defaults.date(kUserdefaults4HourReActivateTime);
+  if (deadline && !(host.clock().now() < *deadline)) {
+    reactivateAfterDeadline();
+    return;
+  }
+
   // A flag that is not a Boolean counts as absent: otherwise neither branch would ever run again.
   if (!defaults.boolean(kUserdefaultsIsAppEnabled)) {
     defaults.set(kUserdefaultsIsAppEnabled, os::Value::boolean(true));
@@ -307,14 +260,9 @@ void AppDelegate::initialWork() {
     addLog("App started in Deactivated state");
   }
 
-  if (std::optional<os::Date> deadline = defaults.date(kUserdefaults4HourReActivateTime)) {
-    if (host.clock().now() < *deadline) {
-      setRepeatingCheckTimer(checkFourHourActivateTime, timerCheckReactivateTime, kReactivateTimerLabel);
-    } else {
-      reactivateAfterDeadline();
-      return;
-    }
-  }
+  // Still ahead: the check runs the tick meanwhile and reactivates at it.
+  if (deadline)
+    setRepeatingCheckTimer(checkFourHourActivateTime, timerCheckReactivateTime, kReactivateTimerLabel);
 
   if (statusbutton) statusbutton->setActionName("togglePopover:");
   ui::Application::shared().addLocalMonitorForEvents(ui::EventMask::keyDown, [](const ui::Event& e) {
@@ -347,15 +295,5 @@ void AppDelegate::setStatusButtonCallStyle() {
   statusbutton->setWantsLayer(true);
   statusbutton->setBackgroundColor(ui::Color::systemBlue());
 }
-
-// --- hooks of the features built elsewhere -----------------------------------------------------
-
-void AppDelegate::togglePopover(void* /*sender*/) {}
-
-void AppDelegate::checkIsMeetingsGoingOn() {}
-
-void AppDelegate::resetAllData() {}
-
-void AppDelegate::frontApplicationChanged() {}
 
 }  // namespace app

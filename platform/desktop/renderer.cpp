@@ -1,4 +1,5 @@
 #include "platform/desktop/renderer.h"
+#include "platform/desktop/style.h"
 
 #include <QEvent>
 #include <algorithm>
@@ -110,8 +111,10 @@ QWidget* Renderer::renderView(ui::View& view, QWidget* parent, double parentHeig
   if (w->toolTip() != tip) w->setToolTip(tip);
 
   std::vector<QWidget*> children;
-  for (const auto& sub : view.subviews()) {
-    if (QWidget* child = renderView(*sub, w, f.height())) children.push_back(child);
+  if (!renderer->drawsSubviews) {
+    for (const auto& sub : view.subviews()) {
+      if (QWidget* child = renderView(*sub, w, f.height())) children.push_back(child);
+    }
   }
   stackChildren(*w, children);
   // After the subtree, so children are not shown one by one.
@@ -227,8 +230,15 @@ QWidget* Renderer::render(ui::Window& window) {
   applyKind(window, node);
   QString title = qText(window.title());
   if (top->windowTitle() != title) top->setWindowTitle(title);
-  setStyle(*top, QStringLiteral("#%1 { background-color: %2; }")
-                     .arg(top->objectName(), rgbaText(window.backgroundColor)));
+  if (window.role() == "menu") {
+    // Menus take the house look, whatever their window's colour.
+    setStyle(*top, QStringLiteral("#%1 { background-color: %2; border: 1px solid %3; }")
+                       .arg(top->objectName(), cssColor(houseStyle().menuBackground),
+                            cssColor(houseStyle().controlBorder)));
+  } else {
+    setStyle(*top, QStringLiteral("#%1 { background-color: %2; }")
+                       .arg(top->objectName(), rgbaText(window.backgroundColor)));
+  }
   place(window, *top, node.placed);
 
   for (auto& entry : views_) entry.second.seen = false;

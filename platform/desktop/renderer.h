@@ -57,6 +57,8 @@ struct ViewRenderer {
   std::function<bool(const ui::View& view)> matches;
   std::function<QWidget*(ui::View& view, QWidget* parent, Renderer& renderer)> make;
   std::function<bool(ui::View& view, QWidget& widget, Renderer& renderer)> update;
+  // True when the widget draws the view's subviews itself: they get no widgets of their own.
+  bool drawsSubviews = false;
 };
 
 class Renderer {

@@ -63,7 +63,7 @@ TextRole Style::roleOf(const ui::View& view) const {
     return TextRole::body;
   }
   if (!dynamic_cast<const ui::TextField*>(&view)) return TextRole::body;
-  switch (ui::textRoleByName(view.identifier())) {
+  switch (ui::textRoleOf(view)) {
     case TextRole::subtitle:
       return fitsLine(view, subtitleSize, 0) ? TextRole::subtitle : TextRole::body;
     case TextRole::title:

@@ -7,7 +7,8 @@
 //  - Model sizes are points of the model's frames, so fonts get pixel sizes (a 13-point model
 //    font is 13 pixels high, matching the frames laid out for it).
 //  - Screens read calmly at a distance: a view named as a title (identifier ending in "Title",
-//    not "SubTitle") or as a timer (ending in "Timer") gets the big title font, a subtitle the
+//    not "SubTitle") or as a timer (ending in "Timer", or a text field whose textRole says so)
+//    gets the big title font, a subtitle the
 //    subtitle font, and the main button
 //    (a default button, or one named in mainButtonIdentifiers) the accent look — each only when
 //    the model font is the default and the view's frame is tall enough for a line of it.
@@ -55,6 +56,7 @@ struct Style {
   QColor controlHover{0xf3, 0xf5, 0xf8};
   QColor controlPressed{0xe6, 0xe9, 0xee};
   QColor controlBorder{0xc9, 0xce, 0xd6};
+  QColor menuBackground{0xfb, 0xfc, 0xfd};
   QColor focusBorder{0x3b, 0x6f, 0xd8};
   QColor selection{0x3b, 0x6f, 0xd8, 0x38};
   QColor scrollHandle{0x00, 0x00, 0x00, 0x40};

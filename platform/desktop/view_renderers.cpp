@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
+#include <QIcon>
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmapCache>
@@ -16,9 +17,11 @@
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/widget_support.h"
 #include "platform/os/runloop.h"
+#include "platform/ui/color_well.h"
 #include "platform/ui/control.h"
 #include "platform/ui/popup.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/switch_view.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_view.h"
 #include "platform/ui/web_view.h"
@@ -112,13 +115,10 @@ void applyShadow(QWidget& w, const ui::Layer* layer) {
     return;
   }
   auto* effect = new QGraphicsDropShadowEffect(&w);
-  QColor c = Renderer::qColor(layer->shadowColor);
-  c.setAlphaF(static_cast<float>(std::clamp(c.alphaF() * layer->shadowOpacity, 0.0, 1.0)));
-  effect->setColor(c);
+  effect->setColor(shadowColorOf(*layer));
   // The model's radius is a blur's extent; Qt's blur radius spreads about half as far.
   effect->setBlurRadius(std::max(0.0, layer->shadowRadius * 2));
-  // The model's y grows upwards.
-  effect->setOffset(layer->shadowOffset.width, -layer->shadowOffset.height);
+  effect->setOffset(shadowOffsetOf(*layer));
   w.setGraphicsEffect(effect);
 }
 
@@ -149,11 +149,62 @@ std::optional<QString> imageFile(const ui::Image& image, Renderer& renderer) {
   return qText(*path);
 }
 
+QPixmap networkPixmap(QSize size) {
+  for (const char* themed : {"network-workgroup", "network-wired", "applications-internet"}) {
+    QIcon icon = QIcon::fromTheme(QString::fromLatin1(themed));
+    if (!icon.isNull()) return icon.pixmap(size);
+  }
+  QPixmap pixmap(size);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(houseStyle().mutedText, std::max(1.0, size.width() / 14.0)));
+  p.setBrush(Qt::NoBrush);
+  const QRectF box = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(1.5, 1.5, -1.5, -1.5);
+  p.drawEllipse(box);
+  p.drawEllipse(box.adjusted(box.width() * 0.3, 0, -box.width() * 0.3, 0));
+  p.drawLine(QPointF(box.left(), box.center().y()), QPointF(box.right(), box.center().y()));
+  return pixmap;
+}
+
+QPixmap systemImagePixmap(const std::string& name, QSize size) {
+  if (name == "NSImageNameNetwork" && !size.isEmpty()) return networkPixmap(size);
+  const bool play = name == "NSTouchBarPlayTemplate";
+  const bool stop = name == "NSTouchBarRecordStopTemplate";
+  if ((!play && !stop) || size.isEmpty()) return {};
+  // Drawn black on clear: template images take their colour from the tint.
+  QPixmap pixmap(size);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::black);
+  const QRectF box = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(size.width() * 0.2, size.height() * 0.2,
+                                                                   -size.width() * 0.2, -size.height() * 0.2);
+  if (play) {
+    const QPointF corners[] = {box.topLeft(), QPointF(box.right(), box.center().y()), box.bottomLeft()};
+    p.drawPolygon(corners, 3);
+  } else {
+    p.drawRoundedRect(box, box.width() * 0.15, box.height() * 0.15);
+  }
+  return pixmap;
+}
+
 QPixmap loadPixmap(const ui::Image& image, Renderer& renderer) {
   QSize wanted(px(image.size.width), px(image.size.height));
   QString file;
   if (auto path = imageFile(image, renderer)) {
     file = *path;
+  } else if (image.source == ui::Image::Source::system) {
+    return systemImagePixmap(image.name, wanted.isEmpty() ? QSize(16, 16) : wanted);
+  } else if (image.source == ui::Image::Source::themeIcon) {
+    const QSize at = wanted.isEmpty() ? QSize(32, 32) : wanted;
+    const QString name = qText(image.name);
+    // Desktop entries may name an icon file by its absolute path instead of a theme name.
+    QIcon icon = name.startsWith(QLatin1Char('/')) ? (QFileInfo(name).isFile() ? QIcon(name) : QIcon())
+                                                   : QIcon::fromTheme(name);
+    if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+    return icon.isNull() ? QPixmap() : icon.pixmap(at);
   } else if (image.source == ui::Image::Source::fileIcon && QFileInfo::exists(qText(image.name))) {
     QIcon icon = QFileIconProvider().icon(QFileInfo(qText(image.name)));
     return icon.pixmap(wanted.isEmpty() ? QSize(32, 32) : wanted);
@@ -302,6 +353,8 @@ void registerStandardRenderers(Renderer& renderer) {
   renderer.registerRenderer<ui::TableView>(tableViewRenderer());
   renderer.registerRenderer<ui::ScrollView>(scrollViewRenderer());
   renderer.registerRenderer<ui::WebView>(webViewRenderer());
+  renderer.registerRenderer<ui::SwitchView>(switchRenderer());
+  renderer.registerRenderer<ui::ColorWell>(colorWellRenderer());
 }
 
 }  // namespace desktop

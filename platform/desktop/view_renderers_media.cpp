@@ -1,14 +1,11 @@
-// Images (still and animated) and the web view's stand-in.
-#include <QFontMetrics>
+// Images, still and animated.
 #include <QImageReader>
-#include <QLabel>
 #include <QMovie>
 #include <QPainter>
 
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/widget_support.h"
 #include "platform/ui/control.h"
-#include "platform/ui/web_view.h"
 
 namespace desktop {
 namespace {
@@ -61,12 +58,6 @@ class ImageWidget : public QWidget {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawPixmap(where, source);
   }
-};
-
-class WebPanel : public QLabel {
- public:
-  using QLabel::QLabel;
-  QString key;
 };
 
 void load(ImageWidget& w, const ui::ImageView& view, Renderer& renderer) {
@@ -129,41 +120,6 @@ ViewRenderer imageViewRenderer() {
     }
     if (repaint) image->update();
     applyLook(w, v, Css());
-    return true;
-  };
-  return r;
-}
-
-ViewRenderer webViewRenderer() {
-  ViewRenderer r;
-  r.make = [](ui::View&, QWidget* parent, Renderer&) -> QWidget* {
-    auto* panel = new WebPanel(parent);
-    panel->setTextFormat(Qt::PlainText);
-    panel->setAlignment(Qt::AlignCenter);
-    panel->setWordWrap(false);
-    panel->setAttribute(Qt::WA_StyledBackground, true);
-    return panel;
-  };
-  r.update = [](ui::View& v, QWidget& w, Renderer&) {
-    auto* panel = dynamic_cast<WebPanel*>(&w);
-    if (!panel) return false;
-    auto& web = static_cast<ui::WebView&>(v);
-    const Style& style = houseStyle();
-    // No engine here: the page is named, never fetched.
-    QString address = web.url() == ui::kBlankPageAddress ? QString() : qText(web.url());
-    int width = std::max(0, px(web.frame().width()) - 2 * style.spacing);
-    QString key = QStringLiteral("%1|%2").arg(width).arg(address);
-    if (panel->key != key) {
-      panel->key = key;
-      QFont f = style.font(ui::Font::system(style.bodySize));
-      setFontIfChanged(*panel, f);
-      panel->setText(QFontMetrics(f).elidedText(address, Qt::ElideMiddle, width));
-    }
-    Css css;
-    css.set(QStringLiteral("background-color"), cssColor(style.webPanel))
-        .set(QStringLiteral("color"), cssColor(style.webText))
-        .set(QStringLiteral("border-radius"), QStringLiteral("%1px").arg(style.panelRadius));
-    applyLook(w, v, std::move(css));
     return true;
   };
   return r;

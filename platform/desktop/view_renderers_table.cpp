@@ -6,6 +6,7 @@
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/screen_map.h"
 #include "platform/desktop/widget_support.h"
+#include "platform/ui/event.h"
 #include "platform/ui/table_view.h"
 
 namespace desktop {
@@ -29,14 +30,38 @@ class TableWidget : public QWidget {
     p.setBrush(highlightColor);
     p.drawRoundedRect(highlight, houseStyle().controlRadius, houseStyle().controlRadius);
   }
-  // Clicks that the row's own controls did not take.
+  // Clicks that the row's own controls did not take. A right click opens the table's context
+  // menu through the model, which first notes the row it hit; a double click runs the table's
+  // double action after selecting.
   void mousePressEvent(QMouseEvent* e) override {
     auto view = table_.lock();
-    if (!view || e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    if (!view) return QWidget::mousePressEvent(e);
     auto& table = static_cast<ui::TableView&>(*view);
-    int row = table.rowAtPoint(modelPoint(e->position(), table.frame().height()));
+    const ui::Point at = modelPoint(e->position(), table.frame().height());
+    if (e->button() == Qt::RightButton) {
+      postInput(*this, table_, [at](ui::View& v) {
+        ui::Event down = ui::Event::mouse(ui::EventType::rightMouseDown, v.convertToWindow(at), v.window());
+        v.rightMouseDown(down);
+      });
+      e->accept();
+      return;
+    }
+    if (e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    int row = table.rowAtPoint(at);
     if (row < 0) return QWidget::mousePressEvent(e);
     postInput(*this, table_, [row](ui::View& v) { static_cast<ui::TableView&>(v).selectRowIndexes({row}); });
+    e->accept();
+  }
+  void mouseDoubleClickEvent(QMouseEvent* e) override {
+    if (e->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(e);
+    auto view = table_.lock();
+    if (!view) return;
+    const ui::Point at = modelPoint(e->position(), static_cast<ui::TableView&>(*view).frame().height());
+    postInput(*this, table_, [at](ui::View& v) {
+      ui::Event down = ui::Event::mouse(ui::EventType::leftMouseDown, v.convertToWindow(at), v.window());
+      down.clickCount = 2;
+      v.mouseDown(down);
+    });
     e->accept();
   }
 

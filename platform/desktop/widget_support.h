@@ -11,6 +11,7 @@
 //  - The per-control renderers (view_renderers*.cpp) are made by the functions at the end.
 #include <QFont>
 #include <QPixmap>
+#include <QPointF>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -101,6 +102,16 @@ class Css {
   std::vector<std::pair<QString, QString>> decls_;
 };
 
+// A layer's shadow in Qt terms: its colour with the layer's opacity, and its offset with y down.
+inline QColor shadowColorOf(const ui::Layer& layer) {
+  QColor c = Renderer::qColor(layer.shadowColor);
+  c.setAlphaF(static_cast<float>(std::clamp(c.alphaF() * layer.shadowOpacity, 0.0, 1.0)));
+  return c;
+}
+inline QPointF shadowOffsetOf(const ui::Layer& layer) {
+  return QPointF(layer.shadowOffset.width, -layer.shadowOffset.height);
+}
+
 // Styles the widget by its own name only (children keep theirs): `css` plus the view's layer's
 // fill, border and corner radius, and the layer's shadow as a drop-shadow effect.
 void applyLook(QWidget& w, const ui::View& view, Css css);
@@ -108,6 +119,9 @@ void applyLook(QWidget& w, const ui::View& view, Css css);
 // The file of an image (nullopt when it has none or it is missing).
 std::optional<QString> imageFile(const ui::Image& image, Renderer& renderer);
 // The image's pixels at its own size (or the model's size when it gives one); null when missing.
+// The system images the program names, drawn here (the rest are empty): a play triangle, a
+// stop square, the network (the icon theme's, else a drawn globe).
+QPixmap systemImagePixmap(const std::string& name, QSize size);
 QPixmap loadPixmap(const ui::Image& image, Renderer& renderer);
 
 // Rich text of styled runs: model text escaped, never read as markup; attachments inline images.
@@ -133,5 +147,7 @@ ViewRenderer imageViewRenderer();
 ViewRenderer tableViewRenderer();
 ViewRenderer scrollViewRenderer();
 ViewRenderer webViewRenderer();
+ViewRenderer switchRenderer();
+ViewRenderer colorWellRenderer();
 
 }  // namespace desktop

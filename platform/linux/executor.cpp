@@ -13,8 +13,6 @@ namespace linuxhost {
 
 namespace {
 
-// A worker cannot be told when its timers are invalidated elsewhere, so it looks again this often.
-constexpr double kIdleWake = 1.0;
 // A nested loop's done() may turn true without anything reaching the loop.
 constexpr double kNestedWake = 0.1;
 // A loop resting in a waiter that stays busy longer than this lets the waiter handle its own
@@ -48,9 +46,37 @@ double monotonicSeconds() {
 
 // ---- ThreadRunLoop
 
-ThreadRunLoop::ThreadRunLoop(bool isMainLoop) : isMain_(isMainLoop), owner_(std::this_thread::get_id()) {}
+// ---- LoopHandle
 
-ThreadRunLoop::~ThreadRunLoop() = default;
+void LoopHandle::wake() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (loop_) loop_->wake();
+}
+
+void LoopHandle::stop() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (loop_) loop_->stop();
+}
+
+void LoopHandle::forget() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  loop_ = nullptr;
+}
+
+// ---- ThreadRunLoop
+
+ThreadRunLoop::ThreadRunLoop(bool isMainLoop)
+    : isMain_(isMainLoop), owner_(std::this_thread::get_id()), handle_(std::make_shared<LoopHandle>(this)) {}
+
+ThreadRunLoop::~ThreadRunLoop() { handle_->forget(); }
+
+void ThreadRunLoop::wake() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (waiter_) waiter_->wake();
+  }
+  wake_.notify_all();
+}
 
 void ThreadRunLoop::add(os::TimerRef timer, os::RunLoopMode mode) {
   if (!timer || !timer->isValid()) return;
@@ -61,6 +87,10 @@ void ThreadRunLoop::add(os::TimerRef timer, os::RunLoopMode mode) {
 void ThreadRunLoop::addAt(os::TimerRef timer, os::RunLoopMode mode, double due) {
   if (!timer || !timer->isValid()) return;
   if (std::isnan(due)) due = monotonicSeconds();
+  // A worker ends once it holds no valid timer: an invalidation elsewhere must reach it.
+  if (!isMain_) timer->setOnInvalidate([handle = std::weak_ptr<LoopHandle>(handle_)] {
+      if (auto h = handle.lock()) h->wake();
+    });
   {
     std::lock_guard<std::mutex> lock(mutex_);
     push(mode == os::RunLoopMode::Common ? commonHeap_ : defaultHeap_, Entry{std::move(timer), due, 0});
@@ -177,7 +207,8 @@ void ThreadRunLoop::loop(const std::function<bool()>& done) {
     if (stopRequested_) continue;
 
     double now = monotonicSeconds();
-    double wait = done ? kNestedWake : kIdleWake;
+    // Without a timer due, only a nested loop wakes by itself (for its done()).
+    double wait = done ? kNestedWake : std::numeric_limits<double>::infinity();
     if (Heap* heap = nextHeap()) wait = std::min(wait, heap->front().due - now);
     if (wait > 0) rest(lock, wait);
   }
@@ -190,6 +221,8 @@ void ThreadRunLoop::rest(std::unique_lock<std::mutex>& lock, double seconds) {
     waiter->wait(seconds);
     lock.lock();
     lastRest_ = monotonicSeconds();
+  } else if (std::isinf(seconds)) {
+    wake_.wait(lock);
   } else if (seconds > 0) {
     wake_.wait_for(lock, std::chrono::duration<double>(seconds));
   }
@@ -303,6 +336,16 @@ ThreadExecutor::ThreadExecutor()
 ThreadExecutor::~ThreadExecutor() {
   global_.shutdown();
   network_.shutdown();
+  // Their timers may stay valid for ever (nothing invalidates them at the end): stop the loops.
+  std::vector<std::weak_ptr<LoopHandle>> loops;
+  {
+    std::lock_guard<std::mutex> lock(workers_->mutex);
+    workers_->stopping = true;
+    loops.swap(workers_->loops);
+  }
+  for (auto& weak : loops) {
+    if (auto handle = weak.lock()) handle->stop();
+  }
   if (!waitForWorkers(2.0)) {
     std::fprintf(stderr, "executor: %zu worker thread(s) still running at shutdown\n", liveWorkers());
   }
@@ -326,7 +369,15 @@ os::RunLoop& ThreadExecutor::mainRunLoop() { return *main_; }
 
 os::RunLoop& ThreadExecutor::currentRunLoop() {
   if (isMainThread()) return *main_;
-  if (!tCurrentLoop) tCurrentLoop = std::make_unique<ThreadRunLoop>(false);
+  if (!tCurrentLoop) {
+    tCurrentLoop = std::make_unique<ThreadRunLoop>(false);
+    std::lock_guard<std::mutex> lock(workers_->mutex);
+    auto& loops = workers_->loops;
+    loops.erase(std::remove_if(loops.begin(), loops.end(), [](const auto& w) { return w.expired(); }), loops.end());
+    loops.push_back(tCurrentLoop->handle());
+    // Made while the executor goes: it ends at once.
+    if (workers_->stopping) tCurrentLoop->stop();
+  }
   return *tCurrentLoop;
 }
 

@@ -4,12 +4,19 @@
 // The executor is made on the program's main thread; that thread owns the main run loop. Every
 // other thread gets its own run loop on first use of currentRunLoop(). A run loop fires its timers
 // in (due time, arming order) on the grid of platform/os/timer_grid.h. A worker loop's run()
-// returns once it holds no valid timer: an invalidation from another thread is seen within a
-// second at the latest. The main loop's run() drains the main queue (first in, first out) and its
-// timers until stop(); default-mode main timers wait while a nested loop runs in the Modal or
-// Tracking state. A loop rests on its own condition variable when nothing is due, or in a
-// LoopWaiter set on it (the desktop rests in Qt's event loop). Global work runs on a small pool,
-// network work on one serial thread; both are joined when the executor is destroyed.
+// returns once it holds no valid timer: an invalidation from another thread wakes it. The main
+// loop's run() drains the main queue (first in, first out) and its timers until stop();
+// default-mode main timers wait while a nested loop runs in the Modal or Tracking state. A loop
+// rests on its own condition variable until its next timer is due or something reaches it (a
+// post, a timer armed or invalidated, stop()), or in a LoopWaiter set on it (the desktop rests in
+// Qt's event loop); only a nested loop also wakes now and then, for its done(). Global work runs
+// on a small pool, network work on one serial thread; both are joined when the executor is
+// destroyed, and the worker threads' loops are stopped then.
+//
+// Timers, rests and waits run on std::chrono::steady_clock, which is CLOCK_MONOTONIC: it stands
+// still while the machine is suspended, so a timer keeps its remaining time across a sleep and
+// fires that long after the wake, whatever the wall clock (SteadyClock::now) jumped by meanwhile.
+// The desktop's Qt waiter bounds its rests on the same clock.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -26,7 +33,7 @@
 
 namespace linuxhost {
 
-// Seconds on the steady clock.
+// Seconds on the steady clock (CLOCK_MONOTONIC: suspended time does not count).
 double monotonicSeconds();
 
 // How a run loop rests when nothing is due, in place of its condition variable.
@@ -42,6 +49,22 @@ class LoopWaiter {
   virtual void wake() = 0;
 };
 
+class ThreadRunLoop;
+
+// Reaches a run loop from a timer or the executor without keeping the loop alive: it does nothing
+// once the loop is gone.
+class LoopHandle {
+ public:
+  explicit LoopHandle(ThreadRunLoop* loop) : loop_(loop) {}
+  void wake();
+  void stop();
+  void forget();
+
+ private:
+  std::mutex mutex_;
+  ThreadRunLoop* loop_;
+};
+
 class ThreadRunLoop : public os::RunLoop {
  public:
   explicit ThreadRunLoop(bool isMainLoop);
@@ -55,6 +78,9 @@ class ThreadRunLoop : public os::RunLoop {
 
   // Makes the running (or the next) run() return; on the main loop nested loops end as well.
   void stop();
+  // Makes a resting loop look again at what it holds.
+  void wake();
+  const std::shared_ptr<LoopHandle>& handle() const { return handle_; }
   // The main queue lives on the main loop; posting wakes it.
   void post(std::function<void()> work);
   // Runs after every main-queue item (a presenter keeps its windows in step with the model).
@@ -115,6 +141,7 @@ class ThreadRunLoop : public os::RunLoop {
   int depth_ = 0;  // loops running on this run loop, nested ones included
   std::vector<os::MainLoopState> states_;
   std::atomic<os::MainLoopState> state_{os::MainLoopState::Default};
+  std::shared_ptr<LoopHandle> handle_;
 };
 
 class ThreadExecutor : public os::Executor {
@@ -164,6 +191,9 @@ class ThreadExecutor : public os::Executor {
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
     size_t live = 0;
+    bool stopping = false;
+    // The worker threads' run loops, stopped when the executor goes.
+    std::vector<std::weak_ptr<LoopHandle>> loops;
   };
 
   std::thread::id mainThread_;

@@ -1,6 +1,7 @@
 #include "platform/linux/folders.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -48,6 +49,25 @@ std::string configHome() {
   return join(homeFolder(), "/.config");
 }
 
+std::string systemApplicationsFolder() {
+  // The first folder of $XDG_DATA_DIRS that holds an "applications" folder; the XDG default list
+  // when the variable is empty.
+  const char* dirs = std::getenv("XDG_DATA_DIRS");
+  std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
+  std::size_t from = 0;
+  while (from <= list.size()) {
+    std::size_t colon = list.find(':', from);
+    std::string dir = list.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+    from = colon == std::string::npos ? list.size() + 1 : colon + 1;
+    if (dir.empty() || dir[0] != '/') continue;
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    std::string folder = join(dir, "/applications");
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return folder;
+  }
+  return "/usr/share/applications";
+}
+
 std::string runtimeFolder() {
   if (std::string d = absoluteEnv("XDG_RUNTIME_DIR"); !d.empty()) return d;
   return "/tmp";
@@ -59,6 +79,7 @@ os::Folders xdgFolders() {
   f.applicationSupport = dataHome();
   f.launchAgents = join(configHome(), "/LaunchAgents");
   f.applications = join(dataHome(), "/applications");
+  f.systemApplications = systemApplicationsFolder();
   return f;
 }
 

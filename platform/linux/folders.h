@@ -13,13 +13,17 @@ std::string homeFolder();
 std::string dataHome();
 // $XDG_CONFIG_HOME, else ~/.config.
 std::string configHome();
+// The first "<dir>/applications" folder that exists of $XDG_DATA_DIRS (default
+// /usr/local/share:/usr/share), else /usr/share/applications: where packages put the desktop
+// entries of the system's applications.
+std::string systemApplicationsFolder();
 // $XDG_RUNTIME_DIR, else /tmp.
 std::string runtimeFolder();
 
 // applicationSupport: the data home. launchAgents: "<config home>/LaunchAgents" — Linux has no
 // such folder; the program's agent files are kept there, beside its other settings, and their
 // loading becomes a systemd user unit (launch_agents.h). applications: "<data home>/applications",
-// where desktop entries live.
+// where desktop entries live; systemApplications: systemApplicationsFolder().
 os::Folders xdgFolders();
 
 }  // namespace linuxhost

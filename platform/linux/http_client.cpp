@@ -20,6 +20,7 @@ namespace {
 // A hostile server must not be able to fill the memory.
 constexpr size_t kMaxBodyBytes = 64u << 20;
 constexpr int kMaxRedirects = 5;
+constexpr int kIdleWaitMillis = 24 * 60 * 60 * 1000;
 
 void initCurlOnce() {
   static std::once_flag once;
@@ -130,6 +131,12 @@ std::optional<std::string> configure(Transfer& t) {
   curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
   curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+  // A transfer given up while its name is still being looked up leaves the lookup thread behind
+  // instead of waiting for it: the resolver's own time-out is 5 s a server, and the program's end
+  // waits on this thread.
+  curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
+#endif
   curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(r.connectTimeout, 10));
   curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, milliseconds(r.totalTimeout, 30));
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -248,8 +255,9 @@ struct CurlNetwork::Impl {
       int running = 0;
       curl_multi_perform(multi, &running);
       finishDone();
-      // Woken early by curl_multi_wakeup() from send() and the destructor.
-      curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+      // Woken by curl_multi_wakeup() from send() and the destructor; curl shortens the wait to
+      // its own next time-out, so an idle thread sleeps through.
+      curl_multi_poll(multi, nullptr, 0, kIdleWaitMillis, nullptr);
     }
     for (auto& [t, owned] : active) curl_multi_remove_handle(multi, owned->easy);
     active.clear();  // cancelled: their completions are dropped

@@ -162,4 +162,17 @@ void SystemdLaunchAgents::unload(const std::string& plistPath, bool persistent) 
   }
 }
 
+void SystemdLaunchAgents::uninstall(const std::string& plistPath) {
+  unload(plistPath, true);
+  const std::string file = unitFolder() + "/" + unitNameForAgent(plistPath);
+  os::FileSystem files;
+  if (!files.fileExists(file)) return;
+  std::string error;
+  if (!files.removeItem(file, &error)) {
+    std::fprintf(stderr, "launch agent: cannot remove %s: %s\n", file.c_str(), error.c_str());
+    return;
+  }
+  if (userManagerThere()) systemctl({"daemon-reload"});
+}
+
 }  // namespace linuxhost

@@ -3,7 +3,8 @@
 // "<XDG config>/systemd/user/<name>.service", which starts this program's executable (the
 // property list's own command names a tool Linux lacks), reloads the user manager, then enables
 // and starts the unit (persistent) or only starts it. unload() disables and stops it
-// (persistent) or only stops it; the unit file stays, as the property list does.
+// (persistent) or only stops it; the unit file stays, as the property list does, until an
+// uninstall removes it.
 //
 // The unit restarts the program only when it fails (a crash, a kill other than systemd's own
 // stop): a clean exit is the user's Quit, which the program follows by unloading, and a restart
@@ -45,6 +46,9 @@ class SystemdLaunchAgents : public os::LaunchAgents {
                                std::string systemctl = {});
   void load(const std::string& plistPath, bool persistent) override;
   void unload(const std::string& plistPath, bool persistent) override;
+  // Disabled and stopped as unload -w, then the unit file removed and the manager reloaded: a
+  // removed package leaves no unit behind.
+  void uninstall(const std::string& plistPath) override;
 
   // "<XDG config>/systemd/user", read afresh.
   static std::string unitFolder();

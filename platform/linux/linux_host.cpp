@@ -14,6 +14,8 @@
 #include <random>
 #include <thread>
 
+#include "platform/linux/bridge/bridge_protocol.h"
+#include "platform/linux/bridge/host_manifests.h"
 #include "platform/linux/folders.h"
 #include "platform/linux/system_info.h"
 #include "platform/ui/alert.h"
@@ -89,6 +91,10 @@ void InstanceLock::release() {
   fd_ = -1;
 }
 
+std::string crashReportsFolder() {
+  return xdgFolders().applicationSupport + "/" + LinuxHost::kBundleIdentifier + "/CrashReports";
+}
+
 std::string instanceLockPath() { return runtimeFolder() + "/quorvel-" + std::to_string(getuid()) + ".lock"; }
 
 std::string resourcesFolderFor(const std::string& executable, const std::string& installedRelative,
@@ -117,11 +123,34 @@ LinuxHost::LinuxHost(std::string resourcesPath)
       bundle_(makeBundle(std::move(resourcesPath))),
       store_(defaultsFile(files_)),
       random_(randomSeed()),
-      network_(std::make_unique<CurlNetwork>()) {}
+      network_(std::make_unique<CurlNetwork>()) {
+  ThreadExecutor* executor = executor_.get();
+  os::NotificationCenter* center = &workspaceCenter_;
+  bool watching = wakeWatch_.start([executor, center] {
+    executor->async(os::DispatchQueue::Kind::Main,
+                    [center] { center->post(os::notification_names::kDidWake); });
+  });
+  if (!watching)
+    std::fprintf(stderr, "quorvel: waking from sleep cannot be watched: %s\n", std::strerror(errno));
+  if (!store_.readError().empty()) {
+    std::fprintf(stderr,
+                 "quorvel: cannot read the settings file %s (%s): it is left as it is, and this run keeps "
+                 "its settings in memory only\n",
+                 store_.path().c_str(), store_.readError().c_str());
+  } else if (!store_.movedAsideTo().empty()) {
+    std::fprintf(stderr,
+                 "quorvel: the settings file did not parse; it is kept as %s and the settings start afresh\n",
+                 store_.movedAsideTo().c_str());
+  }
+}
 
 LinuxHost::~LinuxHost() {
-  // In this order, while every service is still alive: no completion is posted after the network
-  // has gone, and the executor's threads finish their last work before the services go.
+  // In this order, while every service is still alive: no wake-up or completion is posted after
+  // the network has gone, and the executor's threads finish their last work before the services go.
+  wakeWatch_.stop();
+  workspace_.stop();
+  // While the instance lock is held: a relaunched instance's socket at the same path is not ours.
+  browsers_.stop();
   network_.reset();
   ThreadExecutor* executor = executor_.get();
   delete executor;  // executor() stays valid for threads that end inside its destructor
@@ -129,7 +158,25 @@ LinuxHost::~LinuxHost() {
 }
 
 bool LinuxHost::acquireInstanceLock(double waitSeconds) {
-  return lock_.acquire(instanceLockPath(), waitSeconds);
+  if (!lock_.acquire(instanceLockPath(), waitSeconds)) return false;
+  // Only the one running instance watches the desktop.
+  workspace_.start();
+  return true;
+}
+
+void LinuxHost::startBrowserBridge() {
+  const std::string exe = executablePath();
+  const std::string hostPath = exe.empty() ? std::string() : os::deletingLastPathComponent(exe) + "/" + bridge::kHostExecutable;
+  if (!hostPath.empty() && files_.fileExists(hostPath)) {
+    for (const std::string& error : bridge::installHostManifests(hostPath, homeFolder(), configHome()).errors)
+      std::fprintf(stderr, "quorvel: browser bridge manifest: %s\n", error.c_str());
+  } else {
+    std::fprintf(stderr, "quorvel: no %s beside the program: browsers cannot reach it\n", bridge::kHostExecutable);
+  }
+  const std::string socket = bridge::socketPath();
+  if (socket.empty() || !browsers_.listen(socket))
+    std::fprintf(stderr, "quorvel: the browser bridge cannot listen (%s)\n",
+                 socket.empty() ? "XDG_RUNTIME_DIR is not set" : socket.c_str());
 }
 
 std::string LinuxHost::loginName() const { return currentLoginName(); }

@@ -2,7 +2,9 @@
 // The real host on Linux. Headless unless a front end is set: then screens, alerts, sheets, panels
 // and the held modifier keys are the front end's answers. Headless, there is one fixed 1920x1080
 // screen, alerts are written to the standard error and dismissed without a button, panels are
-// cancelled, no modifier key is held, and no other application is ever seen in front.
+// cancelled and no modifier key is held. The applications in front, hidden and launched are the
+// X display's and the desktop entries' (LinuxWorkspace), notifications the desktop's
+// (DesktopNotifications), with or without a front end.
 //
 // Settings are a binary property list at "<XDG config>/quorvel/<bundle id>.plist". One instance
 // runs at a time per user (acquireInstanceLock()); a relaunch starts the executable again with the
@@ -10,20 +12,32 @@
 // instance waits for the old one's lock — that wait stands in for the one-second delay. Any other
 // second start finds the lock held at once.
 //
+// Waking from sleep posts kDidWake on the workspace centre via the main queue (WakeWatch).
+//
+// Capture devices are the sound server's sources and the video nodes (CaptureDevices); display-sleep
+// assertions are screen-saver or logind inhibitors (InhibitingPower).
+//
 // Launch agents are systemd user units, login items XDG autostart entries, crash reports stay
 // in a local folder, and updates are only announced (see each service's header).
 #include <atomic>
 #include <memory>
 #include <string>
 
+#include "platform/linux/capture_devices.h"
+#include "platform/linux/bridge/bridge_browsers.h"
 #include "platform/linux/crash_reporter.h"
+#include "platform/linux/desktop_notifications.h"
 #include "platform/linux/executor.h"
+#include "platform/linux/hot_keys.h"
+#include "platform/linux/inhibiting_power.h"
 #include "platform/linux/http_client.h"
 #include "platform/linux/launch_agents.h"
 #include "platform/linux/login_items.h"
 #include "platform/linux/processes.h"
 #include "platform/linux/services.h"
 #include "platform/linux/updater.h"
+#include "platform/linux/wake_watch.h"
+#include "platform/linux/workspace.h"
 #include "platform/os/defaults.h"
 #include "platform/os/files.h"
 #include "platform/os/host.h"
@@ -57,6 +71,9 @@ class InstanceLock {
 
 // "<XDG_RUNTIME_DIR or /tmp>/quorvel-<uid>.lock"
 std::string instanceLockPath();
+// "<application support>/<bundle id>/CrashReports", from the environment, without a host: the crash
+// reporter is installed before the host reads anything.
+std::string crashReportsFolder();
 
 // The bundle resources of the program at `executable`: "<its folder>/<installedRelative>" when that
 // is a folder (an installed program), else `buildTree` (a program run from its build tree).
@@ -86,8 +103,13 @@ class LinuxHost : public os::Host, public ui::Backend {
   LinuxHost& operator=(const LinuxHost&) = delete;
 
   // The per-user single-instance lock; false when another instance kept it for `waitSeconds` or
-  // the lock file cannot be made (instanceLockError() tells which).
+  // the lock file cannot be made (instanceLockError() tells which). Once it is held, the
+  // workspace watches the desktop ($DISPLAY as it is then).
   bool acquireInstanceLock(double waitSeconds);
+  // The browser bridge: the native-messaging manifests of the browsers found point at the host
+  // beside this executable, and the bridge socket listens. Call once the instance lock is held
+  // (the socket of a running instance would be replaced). What fails is said on the standard error.
+  void startBrowserBridge();
   const std::string& instanceLockError() const { return lock_.error(); }
   ThreadExecutor& threadExecutor() { return *executor_; }
   const std::string& defaultsPath() const { return store_.path(); }
@@ -111,7 +133,7 @@ class LinuxHost : public os::Host, public ui::Backend {
   os::Processes& processes() override { return processes_; }
   os::Network& network() override { return *network_; }
   os::Random& random() override { return random_; }
-  os::Workspace& workspace() override { return workspace_; }
+  LinuxWorkspace& workspace() override { return workspace_; }
   os::Devices& devices() override { return devices_; }
   os::Power& power() override { return power_; }
   os::Browsers& browsers() override { return browsers_; }
@@ -164,22 +186,23 @@ class LinuxHost : public os::Host, public ui::Backend {
   os::Bundle bundle_;
   os::FileSystem files_;
   PosixProcesses processes_;
-  DesktopNotifications notifications_{processes_};
+  DesktopNotifications notifications_;
   os::PlistFileDefaultsStore store_;
   os::UserDefaults defaults_{store_};
   os::Random random_;
   std::unique_ptr<CurlNetwork> network_;
-  LinuxWorkspace workspace_{processes_, workspaceCenter_};
-  NoDevices devices_;
-  RecordedPower power_;
-  NoBrowsers browsers_;
-  NoHotKeys hotKeys_;
+  LinuxWorkspace workspace_{*executor_, workspaceCenter_, bundle_};
+  CaptureDevices devices_;
+  InhibitingPower power_;
+  BridgeBrowsers browsers_;
+  SessionHotKeys hotKeys_;
   SystemdLaunchAgents launchAgents_{processes_};
   BundleSounds sounds_{bundle_};
   AutostartLoginItems loginItems_{bundle_};
   LinuxCrashReporter crashReporter_;
   FeedUpdater updater_{notifications_};
   InstanceLock lock_;
+  WakeWatch wakeWatch_;
   std::atomic<bool> relaunchRequested_{false};
   std::atomic<ui::Presentation*> frontEnd_{nullptr};
 };

@@ -41,6 +41,8 @@ std::string readSome(int fd, size_t want) {
   return got;
 }
 
+}  // namespace
+
 bool writeAll(int fd, const std::string& text) {
   size_t done = 0;
   while (done < text.size()) {
@@ -52,7 +54,41 @@ bool writeAll(int fd, const std::string& text) {
   return true;
 }
 
-}  // namespace
+int listenOwnerOnly(const std::string& path, int backlog) {
+  sockaddr_un address;
+  if (!addressFor(path, address)) return -1;
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  ::unlink(path.c_str());
+  // Owner-only from its making: no moment when another user could connect.
+  mode_t old = ::umask(0177);
+  bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  ::umask(old);
+  if (!bound || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, backlog) != 0) {
+    ::close(fd);
+    if (bound) ::unlink(path.c_str());
+    return -1;
+  }
+  return fd;
+}
+
+int connectUnixSocket(const std::string& path) {
+  sockaddr_un address;
+  if (!addressFor(path, address)) return -1;
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool peerIsSameUser(int fd) {
+  ucred peer{};
+  socklen_t length = sizeof(peer);
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::geteuid();
+}
 
 bool unixSocketAnswers(const std::string& path) {
   sockaddr_un address;
@@ -70,24 +106,38 @@ std::string instanceSocketPath(const std::string& bundleIdentifier) {
   return std::string(runtime) + "/" + bundleIdentifier + ".sock";
 }
 
-bool LocalRequests::listen(const std::string& path, std::function<void()> onRequest) {
-  stop();
-  sockaddr_un address;
-  if (!addressFor(path, address)) return false;
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+bool ListeningSocket::open(const std::string& path, int backlog) {
+  close();
+  int fd = listenOwnerOnly(path, backlog);
   if (fd < 0) return false;
-  ::unlink(path.c_str());  // the instance lock is ours: a file here is a dead instance's
-  // Owner-only from its making: no moment when another user could connect.
-  mode_t old = ::umask(0177);
-  bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-  ::umask(old);
-  if (!bound || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 4) != 0 || ::pipe2(wakeFds_, O_CLOEXEC) != 0) {
+  if (::pipe2(wakeFds_, O_CLOEXEC) != 0) {
     ::close(fd);
-    if (bound) ::unlink(path.c_str());
+    ::unlink(path.c_str());
     return false;
   }
-  listenFd_ = fd;
+  fd_ = fd;
   path_ = path;
+  return true;
+}
+
+void ListeningSocket::wake() {
+  char one = 1;
+  if (wakeFds_[1] >= 0) (void)!::write(wakeFds_[1], &one, 1);
+}
+
+void ListeningSocket::close() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::close(wakeFds_[0]);
+  ::close(wakeFds_[1]);
+  fd_ = wakeFds_[0] = wakeFds_[1] = -1;
+  ::unlink(path_.c_str());
+}
+
+bool LocalRequests::listen(const std::string& path, std::function<void()> onRequest) {
+  stop();
+  // The instance lock is ours: a file at the path is a dead instance's.
+  if (!socket_.open(path, 4)) return false;
   onRequest_ = std::move(onRequest);
   thread_ = std::thread([this] { serve(); });
   return true;
@@ -95,31 +145,23 @@ bool LocalRequests::listen(const std::string& path, std::function<void()> onRequ
 
 void LocalRequests::stop() {
   if (!thread_.joinable()) return;
-  char one = 1;
-  (void)!::write(wakeFds_[1], &one, 1);
+  socket_.wake();
   thread_.join();
-  ::close(listenFd_);
-  ::close(wakeFds_[0]);
-  ::close(wakeFds_[1]);
-  listenFd_ = wakeFds_[0] = wakeFds_[1] = -1;
-  ::unlink(path_.c_str());
+  socket_.close();
 }
 
 void LocalRequests::serve() {
   for (;;) {
-    pollfd p[2] = {{listenFd_, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
+    pollfd p[2] = {{socket_.fd(), POLLIN, 0}, {socket_.wakeFd(), POLLIN, 0}};
     if (::poll(p, 2, -1) < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (p[1].revents) return;
     if (!(p[0].revents & POLLIN)) continue;
-    int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    int client = ::accept4(socket_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
-    ucred peer{};
-    socklen_t length = sizeof(peer);
-    bool sameUser = ::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::geteuid();
-    if (sameUser && readSome(client, 64) == kFrontRequest) {
+    if (peerIsSameUser(client) && readSome(client, 64) == kFrontRequest) {
       if (onRequest_) onRequest_();
       writeAll(client, "ok\n");
     }
@@ -128,12 +170,9 @@ void LocalRequests::serve() {
 }
 
 bool askLocal(const std::string& path, const std::string& request) {
-  sockaddr_un address;
-  if (!addressFor(path, address)) return false;
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = connectUnixSocket(path);
   if (fd < 0) return false;
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-            writeAll(fd, request) && readSome(fd, 8) == "ok\n";
+  bool ok = writeAll(fd, request) && readSome(fd, 8) == "ok\n";
   ::close(fd);
   return ok;
 }

@@ -19,6 +19,39 @@ namespace linuxhost {
 // gone does not.
 bool unixSocketAnswers(const std::string& path);
 
+// The pieces every socket of the program's own is made of. listenOwnerOnly makes a listening
+// socket at `path` that only its owner may connect to (mode 0600 from its making; a file at the
+// path is replaced) and gives its descriptor, or -1. connectUnixSocket gives a connected
+// descriptor, or -1. Both are close-on-exec.
+int listenOwnerOnly(const std::string& path, int backlog);
+int connectUnixSocket(const std::string& path);
+// Whether the process at the other end of the connected socket `fd` runs as this user.
+bool peerIsSameUser(int fd);
+// Sends all of `text` (no SIGPIPE); false when the connection failed first.
+bool writeAll(int fd, const std::string& text);
+
+// An owner-only listening socket (listenOwnerOnly) and the pipe that wakes the thread serving it:
+// that thread polls fd() and wakeFd(), and ends when wakeFd() becomes readable.
+class ListeningSocket {
+ public:
+  ListeningSocket() = default;
+  ~ListeningSocket() { close(); }
+  ListeningSocket(const ListeningSocket&) = delete;
+  ListeningSocket& operator=(const ListeningSocket&) = delete;
+
+  bool open(const std::string& path, int backlog);
+  void wake();
+  // Closes both and removes the socket file; once the serving thread has ended.
+  void close();
+  int fd() const { return fd_; }
+  int wakeFd() const { return wakeFds_[0]; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  int wakeFds_[2] = {-1, -1};
+};
+
 inline constexpr const char* kFrontRequest = "front\n";
 
 class LocalRequests {
@@ -33,10 +66,8 @@ class LocalRequests {
 
  private:
   void serve();
-  std::string path_;
   std::function<void()> onRequest_;
-  int listenFd_ = -1;
-  int wakeFds_[2] = {-1, -1};
+  ListeningSocket socket_;
   std::thread thread_;
 };
 

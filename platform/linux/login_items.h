@@ -35,6 +35,8 @@ class AutostartLoginItems : public os::LoginItems {
   std::optional<std::string> resolve(const os::LoginItem& item) override;
   bool insert(const std::string& path, const std::optional<os::LoginItem>& after) override;
   bool remove(const os::LoginItem& item) override;
+  // An autostart entry would outlive the removed package: uninstalling removes it.
+  bool keptOnUninstall() const override { return false; }
 
   // "<XDG config>/autostart", read afresh.
   static std::string folder();

@@ -161,6 +161,11 @@ os::Processes::Result PosixProcesses::run(const std::string& path,
   return result;
 }
 
+bool PosixProcesses::isRunning(int pid) {
+  if (pid <= 0) return false;
+  return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
 bool PosixProcesses::spawnDetached(const std::string& path, const std::vector<std::string>& arguments) {
   return spawnDetached(path, arguments, {});
 }

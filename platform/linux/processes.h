@@ -23,6 +23,8 @@ class PosixProcesses : public os::Processes {
   // As above, with "NAME=value" entries added to (or replacing those in) this process's environment.
   bool spawnDetached(const std::string& path, const std::vector<std::string>& arguments,
                      const std::vector<std::string>& environment);
+  // kill(pid, 0): EPERM still means someone else's live process.
+  bool isRunning(int pid) override;
 };
 
 }  // namespace linuxhost

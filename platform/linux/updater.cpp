@@ -4,6 +4,7 @@
 
 #include "platform/os/network.h"
 #include "platform/os/runloop.h"
+#include "platform/os/value.h"
 
 namespace linuxhost {
 
@@ -14,6 +15,7 @@ constexpr const char* kTitle = "Quorvel";
 // The feed's version, or nullopt when the answer is not a usable feed.
 std::optional<std::string> feedVersion(const os::HttpResult& result) {
   if (!result.response || result.response->status != 200) return std::nullopt;
+  if (!os::jsonNestingWithinLimit(result.response->body)) return std::nullopt;
   nlohmann::json doc = nlohmann::json::parse(result.response->body, nullptr, false);
   if (!doc.is_object()) return std::nullopt;
   auto it = doc.find("version");

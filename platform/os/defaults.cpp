@@ -1,7 +1,10 @@
 #include "platform/os/defaults.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/os/files.h"
@@ -11,22 +14,42 @@ namespace os {
 PlistFileDefaultsStore::PlistFileDefaultsStore(std::string path) : path_(std::move(path)) {}
 
 std::map<std::string, Value> PlistFileDefaultsStore::load() {
+  readError_.clear();
+  movedAsideTo_.clear();
+  struct stat info {};
+  if (::stat(path_.c_str(), &info) != 0) {
+    if (errno != ENOENT) readError_ = std::strerror(errno);
+    return {};
+  }
+  // Checked before opening: a FIFO would block the read, a folder cannot be read at all.
+  if (!S_ISREG(info.st_mode)) {
+    readError_ = "not a regular file";
+    return {};
+  }
   FileSystem files;
-  if (!files.fileExists(path_)) return {};
-  auto bytes = files.contents(path_);
-  // Unreadable (permissions, a folder): nothing to recover from here, and nothing to move.
-  if (!bytes || bytes->empty()) return {};
+  std::string error;
+  auto bytes = files.contents(path_, &error);
+  if (!bytes) {
+    readError_ = error;
+    return {};
+  }
+  if (bytes->empty()) return {};
   auto root = plistFromAny(*bytes);
   if (root && root->asDict()) return *root->asDict();
 
   // A damaged file is kept aside before the next save replaces it; an earlier copy stays too.
   std::string aside = path_ + ".corrupt";
   for (int n = 1; files.fileExists(aside) && n < 1000; ++n) aside = path_ + ".corrupt-" + std::to_string(n);
-  if (!files.fileExists(aside)) std::rename(path_.c_str(), aside.c_str());
+  if (files.fileExists(aside) || std::rename(path_.c_str(), aside.c_str()) != 0) {
+    readError_ = "it does not parse and cannot be moved aside";
+    return {};
+  }
+  movedAsideTo_ = aside;
   return {};
 }
 
 bool PlistFileDefaultsStore::save(const std::map<std::string, Value>& values) {
+  if (!readError_.empty()) return false;
   FileSystem files;
   std::string folder = deletingLastPathComponent(path_);
   if (!folder.empty() && !files.isDirectory(folder) && !files.createDirectory(folder)) return false;

@@ -24,18 +24,27 @@ class DefaultsStore {
 };
 
 // The defaults domain as a binary property-list file, written atomically. Binary, because the
-// XML form cuts dates to whole seconds. A missing file loads as empty; a file that does not read as
-// a dictionary is first moved aside to "<path>.corrupt" ("<path>.corrupt-N" when that is taken),
-// so the next save does not destroy it.
+// XML form cuts dates to whole seconds. A missing or empty file loads as empty; a file that does
+// not parse as a dictionary (nested too deep included) is first moved aside to "<path>.corrupt"
+// ("<path>.corrupt-N" when that is taken), so the next save does not destroy it. A file that is
+// there but cannot be read (no permission, an I/O error, not a regular file) or cannot be moved
+// aside loads as empty and is never written: until a load reads it, save() refuses, so the
+// defaults live in memory only.
 class PlistFileDefaultsStore : public DefaultsStore {
  public:
   explicit PlistFileDefaultsStore(std::string path);
   std::map<std::string, Value> load() override;
   bool save(const std::map<std::string, Value>& values) override;
   const std::string& path() const { return path_; }
+  // Why the last load left the file alone and saves are refused; empty when they are not.
+  const std::string& readError() const { return readError_; }
+  // Where the last load moved a file that did not parse; empty when it moved none.
+  const std::string& movedAsideTo() const { return movedAsideTo_; }
 
  private:
   std::string path_;
+  std::string readError_;
+  std::string movedAsideTo_;
 };
 
 class UserDefaults {

@@ -49,14 +49,17 @@ std::string folderOf(const std::string& path) {
   return dir.empty() ? "." : dir;
 }
 
-// A fresh name in the target's own folder, so the final rename never crosses file systems.
+constexpr std::string_view kTemporaryMark = ".tmp-";
+
+// A fresh name in the target's own folder, so the final rename never crosses file systems. The
+// pid lets a later start-up tell a dead writer's leftover from a live one's.
 std::string temporarySibling(const std::string& path) {
   static std::atomic<uint64_t> counter{0};
   uint64_t n = counter.fetch_add(1);
   uint64_t t = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   std::string base = lastPathComponent(path).substr(0, 64);
   std::string dir = folderOf(path);
-  return appendingPathComponent(dir, "." + base + ".tmp-" + std::to_string(::getpid()) + "-" +
+  return appendingPathComponent(dir, "." + base + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-" +
                                          std::to_string(n) + "-" + std::to_string(t % 1000000007));
 }
 
@@ -70,6 +73,14 @@ bool FileSystem::fileExists(const std::string& path) const {
 bool FileSystem::isDirectory(const std::string& path) const {
   std::error_code ec;
   return !path.empty() && fs::is_directory(path, ec);
+}
+
+std::optional<std::string> FileSystem::canonicalPath(const std::string& path) const {
+  std::error_code ec;
+  if (path.empty()) return std::nullopt;
+  fs::path resolved = fs::canonical(path, ec);
+  if (ec) return std::nullopt;
+  return resolved.string();
 }
 
 bool FileSystem::createDirectory(const std::string& path, std::string* error) {
@@ -122,7 +133,7 @@ bool FileSystem::writeAtomically(const std::string& path, std::string_view data,
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = temporarySibling(path);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) return failErrno(error, "cannot create a temporary file for", path, errno);
   }
   if (fd < 0) return fail(error, "cannot create a temporary file for " + path);
@@ -150,10 +161,28 @@ bool FileSystem::writeAtomically(const std::string& path, std::string_view data,
   return true;
 }
 
+int FileSystem::removeStaleTemporaries(const std::string& folder,
+                                       const std::function<bool(int pid)>& isRunning) {
+  auto names = contentsOfDirectory(folder, false);
+  if (!names) return 0;
+  int removed = 0;
+  for (const std::string& name : *names) {
+    std::optional<int> pid = temporaryWriterPid(name);
+    if (!pid || isRunning(*pid)) continue;
+    std::string path = appendingPathComponent(folder, name);
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid()) continue;
+    if (::unlink(path.c_str()) != 0) continue;
+    notify(Change::Removed, path, {});
+    ++removed;
+  }
+  return removed;
+}
+
 bool FileSystem::writeFile(const std::string& path, std::string_view data, std::string* error) {
   if (path.empty()) return fail(error, "empty path");
   const bool existed = entryExists(path);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return failErrno(error, "cannot open", path, errno);
   int err = 0;
   if (!writeAll(fd, data)) err = errno;
@@ -192,6 +221,17 @@ bool FileSystem::copyItem(const std::string& from, const std::string& to, std::s
   std::error_code ec;
   fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
   if (ec) return fail(error, "cannot copy " + from + " to " + to + ": " + ec.message());
+  // The copies are this program's files: owner-only, whatever the source allowed others.
+  auto ownerOnly = [](const fs::path& p) {
+    std::error_code permEc;
+    if (!fs::is_regular_file(fs::symlink_status(p, permEc))) return;
+    fs::permissions(p, fs::perms::group_all | fs::perms::others_all, fs::perm_options::remove, permEc);
+  };
+  ownerOnly(to);
+  if (fs::is_directory(fs::symlink_status(to, ec))) {
+    for (fs::recursive_directory_iterator it(to, ec), last; !ec && it != last; it.increment(ec))
+      ownerOnly(it->path());
+  }
   std::string copied;
   if (fs::is_regular_file(fs::symlink_status(to, ec))) copied = contents(to).value_or(std::string());
   notify(Change::Created, to, copied);
@@ -213,41 +253,83 @@ std::optional<std::vector<std::string>> FileSystem::contentsOfDirectory(const st
   return names;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence that starts at `i`, 0 when none does there.
+size_t utf8SequenceAt(std::string_view s, size_t i) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) return 1;
+  size_t len;
+  uint32_t cp;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    cp = c & 0x07;
+  } else {
+    return 0;  // a continuation byte, an overlong lead (C0, C1) or F5..FF
+  }
+  if (s.size() - i < len) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    unsigned char cc = static_cast<unsigned char>(s[i + k]);
+    if ((cc & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000)) return 0;  // overlong
+  if (cp >= 0xD800 && cp <= 0xDFFF) return 0;                            // surrogate
+  if (cp > 0x10FFFF) return 0;
+  return len;
+}
+
+}  // namespace
+
 bool isValidUtf8(std::string_view s) {
-  size_t i = 0;
-  const size_t n = s.size();
-  while (i < n) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    int len;
-    uint32_t cp;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;  // a continuation byte, an overlong lead (C0, C1) or F5..FF
-    }
-    if (n - i < static_cast<size_t>(len)) return false;
-    for (int k = 1; k < len; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000)) return false;  // overlong
-    if (cp >= 0xD800 && cp <= 0xDFFF) return false;                            // surrogate
-    if (cp > 0x10FFFF) return false;
+  for (size_t i = 0; i < s.size();) {
+    const size_t len = utf8SequenceAt(s, i);
+    if (len == 0) return false;
     i += len;
   }
   return true;
+}
+
+std::string validUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const size_t len = utf8SequenceAt(s, i);
+    if (len == 0) {
+      out += "\xEF\xBF\xBD";  // U+FFFD for the one byte that starts no sequence
+      ++i;
+      continue;
+    }
+    out.append(s.substr(i, len));
+    i += len;
+  }
+  return out;
+}
+
+std::optional<int> temporaryWriterPid(std::string_view name) {
+  // "." base kTemporaryMark pid "-" counter "-" stamp, the base 1 to 64 characters.
+  if (name.size() < 2 || name[0] != '.') return std::nullopt;
+  size_t mark = name.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark < 2 || mark - 1 > 64) return std::nullopt;
+  std::string_view rest = name.substr(mark + kTemporaryMark.size());
+  std::string_view fields[3];
+  for (int i = 0; i < 3; ++i) {
+    size_t dash = i < 2 ? rest.find('-') : rest.size();
+    if (dash == std::string_view::npos) return std::nullopt;
+    fields[i] = rest.substr(0, dash);
+    if (fields[i].empty() || fields[i].size() > 20 ||
+        !std::all_of(fields[i].begin(), fields[i].end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return std::nullopt;
+    rest.remove_prefix(i < 2 ? dash + 1 : dash);
+  }
+  if (fields[0].size() > 9 || fields[0][0] == '0') return std::nullopt;
+  return std::stoi(std::string(fields[0]));
 }
 
 namespace {

@@ -19,15 +19,21 @@ class FileSystem {
 
   bool fileExists(const std::string& path) const;
   bool isDirectory(const std::string& path) const;
+  // The absolute path with every link, "." and ".." resolved; nullopt when nothing is there.
+  std::optional<std::string> canonicalPath(const std::string& path) const;
   // With intermediates; true when the folder exists afterwards.
   bool createDirectory(const std::string& path, std::string* error = nullptr);
   std::optional<std::string> contents(const std::string& path, std::string* error = nullptr) const;
   // Strict: invalid UTF-8 is a failure.
   std::optional<std::string> utf8Contents(const std::string& path, std::string* error = nullptr) const;
   // Written to a temporary file in the same folder, flushed, then renamed over the target: a
-  // failure leaves the old content.
+  // failure leaves the old content. A new file is owner-only (0600); a replaced one keeps its mode.
   bool writeAtomically(const std::string& path, std::string_view data, std::string* error = nullptr);
-  // Creates or truncates, not atomic.
+  // Removes from `folder` the temporary files writeAtomically left behind when its process ended
+  // mid-write: only names of exactly that form, regular files of this user, whose writer pid
+  // `isRunning` says is gone. Returns how many were removed.
+  int removeStaleTemporaries(const std::string& folder, const std::function<bool(int pid)>& isRunning);
+  // Creates (mode 0600 before the umask) or truncates, not atomic.
   bool writeFile(const std::string& path, std::string_view data, std::string* error = nullptr);
   // Appends to an existing file only: false when the file is missing. Each call is one write.
   bool appendToExistingFile(const std::string& path, std::string_view data, std::string* error = nullptr);
@@ -48,6 +54,11 @@ class FileSystem {
 };
 
 bool isValidUtf8(std::string_view s);
+// `s` with every byte that starts no well-formed UTF-8 sequence replaced by U+FFFD.
+std::string validUtf8(std::string_view s);
+
+// The writer's pid when `name` is one of writeAtomically's temporary names, else nullopt.
+std::optional<int> temporaryWriterPid(std::string_view name);
 
 // Path helpers on '/'-separated paths.
 std::string lastPathComponent(std::string_view path);

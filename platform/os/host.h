@@ -40,6 +40,9 @@ struct Folders {
   std::string applicationSupport;  // the folder that holds each application's own folder
   std::string launchAgents;
   std::string applications;
+  // The system's own applications folder (on Linux the system's desktop entries); `applications`
+  // is the user's where the host tells them apart, else the same folder.
+  std::string systemApplications;
 };
 
 struct Bundle {
@@ -63,6 +66,9 @@ class Processes {
   virtual Result run(const std::string& path, const std::vector<std::string>& arguments) = 0;
   // Starts it detached (its own session) and does not wait.
   virtual bool spawnDetached(const std::string& path, const std::vector<std::string>& arguments) = 0;
+  // Whether a process with this pid exists. A host that cannot tell says yes, so nothing of a
+  // possibly live process is touched.
+  virtual bool isRunning(int pid) { return pid > 0; }
 };
 
 class UserNotifications {
@@ -115,6 +121,9 @@ class Devices {
   virtual std::optional<CaptureDevice> defaultAudioInput() = 0;
   // 1 in use, 0 idle, 0xFFFFFFFF when the query fails.
   virtual uint32_t isRunningSomewhere(uint32_t objectId) = 0;
+  // Whether any running video device is the user's camera. False: only the built-in one, told by
+  // its maker, is (a host whose devices carry no such maker says true).
+  virtual bool everyCameraCounts() const { return false; }
 };
 
 class Power {
@@ -132,14 +141,22 @@ class Browsers {
   // The front window's active tab address of the named browser; nullopt when it cannot be read.
   virtual std::optional<std::string> activeTabUrl(const std::string& browser) = 0;
   virtual bool setActiveTabUrl(const std::string& browser, const std::string& url) = 0;
+  // Where the program keeps its block page (a file address), for a service that shows its own
+  // copy of it in the browser's place; the program tells it once it has copied the page there.
+  virtual void setBlockPageAddress(const std::string&) {}
 };
 
+enum class HotKeyEvent { pressed, released };
+
+// System-wide shortcuts: they reach the program whichever application is in front.
 class HotKeys {
  public:
   virtual ~HotKeys() = default;
-  // Carbon-style modifiers (control 0x1000, option 0x800, shift 0x200, command 0x100). Returns a
-  // registration id, or 0 when the key could not be registered. The handler runs on the main queue.
-  virtual uint32_t registerHotKey(uint32_t keyCode, uint32_t modifiers, std::function<void()> pressed) = 0;
+  // A virtual key code (ui::Key's codes) with Carbon-style modifiers (control 0x1000, option
+  // 0x800, shift 0x200, command 0x100). Returns a registration id, or 0 when the key could not be
+  // registered. The handler runs on the main queue, once for each press and each release.
+  virtual uint32_t registerHotKey(uint32_t keyCode, uint32_t modifiers,
+                                  std::function<void(HotKeyEvent)> handler) = 0;
   virtual void unregisterHotKey(uint32_t id) = 0;
 };
 
@@ -148,6 +165,9 @@ class LaunchAgents {
   virtual ~LaunchAgents() = default;
   virtual void load(const std::string& plistPath, bool persistent) = 0;
   virtual void unload(const std::string& plistPath, bool persistent) = 0;
+  // Uninstalling: unloaded persistently; a host whose agent file would outlive the program's
+  // own removal deletes it too (this default keeps it, as the property list stays).
+  virtual void uninstall(const std::string& plistPath) { unload(plistPath, true); }
 };
 
 // An entry of the user's login items, valid for the snapshot it came from.
@@ -167,6 +187,9 @@ class LoginItems {
   // Puts `path` right after `after`, or at the front for nullopt; false when nothing was added.
   virtual bool insert(const std::string& path, const std::optional<LoginItem>& after) = 0;
   virtual bool remove(const LoginItem& item) = 0;
+  // Whether uninstalling leaves the program's item in place (it goes dead with the program
+  // itself); false: uninstalling removes it.
+  virtual bool keptOnUninstall() const { return true; }
 };
 
 // Reports of this program's crashes.

@@ -20,6 +20,8 @@ struct Notification {
 namespace notification_names {
 inline constexpr const char* kScreenParametersChanged = "screenParametersChanged";
 inline constexpr const char* kDidActivateApplication = "didActivateApplication";
+// On the workspace centre, on the main queue, once the machine has woken from sleep.
+inline constexpr const char* kDidWake = "didWake";
 }  // namespace notification_names
 
 class NotificationCenter {

@@ -27,9 +27,25 @@ std::shared_ptr<Timer> Timer::scheduled(double interval, bool repeats, Block blo
 }
 
 void Timer::invalidate() {
-  // Under the lock so that a firing either has already started or will see the stop.
-  std::lock_guard<std::mutex> lock(fireMutex_);
-  valid_.store(false);
+  std::function<void()> hook;
+  {
+    // Under the lock so that a firing either has already started or will see the stop.
+    std::lock_guard<std::mutex> lock(fireMutex_);
+    valid_.store(false);
+    hook.swap(onInvalidate_);
+  }
+  if (hook) hook();
+}
+
+void Timer::setOnInvalidate(std::function<void()> hook) {
+  {
+    std::lock_guard<std::mutex> lock(fireMutex_);
+    if (valid_.load()) {
+      onInvalidate_ = std::move(hook);
+      return;
+    }
+  }
+  if (hook) hook();
 }
 
 bool Timer::fire() {

@@ -46,6 +46,10 @@ class Timer {
 
   // For run loops: runs the block unless invalidated. Returns whether it ran.
   bool fire();
+  // For run loops: `hook` runs once, on the invalidating thread, when the timer is invalidated
+  // (at once when it already is), so the loop that armed it need not look again by itself.
+  // It must be quick and must not take a lock that is held while invalidate() is called.
+  void setOnInvalidate(std::function<void()> hook);
 
   Timer(double interval, bool repeats, Block block, std::string label);
 
@@ -56,6 +60,7 @@ class Timer {
   std::string label_;
   std::atomic<bool> valid_{true};
   std::mutex fireMutex_;
+  std::function<void()> onInvalidate_;  // guarded by fireMutex_
 };
 using TimerRef = std::shared_ptr<Timer>;
 

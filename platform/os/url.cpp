@@ -214,12 +214,15 @@ std::string percentEncode(std::string_view text, UrlCharacterSet allowed) {
     case UrlCharacterSet::PathAllowed:
       extra = ":@/";
       break;
+    case UrlCharacterSet::Unreserved:
+      break;
   }
+  const bool subDelims = allowed != UrlCharacterSet::Unreserved;
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
-    if (isUnreserved(c) || isSubDelim(c) || extra.find(c) != std::string_view::npos) {
+    if (isUnreserved(c) || (subDelims && isSubDelim(c)) || extra.find(c) != std::string_view::npos) {
       out += c;
     } else {
       auto b = static_cast<unsigned char>(c);

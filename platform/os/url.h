@@ -23,7 +23,8 @@ struct Url {
   static Url fileUrl(std::string_view absolutePath);
 };
 
-enum class UrlCharacterSet { HostAllowed, QueryAllowed, PathAllowed, FragmentAllowed };
+// Unreserved: only A-Z a-z 0-9 - . _ ~ (one query value that can add no keys of its own).
+enum class UrlCharacterSet { HostAllowed, QueryAllowed, PathAllowed, FragmentAllowed, Unreserved };
 // Percent-encodes every byte outside the set (UTF-8 bytes of non-ASCII characters included).
 std::string percentEncode(std::string_view text, UrlCharacterSet allowed);
 // nullopt for a malformed escape or a result that is not UTF-8.

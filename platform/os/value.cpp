@@ -2,11 +2,15 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <vector>
+
+#include "platform/os/files.h"
 
 namespace os {
 
@@ -89,6 +93,32 @@ const Value* Value::find(std::string_view key) const {
 bool Value::operator==(const Value& other) const { return v_ == other.v_; }
 
 // ---- JSON ----
+
+bool jsonNestingWithinLimit(std::string_view text) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxNestingDepth) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      // A closer with nothing open is a syntax error the parser stops at.
+      --depth;
+    }
+  }
+  return true;
+}
 
 Value valueFromJson(const nlohmann::json& j) {
   using T = nlohmann::json::value_t;
@@ -173,8 +203,6 @@ using PlistPtr = std::unique_ptr<void, PlistFree>;
 // Property-list dates count from 2001-01-01.
 constexpr int64_t kEpoch2001 = 978307200;
 constexpr int64_t kMicro = 1000000;
-// Deeper nesting than any real file has; stops a hostile file from exhausting the stack.
-constexpr int kMaxDepth = 512;
 
 plist_t newDate(Date d) {
   // libplist keeps int32 seconds and int32 microseconds since 2001; whole microseconds are kept.
@@ -208,6 +236,10 @@ Date readDate(plist_t node) {
   return fromMicros2001(sec * kMicro + (sec < 0 ? -usec : usec));
 }
 
+// A text that is not UTF-8 (a Latin-1 folder name, say) would make the whole file unreadable on
+// the next start: such bytes are written as U+FFFD instead.
+std::string plistText(const std::string& text) { return isValidUtf8(text) ? text : validUtf8(text); }
+
 plist_t toPlist(const Value& v) {
   switch (v.kind()) {
     case Value::Kind::Null:
@@ -219,7 +251,7 @@ plist_t toPlist(const Value& v) {
     case Value::Kind::Real:
       return plist_new_real(*v.asReal());
     case Value::Kind::String:
-      return plist_new_string(v.asString()->c_str());
+      return plist_new_string(plistText(*v.asString()).c_str());
     case Value::Kind::Date:
       return newDate(*v.asDate());
     case Value::Kind::Data: {
@@ -236,7 +268,7 @@ plist_t toPlist(const Value& v) {
     case Value::Kind::Dict: {
       plist_t d = plist_new_dict();
       for (const auto& [k, e] : *v.asDict()) {
-        if (plist_t item = toPlist(e)) plist_dict_set_item(d, k.c_str(), item);
+        if (plist_t item = toPlist(e)) plist_dict_set_item(d, plistText(k).c_str(), item);
       }
       return d;
     }
@@ -245,7 +277,7 @@ plist_t toPlist(const Value& v) {
 }
 
 std::optional<Value> fromPlist(plist_t node, int depth) {
-  if (!node || depth > kMaxDepth) return std::nullopt;
+  if (!node || depth > kMaxNestingDepth) return std::nullopt;
   switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
       uint8_t b = 0;
@@ -265,7 +297,9 @@ std::optional<Value> fromPlist(plist_t node, int depth) {
     case PLIST_STRING: {
       uint64_t len = 0;
       const char* p = plist_get_string_ptr(node, &len);
-      return Value::string(p ? std::string(p, len) : std::string());
+      // A text ends at a NUL byte, as the writer ends it, so what is read saves back the same.
+      const std::string_view text = p ? std::string_view(p, len) : std::string_view();
+      return Value::string(std::string(text.substr(0, text.find('\0'))));
     }
     case PLIST_DATE:
       return Value::date(readDate(node));
@@ -315,9 +349,88 @@ std::optional<Value> fromPlist(plist_t node, int depth) {
   }
 }
 
-// libplist aborts (an assert) when a dictionary key of a binary list holds a NUL character, so such
-// input is turned away before it gets there. Structure this walk cannot follow is rejected too.
-bool binaryKeysAreSafe(std::string_view b) {
+// The XML form read the way libplist reads its markup, counting only <array> and <dict>: comments
+// and CDATA sections are opaque, processing instructions and tags end at the first closing mark
+// outside double quotes, an empty-element tag is a level that closes at once. Wherever this
+// reading and libplist's could part, libplist stops with an error first, or the text is refused
+// here (a '<' inside a tag, an internal DTD subset, a closer with nothing open): no nesting
+// libplist builds goes uncounted.
+bool xmlNestingWithinLimit(std::string_view x) {
+  constexpr auto npos = std::string_view::npos;
+  size_t i = 0;
+  // Moves i past `end`; with `quotes`, an `end` between double quotes does not count.
+  auto skipPast = [&](std::string_view end, bool quotes) {
+    while (i < x.size()) {
+      if (quotes && x[i] == '"') {
+        const size_t q = x.find('"', i + 1);
+        if (q == npos) return false;
+        i = q + 1;
+      } else if (x.substr(i, end.size()) == end) {
+        i += end.size();
+        return true;
+      } else {
+        ++i;
+      }
+    }
+    return false;
+  };
+  int depth = 0;
+  while ((i = x.find('<', i)) != npos) {
+    ++i;
+    const std::string_view rest = x.substr(i);
+    if (rest.starts_with("!--")) {
+      i += 3;
+      if (!skipPast("-->", false)) return false;
+      continue;
+    }
+    if (rest.starts_with("![CDATA[")) {
+      i += 8;
+      if (!skipPast("]]>", false)) return false;
+      continue;
+    }
+    if (rest.starts_with('?')) {
+      if (!skipPast("?>", true)) return false;
+      continue;
+    }
+    const bool declaration = rest.starts_with('!');
+    const size_t start = i;
+    while (i < x.size() && x[i] != '>') {
+      if (x[i] == '<' || (declaration && x[i] == '[')) return false;
+      if (x[i] == '"') {
+        const size_t q = x.find('"', i + 1);
+        if (q == npos) return false;
+        i = q;
+      }
+      ++i;
+    }
+    if (i >= x.size()) return false;
+    std::string_view tag = x.substr(start, i - start);
+    ++i;
+    if (declaration) continue;
+    const bool empty = tag.ends_with('/');
+    const bool closing = tag.starts_with('/');
+    if (closing) tag.remove_prefix(1);
+    const std::string_view name = tag.substr(0, tag.find_first_of(" \t\r\n/"));
+    if (name != "array" && name != "dict") continue;
+    if (closing) {
+      if (!empty && --depth < 0) return false;
+    } else if (depth + 1 > kMaxNestingDepth) {
+      return false;  // an empty one is a level too
+    } else if (!empty) {
+      ++depth;
+    }
+  }
+  return true;
+}
+
+// The binary form's object graph, walked on the bytes before libplist sees them:
+// - libplist aborts (an assert) when a dictionary key holds a NUL character;
+// - it recurses once per level of nesting, so a chain of containers deeper than kMaxNestingDepth
+//   (or a reference cycle) is refused;
+// - it unfolds every reference afresh, so a few shared containers can stand for an exponential
+//   number of values; more than kMaxPlistObjects is refused.
+// Structure this walk cannot follow is rejected too.
+bool binaryIsSafe(std::string_view b) {
   constexpr size_t kTrailer = 32;
   if (b.size() < 8 + kTrailer) return false;
   const size_t end = b.size() - kTrailer;
@@ -329,10 +442,10 @@ bool binaryKeysAreSafe(std::string_view b) {
     return true;
   };
   const size_t offsetSize = byteAt(end + 6), refSize = byteAt(end + 7);
-  uint64_t count = 0, table = 0, unused = 0;
-  if (!readBe(end + 8, 8, count) || !readBe(end + 16, 8, unused) || !readBe(end + 24, 8, table)) return false;
+  uint64_t count = 0, table = 0, top = 0;
+  if (!readBe(end + 8, 8, count) || !readBe(end + 16, 8, top) || !readBe(end + 24, 8, table)) return false;
   if (offsetSize == 0 || offsetSize > 8 || refSize == 0 || refSize > 8) return false;
-  if (table > end || count > (end - table) / offsetSize) return false;
+  if (table > end || count > (end - table) / offsetSize || top >= count) return false;
 
   auto objectAt = [&](uint64_t index, uint64_t& off) {
     return index < count && readBe(table + index * offsetSize, offsetSize, off) && off < end;
@@ -349,14 +462,32 @@ bool binaryKeysAreSafe(std::string_view b) {
     pos += 1 + n;
     return true;
   };
-  for (uint64_t i = 0; i < count; ++i) {
+  // A container's references (a dictionary's keys, then its values): where they start and how
+  // many. False for an object that refers to nothing, or a container that does not fit.
+  auto referencesOf = [&](uint64_t index, uint64_t& pos, uint64_t& refs, bool& broken) {
     uint64_t off = 0;
-    if (!objectAt(i, off)) return false;
-    const uint8_t marker = byteAt(off);
-    if ((marker >> 4) != 0xD) continue;
-    uint64_t pos = off + 1, members = 0;
-    if (!lengthOf(pos, marker, members) || pos > end || members > (end - pos) / refSize) return false;
-    for (uint64_t k = 0; k < members; ++k) {
+    broken = !objectAt(index, off);
+    if (broken) return false;
+    const uint8_t marker = byteAt(off), type = marker >> 4;
+    if (type < 0xA || type > 0xD) return false;
+    pos = off + 1;
+    uint64_t members = 0;
+    broken = !lengthOf(pos, marker, members) || pos > end || members > (end - pos) / refSize;
+    if (broken || (type == 0xD && members > (end - pos) / refSize / 2)) {
+      broken = true;
+      return false;
+    }
+    refs = type == 0xD ? members * 2 : members;
+    return true;
+  };
+  for (uint64_t i = 0; i < count; ++i) {
+    uint64_t pos = 0, refs = 0;
+    bool broken = false;
+    const bool container = referencesOf(i, pos, refs, broken);
+    if (broken) return false;
+    uint64_t off = 0;
+    if (!container || !objectAt(i, off) || (byteAt(off) >> 4) != 0xD) continue;
+    for (uint64_t k = 0; k < refs / 2; ++k) {
       uint64_t ref = 0, keyOff = 0, length = 0;
       if (!readBe(pos + k * refSize, refSize, ref) || !objectAt(ref, keyOff)) return false;
       const uint8_t keyMarker = byteAt(keyOff);
@@ -372,6 +503,59 @@ bool binaryKeysAreSafe(std::string_view b) {
         if (nul) return false;
       }
     }
+  }
+
+  // Depth-first from the top object, with an explicit stack of the open containers. Each object's
+  // height (containers on its deepest path down) and unfolded size are kept once known.
+  enum : uint8_t { kUnseen, kOpen, kDone };
+  std::vector<uint8_t> state(count, kUnseen);
+  std::vector<uint16_t> height(count, 0);
+  std::vector<uint64_t> size(count, 0);
+  struct Frame {
+    uint64_t index, pos, refs, next;
+  };
+  std::vector<Frame> path;
+  // Enters `index` below the path; false when that breaks a limit or the structure.
+  auto enter = [&](uint64_t index) {
+    if (state[index] == kOpen) return false;  // a cycle: nesting without end
+    if (state[index] == kDone) return path.size() + height[index] <= static_cast<size_t>(kMaxNestingDepth);
+    uint64_t pos = 0, refs = 0;
+    bool broken = false;
+    if (!referencesOf(index, pos, refs, broken)) {
+      if (broken) return false;
+      state[index] = kDone;
+      size[index] = 1;
+      return true;
+    }
+    if (path.size() >= static_cast<size_t>(kMaxNestingDepth)) return false;
+    state[index] = kOpen;
+    size[index] = 1;
+    path.push_back({index, pos, refs, 0});
+    return true;
+  };
+  // A finished child's height and size go into its parent's.
+  auto fold = [&](uint64_t parent, uint64_t child) {
+    height[parent] = std::max(height[parent], height[child]);
+    size[parent] = std::min(size[parent] + size[child], kMaxPlistObjects + 1);
+    return size[parent] <= kMaxPlistObjects;
+  };
+  if (!enter(top)) return false;
+  while (!path.empty()) {
+    Frame& f = path.back();
+    if (f.next == f.refs) {
+      const uint64_t done = f.index;
+      ++height[done];  // itself, above its deepest child
+      state[done] = kDone;
+      path.pop_back();
+      if (!path.empty() && !fold(path.back().index, done)) return false;
+      continue;
+    }
+    uint64_t child = 0;
+    if (!readBe(f.pos + f.next * refSize, refSize, child) || child >= count) return false;
+    ++f.next;
+    const uint64_t parent = f.index;  // f goes when enter() opens the child
+    if (!enter(child)) return false;
+    if (state[child] == kDone && !fold(parent, child)) return false;
   }
   return true;
 }
@@ -392,7 +576,7 @@ std::string writePlist(const Value& v, void (*write)(plist_t, char**, uint32_t*)
 }  // namespace
 
 std::optional<Value> plistFromXml(std::string_view xml) {
-  if (xml.empty() || !fitsLength(xml)) return std::nullopt;
+  if (xml.empty() || !fitsLength(xml) || !xmlNestingWithinLimit(xml)) return std::nullopt;
   plist_t root = nullptr;
   plist_from_xml(xml.data(), static_cast<uint32_t>(xml.size()), &root);
   PlistPtr owner(root);
@@ -400,7 +584,7 @@ std::optional<Value> plistFromXml(std::string_view xml) {
 }
 
 std::optional<Value> plistFromBinary(std::string_view bytes) {
-  if (!fitsLength(bytes) || !binaryKeysAreSafe(bytes)) return std::nullopt;
+  if (!fitsLength(bytes) || !binaryIsSafe(bytes)) return std::nullopt;
   plist_t root = nullptr;
   plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
   PlistPtr owner(root);

@@ -60,6 +60,17 @@ class Value {
   std::variant<std::monostate, bool, int64_t, double, std::string, os::Date, Bytes, Array, Dict> v_;
 };
 
+// How deep a document read from outside may nest its arrays and dictionaries (objects). A deeper
+// one is unreadable: it is refused before anything recursive (a parser, a copy, a print, a
+// destructor) touches it, since each of those would need a stack frame per level.
+inline constexpr int kMaxNestingDepth = 256;
+inline constexpr const char* kTooDeepText = "nested deeper than 256 levels";
+
+// Whether the arrays and objects of the JSON `text` nest at most kMaxNestingDepth deep. One pass,
+// no recursion; every JSON reader asks this before it parses. Text that is not JSON may pass: the
+// parser turns it away itself.
+bool jsonNestingWithinLimit(std::string_view text);
+
 // JSON: true/false are Bool, integral numbers that fit int64 Int, other numbers (30.0 included)
 // Real; null is Null. JSON has no date or data: a Date is written as its secondsSince1970 number,
 // Data as its raw bytes in a string. Those bytes need not be UTF-8, so dump such a document with
@@ -71,7 +82,10 @@ nlohmann::json valueToJson(const Value& v);
 // to whole seconds only, the binary form to the microsecond (from late 1932 to early 2069; later or
 // earlier dates are clamped). A property list has no null: Null dictionary members and array
 // items are left out and a Null root gives "". Strings and keys end at a NUL byte. Malformed
-// input gives nullopt.
+// input gives nullopt, and so does a list nested deeper than kMaxNestingDepth or (binary form)
+// one whose shared references would unfold into more than kMaxPlistObjects values: both are
+// checked on the bytes, without recursion, before libplist (which recurses) sees them.
+inline constexpr uint64_t kMaxPlistObjects = 1000000;
 std::optional<Value> plistFromXml(std::string_view xml);
 std::optional<Value> plistFromBinary(std::string_view bytes);
 // Reads either form.

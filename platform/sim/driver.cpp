@@ -9,10 +9,13 @@
 #include "platform/ui/application.h"
 #include "platform/ui/control.h"
 #include "platform/ui/popup.h"
+#include "platform/ui/switch_view.h"
 #include "platform/ui/event.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/text_view.h"
 #include "platform/ui/view.h"
+#include "platform/ui/web_view.h"
 #include "platform/ui/window.h"
 
 namespace sim {
@@ -104,10 +107,25 @@ ui::Control* Driver::findControl(const std::string& name) {
   return findControlWhere([&](ui::Control& each) { return each.displayText() == name; });
 }
 
+// A visible switch named `name`: a control drawn as a view of its own.
+ui::View* findSwitch(const std::string& name) {
+  for (ui::Window* w : Driver::visibleWindows()) {
+    if (!w->contentView()) continue;
+    ui::View* found = nullptr;
+    walk(*w->contentView(), [&](ui::View& v) {
+      if (dynamic_cast<ui::SwitchView*>(&v) && v.identifier() == name && !v.isHiddenOrHasHiddenAncestor()) found = &v;
+      return found != nullptr;
+    });
+    if (found) return found;
+  }
+  return nullptr;
+}
+
 std::string Driver::click(const std::string& name) {
   if (!ui::Application::isRunning()) return "no program instance runs";
   ui::Control* control = findControl(name);
   if (!control) {
+    if (ui::View* toggle = findSwitch(name); toggle && toggle->window()) return clickView(*toggle);
     MenuChoice choice = findMenuItem(name);
     if (!choice.menu) return "no visible, enabled control or menu item \"" + name + "\"";
     std::shared_ptr<ui::Menu> keep = choice.menu->weak_from_this().lock();
@@ -155,6 +173,22 @@ std::string Driver::click(const std::string& name) {
       });
     });
   }
+  host_.runUntilIdle();
+  return {};
+}
+
+std::string Driver::clickView(ui::View& view) {
+  ui::Window* window = view.window();
+  const ui::Rect f = view.frameInWindow();
+  const ui::Point centre{f.minX() + f.width() / 2, f.minY() + f.height() / 2};
+  std::shared_ptr<ui::Responder> keepWindow = window->weak_from_this().lock();
+  std::shared_ptr<ui::View> keepView = view.weakSelf().lock();
+  host_.virtualExecutor().runInMain([&] {
+    if (!ui::Application::isRunning()) return;
+    // Straight to the switch, as its own mouse tracking takes the press and the release.
+    view.mouseDown(ui::Event::mouse(ui::EventType::leftMouseDown, centre, window));
+    if (ui::Application::isRunning()) view.mouseUp(ui::Event::mouse(ui::EventType::leftMouseUp, centre, window));
+  });
   host_.runUntilIdle();
   return {};
 }
@@ -220,13 +254,7 @@ std::string Driver::choose(const std::string& identifier, const std::string& tit
 
 std::string Driver::key(uint16_t keyCode, uint64_t modifierFlags) {
   if (!ui::Application::isRunning()) return "no program instance runs";
-  // Hot keys use the Carbon modifier bits.
-  uint32_t carbon = 0;
-  if (modifierFlags & ui::ModifierFlags::command) carbon |= 0x100;
-  if (modifierFlags & ui::ModifierFlags::shift) carbon |= 0x200;
-  if (modifierFlags & ui::ModifierFlags::option) carbon |= 0x800;
-  if (modifierFlags & ui::ModifierFlags::control) carbon |= 0x1000;
-  if (host_.pressHotKey(keyCode, carbon)) {
+  if (host_.pressHotKey(keyCode, ui::carbonModifiers(modifierFlags))) {
     host_.runUntilIdle();
     return {};
   }
@@ -264,6 +292,30 @@ std::string Driver::statusItemClick() {
     if (ui::Application::isRunning() && ui::Application::shared().hasStatusItem())
       ui::Application::shared().statusItem().userClick(false);
   });
+  host_.runUntilIdle();
+  return {};
+}
+
+std::string Driver::close(const std::string& name) {
+  if (!ui::Application::isRunning()) return "no program instance runs";
+  auto findWindow = [&]() -> ui::Window* {
+    for (ui::Window* w : visibleWindows())
+      if (windowName(*w) == name || (w->contentView() && w->contentView()->identifier() == name)) return w;
+    return nullptr;
+  };
+  ui::Window* window = findWindow();
+  if (!window) return "no visible window \"" + name + "\"";
+  if (!window->isClosable()) return "the window \"" + name + "\" has no close button";
+  if (activateFor(*window)) {
+    window = findWindow();
+    if (!window || !window->isClosable()) return "\"" + name + "\" went away as the program came to the front";
+  }
+  {
+    std::shared_ptr<ui::Responder> keep = window->weak_from_this().lock();
+    host_.virtualExecutor().runInMain([&] {
+      if (ui::Application::isRunning()) window->performUserClose();
+    });
+  }
   host_.runUntilIdle();
   return {};
 }
@@ -416,6 +468,47 @@ std::string logLineText(std::string_view line) {
   constexpr std::size_t kStamp = 24;  // "yyyy-MM-dd HH:mm:ss  -  "
   if (line.size() >= kStamp && line.substr(19, 5) == "  -  ") return std::string(line.substr(kStamp));
   return std::string(line);
+}
+
+ui::WebView* Driver::pageView(const std::string& view, std::string& problem) const {
+  if (!view.empty()) {
+    ui::View* found = nullptr;
+    for (ui::Window* w : visibleWindows()) {
+      if (w->contentView() && (found = w->contentView()->findView(view))) break;
+    }
+    auto* web = dynamic_cast<ui::WebView*>(found);
+    if (!web) problem = "no web view \"" + view + "\" in a visible window";
+    return web;
+  }
+  std::function<ui::WebView*(ui::View&)> first = [&](ui::View& v) -> ui::WebView* {
+    if (auto* web = dynamic_cast<ui::WebView*>(&v)) return web;
+    for (const auto& s : v.subviews())
+      if (ui::WebView* found = first(*s)) return found;
+    return nullptr;
+  };
+  for (ui::Window* w : visibleWindows()) {
+    if (!w->contentView()) continue;
+    if (ui::WebView* web = first(*w->contentView())) return web;
+  }
+  problem = "no web view in a visible window";
+  return nullptr;
+}
+
+std::string Driver::onPage(const std::string& view, const std::function<std::string(ui::WebView&)>& act) {
+  std::string problem;
+  ui::WebView* web = pageView(view, problem);
+  if (!web) return problem;
+  host_.virtualExecutor().runInMain([&] { problem = act(*web); });
+  host_.runUntilIdle();
+  return problem;
+}
+
+std::string Driver::pagePosts(const std::string& view, const PagePost& message) {
+  return onPage(view, [&](ui::WebView& web) { return host_.webPages().post(web, message); });
+}
+
+std::string Driver::pageNavigates(const std::string& view, const PageNavigation& action) {
+  return onPage(view, [&](ui::WebView& web) { return host_.webPages().navigate(web, action); });
 }
 
 }  // namespace sim

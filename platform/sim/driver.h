@@ -11,6 +11,8 @@
 //  - Finding a control: the visible, enabled control in a visible window whose identifier is the
 //    name, else whose title (display text) is the name, else an enabled item of an open menu with
 //    that title; windows front to back, each window's views depth first.
+//  - A click on a name no control or menu item has presses a visible on/off switch of that
+//    identifier: its mouse down and up at its centre.
 //  - A click is a left mouse down and up at the control's centre. When the centre does not hit the
 //    control (an empty frame, a view on top), the two events still go to the application's
 //    monitors and the control is pressed directly.
@@ -22,14 +24,18 @@
 //    system takes it before any application); else it goes to the program when it is in front,
 //    and otherwise nowhere (an error: the keys would go to another application).
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/sim/web_pages.h"
+
 namespace ui {
 class Control;
 class View;
+class WebView;
 class Window;
 }  // namespace ui
 
@@ -42,6 +48,7 @@ class Driver {
   explicit Driver(SimHost& host) : host_(host) {}
 
   std::string click(const std::string& name);
+  std::string clickView(ui::View& view);
   // Replaces the text of the editable text field with this identifier, as typing does.
   std::string type(const std::string& identifier, const std::string& text);
   // The person picks the item titled `title` in the visible, enabled pop-up button `identifier`;
@@ -51,8 +58,17 @@ class Driver {
   std::string key(uint16_t keyCode, uint64_t modifierFlags = 0);
   // A left click on the status item's button.
   std::string statusItemClick();
+  // A click on the close button of the front visible window named `name` (as the transcript names
+  // windows) or showing a view of that identifier as its content: a user's close, which asks
+  // windowShouldClose. Refused when no such window is visible or it has no close button.
+  std::string close(const std::string& name);
   // A termination request from outside the program (a log-out); the delegate may refuse it.
   std::string requestTermination();
+  // The page of a web view posts a script message, or asks to navigate (web_pages.h). The view:
+  // the one with identifier `view`, else ("") the first web view of the visible windows, front
+  // to back, depth first. Refused when there is none.
+  std::string pagePosts(const std::string& view, const PagePost& message);
+  std::string pageNavigates(const std::string& view, const PageNavigation& action);
 
   // {"windows": [{"window", "frame": [x, y, w, h], "level", "views": [{"id", "class", "text",
   // "hidden", "enabled"}]}]}: visible windows front to back; views depth first, those with an
@@ -74,6 +90,10 @@ class Driver {
   // Brings the program to the front for input into `window` and runs until idle; false when it
   // was in front already (or the window does not activate).
   bool activateFor(ui::Window& window);
+  // The web view a page step names, or why there is none.
+  ui::WebView* pageView(const std::string& view, std::string& problem) const;
+  // Runs `act` on that view's page as one main-context item, then until idle.
+  std::string onPage(const std::string& view, const std::function<std::string(ui::WebView&)>& act);
   SimHost& host_;
 };
 

@@ -41,12 +41,14 @@ struct MachineDevice {
 struct Machine {
   // Ids stay as given; keep them while a screen stays connected.
   std::vector<ui::Screen> screens{ui::Screen{1, ui::Rect(0, 0, 1920, 1080)}};
-  // The front application's bundle path; empty: none. Its localized name is the last path
-  // component without ".app" (or the running application's name when it is listed).
-  std::string frontApplication = "/System/Library/CoreServices/Finder.app";
-  // Other applications, in the workspace's order; the program's own is added by the host.
+  // The front application's bundle path (on Linux its desktop entry's); empty: none. Its localized
+  // name is the last path component without its extension (or the running application's name when
+  // it is listed).
+  std::string frontApplication = "/usr/share/applications/org.gnome.Nautilus.desktop";
+  // Other applications, in the workspace's order; the program's own is added by the host. At
+  // first the desktop's file manager alone.
   std::vector<MachineApplication> runningApplications{
-      MachineApplication{"Finder", "/System/Library/CoreServices/Finder.app", 101, "com.apple.finder"}};
+      MachineApplication{"Files", "/usr/share/applications/org.gnome.Nautilus.desktop", 101, "org.gnome.Nautilus"}};
   // The built-in microphone (object 2, "imic") and camera (object 1), both "Apple Inc.".
   bool microphoneInUse = false;
   bool cameraInUse = false;
@@ -54,6 +56,8 @@ struct Machine {
   // query for an object no device has (0 included) fails.
   std::optional<std::vector<MachineDevice>> videoDevices;
   std::optional<std::vector<MachineDevice>> audioDevices;
+  // A host whose video devices all count as the user's camera (as on Linux).
+  bool everyCameraCounts = false;
   // The default audio input: the audio device with this object id (none when no device has it);
   // nullopt: the first audio device.
   std::optional<uint32_t> defaultAudioInput;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "platform/os/calendar.h"
 #include "platform/sim/typed_value.h"
@@ -20,7 +22,8 @@ namespace {
 
 std::string stem(const std::string& path) {
   std::string name = os::lastPathComponent(path);
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".app") == 0) name.resize(name.size() - 4);
+  for (std::string_view extension : {".app", ".desktop"})
+    if (name.size() > extension.size() && name.ends_with(extension)) name.resize(name.size() - extension.size());
   return name;
 }
 
@@ -226,6 +229,7 @@ class SimHost::DevicesImpl final : public os::Devices {
         if (d.objectId == objectId) return d.queryFails ? 0xFFFFFFFFu : d.inUse ? 1 : 0;
     return 0xFFFFFFFFu;
   }
+  bool everyCameraCounts() const override { return h_.machine_.everyCameraCounts; }
 
  private:
   std::vector<MachineDevice> video() const {
@@ -315,12 +319,13 @@ class SimHost::BrowsersImpl final : public os::Browsers {
 class SimHost::HotKeysImpl final : public os::HotKeys {
  public:
   explicit HotKeysImpl(SimHost& h) : h_(h) {}
-  uint32_t registerHotKey(uint32_t keyCode, uint32_t modifiers, std::function<void()> pressed) override {
+  uint32_t registerHotKey(uint32_t keyCode, uint32_t modifiers,
+                          std::function<void(os::HotKeyEvent)> handler) override {
     h_.platform("hotKeyRegister", Event{{"keyCode", keyCode}, {"modifiers", modifiers}});
     if (h_.refuseHotKeys_) return 0;
     uint32_t id = h_.nextHotKeyId_++;
     h_.hotKeyHandlers_[id] = {keyCode, modifiers,
-                              std::make_shared<std::function<void()>>(std::move(pressed))};
+                              std::make_shared<std::function<void(os::HotKeyEvent)>>(std::move(handler))};
     return id;
   }
   void unregisterHotKey(uint32_t id) override { h_.hotKeyHandlers_.erase(id); }
@@ -441,6 +446,7 @@ SimHost::SimHost(MachineOptions options) : options_(std::move(options)), random_
   folders_.applicationSupport = folders_.home + "/Library/Application Support";
   folders_.launchAgents = folders_.home + "/Library/LaunchAgents";
   folders_.applications = root_ + "/Applications";
+  folders_.systemApplications = folders_.applications;
   bundle_.identifier = options_.bundleIdentifier;
   bundle_.name = options_.bundleName;
   bundle_.path = folders_.applications + "/" + options_.bundleName + ".app";
@@ -476,6 +482,7 @@ SimHost::SimHost(MachineOptions options) : options_(std::move(options)), random_
   loginItems_ = std::make_unique<LoginItemsImpl>(*this);
   crashReporter_ = std::make_unique<CrashReporterImpl>(*this);
   updater_ = std::make_unique<UpdaterImpl>(*this);
+  webPages_ = std::make_unique<WebPages>(*this);
 
   executor_.setErrorHandler([this](const std::string& text) { recordError("executor", text); });
   os::Host::install(this);
@@ -529,6 +536,23 @@ os::Updater& SimHost::updater() { return *updater_; }
 
 os::Date SimHost::wallNow() const { return options_.startWallTime.adding(executor_.now() + wallOffset_); }
 
+void SimHost::sleep(double seconds) {
+  if (!(seconds > 0) || !std::isfinite(seconds)) seconds = 0;
+  // Whole seconds print as the scenario wrote them.
+  Event length = seconds == std::floor(seconds) && seconds < 1e15 ? Event(static_cast<long long>(seconds))
+                                                                  : Event(seconds);
+  record("sleep", Event{{"seconds", length}, {"wake", stampOf(wallNow().adding(seconds))}});
+  wallOffset_ += seconds;
+  if (!running_) return;
+  executor_.async(os::DispatchQueue::Kind::Main,
+                  [this] { workspaceCenter_.post(os::notification_names::kDidWake); });
+}
+
+void SimHost::setWallClock(os::Date wall) {
+  record("clock", Event{{"set", stampOf(wall)}});
+  wallOffset_ += wall.since(wallNow());
+}
+
 void SimHost::relaunch() {
   relaunchRequested_ = true;
   platform("relaunch");
@@ -544,6 +568,7 @@ void SimHost::setMachine(Machine machine) {
                      !(machine.screens[i].frame == machine_.screens[i].frame);
   machine_ = std::move(machine);
   if (frontChanged) {
+    showFrontApplication();
     selfActive_ = false;
     postDidActivate();
   }
@@ -555,8 +580,15 @@ void SimHost::setMachine(Machine machine) {
 
 void SimHost::setFrontApplication(const std::string& path) {
   machine_.frontApplication = path;
+  showFrontApplication();
   selfActive_ = false;
   postDidActivate();
+}
+
+void SimHost::showFrontApplication() {
+  // Activating a hidden application shows it again, as the desktop does.
+  for (MachineApplication& a : machine_.runningApplications)
+    if (a.path == machine_.frontApplication) a.hidden = false;
 }
 
 bool SimHost::selfInFront() const {
@@ -646,6 +678,7 @@ void SimHost::dropInstance() {
   willRelaunchHandler_ = nullptr;
   // The system lets go of an ended process's power assertions.
   ownAssertions_.clear();
+  webPages_->clear();
 }
 
 // --- alerts and panels -----------------------------------------------------------------------
@@ -720,6 +753,11 @@ void SimHost::beginSheetAlert(ui::Alert& alert, ui::Window& /*parent*/, std::fun
 }
 
 std::optional<std::vector<std::string>> SimHost::runModalPanel(ui::OpenPanel& panel) {
+  record("panel", Event{{"prompt", panel.prompt},
+                        {"message", panel.message},
+                        {"files", panel.canChooseFiles},
+                        {"folders", panel.canChooseDirectories},
+                        {"multiple", panel.allowsMultipleSelection}});
   executor_.pushMainState(os::MainLoopState::Modal);
   std::optional<std::vector<std::string>> answer;
   if (!panelAnswers_.empty()) {
@@ -730,17 +768,20 @@ std::optional<std::vector<std::string>> SimHost::runModalPanel(ui::OpenPanel& pa
   } else {
     recordError("panel", "unanswered panel: " + (panel.message.empty() ? panel.title : panel.message));
   }
+  record("panelAnswer", answer ? Event{{"paths", *answer}} : Event{{"cancel", true}});
   executor_.popMainState();
   return answer;
 }
 
 void SimHost::windowVisibilityChanged(ui::Window& window, bool visible) {
   if (ending_) return;
+  if (visible && window.contentView()) webPages_->attach(*window.contentView());
   record("window", Event{{"window", windowName(window)}, {"visible", visible}, {"level", window.levelKey()}});
 }
 
 void SimHost::viewControllerAppearance(ui::ViewController& vc, ui::Window& window, bool appeared) {
   if (ending_) return;
+  if (appeared && window.contentView()) webPages_->attach(*window.contentView());
   record(appeared ? "appear" : "disappear",
          Event{{"controller", vc.className()}, {"window", windowName(window)}});
 }
@@ -779,9 +820,11 @@ bool SimHost::pressHotKey(uint32_t keyCode, uint32_t modifiers) {
   for (const auto& [id, key] : hotKeyHandlers_) {
     if (key.keyCode != keyCode || key.modifiers != modifiers) continue;
     any = true;
-    executor_.async(os::DispatchQueue::Kind::Main, [handler = key.handler] {
-      if (*handler) (*handler)();
-    });
+    for (os::HotKeyEvent event : {os::HotKeyEvent::pressed, os::HotKeyEvent::released}) {
+      executor_.async(os::DispatchQueue::Kind::Main, [handler = key.handler, event] {
+        if (*handler) (*handler)(event);
+      });
+    }
   }
   return any;
 }
@@ -827,10 +870,12 @@ std::vector<std::string> SimHost::consoleLines() const {
   return out;
 }
 
-std::string SimHost::timestamp() {
+std::string SimHost::timestamp() { return stampOf(wallNow()); }
+
+std::string SimHost::stampOf(os::Date wall) {
   // To the nearest millisecond, so that steps like 10 x 0.1 s read as the whole second they make.
   // The date part is formatted once per second of wall time.
-  long long ms = std::llround(wallNow().secondsSince1970 * 1000.0);
+  long long ms = std::llround(wall.secondsSince1970 * 1000.0);
   long long second = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
   if (!stampValid_ || second != stampSecond_) {
     stampPrefix_ = os::DateFormatter("yyyy-MM-dd HH:mm:ss", options_.timeZone, "en_US_POSIX")

@@ -7,7 +7,7 @@
 // Promises:
 //  - Installs itself as os::Host for its lifetime (and uninstalls in the destructor, which also
 //    ends a running program instance and removes the temporary folder).
-//  - Wall clock = start wall time + virtual monotonic time + every jumpWallClock().
+//  - Wall clock = start wall time + virtual monotonic time + every jumpWallClock() and sleep().
 //  - Program instances: launch() starts one in the main context; a terminate the delegate agrees
 //    to ends it once the work item in which it happened returns (exit event, ui::Application::end,
 //    every queued item, timer, worker and pending network answer of it dropped, both notification
@@ -36,6 +36,7 @@
 #include "platform/os/host.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/virtual_executor.h"
+#include "platform/sim/web_pages.h"
 #include "platform/ui/application.h"
 #include "platform/ui/backend.h"
 
@@ -117,6 +118,16 @@ class SimHost final : public os::Host, public ui::Backend {
   os::Date wallNow() const;
   // The clock set forward (positive) or back; monotonic time does not move.
   void jumpWallClock(double seconds) { wallOffset_ += seconds; }
+  // The wall clock set to `wall`, as a user or a time service sets it: monotonic time does not
+  // move, so timers keep their remaining time. Records one "clock" event (`set`: the local wall
+  // time it now shows) at the moment before.
+  void setWallClock(os::Date wall);
+  // The machine sleeps `seconds` (negative, NaN or infinite is 0): nothing runs and monotonic time stands
+  // still, so timers keep their remaining time, while the wall clock moves on by that much. Records
+  // one "sleep" event (`seconds`, `wake`: the local wall time of waking) at the moment it falls
+  // asleep; on waking, while an instance runs, posts kDidWake on the workspace centre via the main
+  // queue (it runs with the next work, as a real wake-up would).
+  void sleep(double seconds);
 
   // --- the machine
   const MachineOptions& options() const { return options_; }
@@ -125,7 +136,8 @@ class SimHost final : public os::Host, public ui::Backend {
   // changed, both via the main queue while an instance runs.
   void setMachine(Machine machine);
   // Brings that application to the front (posting did-activate), even when the machine already
-  // named it while this program was in front.
+  // named it while this program was in front. A hidden application brought to the front (here or
+  // by setMachine) is shown again.
   void setFrontApplication(const std::string& path);
   void setHeldModifierFlags(uint64_t flags) { heldModifierFlags_ = flags; }
   // The temporary folder standing for the disk's root.
@@ -164,9 +176,13 @@ class SimHost final : public os::Host, public ui::Backend {
   // Completes the held request at `index` (of pendingRequests()) on the network context.
   bool answer(std::size_t index, os::HttpResult result);
 
+  // --- web pages (web_pages.h)
+  WebPages& webPages() { return *webPages_; }
+
   // --- hot keys
   void refuseHotKeys(bool refuse) { refuseHotKeys_ = refuse; }
-  // Posts the handlers registered for that key to the main queue; false when there is none.
+  // Presses and releases that key: posts each handler registered for it to the main queue, with
+  // the press, then with the release; false when there is none.
   bool pressHotKey(uint32_t keyCode, uint32_t modifiers);
   std::size_t hotKeyCount() const { return hotKeyHandlers_.size(); }
 
@@ -233,7 +249,7 @@ class SimHost final : public os::Host, public ui::Backend {
   struct HotKey {
     uint32_t keyCode;
     uint32_t modifiers;
-    std::shared_ptr<std::function<void()>> handler;
+    std::shared_ptr<std::function<void(os::HotKeyEvent)>> handler;
   };
   struct MachineLoginItem {
     std::string id;
@@ -250,11 +266,13 @@ class SimHost final : public os::Host, public ui::Backend {
   // After an instance's application ended: drops everything it left queued or registered.
   void dropInstance();
   void postDidActivate();
+  void showFrontApplication();
   int answerAlert(ui::Alert& alert);
   std::optional<os::RunningApplication> frontmost() const;
   os::RunningApplication ownApplication() const;
   bool selfInFront() const;
   void createFolders();
+  std::string stampOf(os::Date wall);
 
   MachineOptions options_;
   VirtualExecutor executor_;
@@ -284,6 +302,7 @@ class SimHost final : public os::Host, public ui::Backend {
   std::unique_ptr<LoginItemsImpl> loginItems_;
   std::unique_ptr<CrashReporterImpl> crashReporter_;
   std::unique_ptr<UpdaterImpl> updater_;
+  std::unique_ptr<WebPages> webPages_;
 
   double wallOffset_ = 0;
   uint64_t heldModifierFlags_ = 0;

@@ -89,6 +89,7 @@ class OpenPanel : public std::enable_shared_from_this<OpenPanel> {
   bool canCreateDirectories = false;
   std::vector<std::string> allowedFileTypes;  // empty: any
   std::string directory;                      // the folder it opens in (a path)
+  std::vector<std::string> shortcutFolders;   // folders offered beside it (a presenter's places)
   std::string prompt;
   std::string message;
   std::string title;

@@ -21,6 +21,7 @@
 #include "platform/ui/event.h"
 #include "platform/ui/font.h"
 #include "platform/ui/image.h"
+#include "platform/ui/text_role.h"
 #include "platform/ui/view.h"
 
 namespace ui {
@@ -181,6 +182,8 @@ class TextField : public Control {
   const std::string& placeholderString() const { return placeholder_; }
   void setPlaceholderString(std::string p);
   int maximumNumberOfLines = 0;  // 0: no limit
+  // How the text reads when its identifier names no role of it (text_role.h).
+  std::optional<TextRole> textRole;
   double preferredMaxLayoutWidth = 0;
 
   // controlTextDidChange: called after the user changed the text.

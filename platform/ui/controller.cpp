@@ -14,8 +14,11 @@ ViewController::~ViewController() {
   if (view_ && view_->controller_ == this) view_->controller_ = nullptr;
   for (auto& c : children_)
     if (c->parent_ == this) c->parent_ = nullptr;
-  for (auto& p : presented_)
+  for (auto& p : presented_) {
     if (p->presenting_ == this) p->presenting_ = nullptr;
+    // A sheet still up as its presenter goes: the sheet window and its controller hold each other.
+    std::shared_ptr<Window> sheet = std::move(p->sheetWindow_);
+  }
 }
 
 const std::shared_ptr<View>& ViewController::view() {

@@ -1,5 +1,6 @@
 #pragma once
-// Images by reference: a named bundle image, a system image, an image file or a file's icon.
+// Images by reference: a named bundle image, a system image, an image file, a file's icon or an
+// icon of the desktop's icon theme (by its name, or an absolute path as desktop entries allow).
 // The model holds what a renderer needs to find the pixels, never the pixels.
 #include <string>
 #include <utility>
@@ -9,7 +10,7 @@
 namespace ui {
 
 struct Image {
-  enum class Source { bundle, system, file, fileIcon };
+  enum class Source { bundle, system, file, fileIcon, themeIcon };
   Source source = Source::bundle;
   std::string name;       // bundle or system image name; file path for file / fileIcon
   bool animated = false;  // an animated image (a GIF)
@@ -25,8 +26,10 @@ struct Image {
   static Image fileIcon(std::string path) {
     return Image{Source::fileIcon, std::move(path), false, false, {}};
   }
+  static Image themeIcon(std::string name) { return Image{Source::themeIcon, std::move(name), false, false, {}}; }
 
-  // "bundle:clock22", "system:NSTouchBarPlayTemplate", "file:/a/b.gif", "icon:/Applications/X.app".
+  // "bundle:clock22", "system:NSTouchBarPlayTemplate", "file:/a/b.gif", "icon:/Applications/X.app",
+  // "theme:firefox-esr".
   std::string description() const;
 
   bool operator==(const Image&) const = default;

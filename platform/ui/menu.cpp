@@ -67,7 +67,7 @@ MenuItem* Menu::itemWithTitle(const std::string& t) const {
   return nullptr;
 }
 
-void Menu::layOut() {
+Size Menu::contentSize() const {
   // Rows top to bottom: a custom view takes its own height, a plain item one row.
   double width = kMinWidth, height = 0;
   for (auto& i : items_) {
@@ -79,6 +79,12 @@ void Menu::layOut() {
       height += i->isSeparator ? kRowHeight / 2 : kRowHeight;
     }
   }
+  return Size{width, height};
+}
+
+void Menu::layOut() {
+  const Size size = contentSize();
+  const double width = size.width, height = size.height;
   auto content = std::make_shared<View>(Rect(0, 0, width, height));
   content->setIdentifier("menu");
   double top = height;
@@ -123,7 +129,9 @@ void Menu::open() {
   Point at{0, 0};
   if (Backend* b = detail::backendIfInstalled()) {
     auto screens = b->screens();
-    if (!screens.empty()) at = Point{screens[0].frame.maxX() - 300, screens[0].frame.maxY() - 24};
+    // A menu wider than the usual one is pulled in so that it stays on the screen.
+    const double width = std::max(300.0, contentSize().width);
+    if (!screens.empty()) at = Point{screens[0].frame.maxX() - width, screens[0].frame.maxY() - 24};
   }
   popUp(at);
 }

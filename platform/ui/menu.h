@@ -82,6 +82,8 @@ class Menu : public std::enable_shared_from_this<Menu> {
 
   // Opens the menu with its top-left at `location` (screen coordinates); nothing when open.
   void popUp(Point location);
+  // Opens the menu under the menu bar at the first screen's right, 300 points in from the edge or
+  // as far as the menu is wide.
   void open();
   bool isOpen() const { return open_; }
   // Closes the menu (menuDidClose); nothing when closed.
@@ -98,6 +100,7 @@ class Menu : public std::enable_shared_from_this<Menu> {
  private:
   friend class View;
   friend class Window;
+  Size contentSize() const;
   void layOut();
   std::vector<std::shared_ptr<MenuItem>> items_;
   MenuDelegate* delegate_ = nullptr;

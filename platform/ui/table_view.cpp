@@ -109,7 +109,17 @@ void TableView::setSelected(int row) {
 
 void TableView::mouseDown(const Event& e) {
   int row = rowAtPoint(convertFromWindow(e.locationInWindow));
+  clicked_ = row;
   if (row >= 0) selectRowIndexes({row});
+  if (e.clickCount == 2 && row >= 0 && doubleAction) {
+    auto keep = std::function<void()>(doubleAction);
+    keep();
+  }
+}
+
+void TableView::rightMouseDown(const Event& e) {
+  clicked_ = rowAtPoint(convertFromWindow(e.locationInWindow));
+  View::rightMouseDown(e);
 }
 
 }  // namespace ui

@@ -11,6 +11,10 @@
 //    a click on a row (the user) change the selection and then tell the data source's
 //    selectionDidChange, only when the selection changed. A reload keeps the selection while the
 //    row still exists.
+//  - A second click on a row (clickCount 2) runs doubleAction after the selection (below the rows
+//    it runs nothing, as the selection there is not the row clicked); clickedRow() is
+//    the row under the last left or right click (-1 below the rows), set before a context menu
+//    opens.
 //  - The data source is not owned; it must outlive the table or be reset to nullptr.
 #include <functional>
 #include <map>
@@ -71,6 +75,9 @@ class TableView : public View {
 
   // A click selects the row under the pointer.
   void mouseDown(const Event& e) override;
+  void rightMouseDown(const Event& e) override;
+  std::function<void()> doubleAction;
+  int clickedRow() const { return clicked_; }
   void layout() override;
 
  private:
@@ -79,6 +86,7 @@ class TableView : public View {
   std::map<std::string, Prototype> prototypes_;
   std::vector<std::shared_ptr<View>> rows_;
   int selected_ = -1;
+  int clicked_ = -1;
 };
 
 }  // namespace ui

@@ -66,6 +66,8 @@ std::string Image::description() const {
       return "file:" + name;
     case Source::fileIcon:
       return "icon:" + name;
+    case Source::themeIcon:
+      return "theme:" + name;
   }
   return name;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/ui/control.h"
+
 namespace ui {
 
 TextRole textRoleByName(const std::string& identifier) {
@@ -15,6 +17,11 @@ TextRole textRoleByName(const std::string& identifier) {
   if (endsWith("title")) return TextRole::title;
   if (endsWith("timer")) return TextRole::timer;
   return TextRole::body;
+}
+
+TextRole textRoleOf(const View& view) {
+  if (const auto* field = dynamic_cast<const TextField*>(&view); field && field->textRole) return *field->textRole;
+  return textRoleByName(view.identifier());
 }
 
 }  // namespace ui

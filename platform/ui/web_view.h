@@ -1,16 +1,32 @@
 #pragma once
 // Web views: a page shown by address. The model renders nothing; it keeps the address of the
-// last request loaded (url()) for a renderer (the desktop presenter) to show.
+// last request loaded (url()) for a renderer (the desktop presenter, the simulated machine) to
+// show, and the page's side of the conversation goes through a WebPageEngine the renderer
+// attaches.
 //
 // Promises:
 //  - load(request) takes any address as it stands (no check, no repair): the view shows that
 //    page until the next load. Visibility is the caller's (setHidden), never changed by a load.
 //  - Playback: a loaded page plays its media until another page replaces it; "about:blank" (and
 //    an empty address) plays nothing, so loading it stops playback.
+//  - Script messages: a page posts with window.webkit.messageHandlers.NAME.postMessage(body);
+//    the engine hands each to receiveScriptMessage(), which calls the handler added under NAME
+//    (none: dropped). Handlers are the view's until removed.
+//  - evaluateJavaScript(): `done` runs once, on the main queue, never inside the call; with no
+//    engine attached it gets the error kNoPageError.
+//  - Navigation: the engine asks decideNavigation() before it leaves the page shown (the main
+//    frame or a sub-frame); without a decider every navigation is allowed. pageDidFinish() and
+//    pageDidFail() are the engine's reports; committedUrl() is the main frame's address after the
+//    last commit ("" before one).
 //  - Main queue only.
+#include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/os/value.h"
 #include "platform/ui/view.h"
 
 namespace ui {
@@ -25,10 +41,48 @@ struct UrlRequest {
 };
 
 inline constexpr const char* kBlankPageAddress = "about:blank";
+inline constexpr const char* kNoPageError = "no page is loaded";
+
+// One postMessage of the page.
+struct ScriptMessage {
+  std::string name;
+  // The posted value as JSON gives it (a posted string stays a string).
+  os::Value body;
+  // The address of the frame that posted, and whether it is the main frame.
+  std::string frameUrl;
+  bool isMainFrame = true;
+};
+
+struct NavigationAction {
+  std::string url;
+  bool isMainFrame = true;
+  // A link the person followed, not a script's or a redirect's.
+  bool userInitiated = false;
+};
+
+enum class NavigationPolicy { allow, cancel };
+
+// The result of a script: its value as JSON gives it, or an error text.
+struct ScriptResult {
+  std::optional<os::Value> value;
+  std::string error;
+  bool ok() const { return error.empty(); }
+};
+
+class WebView;
+
+// The renderer's engine for one view: it shows the pages the view loads and runs their scripts.
+class WebPageEngine {
+ public:
+  virtual ~WebPageEngine() = default;
+  // Runs `script` in the page's main frame; `done` on the main queue, once.
+  virtual void evaluate(const std::string& script, std::function<void(ScriptResult)> done) = 0;
+};
 
 class WebView : public View {
  public:
   using View::View;
+  ~WebView() override;
   static std::shared_ptr<WebView> make(Rect frame = {}) { return std::make_shared<WebView>(frame); }
 
   void load(UrlRequest request);
@@ -44,10 +98,38 @@ class WebView : public View {
 
   // Media may start without a user gesture.
   bool mediaPlaysWithoutUserAction = true;
+  // Whether the page may read local files (file: addresses and their sub-resources).
+  bool allowsFileAccess = false;
+
+  // Script messages under `name` go to `handler`; a second add under a name replaces the first.
+  void addScriptMessageHandler(const std::string& name, std::function<void(const ScriptMessage&)> handler);
+  void removeScriptMessageHandler(const std::string& name);
+  std::vector<std::string> scriptMessageHandlerNames() const;
+  void evaluateJavaScript(const std::string& script, std::function<void(ScriptResult)> done);
+
+  std::function<NavigationPolicy(const NavigationAction&)> navigationDecider;
+  std::function<void(const std::string& url)> didFinishNavigation;
+  std::function<void(const std::string& url, const std::string& error)> didFailNavigation;
+
+  // The engine's side.
+  void attachEngine(WebPageEngine* engine) { engine_ = engine; }
+  void detachEngine(WebPageEngine* engine) {
+    if (engine_ == engine) engine_ = nullptr;
+  }
+  WebPageEngine* engine() const { return engine_; }
+  void receiveScriptMessage(const ScriptMessage& message);
+  NavigationPolicy decideNavigation(const NavigationAction& action) const;
+  void pageDidCommit(const std::string& url) { committedUrl_ = url; }
+  void pageDidFinish(const std::string& url);
+  void pageDidFail(const std::string& url, const std::string& error);
+  const std::string& committedUrl() const { return committedUrl_; }
 
  private:
   UrlRequest request_;
   int loads_ = 0;
+  std::map<std::string, std::function<void(const ScriptMessage&)>> handlers_;
+  WebPageEngine* engine_ = nullptr;
+  std::string committedUrl_;
 };
 
 }  // namespace ui

@@ -235,7 +235,7 @@ TEST_F(ControllersTest, ARelaunchStartsWithNoControllerMade) {
   focusPreferencesVcObj = std::make_shared<ui::ViewController>();
   blockedUrlsVcObj = std::make_shared<ui::ViewController>();
   std::weak_ptr<ViewController> old = mainViewControllerObj();
-  EXPECT_EQ(heldControllers().size(), 32u);
+  EXPECT_EQ(heldControllers().size(), 34u);
 
   ASSERT_TRUE(h.restart());
   EXPECT_EQ(heldControllers(), std::vector<std::string>{});
@@ -281,7 +281,8 @@ TEST_F(ControllersTest, WithoutItsScreenTheWindowShowsEmptyAndTheApplicationStil
   EXPECT_EQ(h.platformOperations("activate").size(), 1u);
 }
 
-TEST(AbortingFocusModeVcReset, TakesTheLastTypeThatIsOn) {
+// The screen starts its wait, so it needs the machine.
+TEST_F(ControllersTest, AbortingFocusModeVcResetTakesTheLastTypeThatIsOn) {
   struct Case {
     const char* what;
     std::vector<focusTypeEntry> types;
@@ -329,6 +330,8 @@ TEST_F(ControllersTest, ThePomodoroListIsRefilledOnlyWhileTheLoadedWindowShowsIt
        [&] {
          wc->setContentViewController(screen);
          wc->showWindow();
+         // Loading the screen sets the flag; as it stood before.
+         isPomodoroWindowLodded = false;
        },
        {"stale"}},
       {"hidden",
@@ -347,6 +350,9 @@ TEST_F(ControllersTest, ThePomodoroListIsRefilledOnlyWhileTheLoadedWindowShowsIt
   };
   for (const Step& s : steps) {
     s.change();
+    // Each showing refills the list itself; only the refill asked for here is looked at.
+    screen->popUpBtnFocusType->removeAllItems();
+    screen->popUpBtnFocusType->addItem("stale");
     resetPomodoroVcFocusListIfNeeded();
     EXPECT_EQ(screen->popUpBtnFocusType->itemTitles(), s.items) << s.what;
   }

@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "platform/desktop/renderer.h"
+#include "platform/desktop/web_engine.h"
+#include "platform/os/notifications.h"
 #include "platform/os/runloop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/backend.h"
@@ -26,6 +28,7 @@ class DesktopHost : public linuxtest::ExecutorHost, public ui::Backend {
     bundle_.resourcesPath = QUORVEL_RESOURCES_DIR;
   }
   const os::Bundle& bundle() const override { return bundle_; }
+  os::NotificationCenter& defaultCenter() override { return defaultCenter_; }
   std::vector<ui::Screen> screens() override { return {ui::Screen{1, ui::Rect(0, 0, 1920, 1080)}}; }
   int runModalAlert(ui::Alert&) override { return -1; }
   void beginSheetAlert(ui::Alert&, ui::Window&, std::function<void(int)>) override {}
@@ -35,6 +38,7 @@ class DesktopHost : public linuxtest::ExecutorHost, public ui::Backend {
 
  private:
   os::Bundle bundle_;
+  os::NotificationCenter defaultCenter_;
 };
 
 // Pixels in `rect` (widget coordinates) that differ from the colour at `reference`.
@@ -45,6 +49,13 @@ inline int pixelsUnlike(const QImage& image, QRect rect, QPoint reference) {
     for (int x = rect.left(); x <= rect.right(); ++x)
       if (image.pixel(x, y) != bg) ++count;
   return count;
+}
+
+// The view's frame in the pixels of its window as drawn (the model's origin is bottom-left).
+inline QRect pixelsOf(const ui::Window& window, const ui::View& view) {
+  ui::Rect f = view.frameInWindow();
+  double height = window.frame().height();
+  return QRect(int(f.minX()), int(height - f.maxY()), int(f.width()), int(f.height()));
 }
 
 // Counts the paint events of every widget while it lives.
@@ -62,15 +73,28 @@ class PaintEvents : public QObject {
 };
 
 // One QApplication for the whole program, made off screen before the first test needs it.
+// The test program's one QApplication, made by the first test that needs it.
+inline QApplication*& testApplication() {
+  static QApplication* app = nullptr;
+  return app;
+}
+
 inline void ensureQt() {
   static int argc = 1;
   static char name[] = "test_desktop";
   static char* argv[] = {name, nullptr};
-  static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    return new QApplication(argc, argv);
-  }();
-  (void)app;
+  if (testApplication()) return;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  desktop::prepareWebEngine();
+  testApplication() = new QApplication(argc, argv);
+}
+
+// After the last test (a global test environment's tear-down): Qt WebEngine stops its Chromium
+// when the QApplication goes; a process that ends with the engine still running frees memory under
+// its threads' feet.
+inline void endQt() {
+  delete testApplication();
+  testApplication() = nullptr;
 }
 
 class DesktopTest : public ::testing::Test {

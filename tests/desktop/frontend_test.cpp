@@ -202,6 +202,29 @@ TEST_F(FrontEndPanels, ClosingTheDialogCancels) {
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+TEST_F(FrontEndPanels, AFolderPanelChoosesTheFolderUnderItsPrompt) {
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Exports")));
+  const QString exports = QDir(dir.filePath(QStringLiteral("Exports"))).absolutePath();
+  auto panel = ui::OpenPanel::make();
+  panel->canChooseFiles = false;
+  panel->canChooseDirectories = true;
+  panel->directory = dir.path().toStdString();
+  panel->prompt = "Export";
+  QString accept;
+  whileRunning([&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    accept = dialog->labelText(QFileDialog::Accept);
+    dialog->selectFile(exports);
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  auto guard = session.guardNestedLoop();
+  EXPECT_EQ(panel->runModal(), ui::ModalResponse::ok);
+  guard->invalidate();
+  EXPECT_EQ(panel->paths(), std::vector<std::string>{exports.toStdString()});
+  EXPECT_EQ(accept, "Export");
+}
+
 class FrontEndScreens : public FrontEndTest {
  protected:
   void runMainQueue() {

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include "app/controls/CToggleButton.h"
 #include "platform/ui/control.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/event.h"
@@ -215,6 +216,20 @@ TEST_F(InputTest, ClickOnAPlainViewReachesItOnceInModelCoordinates) {
   click(w, QPoint(1, 1), Qt::RightButton);
   mouse(w, QEvent::MouseButtonPress, QPoint(1, 1), Qt::MiddleButton);
   EXPECT_EQ(view->log, "down(60,130x2)up(60,130)rdown(51,149)rup");
+}
+
+TEST_F(InputTest, AClickOnAPaintedSwitchFlipsTheModelOnceWithOneToggleNotice) {
+  auto toggle = app::CToggleButton::make();
+  toggle->setFrameOrigin({20, 20});
+  window->contentView()->addSubview(toggle);
+  int toggles = 0;
+  host.defaultCenter().addObserver(app::CToggleButton::toggleNotification, nullptr,
+                                   [&](const os::Notification&) { ++toggles; });
+  render();
+  click(widgetOf(*toggle), QPoint(8, 8));  // on the knob
+  EXPECT_TRUE(toggle->isOn());
+  EXPECT_EQ(toggles, 1);
+  host.defaultCenter().removeAllObservers();
 }
 
 TEST_F(InputTest, ClickOnARenderedButtonPerformsOnce) {

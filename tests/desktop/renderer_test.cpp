@@ -6,7 +6,10 @@
 #include <QMovie>
 #include <QPixmap>
 
+#include "platform/desktop/style.h"
 #include "platform/ui/control.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/window.h"
 #include "tests/desktop/desktop_fixture.h"
 
 namespace desktoptest {
@@ -175,6 +178,47 @@ TEST_F(RendererTest, ImageViewsShowBundleImagesAndGifsPlayAsMovies) {
   EXPECT_EQ(movie->state(), QMovie::Running);
   EXPECT_EQ(renderer.widgetFor(*missing)->findChild<QMovie*>(), nullptr);
   EXPECT_EQ(pixelsUnlike(image, QRect(100, 80, 20, 20), background), 0);
+}
+
+// The status menu's play and stop images are drawn here, in the text colour as templates are;
+// other system images show nothing.
+TEST_F(RendererTest, ThePlayAndStopSystemImagesAreDrawnOthersShowNothing) {
+  auto window = shownWindow(ui::Rect(0, 0, 200, 100));
+  struct Case {
+    const char* name;
+    bool drawn;
+  } cases[] = {{"NSTouchBarPlayTemplate", true}, {"NSTouchBarRecordStopTemplate", true}, {"NSNoSuchImage", false}};
+  std::vector<std::shared_ptr<ui::ImageView>> views;
+  for (const Case& c : cases) {
+    auto view = std::make_shared<ui::ImageView>(ui::Rect(40 * static_cast<double>(views.size()), 0, 16, 16));
+    view->setImage(ui::Image::system(c.name));
+    window->contentView()->addSubview(view);
+    views.push_back(view);
+  }
+  QImage image = renderer.render(*window)->grab().toImage();
+  const QPoint background(199, 0);
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const QRect where(40 * static_cast<int>(i), 84, 16, 16);
+    EXPECT_EQ(pixelsUnlike(image, where, background) > 0, cases[i].drawn);
+  }
+  // The stop square fills its middle, the play triangle leaves its right-hand corners clear.
+  EXPECT_EQ(QColor(image.pixel(48, 92)).rgb() & 0xFFFFFF, desktop::houseStyle().text.rgb() & 0xFFFFFF);
+  EXPECT_EQ(image.pixel(12, 86), image.pixel(background));
+}
+
+// A menu's window takes the house menu colour with a hairline border, whatever its own colour.
+TEST_F(RendererTest, AMenuWindowTakesTheHouseMenuLook) {
+  auto menu = std::make_shared<ui::Menu>();
+  auto item = std::make_shared<ui::MenuItem>();
+  item->view = ui::View::make(ui::Rect(0, 0, 120, 60));
+  menu->addItem(item);
+  menu->popUp(ui::Point{0, 0});
+  menu->window()->backgroundColor = ui::Color::systemRed();
+  QImage image = renderer.render(*menu->window())->grab().toImage();
+  EXPECT_EQ(QColor(image.pixel(60, 30)), desktop::houseStyle().menuBackground);
+  EXPECT_EQ(QColor(image.pixel(0, 30)), desktop::houseStyle().controlBorder);
+  menu->close();
 }
 
 TEST_F(RendererTest, BoxesAndLayersPaintTheirColours) {

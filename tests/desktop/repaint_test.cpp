@@ -14,7 +14,6 @@
 #include "app/shared/controllers.h"
 #include "app/shared/state.h"
 #include "platform/desktop/presenter.h"
-#include "platform/os/value.h"
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/support/day.h"
 #include "tests/support/harness.h"
@@ -107,14 +106,11 @@ TEST_F(RepaintTest, AScreenThatDoesNotChangeIsNotPaintedAgain) {
        }},
       {"shut-off cover", app::CURRENTSTATE::_SHUTOFFMAC_,
        [this] {
-         launchUsedBefore(
-             at("2024-01-02 20:59:50"), settings(), "2024-01-02 07:30:00", [](support::Harness& machine) {
-               // The evening's screens are done: the night shows its cover only.
-               for (const char* key : {app::kUserdefaultsFocusSummaryShowedTillDate,
-                                       app::kUserdefaultsEveningHabitsShowedTillDate})
-                 machine.defaults().set(key, os::Value::date(support::at("2024-01-03 07:30:00")));
-             });
-         h->advance(20);
+         // No evening routine: the focus summary's Continue puts up the shut-off cover.
+         launchUsedBefore(at("2024-01-02 20:59:50"), settings(), "2024-01-02 07:30:00");
+         h->advance(15);
+         ASSERT_EQ(h->driver().click("btnContinue"), "");
+         h->advance(5);
        }},
   };
   for (const Case& c : cases) {

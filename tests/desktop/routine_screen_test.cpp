@@ -52,12 +52,7 @@ class RoutineScreenTest : public support::DayOfUseTest {
     QWidget* top = renderer->render(blocking());
     return top->grab().toImage();
   }
-  // The view's frame in the drawn window's pixels (the model's origin is bottom-left).
-  QRect pixels(const ui::View& view) {
-    ui::Rect f = view.frameInWindow();
-    double height = blocking().frame().height();
-    return QRect(int(f.minX()), int(height - f.maxY()), int(f.width()), int(f.height()));
-  }
+  QRect pixels(const ui::View& view) { return desktoptest::pixelsOf(blocking(), view); }
 
   std::unique_ptr<desktop::Renderer> renderer = std::make_unique<desktop::Renderer>();
 };

@@ -65,7 +65,7 @@ std::vector<Drawn> texts(ui::Window& window, desktop::Renderer& renderer) {
     bool inList = false;
     for (const ui::View* up = v.superview(); up; up = up->superview()) inList |= dynamic_cast<const ui::TableView*>(up) != nullptr;
     Drawn d{v.identifier() + " \"" + v.displayText().substr(0, 40) + "\"", {}, {}, 0,
-            inList ? ui::TextRole::body : ui::textRoleByName(v.identifier()), v.frameInWindow()};
+            inList ? ui::TextRole::body : ui::textRoleOf(v), v.frameInWindow()};
     auto* label = qobject_cast<QLabel*>(widget);
     if (!label) label = widget->findChild<QLabel*>();
     if (label) {
@@ -106,8 +106,9 @@ std::vector<ui::Rect> panels(ui::Window& window) {
 
 TEST(ScreenFitTest, EveryTextFitsReadsAtADistanceAndNoPanelCoversIt) {
   desktoptest::ensureQt();
-  const std::vector<std::string> routine = {"welcome",         "morning-list", "habit-timer", "habit-finished",
-                                            "next-habit-quiz", "log-quantity", "break-start"};
+  const std::vector<std::string> routine = {"welcome",      "morning-list", "habit-timer", "habit-finished",
+                                            "next-habit-quiz", "log-quantity", "break-start", "shut-off",
+                                            "shut-off-emergency"};
   for (QSize size : {QSize(1920, 1080), QSize(1366, 768)}) {
     SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
     screenshots::Options options;

@@ -21,8 +21,17 @@ TEST(ScreenshotsTest, EveryScreenIsReachedAndDrawnAtTheScreenSize) {
       {"habit-timer", "_MORNING_HABIT_/_RUNNING_"}, {"habit-finished", "_MORNING_HABIT_/_FINISHED_"},
       {"next-habit-quiz", "_MORNING_HABIT_/_FINISHED_"}, {"log-quantity", "_MORNING_HABIT_/_FINISHED_"},
       {"abort-count-down", "_ABORT_/_FINISHED_"},   {"abort-reason", "_ABORT_/_FINISHED_"},
+      {"password-gate", "_MORNING_HABIT_/_READY_"},
+      {"quit-count-down", "_NOTHING_/_READY_"},     {"quit-reason", "_NOTHING_/_READY_"},
+      {"status-menu", "_NOTHING_/_READY_"},         {"focus-start", "_NOTHING_/_READY_"},
+      {"focus-abort", "_NOTHING_/_READY_"},         {"focus-completed", "_NOTHING_/_READY_"},
+      {"discourage-default", "_NOTHING_/_READY_"},
+      {"pomodoro", "_NOTHING_/_READY_"},
+      {"preferences-password", "_NOTHING_/_READY_"},
+      {"preferences-settings", "_NOTHING_/_READY_"},
+      {"preferences-focus-types", "_NOTHING_/_READY_"},
       {"break-start", "_ACTIVITY_/_READY_"},        {"focus-summary", "_FOCUS_SUMMARY_/_READY_"},
-      {"shut-off", "_SHUTOFFMAC_/_READY_"},
+      {"shut-off", "_SHUTOFFMAC_/_RUNNING_"},       {"shut-off-emergency", "_SHUTOFFMAC_/_RUNNING_"},
   };
   screenshots::Options options;
   options.screenSize = QSize(1024, 768);

@@ -15,11 +15,14 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QVariantAnimation>
 #include <functional>
 #include <string>
 
+#include "app/controls/CToggleButton.h"
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/style.h"
+#include "platform/desktop/web_engine.h"
 #include "platform/ui/control.h"
 #include "platform/ui/popup.h"
 #include "platform/ui/table_view.h"
@@ -120,6 +123,23 @@ TEST_F(ViewRenderersTest, RoutineScreenHasABigTitleAQuietSubtitleAndOneMainButto
   title->setFont(ui::Font::system(14));
   renderer.render(*window);
   EXPECT_EQ(widget<QLabel>(*title)->font().pixelSize(), 14);
+}
+
+TEST_F(ViewRenderersTest, ATextFieldsOwnRoleWinsOverItsName) {
+  auto window = shownWindow(ui::Rect(0, 0, 440, 100));
+  auto named = ui::TextField::label("00:10");
+  named->setIdentifier("lblSeconds");
+  named->setFrame(ui::Rect(0, 0, 200, 50));
+  auto timer = ui::TextField::label("00:10");
+  timer->setIdentifier("lblSeconds");
+  timer->setFrame(ui::Rect(220, 0, 200, 50));
+  timer->textRole = ui::TextRole::timer;
+  window->contentView()->addSubview(named);
+  window->contentView()->addSubview(timer);
+  renderer.render(*window);
+  const desktop::Style& style = desktop::houseStyle();
+  EXPECT_EQ(widget<QLabel>(*named)->font().pixelSize(), static_cast<int>(style.bodySize));
+  EXPECT_EQ(widget<QLabel>(*timer)->font().pixelSize(), static_cast<int>(style.titleSize));
 }
 
 TEST_F(ViewRenderersTest, ARoleFontShrinksToFitItsFrame) {
@@ -420,22 +440,27 @@ TEST_F(ViewRenderersTest, TableShowsItsRowsAndAClickOnARowSelectsIt) {
   EXPECT_EQ(image.pixel(290, 28 + 12), image.pixel(290, 28 + 48 + 12));
 }
 
-TEST_F(ViewRenderersTest, WebViewIsAQuietPanelNamingTheAddressAsPlainText) {
+TEST_F(ViewRenderersTest, AWebViewWhoseEngineCannotStartIsAQuietPanelNamingTheAddress) {
+  desktop::useWebEngineModule("/nonexistent/quorvel-webengine.so");
   auto window = shownWindow(ui::Rect(0, 0, 400, 200));
   auto web = ui::WebView::make(ui::Rect(0, 0, 400, 200));
   window->contentView()->addSubview(web);
   web->load("https://example.com/<b>watch</b>");
   QImage image = draw(*window);
-  auto* panel = widget<QLabel>(*web);
+  QWidget* shown = renderer.widgetFor(*web);
+  ASSERT_NE(shown, nullptr);
+  auto* panel = shown->findChild<QLabel*>();
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->textFormat(), Qt::PlainText);
   EXPECT_EQ(panel->text(), "https://example.com/<b>watch</b>");
   EXPECT_EQ(image.pixelColor(30, 30), desktop::houseStyle().webPanel);
+  EXPECT_EQ(web->engine(), nullptr);
 
   web->load(ui::kBlankPageAddress);
   renderer.render(*window);
   EXPECT_EQ(panel->text(), "");
-  EXPECT_EQ(renderer.widgetFor(*web), panel);
+  EXPECT_EQ(renderer.widgetFor(*web), shown);
+  desktop::useWebEngineModule("");
 }
 
 // Draws a solid 20 x 10 image into files the image views show.
@@ -639,6 +664,47 @@ TEST_F(ViewRenderersTest, ARefreshWithoutModelChangesRestylesNothing) {
   qApp->removeEventFilter(&counter);
   ASSERT_FALSE(counter.changed.empty());
   for (QObject* o : counter.changed) EXPECT_EQ(o, renderer.widgetFor(*label));
+}
+
+TEST_F(ViewRenderersTest, ASwitchIsOnePaintedWidgetThatEasesItsKnobAcrossInTheHouseColours) {
+  auto window = shownWindow(ui::Rect(0, 0, 120, 60));
+  auto toggle = app::CToggleButton::make();
+  toggle->setFrameOrigin({40, 20});  // Qt: x 40...74, y 24...40
+  window->contentView()->addSubview(toggle);
+  const desktop::Style& style = desktop::houseStyle();
+  auto near = [](QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12 &&
+           std::abs(a.blue() - b.blue()) < 12;
+  };
+  const QPoint offKnob(48, 32), onKnob(66, 32), topEdge(57, 25);
+
+  QImage off = draw(*window);
+  auto* widget = renderer.widgetFor(*toggle);
+  ASSERT_TRUE(widget);
+  EXPECT_TRUE(widget->findChildren<QWidget*>().isEmpty());  // the track and the knob are painted
+  EXPECT_EQ(renderer.widgetFor(toggle->knobView()), nullptr);
+  EXPECT_TRUE(near(off.pixelColor(topEdge), style.controlBorder))
+      << off.pixelColor(topEdge).name().toStdString();
+  EXPECT_TRUE(near(off.pixelColor(onKnob), style.controlBackground));
+  EXPECT_TRUE(near(off.pixelColor(offKnob), Qt::white));
+
+  toggle->setIsOn(true);  // the model is there at once; the widget starts where it was
+  QImage start = draw(*window);
+  EXPECT_EQ(start, off);
+  auto* animation = widget->findChild<QVariantAnimation*>();
+  ASSERT_TRUE(animation);
+  EXPECT_EQ(animation->duration(), 300);
+  animation->setCurrentTime(150);
+  QImage halfway = widget->window()->grab().toImage();
+  // Halfway the outline is turning from the border grey to the accent.
+  EXPECT_FALSE(near(halfway.pixelColor(topEdge), style.controlBorder));
+  EXPECT_FALSE(near(halfway.pixelColor(topEdge), style.accent));
+  EXPECT_NE(halfway, off);
+  animation->setCurrentTime(300);
+  QImage on = widget->window()->grab().toImage();
+  EXPECT_TRUE(near(on.pixelColor(offKnob), style.accent)) << on.pixelColor(offKnob).name().toStdString();
+  EXPECT_TRUE(near(on.pixelColor(onKnob), Qt::white));
+  EXPECT_TRUE(near(on.pixelColor(topEdge), style.accent));
 }
 
 }  // namespace

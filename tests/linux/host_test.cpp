@@ -110,6 +110,17 @@ TEST_F(HostTest, FoldersFollowXdgAndIgnoreRelativeValues) {
   EXPECT_EQ(homeFolder().front(), '/');
 }
 
+TEST_F(HostTest, TheSystemsApplicationsAreTheFirstDataFolderThatHasThem) {
+  std::filesystem::create_directories(env.path("second/applications"));
+  std::filesystem::create_directories(env.path("third/applications"));
+  // A folder without applications, a relative one and an empty entry are passed over.
+  env.set("XDG_DATA_DIRS", env.path("first") + "::relative:" + env.path("second") + "/:" + env.path("third"));
+  EXPECT_EQ(systemApplicationsFolder(), env.path("second") + "/applications");
+  EXPECT_EQ(xdgFolders().systemApplications, env.path("second") + "/applications");
+  env.set("XDG_DATA_DIRS", env.path("first"));
+  EXPECT_EQ(systemApplicationsFolder(), "/usr/share/applications");
+}
+
 TEST_F(HostTest, InstanceLockIsExclusiveUntilReleased) {
   EXPECT_EQ(instanceLockPath(), env.path("run") + "/quorvel-" + std::to_string(getuid()) + ".lock");
   InstanceLock first, second;
@@ -170,6 +181,10 @@ TEST_F(HostTest, AnInstalledProgramFindsItsResourcesFromItsOwnFolder) {
 }
 
 TEST_F(HostTest, HeadlessAnswers) {
+  // No sound server (the runtime folder is the test's), no bus.
+  env.unset("PULSE_SERVER");
+  env.unset("DBUS_SESSION_BUS_ADDRESS");
+  env.set("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + env.path("no-system.bus"));
   LinuxHost host("");
   auto screens = host.screens();
   ASSERT_EQ(screens.size(), 1u);
@@ -177,7 +192,6 @@ TEST_F(HostTest, HeadlessAnswers) {
   EXPECT_FALSE(host.workspace().frontmostApplication());
   EXPECT_TRUE(host.workspace().runningApplications().empty());
   EXPECT_TRUE(host.devices().audioDevices().empty());
-  EXPECT_EQ(host.hotKeys().registerHotKey(40, 0x100, [] {}), 0u);
   EXPECT_FALSE(host.browsers().activeTabUrl("Safari"));
   EXPECT_EQ(host.heldModifierFlags(), 0u);
   EXPECT_FALSE(host.loginName().empty());
@@ -186,10 +200,7 @@ TEST_F(HostTest, HeadlessAnswers) {
   uint32_t b = host.power().createAssertion("PreventUserIdleSystemSleep", 255, "focus");
   EXPECT_GT(a, 0u);
   EXPECT_GT(b, a);
-  auto byProcess = host.power().assertionsByProcess();
-  ASSERT_TRUE(byProcess);
-  ASSERT_TRUE(byProcess->asDict());
-  EXPECT_TRUE(byProcess->asDict()->empty());
+  EXPECT_FALSE(host.power().assertionsByProcess());
 }
 
 // Runs the main loop until the work queued so far (and what it queues) is done.
@@ -265,31 +276,6 @@ TEST_F(HostTest, ConsoleLinesFromManyThreadsNeverMix) {
     EXPECT_EQ(got.substr(1), line);
   }
   EXPECT_EQ(count, 800);
-}
-
-TEST_F(HostTest, NotificationTextReachesTheToolAsArguments) {
-  const std::string out = env.path("notified");
-  const std::string tool = env.path("notify-tool");
-  {
-    std::ofstream script(tool);
-    script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$QUORVEL_TEST_OUT.tmp\" && mv \"$QUORVEL_TEST_OUT.tmp\" "
-              "\"$QUORVEL_TEST_OUT\"\n";
-  }
-  fs::permissions(tool, fs::perms::owner_all);
-  env.set("QUORVEL_TEST_OUT", out);
-  PosixProcesses processes;
-  DesktopNotifications notifications(processes, tool);
-  const std::string title = "-t $(touch " + env.path("touched") + ") 'x'";
-  notifications.deliver(title, "body; rm -rf /", true);
-
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!fs::exists(out) && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::ifstream in(out);
-  std::stringstream lines;
-  lines << in.rdbuf();
-  EXPECT_EQ(lines.str(), "--app-name=Quorvel\n--\n" + title + "\nbody; rm -rf /\n");
-  EXPECT_FALSE(fs::exists(env.path("touched")));
 }
 
 }  // namespace

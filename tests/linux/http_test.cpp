@@ -12,22 +12,11 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-// Debian's cpp-httplib is a compiled library; its header must see the options it was built with.
-// (The pkg-config flags define them too, when the build takes them from there.)
-#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
-#define CPPHTTPLIB_OPENSSL_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_ZLIB_SUPPORT
-#define CPPHTTPLIB_ZLIB_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_BROTLI_SUPPORT
-#define CPPHTTPLIB_BROTLI_SUPPORT
-#endif
-#include <httplib.h>
 
 #include "platform/linux/linux_host.h"
 #include "platform/os/network.h"
 #include "tests/linux/linux_test_env.h"
+#include "tests/linux/loopback_http.h"
 
 namespace linuxhost {
 namespace {

@@ -155,6 +155,22 @@ TEST_F(LaunchAgentsTest, EachOperationsArguments) {
   EXPECT_TRUE(fs::exists(unitFile()));
 }
 
+TEST_F(LaunchAgentsTest, UninstallingDisablesTheUnitAndRemovesItsFile) {
+  SystemdLaunchAgents agents(processes, exe, systemctl);
+  agents.load(plist, true);
+  ASSERT_TRUE(fs::exists(unitFile()));
+  fs::remove(env.path("calls"));
+  agents.uninstall(plist);
+  EXPECT_EQ(calls(), (Calls{{"--user", "disable", "--now", "--no-block", "app.quorvel.Quorvel.service"},
+                            {"--user", "daemon-reload"}}));
+  EXPECT_FALSE(fs::exists(unitFile()));
+  // The property list is not ours to remove; a second uninstall finds no unit and reloads nothing.
+  EXPECT_TRUE(fs::exists(plist));
+  fs::remove(env.path("calls"));
+  agents.uninstall(plist);
+  EXPECT_EQ(calls(), (Calls{{"--user", "disable", "--now", "--no-block", "app.quorvel.Quorvel.service"}}));
+}
+
 TEST_F(LaunchAgentsTest, SystemctlFromThePath) {
   env.set("PATH", "relative/bin:" + env.path("bin") + ":/usr/bin:/bin");
   EXPECT_EQ(findInPath("systemctl"), systemctl);

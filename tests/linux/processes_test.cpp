@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +10,9 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
+
+#include "platform/os/files.h"
 
 #include "tests/linux/linux_test_env.h"
 
@@ -112,6 +116,67 @@ TEST_F(ProcessesTest, DetachedChildGetsTheEnvironmentWithTheChanges) {
   ASSERT_TRUE(testing::eventually([&] { return fs::exists(out); }));
   EXPECT_EQ(testing::readFile(out),
             "QUORVEL_TEST_ADDED=a b\nQUORVEL_TEST_KEPT=kept\nQUORVEL_TEST_REPLACED=new\n");
+}
+
+// A pid that certainly belonged to a process that is gone: a child, exited and reaped.
+int deadPid() {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST_F(ProcessesTest, IsRunningTellsALiveProcessFromAGoneOne) {
+  EXPECT_TRUE(processes.isRunning(::getpid()));
+  EXPECT_TRUE(processes.isRunning(1));  // another user's process still counts
+  EXPECT_FALSE(processes.isRunning(deadPid()));
+  EXPECT_FALSE(processes.isRunning(0));
+}
+
+// The start-up sweep with this host's own process check, on the leftovers a kill can leave.
+TEST_F(ProcessesTest, StaleTemporaryFilesOfGoneWritersAreSweptAndNothingElse) {
+  const std::string dead = std::to_string(deadPid());
+  const std::string live = std::to_string(::getpid());
+  const std::string folder = env.path("support");
+  fs::create_directories(folder);
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {".qvrlStats.csv.tmp-" + dead + "-0-123456", true},
+      {".prefs.plist.tmp-" + dead + "-17-9", true},
+      {".qvrlStats.csv.tmp-" + live + "-0-123456", false},  // still being written
+      {"qvrlStats.csv.tmp-" + dead + "-0-123456", false},   // not hidden: a user's file
+      {".qvrlStats.csv.tmp-" + dead + "-0", false},
+      {".qvrlStats.csv.tmp-" + dead + "-0-1.bak", false},
+      {".qvrlStats.csv.tmp-" + dead + "-x-1", false},
+      {".tmp-" + dead + "-0-1", false},
+      {".notes.tmp", false},
+      {"qvrlStats.csv", false},
+  };
+  for (const Case& c : cases) std::ofstream(folder + "/" + c.name) << "partial";
+  const std::string folderOfOurForm = ".dir.tmp-" + dead + "-0-1";
+  fs::create_directory(folder + "/" + folderOfOurForm);
+
+  os::FileSystem files;
+  std::vector<std::string> reported;
+  files.setObserver([&](os::FileSystem::Change change, const std::string& path, std::string_view) {
+    if (change == os::FileSystem::Change::Removed) reported.push_back(os::lastPathComponent(path));
+  });
+  const int removed = files.removeStaleTemporaries(folder, [this](int pid) { return processes.isRunning(pid); });
+
+  int expected = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fs::exists(folder + "/" + c.name), !c.removed);
+    expected += c.removed ? 1 : 0;
+  }
+  EXPECT_TRUE(fs::is_directory(folder + "/" + folderOfOurForm));
+  EXPECT_EQ(removed, expected);
+  EXPECT_EQ(reported.size(), static_cast<size_t>(expected));
+  EXPECT_EQ(files.removeStaleTemporaries(env.path("missing"), [](int) { return false; }), 0);
 }
 
 }  // namespace

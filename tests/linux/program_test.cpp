@@ -1,7 +1,7 @@
 // The built program itself, run as a child process with its own HOME and XDG folders and no
 // display (so without windows) unless a test starts an X server of its own: how it ends on a
-// termination signal, and what a second start does (says so, and brings the running one's
-// screen to the front).
+// termination signal, what a second start does (says so, and brings the running one's screen to
+// the front), and that a screen it puts over the desktop takes the keyboard.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -20,11 +21,14 @@
 #include <string>
 #include <vector>
 
-#include <xcb/xcb.h>
-
 #include "platform/linux/linux_host.h"
+#include "platform/os/date.h"
 #include "platform/os/defaults.h"
+#include "platform/os/files.h"
+#include "platform/os/value.h"
+#include "tests/linux/bridge_test_support.h"
 #include "tests/linux/linux_test_env.h"
+#include "tests/linux/x_server.h"
 
 namespace linuxhost {
 namespace {
@@ -45,9 +49,11 @@ double secondsSince(Clock::time_point start) {
 }
 
 // One run of the program; its standard output and error go to files. Killed if still running at the end.
+// A `launcher` (a command and its arguments) runs the program in its place.
 class Program {
  public:
-  Program(const std::vector<std::string>& environment, const std::string& outputs)
+  Program(const std::vector<std::string>& environment, const std::string& outputs,
+          std::vector<std::string> launcher = {})
       : out_(outputs + ".out"), err_(outputs + ".err") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -59,9 +65,12 @@ class Program {
     std::vector<char*> envp;
     for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(QUORVEL_BINARY), nullptr};
+    launcher.push_back(QUORVEL_BINARY);
+    std::vector<char*> argv;
+    for (auto& a : launcher) argv.push_back(a.data());
+    argv.push_back(nullptr);
     started_ = Clock::now();
-    if (posix_spawn(&pid_, QUORVEL_BINARY, &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~Program() {
@@ -121,6 +130,18 @@ class ProgramTest : public ::testing::Test {
     chmod(env.path("run").c_str(), 0700);
   }
 
+  // The program's clock reads about noon whatever the hour in UTC, so that a day a test stores
+  // (begun an hour ago, shutting off within the hour) lies inside one calendar day. A whole-hour
+  // zone of the database: "Etc/GMT-5" is five hours ahead of UTC.
+  static int hoursAheadOfUtc() {
+    const time_t now = time(nullptr);
+    return 12 - static_cast<int>(now % 86400 / 3600);
+  }
+  std::string timeZone() const {
+    if (hoursAhead_ == 0) return "UTC";
+    return "Etc/GMT" + std::string(hoursAhead_ > 0 ? "-" : "+") + std::to_string(std::abs(hoursAhead_));
+  }
+
   // No display, no session bus: the program runs without windows.
   std::vector<std::string> environment(std::vector<std::string> extra = {}) const {
     std::vector<std::string> out{"HOME=" + env.path("home"),
@@ -128,7 +149,7 @@ class ProgramTest : public ::testing::Test {
                                  "XDG_DATA_HOME=" + env.path("data"),
                                  "XDG_RUNTIME_DIR=" + env.path("run"),
                                  "PATH=/usr/local/bin:/usr/bin:/bin",
-                                 "TZ=UTC",
+                                 "TZ=" + timeZone(),
                                  "LANG=C.UTF-8"};
     // A sanitizer build's settings reach the program too.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
@@ -137,6 +158,45 @@ class ProgramTest : public ::testing::Test {
     return out;
   }
   std::string defaultsFile() const { return env.path("config/quorvel/app.quorvel.Quorvel.plist"); }
+  std::string defaultsFolder() const { return env.path("config/quorvel"); }
+  // Puts `bytes` where the program reads its defaults, with `mode`.
+  void putDefaults(const std::string& bytes, mode_t mode) {
+    fs::create_directories(defaultsFolder());
+    ASSERT_TRUE(os::FileSystem().writeFile(defaultsFile(), bytes));
+    ASSERT_EQ(chmod(defaultsFile().c_str(), mode), 0);
+  }
+  // Waits until the second start-up stage has read the settings document (it prints its lists).
+  static bool startedUp(const Program& program) {
+    return testing::eventually([&] { return program.output().find("morningHabits: ") != std::string::npos; },
+                               20);
+  }
+
+  // The program's time of day "HH:MM:SS", `seconds` from now.
+  std::string clockIn(time_t seconds) const {
+    const time_t at = time(nullptr) + seconds + hoursAhead_ * 3600;
+    char text[16];
+    struct tm parts {};
+    gmtime_r(&at, &parts);
+    strftime(text, sizeof text, "%H:%M:%S", &parts);
+    return text;
+  }
+  // A day that began `began` seconds ago and shuts off `shutsOffIn` seconds from now, the morning
+  // routine (one 3-second habit) last shown `shownAgo` seconds ago, no evening routine, no breaks,
+  // no offers on top of the screens.
+  void storeDay(time_t began, time_t shutsOffIn, time_t shownAgo) {
+    const std::string settings =
+        R"({"morningHabits": [{"name": "Water", "durationSeconds": 3, "videoUrl": []}], "eveningHabits": [],
+            "breakActivities": [], "breakAfterMinutes": 600, "startTime": ")" +
+        clockIn(-began) + R"(", "shutOffTime": ")" + clockIn(shutsOffIn) + R"("})";
+    const double shown = double(time(nullptr) - shownAgo);
+    ASSERT_TRUE(os::PlistFileDefaultsStore(defaultsFile())
+                    .save({{"kUserdefaultsFirstRun", os::Value::boolean(true)},
+                           {"kUserdefaultsIsAppEnabled", os::Value::boolean(true)},
+                           {"kUserdefaultsPromptToRememberHabit", os::Value::boolean(false)},
+                           {"kUserdefaultsPomodoroModeEnabled", os::Value::boolean(false)},
+                           {"UserdefaultsLastHabitShowDate", os::Value::date(os::Date::fromSeconds(shown))},
+                           {"kUserdefaultsSelectedJson", os::Value::string(settings)}}));
+  }
 
   // The stored defaults, once the file has stood unchanged for a moment: start-up is over.
   std::map<std::string, os::Value> settledDefaults() {
@@ -158,6 +218,7 @@ class ProgramTest : public ::testing::Test {
   }
 
   testing::TempEnv env;
+  const int hoursAhead_ = hoursAheadOfUtc();
 };
 
 TEST_F(ProgramTest, ATerminationSignalEndsItAtOnceWithItsDefaultsWhole) {
@@ -202,86 +263,11 @@ TEST_F(ProgramTest, ASecondStartSaysSoAtOnce) {
   EXPECT_FALSE(first.wait(0));
 }
 
-// An X server of the test's own (Xvfb on a display it picks), and a connection to it.
-class XServer {
- public:
-  XServer() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return;
-    display_ = ":" + number;
-    connection_ = xcb_connect(display_.c_str(), nullptr);
-    if (xcb_connection_has_error(connection_)) {
-      xcb_disconnect(connection_);
-      connection_ = nullptr;
-    }
-  }
-  ~XServer() {
-    if (connection_) xcb_disconnect(connection_);
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
-
-  bool up() const { return connection_ != nullptr; }
-  const std::string& display() const { return display_; }
-  xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root; }
-
-  // A mapped window over the whole screen, raised above the others: another application in front.
-  xcb_window_t coverScreen() {
-    xcb_window_t window = xcb_generate_id(connection_);
-    const uint32_t overrideRedirect = 1;
-    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root(), 0, 0, 1280, 800, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
-                      &overrideRedirect);
-    xcb_map_window(connection_, window);
-    const uint32_t above = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    xcb_flush(connection_);
-    return window;
-  }
-  // The top mapped window on the root, none when nothing is mapped.
-  xcb_window_t topWindow() {
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root()), nullptr);
-    if (!tree) return XCB_WINDOW_NONE;
-    xcb_window_t top = XCB_WINDOW_NONE;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0 && top == XCB_WINDOW_NONE; --i) {
-      xcb_get_window_attributes_reply_t* a =
-          xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, children[i]), nullptr);
-      if (a && a->map_state == XCB_MAP_STATE_VIEWABLE) top = children[i];
-      free(a);
-    }
-    free(tree);
-    return top;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-  xcb_connection_t* connection_ = nullptr;
-};
-
 // On a display, the first run's welcome covers the screen; another application's window comes
 // over it; a second start brings the welcome back in front, through the running one's socket.
 TEST_F(ProgramTest, ASecondStartBringsTheRunningOnesScreenToTheFront) {
-  XServer x;
-  ASSERT_TRUE(x.up()) << "cannot start Xvfb (package xvfb) or connect to it";
+  testing::XServer x;
+  ASSERT_TRUE(x.up()) << x.failure();
   Program first(environment({"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb"}), env.path("first"));
   ASSERT_TRUE(first.started()) << QUORVEL_BINARY;
   ASSERT_TRUE(testing::eventually([&] { return x.topWindow() != XCB_WINDOW_NONE; }, 20))
@@ -310,6 +296,79 @@ TEST_F(ProgramTest, ASecondStartBringsTheRunningOnesScreenToTheFront) {
   EXPECT_FALSE(first.wait(0));
 }
 
+// The program's covering screens on a display of the test's own, beside another application's
+// window.
+class CoveringScreenTest : public ProgramTest {
+ protected:
+  void SetUp() override { ASSERT_TRUE(x.up()) << x.failure(); }
+  std::vector<std::string> onDisplay() const {
+    return environment({"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb"});
+  }
+  // Another application's window comes over everything and takes the keyboard.
+  xcb_window_t anotherApplicationInFront() {
+    const xcb_window_t other = x.coverScreen();
+    x.focus(other);
+    EXPECT_TRUE(testing::eventually([&] { return x.topWindow() == other; }));
+    EXPECT_EQ(x.inputFocus(), other);
+    return other;
+  }
+  // Whether `window` is the top one and has the keyboard, within a few seconds.
+  bool inFrontWithTheKeyboard(xcb_window_t window) {
+    bool inFront = testing::eventually([&] { return x.topWindow() == window; });
+    bool keyboard = testing::eventually([&] { return x.inputFocus() == window; });
+    EXPECT_TRUE(inFront) << "window " << x.topWindow() << " is in front, not the program's " << window;
+    EXPECT_TRUE(keyboard) << "window " << x.inputFocus() << " has the keyboard, not the program's " << window;
+    return inFront && keyboard;
+  }
+  // The way-out chord reaches the program, which takes its screen away from over `other`.
+  void typeTheWayOut(Program& program, xcb_window_t other) {
+    x.type(XK_Escape, {XK_Control_L, XK_Shift_L, XK_Super_L});
+    EXPECT_TRUE(testing::eventually([&] { return x.topWindow() == other; }))
+        << "the way-out chord did not reach the program";
+    EXPECT_FALSE(program.wait(0)) << program.errors();
+  }
+
+  testing::XServer x;
+};
+
+// Another application's window is in front and has the keyboard when the night begins: the
+// night's first screen comes over it and takes the keyboard.
+TEST_F(CoveringScreenTest, TheNightsFirstScreenTakesTheKeyboardFromTheApplicationInFront) {
+  // The day began an hour ago with its routine done; the night begins a few seconds after the
+  // start-up.
+  storeDay(3600, 12, 0);
+  Program program(onDisplay(), env.path("night"));
+  ASSERT_TRUE(program.started()) << QUORVEL_BINARY;
+  settledDefaults();
+  const xcb_window_t other = anotherApplicationInFront();
+
+  ASSERT_TRUE(
+      testing::eventually([&] { return x.topWindow() != other && x.topWindow() != XCB_WINDOW_NONE; }, 30))
+      << "the night's first screen did not come over the other window: " << program.errors();
+  ASSERT_TRUE(inFrontWithTheKeyboard(x.topWindow()));
+  typeTheWayOut(program, other);
+}
+
+// The morning routine's screen stays up while another window takes the keyboard during a habit;
+// the habit's end brings the screen back in front with the keyboard.
+TEST_F(CoveringScreenTest, AHabitsEndTakesTheKeyboardBackFromTheApplicationInFront) {
+  // The day began a minute ago; the routine was last shown yesterday: the list comes up at start.
+  storeDay(60, 3600, 86400);
+  Program program(onDisplay(), env.path("morning"));
+  ASSERT_TRUE(program.started()) << QUORVEL_BINARY;
+  ASSERT_TRUE(testing::eventually([&] { return x.topWindow() != XCB_WINDOW_NONE; }, 20))
+      << "the morning list did not come up: " << program.errors();
+  const xcb_window_t routine = x.topWindow();
+  ASSERT_TRUE(inFrontWithTheKeyboard(routine));
+  // Return starts the habit once the list's 30-second reflection is over.
+  sleep(31);
+  x.type(XK_Return);
+
+  const xcb_window_t other = anotherApplicationInFront();
+  ASSERT_TRUE(inFrontWithTheKeyboard(routine)) << "after the habit's end";
+  typeTheWayOut(program, other);
+}
+
 TEST_F(ProgramTest, ARelaunchedInstanceWaitsForTheOneItReplaces) {
   Program first(environment(), env.path("first"));
   ASSERT_TRUE(first.started()) << QUORVEL_BINARY;
@@ -327,6 +386,110 @@ TEST_F(ProgramTest, ARelaunchedInstanceWaitsForTheOneItReplaces) {
   relaunched.signal(SIGTERM);
   std::optional<int> status = relaunched.wait(kEndsWithin);
   EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(status);
+}
+
+// A defaults file the program cannot read is never replaced: it says so once and runs on its
+// defaults in memory. The file has mode 000, as a user would meet it. Root reads such a file all the
+// same (CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH), and CI runs as root; so as root the program runs
+// under setpriv without those two capabilities, for which mode 000 holds as for anyone else. (A
+// folder or a FIFO at the path are unreadable for root too; the store's own tests take those.)
+TEST_F(ProgramTest, AnUnreadableDefaultsFileIsLeftAsItIsAndTheProgramRunsOn) {
+  const std::string original = os::plistToBinary(os::Value::dict({{"kept", os::Value::string("as it was")}}));
+  putDefaults(original, 0000);
+  std::vector<std::string> launcher;
+  if (geteuid() == 0) {
+    launcher = {"/usr/bin/setpriv", "--inh-caps=-dac_override,-dac_read_search",
+                "--bounding-set=-dac_override,-dac_read_search"};
+  }
+  Program program(environment(), env.path("unreadable"), launcher);
+  ASSERT_TRUE(program.started()) << launcher.size();
+  ASSERT_TRUE(startedUp(program)) << program.errors();
+  ASSERT_FALSE(program.wait(0.5)) << describe(program.wait(0)) << "\n" << program.errors();
+  program.signal(SIGTERM);
+  std::optional<int> status = program.wait(kEndsWithin);
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(status);
+
+  const std::string errors = program.errors();
+  const std::string said = "cannot read the settings file " + defaultsFile();
+  EXPECT_NE(errors.find(said), std::string::npos) << errors;
+  EXPECT_EQ(errors.find(said), errors.rfind(said)) << "said more than once: " << errors;
+  // Untouched: its mode, its bytes, and nothing beside it (no copy set aside, no temporary file).
+  struct stat info {};
+  ASSERT_EQ(stat(defaultsFile().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0u);
+  std::vector<std::string> beside;
+  for (const auto& entry : fs::directory_iterator(defaultsFolder()))
+    beside.push_back(entry.path().filename());
+  EXPECT_EQ(beside, std::vector<std::string>{fs::path(defaultsFile()).filename()});
+  ASSERT_EQ(chmod(defaultsFile().c_str(), 0600), 0);  // so that a test run by a user can read it back
+  EXPECT_EQ(testing::readFile(defaultsFile()), original);
+}
+
+// libplist recurses once per level; this file used to overflow the stack at every start.
+TEST_F(ProgramTest, ADefaultsFileNestedTooDeepIsMovedAsideAndTheProgramStarts) {
+  std::string deep = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>k</key>";
+  for (int k = 0; k < 200000; ++k) deep += "<array>";
+  putDefaults(deep, 0600);
+  Program program(environment(), env.path("deep"));
+  ASSERT_TRUE(program.started()) << QUORVEL_BINARY;
+  ASSERT_TRUE(startedUp(program)) << describe(program.wait(0)) << "\n" << program.errors();
+  EXPECT_FALSE(settledDefaults().empty());  // a fresh file
+  EXPECT_FALSE(program.wait(0)) << program.errors();
+
+  EXPECT_EQ(testing::readFile(defaultsFile() + ".corrupt"), deep);
+  EXPECT_NE(program.errors().find("kept as " + defaultsFile() + ".corrupt"), std::string::npos)
+      << program.errors();
+  struct stat info {};
+  ASSERT_EQ(stat(defaultsFile().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  program.signal(SIGTERM);
+  std::optional<int> status = program.wait(kEndsWithin);
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(status);
+  EXPECT_TRUE(fs::is_empty(env.path("data/app.quorvel.Quorvel/CrashReports")));
+}
+
+
+// The browser bridge's wiring: the program registers the host beside it with the browsers found
+// under its home, and that host, started as a browser starts it, reaches the program.
+TEST_F(ProgramTest, ItRegistersItsBrowserHostAndTheHostReachesIt) {
+  fs::create_directories(env.path("config/chromium"));
+  fs::create_directories(env.path("home/.mozilla"));
+  Program program(environment(), env.path("bridge"));
+  ASSERT_TRUE(program.started()) << QUORVEL_BINARY;
+  const std::string socket = env.path("run") + "/app.quorvel.Quorvel.browsers.sock";
+  struct stat info {};
+  ASSERT_TRUE(testing::eventually([&] { return stat(socket.c_str(), &info) == 0; }, 20)) << program.errors();
+  EXPECT_TRUE(S_ISSOCK(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  const std::string host = fs::path(QUORVEL_BINARY).parent_path().string() + "/quorvel-browser-host";
+  for (const char* manifest : {"config/chromium/NativeMessagingHosts/app.quorvel.browser_bridge.json",
+                               "home/.mozilla/native-messaging-hosts/app.quorvel.browser_bridge.json"}) {
+    nlohmann::json m = nlohmann::json::parse(testing::readFile(env.path(manifest)), nullptr, false);
+    EXPECT_EQ(m.value("path", ""), host) << manifest;
+  }
+
+  testing::BrowserEnd browser;
+  ASSERT_TRUE(browser.ok());
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, browser.hostIn(), STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, browser.hostOut(), STDOUT_FILENO);
+  std::vector<std::string> arguments = {host, "chrome-extension://lgcgbiicaefaaejpbejgndlmcgbkbhcn/"};
+  std::vector<char*> argv = {arguments[0].data(), arguments[1].data(), nullptr};
+  std::vector<std::string> variables = environment();
+  std::vector<char*> envp;
+  for (std::string& v : variables) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, host.c_str(), &actions, nullptr, argv.data(), envp.data()), 0) << host;
+  posix_spawn_file_actions_destroy(&actions);
+  std::optional<nlohmann::json> status = browser.receive(10);
+  browser.closeInput();  // the host ends with its input
+  int ended = 0;
+  EXPECT_EQ(waitpid(pid, &ended, 0), pid);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, nlohmann::json({{"type", "status"}, {"connected", true}}));
+  EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0);
 }
 
 }  // namespace

@@ -118,6 +118,11 @@ TEST_F(UpdaterTest, TheUserHearsOfANewerVersionAndOfTheOutcomeWhenAsking) {
       {200, R"({"version":"9.9.9; rm -rf ~"})", false, Outcome::Failed, {}},
       {200, R"(["0.2.0"])", true, Outcome::Failed, {failed}},
       {200, "not json", false, Outcome::Failed, {}},
+      {200,
+       R"({"version":"0.2.0","notes":)" + std::string(300, '[') + std::string(300, ']') + "}",
+       true,
+       Outcome::Failed,
+       {failed}},
       {404, R"({"version":"0.2.0"})", true, Outcome::Failed, {failed}},
   };
   for (const auto& c : cases) {

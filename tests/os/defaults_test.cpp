@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -160,11 +162,50 @@ TEST_F(DefaultsTest, ACorruptFileIsKeptAsideAndTheDefaultsStartEmpty) {
   EXPECT_EQ(files_.contents(file_ + ".corrupt-1"), "bplist00 broken");
 }
 
-TEST_F(DefaultsTest, APropertyListThatIsNotADictionaryCountsAsCorrupt) {
-  putFile(plistToBinary(Value::array({Value::integer(1)})));
-  launch();
-  EXPECT_FALSE(files_.fileExists(file_));
-  EXPECT_TRUE(files_.fileExists(file_ + ".corrupt"));
+TEST_F(DefaultsTest, APropertyListThatIsNotADictionaryOrNestsTooDeepCountsAsCorrupt) {
+  std::string deep = "<plist version=\"1.0\"><dict><key>k</key>";
+  for (int k = 0; k < 200000; ++k) deep += "<array>";
+  const std::string cases[] = {plistToBinary(Value::array({Value::integer(1)})), deep};
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes.substr(0, 40));
+    std::filesystem::remove(file_ + ".corrupt");
+    putFile(bytes);
+    launch();
+    EXPECT_FALSE(files_.fileExists(file_));
+    EXPECT_EQ(files_.contents(file_ + ".corrupt"), bytes);
+    EXPECT_EQ(store_->movedAsideTo(), file_ + ".corrupt");
+    EXPECT_EQ(store_->readError(), "");
+  }
+}
+
+// Reads that fail for root too: a folder cannot be read at all, a FIFO (with no writer) would block.
+TEST_F(DefaultsTest, AFileThatCannotBeReadIsNeverWritten) {
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string&)> make;
+    std::filesystem::file_type type;
+  } cases[] = {
+      {"a folder", [](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; },
+       std::filesystem::file_type::directory},
+      {"a FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
+       std::filesystem::file_type::fifo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    defaults_.reset();
+    std::filesystem::remove_all(dir_ + "/prefs");
+    ASSERT_TRUE(files_.createDirectory(dir_ + "/prefs"));
+    ASSERT_TRUE(c.make(file_));
+    launch();
+    EXPECT_NE(store_->readError(), "");
+    // It runs on in memory; nothing reaches the folder.
+    defaults_->set("kept", Value::integer(1));
+    EXPECT_EQ(defaults_->integer("kept"), 1);
+    EXPECT_FALSE(defaults_->synchronize());
+    EXPECT_EQ(std::filesystem::symlink_status(file_).type(), c.type);
+    EXPECT_EQ(files_.contentsOfDirectory(dir_ + "/prefs", false),
+              std::vector<std::string>{lastPathComponent(file_)});
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -44,6 +45,34 @@ TEST_F(FilesTest, AtomicWriteCreatesThenReplacesAndLeavesNoTemporaryFile) {
   EXPECT_EQ(allEntries(), std::vector<std::string>{"settings.json"});
   EXPECT_EQ(changes_, (std::vector<Recorded>{{FileSystem::Change::Created, file, "one"},
                                              {FileSystem::Change::Replaced, file, "two"}}));
+}
+
+mode_t modeOf(const std::string& file) {
+  struct stat st{};
+  EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+  return st.st_mode & 07777;
+}
+
+// With no umask to narrow them, created files are still owner-only; a replaced file keeps its mode.
+TEST_F(FilesTest, CreatedFilesAreOwnerOnlyAndReplacedFilesKeepTheirMode) {
+  const mode_t saved = ::umask(0);
+  EXPECT_TRUE(fs_.writeAtomically(path("qvrlStats.csv"), "a"));
+  EXPECT_TRUE(fs_.writeFile(path("Debug_Logs.txt"), "b"));
+  ASSERT_TRUE(fs_.writeFile(path("shared.txt"), "c"));
+  ::chmod(path("shared.txt").c_str(), 0644);
+  EXPECT_TRUE(fs_.writeAtomically(path("shared.txt"), "d"));
+  // Copies of a file (the bundle's pages and images) or of a folder are owner-only too.
+  ASSERT_TRUE(fs_.createDirectory(path("bundle/sub")));
+  ASSERT_TRUE(fs_.writeFile(path("bundle/sub/logo.png"), "e"));
+  ::chmod(path("bundle/sub/logo.png").c_str(), 0644);
+  EXPECT_TRUE(fs_.copyItem(path("shared.txt"), path("copy.txt")));
+  EXPECT_TRUE(fs_.copyItem(path("bundle"), path("bundle-copy")));
+  ::umask(saved);
+  EXPECT_EQ(modeOf(path("qvrlStats.csv")), 0600u);
+  EXPECT_EQ(modeOf(path("Debug_Logs.txt")), 0600u);
+  EXPECT_EQ(modeOf(path("shared.txt")), 0644u);
+  EXPECT_EQ(modeOf(path("copy.txt")), 0600u);
+  EXPECT_EQ(modeOf(path("bundle-copy/sub/logo.png")), 0600u);
 }
 
 TEST_F(FilesTest, AtomicWriteIntoAMissingFolderFailsAndCreatesNothing) {
@@ -158,6 +187,17 @@ TEST_F(FilesTest, RemoveAndCopy) {
   EXPECT_EQ(changes_, (std::vector<Recorded>{{FileSystem::Change::Created, path("copy"), "content"},
                                              {FileSystem::Change::Created, path("tree2"), ""},
                                              {FileSystem::Change::Removed, path("tree"), ""}}));
+}
+
+TEST_F(FilesTest, CanonicalPathResolvesLinksDotsAndTrailingSlashes) {
+  ASSERT_TRUE(fs_.createDirectory(path("real/sub")));
+  std::filesystem::create_symlink(path("real"), path("link"));
+  const std::string real = fs_.canonicalPath(path("real")).value();
+  for (const std::string& same : {path("link"), path("link/"), path("real/sub/.."), path("./real/.")}) {
+    EXPECT_EQ(fs_.canonicalPath(same), real) << same;
+  }
+  EXPECT_EQ(fs_.canonicalPath(path("missing")), std::nullopt);
+  EXPECT_EQ(fs_.canonicalPath(""), std::nullopt);
 }
 
 TEST(PathHelpers, Table) {

@@ -112,6 +112,7 @@ TEST(PercentEncoding, CharacterSets) {
   EXPECT_EQ(percentEncode(text, UrlCharacterSet::QueryAllowed), "a%20b/?%23%25&=%C3%A9");
   EXPECT_EQ(percentEncode(text, UrlCharacterSet::FragmentAllowed), "a%20b/?%23%25&=%C3%A9");
   EXPECT_EQ(percentEncode(text, UrlCharacterSet::PathAllowed), "a%20b/%3F%23%25&=%C3%A9");
+  EXPECT_EQ(percentEncode(text, UrlCharacterSet::Unreserved), "a%20b%2F%3F%23%25%26%3D%C3%A9");
   EXPECT_EQ(percentEncode("[::1]:@", UrlCharacterSet::HostAllowed), "[::1]:%40");
   EXPECT_EQ(percentEncode("[x]", UrlCharacterSet::QueryAllowed), "%5Bx%5D");
   EXPECT_EQ(percentEncode("-._~!$'()*+,;", UrlCharacterSet::HostAllowed), "-._~!$'()*+,;");

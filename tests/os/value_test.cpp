@@ -6,6 +6,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/os/random.h"
 
@@ -170,6 +172,32 @@ TEST(ValuePlist, NullHasNoPlistForm) {
   EXPECT_EQ(plistToXml(Value()), "");
 }
 
+TEST(ValuePlist, TextsEndAtANulByteWhenRead) {
+  // The writer ends a text at its first NUL; the reader does too, so a read document saves back
+  // the same: XML with a raw NUL, a binary ASCII string with one.
+  std::string binary = plistToBinary(Value::array({Value::string("aXb")}));
+  binary[binary.find("aXb") + 1] = '\0';
+  for (const std::string& document :
+       {"<plist version=\"1.0\"><array><string>a\0b</string></array></plist>"s, binary}) {
+    const std::optional<Value> read = plistFromAny(document);
+    ASSERT_TRUE(read) << document;
+    EXPECT_EQ(*read, Value::array({Value::string("a")}));
+    EXPECT_EQ(plistFromBinary(plistToBinary(*read)), read);
+  }
+}
+
+TEST(ValuePlist, TextsThatAreNotUtf8AreWrittenSoTheFileStillReads) {
+  // A Latin-1 folder name in the settings once made the next start find the whole file unreadable.
+  const Value stored = Value::dict({{"folder", Value::string("/home/J\xF6rg")}, {"ok\xFF", Value::string("ok\xFF")}});
+  const Value repaired = Value::dict(
+      {{"folder", Value::string("/home/J\xEF\xBF\xBDrg")}, {"ok\xEF\xBF\xBD", Value::string("ok\xEF\xBF\xBD")}});
+  EXPECT_EQ(plistFromBinary(plistToBinary(stored)), std::optional<Value>(repaired));
+  EXPECT_EQ(plistFromXml(plistToXml(stored)), std::optional<Value>(repaired));
+  // Well-formed texts, multi-byte ones included, go through unchanged.
+  const Value fine = Value::dict({{"name", Value::string("J\xC3\xB6rg \xF0\x9F\x8C\xB1")}});
+  EXPECT_EQ(plistFromBinary(plistToBinary(fine)), std::optional<Value>(fine));
+}
+
 TEST(ValuePlist, MalformedInputIsRejected) {
   const std::string xml = plistToXml(everyKind());
   const std::string cases[] = {
@@ -208,6 +236,156 @@ TEST(ValuePlist, DamagedBinaryNeverCrashes) {
     for (uint32_t n = random.uniform(200); n > 0; --n) noise += static_cast<char>(random.uniform(256));
     (void)plistFromAny(noise);
     (void)plistFromXml(noise.substr(8));
+  }
+}
+
+// ---- Nesting limits ----
+
+std::string repeated(std::string_view unit, int times) {
+  std::string out;
+  out.reserve(unit.size() * static_cast<size_t>(times));
+  for (int k = 0; k < times; ++k) out += unit;
+  return out;
+}
+
+std::string nestedJson(int depth) { return repeated("[", depth) + repeated("]", depth); }
+
+std::string nestedXml(int depth, std::string_view inside = "") {
+  return "<?xml version=\"1.0\"?><plist version=\"1.0\">" + repeated("<array>", depth) + std::string(inside) +
+         repeated("</array>", depth) + "</plist>";
+}
+
+// A binary list made by hand, so that it can be deeper than any writer would go: object k is an
+// array of `refs[k]`, the references object k refers to; the top object is 0.
+std::string binaryList(const std::vector<std::vector<uint32_t>>& refs) {
+  auto be = [](std::string& out, uint64_t v, int bytes) {
+    for (int k = bytes - 1; k >= 0; --k) out += static_cast<char>((v >> (8 * k)) & 0xFF);
+  };
+  std::string out = "bplist00";
+  std::vector<uint64_t> offsets;
+  for (const auto& r : refs) {
+    offsets.push_back(out.size());
+    if (r.size() < 15) {
+      out += static_cast<char>(0xA0 | r.size());
+    } else {
+      out += '\xAF';
+      out += '\x12';  // a four-byte integer with the length
+      be(out, r.size(), 4);
+    }
+    for (uint32_t ref : r) be(out, ref, 4);
+  }
+  const uint64_t table = out.size();
+  for (uint64_t o : offsets) be(out, o, 4);
+  out += std::string(6, '\0');
+  out += '\x04';  // offset size
+  out += '\x04';  // reference size
+  be(out, refs.size(), 8);
+  be(out, 0, 8);
+  be(out, table, 8);
+  return out;
+}
+
+// A chain of `depth` arrays, each holding the next.
+std::string nestedBinary(int depth) {
+  std::vector<std::vector<uint32_t>> refs(static_cast<size_t>(depth));
+  for (int k = 0; k + 1 < depth; ++k) refs[static_cast<size_t>(k)] = {static_cast<uint32_t>(k + 1)};
+  return binaryList(refs);
+}
+
+TEST(NestingLimit, JsonIsCountedOutsideStringsOnly) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool within;
+  } cases[] = {
+      {"at the limit", nestedJson(kMaxNestingDepth), true},
+      {"one over", nestedJson(kMaxNestingDepth + 1), false},
+      {"objects and arrays", repeated(R"({"a":[)", 128) + repeated("]}", 128), true},
+      {"objects and arrays, one over", repeated(R"({"a":[)", 128) + "{}" + repeated("]}", 128), false},
+      {"a habit 50,000 deep", R"({"morningHabits":[{"name":"x","v":)" + nestedJson(50000) + "}]}", false},
+      {"brackets in a string", "[\"" + repeated("[{", 1000) + "\"]", true},
+      {"after an escaped quote", "[\"\\\"" + repeated("[", 1000) + "\"]", true},
+      {"after an escaped backslash", "[\"\\\\\"" + nestedJson(kMaxNestingDepth) + "]", false},
+      {"siblings", repeated(nestedJson(200), 50), true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(jsonNestingWithinLimit(c.text), c.within) << c.name;
+  }
+}
+
+TEST(NestingLimit, PropertyListsAreRefusedBeyondItInBothForms) {
+  auto nestedValue = [](int depth) {
+    Value v = Value::array();
+    for (int k = 1; k < depth; ++k) v = Value::array({v});
+    return v;
+  };
+  for (int depth : {kMaxNestingDepth, kMaxNestingDepth + 1, 200000}) {
+    SCOPED_TRACE(depth);
+    const bool within = depth <= kMaxNestingDepth;
+    EXPECT_EQ(plistFromXml(nestedXml(depth)).has_value(), within);
+    EXPECT_EQ(plistFromBinary(nestedBinary(depth)).has_value(), within);
+    EXPECT_EQ(plistFromAny(nestedBinary(depth)).has_value(), within);
+    if (depth < 1000) {
+      // The writers' own output, and dictionaries count as arrays do.
+      EXPECT_EQ(plistFromBinary(plistToBinary(nestedValue(depth))),
+                within ? std::optional(nestedValue(depth)) : std::nullopt);
+      Value dicts = Value::dict();
+      for (int k = 1; k < depth; ++k) dicts = Value::dict({{"k", dicts}});
+      EXPECT_EQ(plistFromXml(plistToXml(dicts)).has_value(), within);
+    }
+  }
+}
+
+TEST(NestingLimit, XmlCannotHideNestingFromTheCount) {
+  const int over = kMaxNestingDepth + 1;
+  struct Case {
+    const char* name;
+    std::string xml;
+    bool readable;
+  } cases[] = {
+      {"a value at the deepest level", nestedXml(kMaxNestingDepth, "<string>x</string><true/>"), true},
+      {"an empty one below the deepest level", nestedXml(kMaxNestingDepth, "<dict/>"), false},
+      {"openers in a comment", nestedXml(kMaxNestingDepth, "<!-- <array><array> -->"), true},
+      {"openers in CDATA", nestedXml(kMaxNestingDepth - 1, "<string><![CDATA[<array><dict>]]></string>"),
+       true},
+      {"openers in a quoted attribute",
+       "<plist version=\"<array>\">" + nestedXml(kMaxNestingDepth).substr(21), true},
+      {"empty elements", nestedXml(kMaxNestingDepth - 1, "<array/><dict/>"), true},
+      {"closers in a comment", nestedXml(over, repeated("<!-- </array> -->", 5)), false},
+      {"closers in CDATA", nestedXml(over, "<string><![CDATA[</array></array>]]></string>"), false},
+      {"closers in an attribute",
+       "<plist version=\"</array></array>\">" + repeated("<array>", over) + repeated("</array>", over) +
+           "</plist>",
+       false},
+      {"closers in an instruction", "<?x </array></array>?>" + nestedXml(over), false},
+      {"an internal DTD subset", "<!DOCTYPE plist [ <!ENTITY a \"</array>\"> ]>" + nestedXml(2), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plistFromXml(c.xml).has_value(), c.readable) << c.name;
+  }
+}
+
+TEST(NestingLimit, BinaryReferencesCannotLoopOrMultiply) {
+  // Each array refers twice to the next: 30 levels unfold into two thousand million values.
+  std::vector<std::vector<uint32_t>> doubling(30);
+  for (uint32_t k = 0; k + 1 < 30; ++k) doubling[k] = {k + 1, k + 1};
+  // A few shared references that stay small are read as their unfolded tree.
+  const std::vector<std::vector<uint32_t>> shared = {{1, 1, 2}, {2, 2}, {}};
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<Value> read;
+  } cases[] = {
+      {"a cycle", binaryList({{1}, {0}}), std::nullopt},
+      {"itself", binaryList({{0}}), std::nullopt},
+      {"doubling", binaryList(doubling), std::nullopt},
+      {"shared", binaryList(shared),
+       Value::array({Value::array({Value::array(), Value::array()}),
+                     Value::array({Value::array(), Value::array()}), Value::array()})},
+      {"a reference past the objects", binaryList({{1}}), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(plistFromBinary(c.bytes), c.read) << c.name;
   }
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shell/AppDelegate.h"
 #include "app/shell/program.h"
 #include "tools/quorvel-sim/runner.h"
 
@@ -152,5 +153,29 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, ScenarioFile, testing::ValuesIn(scenarioName
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;
                          });
+
+// What a transcript cannot show: the 5-second password check runs until the sleep and has stopped
+// once it cleared the password after the wake.
+TEST(ScenarioSleep, ThePasswordCheckStopsOnceItClearedAfterTheWake) {
+  json document =
+      json::parse(readFile(fs::path(QUORVEL_SCENARIOS_DIR) / "password_reset_deadline_passes_asleep.json"));
+  struct Case {
+    std::size_t steps;
+    std::size_t checks;
+  };
+  for (const Case& c : {Case{1, 1}, Case{document["steps"].size(), 0}}) {
+    json cut = document;
+    cut["steps"].erase(cut["steps"].begin() + static_cast<std::ptrdiff_t>(c.steps), cut["steps"].end());
+    cut.erase("expect");
+    std::string why;
+    std::optional<simtool::Scenario> scenario = simtool::parseScenarioText(cut.dump(), &why);
+    ASSERT_TRUE(scenario) << why;
+    std::ostringstream out;
+    simtool::Runner runner(std::move(*scenario), out);
+    ASSERT_EQ(runner.run(), simtool::kExitOk) << out.str();
+    EXPECT_EQ(runner.host().virtualExecutor().liveTimerCount(app::kClearPasswordTimerLabel), c.checks)
+        << "after " << c.steps << " step(s)";
+  }
+}
 
 }  // namespace

@@ -6,8 +6,11 @@
 // "Relaunch" button (asks for a relaunch and quits). The back one (BackWc) holds "backSave" titled
 // "Save" and "Only Back" (an empty frame). Each button prints what it did on the console; the field
 // prints "name: <text>" as it changes; the status item's button prints "status"; the hot key
-// command-shift-K (key code 40) prints "hot key".
+// command-shift-K (key code 40) prints "hot key". A user's close of the front window prints
+// "may close? no" and is refused the first time, then prints "may close? yes" and closes.
 // alertProgram(): asks "Really?" (OK / Cancel) right after the launch and prints "answer <response>".
+// panelProgram(): opens a folder panel (prompt "Pick") right after the launch and at every click of
+// the status item's button, and prints "chose <path>" for each chosen path or "cancelled".
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +58,11 @@ class FrontWc : public ui::WindowController {
     field->setFrame(ui::Rect(10, 100, 200, 24));
     field->onTextChange = [](ui::TextField& f) { say("name: " + f.stringValue()); };
     content->addSubview(field);
+    // A user's close is refused once, then allowed.
+    w.shouldClose = [asked = std::make_shared<int>(0)] {
+      say(++*asked == 1 ? "may close? no" : "may close? yes");
+      return *asked > 1;
+    };
   }
 };
 
@@ -77,7 +85,9 @@ class FormsDelegate : public ui::ApplicationDelegate {
     back_->showWindow();
     front_->showWindow();
     ui::Application::shared().statusItem().button().setAction([](ui::Control&) { say("status"); });
-    os::Host::current().hotKeys().registerHotKey(40, 0x100 | 0x200, [] { say("hot key"); });
+    os::Host::current().hotKeys().registerHotKey(40, 0x100 | 0x200, [](os::HotKeyEvent event) {
+      if (event == os::HotKeyEvent::pressed) say("hot key");
+    });
   }
 
  private:
@@ -106,6 +116,31 @@ class AlertDelegate : public ui::ApplicationDelegate {
 
 inline ui::Program alertProgram() {
   return ui::Program{[] {}, [] { return std::make_shared<AlertDelegate>(); }};
+}
+
+class PanelDelegate : public ui::ApplicationDelegate {
+ public:
+  void applicationDidFinishLaunching() override {
+    os::DispatchQueue::main().async([] { pick(); });
+    ui::Application::shared().statusItem().button().setAction([](ui::Control&) { pick(); });
+  }
+
+ private:
+  static void pick() {
+    auto panel = ui::OpenPanel::make();
+    panel->canChooseFiles = false;
+    panel->canChooseDirectories = true;
+    panel->prompt = "Pick";
+    if (panel->runModal() != ui::ModalResponse::ok) {
+      say("cancelled");
+      return;
+    }
+    for (const std::string& path : panel->paths()) say("chose " + path);
+  }
+};
+
+inline ui::Program panelProgram() {
+  return ui::Program{[] {}, [] { return std::make_shared<PanelDelegate>(); }};
 }
 
 }  // namespace testprog

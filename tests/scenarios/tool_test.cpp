@@ -1,8 +1,9 @@
 // quorvel-sim's library: scenario checking, the machine set up before the start, the program's
-// files as events, alerts answered by later steps, where the transcript begins, the lines a
+// files as events, alerts and open panels answered by later steps, where the transcript begins, the lines a
 // scenario checks, and a byte-identical transcript.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -50,7 +51,7 @@ Outcome runTool(const std::string& scenario, simtool::RunOptions options = {}) {
 
 TEST(ToolMalformed, EveryFaultIsExitTwoNamingWhereItIs) {
   struct Case {
-    const char* scenario;
+    std::string scenario;
     const char* message;
   };
   const Case cases[] = {
@@ -71,12 +72,44 @@ TEST(ToolMalformed, EveryFaultIsExitTwoNamingWhereItIs) {
       {R"({"start": "2024-01-01T08:00:00"})", "start: \"2024-01-01T08:00:00\" is not a local time"},
       {R"({"start": "2024-01-01 08:00:00", "steps": [{"advance": -1}]})",
        "steps[0].advance: must not be negative"},
+      {R"({"start": "2024-01-01 08:00:00", "steps": [{"advance": 1}, {"sleep": -0.5}]})",
+       "steps[1].sleep: must not be negative"},
+      {R"({"start": "2024-01-01 08:00:00", "steps": [{"sleep": "an hour"}]})",
+       "steps[0].sleep: must be a number"},
+      {R"({"start": "2024-01-01 08:00:00", "steps": [{"setClock": "yesterday"}]})",
+       "steps[0].setClock: \"yesterday\" is not a local time"},
       {R"({"start": "2024-01-01 08:00:00", "steps": [{"advance": 1, "click": "a"}]})",
        "steps[0]: a step is an object with one key"},
       {R"({"start": "2024-01-01 08:00:00", "steps": [{"key": {"code": 1, "modifiers": ["hyper"]}}]})",
        R"(steps[0].key.modifiers[0]: "hyper")"},
       {R"({"start": "2024-01-01 08:00:00", "steps": [{"answerAlert": -1}]})",
        "steps[0].answerAlert: must be from 0"},
+      {R"({"start": "2024-01-01 08:00:00", "steps": [{"answerPanel": {}}]})",
+       R"(steps[0].answerPanel: an answer has one of "path" and "cancel")"},
+      {R"({"start": "2024-01-01 08:00:00", "steps": [{"answerPanel": {"path": "~/a", "cancel": true}}]})",
+       R"(steps[0].answerPanel: an answer has one of "path" and "cancel")"},
+      {R"({"start": "2024-01-01 08:00:00", "steps": [{"answerPanel": {"cancel": false}}]})",
+       "steps[0].answerPanel.cancel: must be true"},
+      {R"({"start": "2024-01-01 08:00:00", "steps": [{"answerPanel": {"path": "/tmp/x"}}]})",
+       R"(steps[0].answerPanel.path: a path begins with)"},
+      {R"({"start": "2024-01-01 08:00:00", "steps": [{"answerPanel": {"path": "~/a/../.."}}]})",
+       "steps[0].answerPanel.path: the path must name"},
+      {R"({"start": "2024-01-01 08:00:00", "steps": [{"answerPanel": {"path": "~/a", "kind": "folder"}}]})",
+       R"(steps[0].answerPanel: unknown key "kind")"},
+      {R"({"start": "2024-01-01 08:00:00", "steps": [{"answerPanel": "~/a"}]})",
+       "steps[0].answerPanel: must be an object"},
+      {R"({"start": "2024-01-01 08:00:00", "files": {"~/": "x"}})", "files.~/: the path must name"},
+      {R"({"start": "2024-01-01 08:00:00", "steps": [{"close": 3}]})", "steps[0].close: must be a string"},
+      {R"({"start": "2024-01-01 08:00:00", "steps": [{"pagePosts": {"body": "x"}}]})",
+       R"(steps[0].pagePosts: "name" is required)"},
+      {R"({"start": "2024-01-01 08:00:00", "steps": [{"pagePosts": {"name": "n", "body": 1, "frame": "x"}}]})",
+       R"(steps[0].pagePosts: unknown key "frame")"},
+      {R"({"start": "2024-01-01 08:00:00", "steps": [{"pageNavigates": {"url": "https://a", "isMainFrame": 1}}]})",
+       "steps[0].pageNavigates.isMainFrame: must be"},
+      {R"({"start": "2024-01-01 08:00:00", "scriptResults": [{"startsWith": "f(", "result": 1, "error": "x"}]})",
+       R"(scriptResults[0]: an answer has at most one of "result" and "error")"},
+      {R"({"start": "2024-01-01 08:00:00", "scriptResults": [{"result": 1}]})",
+       R"(scriptResults[0]: "startsWith" is required)"},
       {R"({"start": "2024-01-01 08:00:00", "steps": [{"statusItem": "rightClick"}]})",
        R"(steps[0].statusItem: must be "click")"},
       {R"({"start": "2024-01-01 08:00:00", "steps": [{"machine": {"runningApplications": [{"path": "/A.app"}]}}]})",
@@ -112,6 +145,9 @@ TEST(ToolMalformed, EveryFaultIsExitTwoNamingWhereItIs) {
        R"(expect[0]: unknown key "why")"},
       {R"([1, 2])", "a scenario is a JSON object"},
       {R"({"start": )", "not JSON"},
+      {R"({"start": "2024-01-01 08:00:00", "files": )" + std::string(100000, '[') + std::string(100000, ']') +
+           "}",
+       "not JSON: nested deeper than 256 levels"},
   };
   for (const auto& c : cases) {
     Outcome r = runTool(c.scenario);
@@ -374,17 +410,50 @@ TEST(ToolSteps, AnAnswerGivenBeforeTheAlertIsUsedWhenItAppears) {
   EXPECT_EQ(late.events("stdout").at(0)["text"], "answer 1000");
 }
 
-TEST(ToolSteps, AlertStepsRunningOutIsAnErrorAndExitThree) {
+TEST(ToolSteps, StepsRunningOutBeforeAnAlertOrPanelIsAnsweredIsAnErrorAndExitThree) {
+  struct Case {
+    ui::Program program;
+    const char* scenario;
+    const char* step;
+    const char* text;
+  };
+  const Case cases[] = {
+      {testprog::alertProgram(), R"({"start": "2024-01-01 08:00:00", "steps": [{"advance": 2}]})", "alert",
+       "Really?"},
+      {testprog::panelProgram(), R"({"start": "2024-01-01 08:00:00", "steps": [{"answerAlert": 0}]})",
+       "panel", "no step answers the panel: Pick"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    simtool::RunOptions options;
+    options.program = c.program;
+    Outcome r = runTool(c.scenario, options);
+    EXPECT_EQ(r.status, simtool::kExitStepFailed);
+    auto lines = r.lines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back()["event"], "error");
+    EXPECT_EQ(lines.back()["step"], c.step);
+    EXPECT_NE(lines.back()["text"].get<std::string>().find(c.text), std::string::npos);
+    EXPECT_TRUE(r.events("stdout").empty()) << "nothing is printed after the error";
+  }
+}
+
+// An open panel answered from the steps: one that waits runs the following steps until one
+// answers it, an answer given first is used by the next panel; "~/" and "<appSupport>/" name the
+// machine's folders (the base alone: the folder itself); Cancel chooses nothing.
+TEST(ToolSteps, PanelsAreAnsweredByTheirStepsAsTheExpectedTranscriptShows) {
+  const std::string dir = std::string(QUORVEL_SCENARIOS_DIR) + "/tool/";
+  std::ostringstream out, err;
   simtool::RunOptions options;
-  options.program = testprog::alertProgram();
-  Outcome r = runTool(R"({"start": "2024-01-01 08:00:00", "steps": [{"advance": 2}]})", options);
-  EXPECT_EQ(r.status, simtool::kExitStepFailed);
-  auto lines = r.lines();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back()["event"], "error");
-  EXPECT_EQ(lines.back()["step"], "alert");
-  EXPECT_NE(lines.back()["text"].get<std::string>().find("Really?"), std::string::npos);
-  EXPECT_TRUE(r.events("stdout").empty()) << "nothing is printed after the error";
+  options.program = testprog::panelProgram();
+  ASSERT_EQ(simtool::runScenarioFile(dir + "panel_answers.json", out, err, options), simtool::kExitOk)
+      << err.str();
+  std::ifstream expectedFile(dir + "panel_answers.expected.jsonl");
+  std::vector<json> expected, actual;
+  for (std::string line; std::getline(expectedFile, line);) expected.push_back(json::parse(line));
+  std::istringstream transcript(out.str());
+  for (std::string line; std::getline(transcript, line);) actual.push_back(json::parse(line));
+  EXPECT_EQ(actual, expected) << out.str();
 }
 
 TEST(ToolSteps, ClicksTypingKeysAndTheStatusItemReachTheProgram) {
@@ -412,6 +481,28 @@ TEST(ToolSteps, ClicksTypingKeysAndTheStatusItemReachTheProgram) {
                                           {"text", "Save"},
                                           {"hidden", false},
                                           {"enabled", true}}));
+}
+
+TEST(ToolSteps, CloseIsAUsersCloseThatTheWindowMayRefuse) {
+  simtool::RunOptions options;
+  options.program = testprog::formsProgram();
+  Outcome r = runTool(R"({"start": "2024-01-01 08:00:00", "steps": [
+                    {"close": "FrontWc"}, {"close": "FrontWc"}, {"close": "BackWc"}, {"close": "FrontWc"}]})",
+                      options);
+  EXPECT_EQ(r.status, simtool::kExitStepFailed) << r.err << r.out;
+  std::vector<std::string> said;
+  for (auto& e : r.events("stdout")) said.push_back(e["text"]);
+  EXPECT_EQ(said, (std::vector<std::string>{"may close? no", "may close? yes"}));
+  std::vector<json> hidden;
+  for (auto& e : r.events("window"))
+    if (e["visible"] == false) hidden.push_back(e["window"]);
+  EXPECT_EQ(hidden, (std::vector<json>{"FrontWc", "BackWc"}));
+  auto lines = r.lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), json({{"t", "2024-01-01 08:00:00.000"},
+                                {"event", "error"},
+                                {"step", "close"},
+                                {"text", "no visible window \"FrontWc\""}}));
 }
 
 TEST(ToolSteps, AStepThatCannotBeDoneStopsTheRun) {
@@ -454,6 +545,33 @@ TEST(ToolSteps, ARelaunchStartsTheNextInstanceOneSecondLater) {
   EXPECT_EQ(launches[1]["t"], "2024-01-01 08:00:01.000");
   EXPECT_EQ(r.events("exit").at(0)["instance"], 1);
   EXPECT_EQ(r.events("stdout").back()["text"], "front save");
+}
+
+// The clock goes back (or on) at once; a timer armed before keeps its remaining time.
+TEST(ToolSteps, SetClockMovesTheWallClockAndLeavesTimersAsTheyAre) {
+  simtool::RunOptions options;
+  options.program = testprog::formsProgram();
+  options.beforeLaunch = [](sim::SimHost&) {
+    os::performAfterDelay(10, [] { os::Host::current().console().print("ten seconds"); });
+  };
+  Outcome r = runTool(
+      R"({"start": "2024-01-02 09:00:00", "record": "fromLaunch",
+          "steps": [{"advance": 4}, {"setClock": "2024-01-01 22:30:00"}, {"advance": 6},
+                    {"setClock": "2024-01-03 07:00:00"}, {"advance": 1}]})",
+      options);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto clocks = r.events("clock");
+  ASSERT_EQ(clocks.size(), 2u) << r.out;
+  EXPECT_EQ(clocks[0]["t"], "2024-01-02 09:00:04.000");
+  EXPECT_EQ(clocks[0]["set"], "2024-01-01 22:30:00.000");
+  EXPECT_EQ(clocks[1]["t"], "2024-01-01 22:30:06.000");
+  bool fired = false;
+  for (const json& line : r.events("stdout")) {
+    if (line["text"] != "ten seconds") continue;
+    fired = true;
+    EXPECT_EQ(line["t"], "2024-01-01 22:30:06.000");
+  }
+  EXPECT_TRUE(fired) << r.out;
 }
 
 TEST(ToolSteps, ThePlatformsPathsPrintWithoutTheTemporaryRoot) {

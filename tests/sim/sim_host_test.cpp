@@ -190,6 +190,66 @@ TEST(SimHostInstances, AnEndedInstanceLeavesNoWorkBehind) {
   EXPECT_EQ(eventsNamed(host, "launch").size(), 1u);  // no relaunch was asked for
 }
 
+// --- sleep ---------------------------------------------------------------------------------------
+
+TEST(SimHostSleep, TimersKeepTheirRemainingTimeWhileTheWallClockJumps) {
+  struct Case {
+    const char* where;
+    bool ownThread;
+  };
+  for (const Case& c : {Case{"main run loop", false}, Case{"a thread's own run loop", true}}) {
+    SCOPED_TRACE(c.where);
+    sim::SimHost host;
+    TinyProgram tiny;
+    host.launch(tiny.program());
+    host.runUntilIdle();
+    const os::Date wall0 = host.wallNow();
+    std::vector<double> firedAtWall;
+    auto block = [&](os::Timer&) { firedAtWall.push_back(host.wallNow().since(wall0)); };
+    if (c.ownThread) {
+      os::scheduledTimerOnNewThread(60, false, block, "oneShot");
+    } else {
+      os::Timer::scheduled(60, false, block, "oneShot");
+    }
+    int wakes = 0;
+    host.workspaceCenter().addObserver(os::notification_names::kDidWake, nullptr,
+                                       [&](const os::Notification&) { ++wakes; });
+    host.runUntilIdle();
+
+    host.sleep(3600);
+    EXPECT_EQ(wakes, 0) << "posted through the main queue, not from inside the sleep";
+    host.runUntilIdle();
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(host.monotonicNow(), 0);
+    EXPECT_EQ(host.wallNow().since(wall0), 3600);
+    host.advance(59.999);
+    EXPECT_TRUE(firedAtWall.empty());
+    host.advance(0.001);
+    EXPECT_EQ(firedAtWall, std::vector<double>{3660});
+    EXPECT_EQ(host.monotonicNow(), 60);
+
+    auto sleeps = eventsNamed(host, "sleep");
+    ASSERT_EQ(sleeps.size(), 1u);
+    EXPECT_EQ(
+        sleeps[0].dump(),
+        R"({"t":"2024-01-01 08:00:00.000","event":"sleep","seconds":3600,"wake":"2024-01-01 09:00:00.000"})");
+  }
+}
+
+TEST(SimHostSleep, NoInstanceHearsAWakeOfATimeBeforeItRan) {
+  sim::SimHost host;
+  host.sleep(90.5);  // nothing runs: only the clock and the transcript know
+  TinyProgram tiny;
+  host.launch(tiny.program());
+  int wakes = 0;
+  host.workspaceCenter().addObserver(os::notification_names::kDidWake, nullptr,
+                                     [&](const os::Notification&) { ++wakes; });
+  host.runUntilIdle();
+  EXPECT_EQ(wakes, 0);
+  EXPECT_EQ(eventsNamed(host, "sleep").at(0)["wake"], "2024-01-01 08:01:30.500");
+  EXPECT_EQ(eventsNamed(host, "launch").at(0)["t"], "2024-01-01 08:01:30.500");
+}
+
 TEST(SimHostNetwork, RoutesCompleteExactlyOnceOnTheNetworkContext) {
   sim::SimHost host;
   host.addRoute({"GET", "https://api.example.com/texts", 200, R"({"a":1})"});
@@ -316,6 +376,29 @@ TEST(SimHostMachine, WorkspaceFollowsHidesActivationsAndTheFrontApplication) {
             }));
 }
 
+TEST(SimHostMachine, AHiddenApplicationBroughtToTheFrontShowsAgain) {
+  sim::SimHost host;
+  sim::Machine m = host.machine();
+  m.runningApplications = {{"Gimp", "/usr/share/applications/org.gimp.GIMP.desktop", 102},
+                           {"Files", "/usr/share/applications/org.gnome.Nautilus.desktop", 101}};
+  m.frontApplication = "/usr/share/applications/org.gimp.GIMP.desktop";
+  host.setMachine(m);
+  os::Workspace& ws = host.workspace();
+  auto gimpHidden = [&] { return ws.runningApplications().front().hidden; };
+  EXPECT_EQ(ws.frontmostApplication()->localizedName, "Gimp");
+  ASSERT_TRUE(ws.hide(102));
+  EXPECT_TRUE(gimpHidden());
+  EXPECT_EQ(host.machine().frontApplication, "/usr/share/applications/org.gnome.Nautilus.desktop");
+  host.setFrontApplication("/usr/share/applications/org.gimp.GIMP.desktop");
+  EXPECT_FALSE(gimpHidden());
+
+  ASSERT_TRUE(ws.hide(102));
+  m = host.machine();
+  m.frontApplication = "/usr/share/applications/org.gimp.GIMP.desktop";
+  host.setMachine(m);
+  EXPECT_FALSE(gimpHidden()) << "also through a change of the machine";
+}
+
 TEST(SimHostMachine, DevicesPowerHotKeysSoundsAndProcesses) {
   sim::MachineOptions options;
   sim::SimHost probe;  // a temporary folder for the resources
@@ -348,15 +431,16 @@ TEST(SimHostMachine, DevicesPowerHotKeysSoundsAndProcesses) {
   host.power().releaseAssertion(id);
   EXPECT_EQ(host.ownAssertionCount(), 0u);
 
-  int pressed = 0;
-  EXPECT_NE(host.hotKeys().registerHotKey(40, 0x1000 | 0x800, [&] { ++pressed; }), 0u);
+  std::vector<os::HotKeyEvent> heard;
+  auto hear = [&](os::HotKeyEvent event) { heard.push_back(event); };
+  EXPECT_NE(host.hotKeys().registerHotKey(40, 0x1000 | 0x800, hear), 0u);
   host.refuseHotKeys(true);
-  EXPECT_EQ(host.hotKeys().registerHotKey(41, 0x100, [&] { ++pressed; }), 0u);
+  EXPECT_EQ(host.hotKeys().registerHotKey(41, 0x100, hear), 0u);
   EXPECT_FALSE(host.pressHotKey(41, 0x100));
   EXPECT_TRUE(host.pressHotKey(40, 0x1800));
-  EXPECT_EQ(pressed, 0);
+  EXPECT_TRUE(heard.empty());
   host.runUntilIdle();
-  EXPECT_EQ(pressed, 1);
+  EXPECT_EQ(heard, (std::vector<os::HotKeyEvent>{os::HotKeyEvent::pressed, os::HotKeyEvent::released}));
 
   EXPECT_TRUE(host.sounds().play("ding"));
   EXPECT_FALSE(host.sounds().play("missing"));

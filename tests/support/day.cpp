@@ -62,6 +62,14 @@ void DayOfUseTest::launchUsedBefore(HarnessOptions options, const json& settings
   h->launch();
 }
 
+void DayOfUseTest::launchFirstRun(HarnessOptions options, const json& settings) {
+  options.launch = false;
+  h.reset();
+  h = std::make_unique<Harness>(std::move(options));
+  h->defaults().set(app::kUserdefaultsSelectedJson, os::Value::string(settings.dump()));
+  h->launch();
+}
+
 int DayOfUseTest::count(const std::string& line) const {
   auto log = h->debugLog();
   return static_cast<int>(std::count(log.begin(), log.end(), line));

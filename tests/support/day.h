@@ -44,6 +44,8 @@ class DayOfUseTest : public testing::Test {
   void launchUsedBefore(HarnessOptions options, const nlohmann::json& settings,
                         const std::string& routineShownAt = {},
                         const std::function<void(Harness&)>& before = {});
+  // The program's first run on a machine of `options`: nothing stored but `settings`.
+  void launchFirstRun(HarnessOptions options, const nlohmann::json& settings);
   void onMain(const std::function<void()>& fn) { support::onMain(*h, fn); }
   // How many lines of the debug log are `line`.
   int count(const std::string& line) const;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/ui/control.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/event.h"
@@ -167,6 +169,23 @@ TEST_F(EventsTest, StatusItemClickWithAMenuOpensIt) {
   status.setMenu(nullptr);
   status.userClick();
   EXPECT_EQ(actions, 1);
+}
+
+// Under the menu bar at the first screen's right: 300 points in, or as far as a wider menu is wide.
+TEST_F(EventsTest, AStatusMenuOpensAtTheScreensRightAndAWideOneStaysOnIt) {
+  const ui::Rect screen = host.screenList.at(0).frame;
+  for (double width : {120.0, 300.0, 420.0}) {
+    SCOPED_TRACE(width);
+    auto menu = std::make_shared<ui::Menu>("status");
+    menu->addItem("screen").view = ui::View::make(Rect(0, 0, width, 50));
+    menu->open();
+    ASSERT_NE(menu->window(), nullptr);
+    const Rect f = menu->window()->frame();
+    EXPECT_EQ(f.minX(), screen.maxX() - std::max(300.0, width));
+    EXPECT_EQ(f.maxY(), screen.maxY() - 24);
+    EXPECT_LE(f.maxX(), screen.maxX());
+    menu->close();
+  }
 }
 
 TEST_F(EventsTest, ChoosingAMenuItemClosesTheMenuThenRunsTheAction) {

@@ -114,5 +114,27 @@ TEST_F(TableViewTest, AClickOnARowsLabelSelectsThatRow) {
   EXPECT_EQ(source.selectionChanges, 1);
 }
 
+TEST_F(TableViewTest, ADoubleClickOnARowRunsTheDoubleActionAndARightClickNotesItsRow) {
+  source.names = {"Stretch", "Water"};
+  table->reloadData();
+  int doubled = 0;
+  table->doubleAction = [&] { ++doubled; };
+  auto click = [&](EventType type, ui::Point at, int count) {
+    Event e = Event::mouse(type, at, window.get());
+    e.clickCount = count;
+    ui::Application::shared().sendEvent(e);
+  };
+  click(EventType::leftMouseDown, {10, 10}, 2);
+  EXPECT_EQ(doubled, 1);
+  EXPECT_EQ(table->selectedRow(), 1);
+  EXPECT_EQ(table->clickedRow(), 1);
+  click(EventType::leftMouseDown, {10, 30}, 1);
+  EXPECT_EQ(doubled, 1);
+  EXPECT_EQ(table->selectedRow(), 0);
+  click(EventType::rightMouseDown, {10, 10}, 1);
+  EXPECT_EQ(table->clickedRow(), 1);
+  EXPECT_EQ(table->selectedRow(), 0);
+}
+
 }  // namespace
 }  // namespace uitest

@@ -44,5 +44,26 @@ TEST_F(WebViewTest, ALoadNeverChangesVisibility) {
   EXPECT_FALSE(web->isHidden());
 }
 
+// Messages reach the handler under their name only; a script with no page behind the view fails
+// later, never inside the call.
+TEST_F(WebViewTest, MessagesGoByNameAndAScriptWithoutAPageFailsLater) {
+  auto web = WebView::make();
+  std::vector<std::string> got;
+  web->addScriptMessageHandler("setting_saved", [&](const ui::ScriptMessage& m) { got.push_back(*m.body.asString()); });
+  web->receiveScriptMessage({"setting_saved", os::Value::string("{}"), "https://example.com/", true});
+  web->receiveScriptMessage({"other", os::Value::string("x"), "https://example.com/", true});
+  web->removeScriptMessageHandler("setting_saved");
+  web->receiveScriptMessage({"setting_saved", os::Value::string("late"), "https://example.com/", true});
+  EXPECT_EQ(got, std::vector<std::string>{"{}"});
+
+  std::optional<ui::ScriptResult> result;
+  web->evaluateJavaScript("1 + 1", [&](ui::ScriptResult r) { result = std::move(r); });
+  EXPECT_FALSE(result);
+  host.exec.drain();
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->error, ui::kNoPageError);
+  EXPECT_EQ(web->decideNavigation({"https://elsewhere.example/", true, true}), ui::NavigationPolicy::allow);
+}
+
 }  // namespace
 }  // namespace uitest

@@ -1,6 +1,7 @@
 #include "tools/quorvel-screenshots/shots.h"
 
 #include <QCoreApplication>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QWidget>
@@ -11,9 +12,14 @@
 #include <optional>
 #include <utility>
 
+#include "app/focus/discourageDefaultFocusVc.h"
+#include "app/focus/startingFocusModeVc.h"
 #include "app/routine/habit_progress.h"
 #include "app/routine/thirdVc.h"
 #include "app/shared/controllers.h"
+#include "app/shared/state.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/menuViewController.h"
 #include "app/shell/program.h"
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/screen_map.h"
@@ -22,6 +28,7 @@
 #include "platform/sim/sim_host.h"
 #include "platform/sim/typed_value.h"
 #include "platform/ui/alert.h"
+#include "platform/ui/event.h"
 #include "platform/ui/window.h"
 
 namespace screenshots {
@@ -47,6 +54,75 @@ struct Stage {
     return {};
   }
   std::string click(const std::string& name) { return driver.click(name); }
+  // The status menu's Quit row.
+  std::string quit() {
+    std::string problem = driver.statusItemClick();
+    if (problem.empty()) problem = driver.click("btnQuit");
+    if (!problem.empty()) return problem;
+    return app::quittingWcObj ? std::string() : "no quit window";
+  }
+  // The status menu as the tray icon opens it, with office mode on, a focus block running until
+  // 17:05 and the pointer over the Preferences row.
+  std::string statusMenu() {
+    host.virtualExecutor().runInMain([] {
+      app::isOfficeModeEnabled = true;
+      if (!app::arrFocusType.empty()) app::arrFocusType.back()["isOn"] = os::Value::boolean(true);
+      app::isFocusTimeType = app::FocusModeTimeType::_END_TIME_;
+      app::endFocusModeTime = os::DateFormatter("yyyy-MM-dd HH:mm:ss", kZone, "en_US_POSIX").date("2024-01-02 17:05:00");
+    });
+    std::string problem = driver.statusItemClick();
+    if (!problem.empty()) return problem;
+    host.virtualExecutor().runInMain([] {
+      auto menu = app::menuViewControllerObj();
+      auto row = menu ? menu->boxPreferences.lock() : nullptr;
+      if (!row) return;
+      ui::Event enter = ui::Event::mouse(ui::EventType::mouseEntered, {}, row->window());
+      row->mouseEntered(enter);
+    });
+    host.runUntilIdle();
+    return {};
+  }
+  // A "Deep work" block running since 09:00 for 25 minutes, as its start screen leaves it.
+  std::string focusBlock() {
+    host.virtualExecutor().runInMain([] {
+      const os::DateFormatter wall("yyyy-MM-dd HH:mm:ss", kZone, "en_US_POSIX");
+      app::arrFocusType.insert(app::arrFocusType.begin(),
+                               app::focusTypeEntry{{"name", os::Value::string("Deep work")},
+                                                   {"color", os::Value::string("3C7DD0")},
+                                                   {"isOn", os::Value::boolean(true)}});
+      app::startFocusModeTime = wall.date("2024-01-02 09:00:00");
+      app::endFocusModeTime = wall.date("2024-01-02 09:25:00");
+      app::isFocusTimeType = app::FocusModeTimeType::_END_TIME_;
+      app::focusModeMinutesToPerform = 25;
+      app::whatToAchieveInFocusBlock = "Draft the quarterly report: the numbers, the summary and the next steps";
+    });
+    host.runUntilIdle();
+    return {};
+  }
+  // The running block ends by its own time, as its length timer ends it.
+  std::string finishFocusBlock() {
+    host.virtualExecutor().runInMain([] {
+      if (app::AppDelegate* d = app::appdelegate()) d->focusModeFinished(false);
+    });
+    host.runUntilIdle();
+    return {};
+  }
+  // The focus start window for the type that blocks nothing, with the sheet its start screen
+  // presents for it.
+  std::string discourageDefaultType() {
+    host.virtualExecutor().runInMain([] {
+      const int64_t last = static_cast<int64_t>(app::arrFocusType.size()) - 1;
+      app::showStartingFocusMode(last, app::kDefaultFocusTypeName);
+      auto sheet = app::getDiscourageDefaultFocusVcObject();
+      if (auto start = app::startingFocusModeVcObj(); start && sheet) {
+        start->presentAsSheet(sheet);
+        sheet->resetData();
+      }
+    });
+    host.runUntilIdle();
+    return app::discourageDefaultFocusVcObj && app::discourageDefaultFocusVcObj->sheetWindow() ? std::string()
+                                                                                                 : "no sheet";
+  }
   // Appends `rows` to the program's statistics file.
   std::string addStatistics(const std::string& rows) {
     const std::string path = host.folders().applicationSupport + "/" + host.bundle().identifier + "/qvrlStats.csv";
@@ -105,10 +181,22 @@ nlohmann::json usedDefaults(const char* lastShown) {
   };
 }
 
+// The same with the user's own focus type "Deep work" first in the status menu.
+nlohmann::json withDeepWork(nlohmann::json defaults) {
+  nlohmann::json deepWork = {{"name", "Deep work"},          {"color", "3C96D0"},
+                             {"appsArray", nlohmann::json::array()}, {"urlsArray", nlohmann::json::array()},
+                             {"isAllowedAllApps", true},         {"isAllowedAllUrls", true}};
+  defaults["kUserdefaultsArrFocusTypes"] = nlohmann::json::object({{"array", nlohmann::json::array({deepWork})}});
+  return defaults;
+}
+
+// A record of the password "open sesame" (PBKDF2-HMAC-SHA-256, 10000 rounds).
+constexpr const char* kStoredPassword =
+    "pbkdf2-sha256$10000$cXVvcnZlbC1zY2VuYXJpbw==$LS7oZwmOkdS97hMkZPbNwKnP7k57+G60rCePsRh8kmU=";
+
 std::vector<Sequence> sequences() {
-  nlohmann::json night = usedDefaults("2024-01-02 07:30:00");
-  night["kUserdefaultsFocusSummaryShowedTillDate"] = {{"date", "2024-01-03 07:30:00"}};
-  night["kUserdefaultsEveningHabitsShowedTillDate"] = {{"date", "2024-01-03 07:30:00"}};
+  nlohmann::json guarded = usedDefaults("2024-01-01 07:30:00");
+  guarded["kUserdefaultsAppPassword"] = {{"string", kStoredPassword}};
   return {
       {"2024-01-02 10:00:00",
        nlohmann::json::object(),
@@ -178,6 +266,135 @@ std::vector<Sequence> sequences() {
            return problem.empty() ? s.driver.type("textViewAppBroken", "The list froze after the second habit.")
                                   : problem;
          }}}},
+      {"2024-01-02 07:30:00",
+       guarded,
+       {{"password-gate",
+         "The password before a routine's abort, after a wrong one",
+         {"_MORNING_HABIT_", "_READY_"},
+         [](Stage& s) {
+           std::string problem = s.advance(5);
+           if (problem.empty()) problem = s.click("btnAbort");
+           if (problem.empty()) problem = s.driver.type("textFieldPassword", "open sesame?");
+           return problem.empty() ? s.click("btnOk") : problem;
+         }}}},
+      {"2024-01-02 09:00:00",
+       usedDefaults("2024-01-02 07:30:00"),
+       {{"quit-count-down",
+         "Quitting: ten seconds to change one's mind",
+         {"_NOTHING_", "_READY_"},
+         [](Stage& s) {
+           std::string problem = s.quit();
+           return problem.empty() ? s.advance(3) : problem;
+         }},
+        {"quit-reason",
+         "Quitting: the reason",
+         {"_NOTHING_", "_READY_"},
+         [](Stage& s) {
+           std::string problem = s.advance(7);
+           if (problem.empty()) problem = s.driver.choose("popUpBtnReasons", "Something else");
+           return problem.empty() ? s.driver.type("textView", "Taking the week off.") : problem;
+         }}}},
+      {"2024-01-02 09:00:00",
+       usedDefaults("2024-01-02 07:30:00"),
+       {{"status-menu",
+         "The status menu: a focus block running, office mode on, the pointer on a row",
+         {"_NOTHING_", "_READY_"},
+         [](Stage& s) { return s.statusMenu(); }}}},
+      {"2024-01-02 09:00:00",
+       withDeepWork(usedDefaults("2024-01-02 07:30:00")),
+       {{"focus-start",
+         "Starting a focus block: how long, and what for",
+         {"_NOTHING_", "_READY_"},
+         [](Stage& s) {
+           std::string problem = s.driver.statusItemClick();
+           if (problem.empty()) problem = s.click("btnFocusRow0");
+           if (problem.empty()) problem = s.driver.type("textFieldHourValue", "001");
+           if (problem.empty()) problem = s.driver.type("textFieldMinutesValue", "30");
+           return problem.empty() ? s.driver.type("textViewQuestion", "Draft the quarterly report") : problem;
+         }}}},
+      {"2024-01-02 09:00:00",
+       usedDefaults("2024-01-02 07:30:00"),
+       {{"focus-abort",
+         "Aborting a focus block: ten seconds and a reason",
+         {"_NOTHING_", "_READY_"},
+         [](Stage& s) {
+           std::string problem = s.focusBlock();
+           if (problem.empty()) problem = s.advance(20 * 60);
+           if (problem.empty()) problem = s.driver.statusItemClick();
+           if (problem.empty()) problem = s.click("btnFocusRow0");
+           return problem.empty() ? s.advance(3) : problem;
+         }},
+        {"focus-completed",
+         "A focus block done: what was achieved, what distracted",
+         {"_NOTHING_", "_READY_"},
+         [](Stage& s) {
+           std::string problem = s.click("btnCancel");
+           if (problem.empty()) problem = s.advance(5 * 60);
+           if (problem.empty()) problem = s.finishFocusBlock();
+           if (problem.empty())
+             problem = s.driver.type("textViewAchieve", "The numbers and the summary, the next steps half done.");
+           return problem.empty() ? s.driver.type("textViewDistractions", "Mail, twice.") : problem;
+         }},
+        {"discourage-default",
+         "Starting the focus type that blocks nothing: are you sure?",
+         {"_NOTHING_", "_READY_"},
+         [](Stage& s) {
+           std::string problem = s.click("btnTakeBreak");
+           return problem.empty() ? s.discourageDefaultType() : problem;
+         }}}},
+      {"2024-01-02 09:00:00",
+       usedDefaults("2024-01-02 07:30:00"),
+       {{"pomodoro",
+         "The Pomodoro window: what to achieve in the next 25 minutes, and with which focus type",
+         {"_NOTHING_", "_READY_"},
+         [](Stage& s) {
+           std::string problem = s.driver.statusItemClick();
+           if (problem.empty()) problem = s.click("btnStartPomodoroMode");
+           return problem.empty() ? s.driver.type("textViewAchieve", "Draft the quarterly report") : problem;
+         }}}},
+      {"2024-01-02 09:00:00",
+       usedDefaults("2024-01-02 07:30:00"),
+       {{"preferences-password",
+         "The preferences' Password tab, a first password typed twice",
+         {"_NOTHING_", "_READY_"},
+         [](Stage& s) {
+           std::string problem = s.driver.statusItemClick();
+           if (problem.empty()) problem = s.click("btnPreferences");
+           if (problem.empty()) problem = s.click("tab3");
+           if (problem.empty()) problem = s.driver.type("textFieldNewPassword", "open sesame");
+           return problem.empty() ? s.driver.type("textFieldConfirmPassword", "open sesame") : problem;
+         }}}},
+      {"2024-01-02 09:00:00",
+       usedDefaults("2024-01-02 07:30:00"),
+       {{"preferences-settings",
+         "The preferences' Settings tab: the settings document as JSON text, checked before it is stored",
+         {"_NOTHING_", "_READY_"},
+         [](Stage& s) {
+           std::string problem = s.driver.statusItemClick();
+           if (problem.empty()) problem = s.click("btnPreferences");
+           if (problem.empty()) problem = s.click("tab2");
+           return problem.empty() ? s.click("btnAdvanced") : problem;
+         }}}},
+      {"2024-01-02 09:00:00",
+       usedDefaults("2024-01-02 07:30:00"),
+       {{"preferences-focus-types",
+         "The preferences' Focus tab: a focus type with its allowed applications and web sites",
+         {"_NOTHING_", "_READY_"},
+         [](Stage& s) {
+           std::string problem = s.driver.statusItemClick();
+           if (problem.empty()) problem = s.click("btnPreferences");
+           if (problem.empty()) problem = s.click("tab1");
+           if (problem.empty()) problem = s.click("btnAddFocusType");
+           if (problem.empty()) problem = s.driver.type("textFieldFocusType", "Deep work");
+           if (problem.empty()) problem = s.click("btnAdd");
+           if (problem.empty()) problem = s.click("radioBtnAllowSelectedUrls");
+           if (problem.empty()) problem = s.click("btnAddUrl");
+           if (problem.empty()) problem = s.driver.type("textField", "*docs.example.com*");
+           if (problem.empty()) problem = s.click("btnAdd");
+           if (problem.empty()) problem = s.click("btnAddUrl");
+           if (problem.empty()) problem = s.driver.type("textField", "*wikipedia.org*");
+           return problem.empty() ? s.click("btnAdd") : problem;
+         }}}},
       {"2024-01-02 09:00:00",
        usedDefaults("2024-01-02 07:30:00"),
        {{"break-start",
@@ -200,11 +417,30 @@ std::vector<Sequence> sequences() {
            return problem.empty() ? s.click("btnClickHere") : problem;
          }}}},
       {"2024-01-02 20:59:50",
-       night,
+       usedDefaults("2024-01-02 07:30:00"),
        {{"shut-off",
          "The shut-off screen for the night",
-         {"_SHUTOFFMAC_", "_READY_"},
-         [](Stage& s) { return s.advanceTo("2024-01-02 21:00:10"); }}}},
+         // The action the evening routine's last habit left.
+         {"_SHUTOFFMAC_", "_RUNNING_"},
+         // The night as it comes: the focus summary, its Continue, the evening routine.
+         [](Stage& s) {
+           std::string problem = s.advanceTo("2024-01-02 21:00:10");
+           if (problem.empty()) problem = s.click("btnContinue");
+           if (problem.empty()) problem = s.advance(20);
+           if (problem.empty()) problem = s.click("btnStartFirstHabit");
+           if (problem.empty()) problem = s.advance(300);
+           if (auto finished = app::thirdVcObj()) finished->randomIntToRememberNextHabit = 0;
+           if (problem.empty()) problem = s.click("btnMain");
+           return problem.empty() ? s.advance(180) : problem;
+         }},
+        {"shut-off-emergency",
+         "The emergency unlock: thirty seconds to reflect and an explanation",
+         {"_SHUTOFFMAC_", "_RUNNING_"},
+         [](Stage& s) {
+           std::string problem = s.click("btnGetAccessNow");
+           if (problem.empty()) problem = s.driver.type("textView", "The server at work is down and I am on call.");
+           return problem.empty() ? s.advance(12) : problem;
+         }}}},
   };
 }
 
@@ -213,11 +449,15 @@ bool wanted(const Options& options, const std::string& name) {
          std::find(options.only.begin(), options.only.end(), name) != options.only.end();
 }
 
-// The front visible window of the highest level: the blocking window while a screen shows.
+// The front visible window of the highest level: the blocking window while a screen shows, else
+// the quit, the Pomodoro, the preferences or a focus window while it shows; its sheet while one is
+// attached.
 ui::Window* blockingWindow() {
   ui::Window* best = nullptr;
   for (ui::Window* w : sim::Driver::visibleWindows())
     if (!best || w->levelValue() > best->levelValue()) best = w;
+  // A sheet on it is what the user faces.
+  while (best && best->attachedSheet()) best = best->attachedSheet();
   return best;
 }
 
@@ -236,6 +476,17 @@ QImage draw(const std::string& name, ui::Window& window, const Options& options)
   QCoreApplication::sendPostedEvents();
   QImage image = top ? top->grab().toImage() : QImage();
   if (top && options.inspect) options.inspect(name, window, renderer);
+  // A window smaller than the screen (the quit or preferences window) stands where it is, on a plain desktop.
+  if (!image.isNull() && image.size() != screenSize && image.width() <= screenSize.width() &&
+      image.height() <= screenSize.height()) {
+    QImage desk(screenSize, QImage::Format_ARGB32);
+    desk.fill(QColor(0x3b, 0x42, 0x52));
+    const ui::Rect f = window.frame();
+    QPainter painter(&desk);
+    painter.drawImage(QPoint(static_cast<int>(f.minX()), static_cast<int>(screenSize.height() - f.maxY())), image);
+    painter.end();
+    image = desk;
+  }
   return image;
 }
 

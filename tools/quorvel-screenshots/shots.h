@@ -1,13 +1,15 @@
 #pragma once
 // Pictures of the program's main screens: each is reached by running the real program on the
 // simulated machine in virtual time (fresh machine per sequence, fixed start times and settings),
-// and the front window at the highest level (the blocking window) is drawn by the desktop
-// renderer and grabbed.
+// and the front window at the highest level (the blocking window, or the quit, Pomodoro, preferences
+// or a focus window when no blocking window shows; a sheet on it in its place) is drawn by the
+// desktop renderer and grabbed.
 //
 // Promises:
 //  - The same shots every run: same machine, same steps, same instants; nothing depends on real
 //    time (GIF mascots show their first frame). Only font rendering may differ between machines.
-//  - Every picture is screenSize big, the simulated machine's one screen.
+//  - Every picture is screenSize big, the simulated machine's one screen; a window smaller than
+//    the screen is drawn at its place on a plain desktop.
 //  - A shot whose screen was not reached (another screen state, no window) comes back with a
 //    problem text and no image, and so do the later shots of its sequence; the other sequences
 //    are still taken. Host errors and unexpected alerts are problems too. Never throws.

@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/os/value.h"
+
 namespace simtool {
 
 namespace {
@@ -76,7 +78,10 @@ std::string closest(const json& members, const std::vector<json>& transcript, st
 std::vector<std::string> unmetExpectations(const std::vector<Expectation>& expect,
                                            const std::vector<std::string>& lines) {
   std::vector<json> transcript;
-  for (const std::string& line : lines) transcript.push_back(json::parse(line, nullptr, false));
+  for (const std::string& line : lines) {
+    transcript.push_back(os::jsonNestingWithinLimit(line) ? json::parse(line, nullptr, false)
+                                                          : json(json::value_t::discarded));
+  }
   std::vector<std::pair<std::size_t, std::string>> problems;  // by entry
   std::vector<std::optional<std::size_t>> at(expect.size());
 

@@ -59,6 +59,7 @@ Runner::~Runner() {
     host_->setEventObserver(nullptr);
     host_->setFileObserver(nullptr);
     host_->setUnansweredAlertHandler([](ui::Alert&) { return 0; });
+    host_->setUnansweredPanelHandler([](ui::OpenPanel&) { return std::nullopt; });
     host_->virtualExecutor().setAfterEachItem(nullptr);
   }
   driver_.reset();
@@ -113,6 +114,7 @@ bool Runner::prepare(std::string* error) {
   host_->setMachine(std::move(machine));
 
   for (const sim::Route& route : scenario_.routes) host_->addRoute(route);
+  host_->webPages().setAnswers(scenario_.scriptResults);
 
   for (const auto& [key, json] : scenario_.defaults) {
     std::string why;
@@ -126,12 +128,8 @@ bool Runner::prepare(std::string* error) {
   }
   if (scenario_.settings) host_->defaults().set(kSettingsKey, os::Value::string(*scenario_.settings));
 
-  const os::Folders& folders = host_->folders();
   for (const FileEntry& file : scenario_.files) {
-    std::string base = file.base == FileEntry::Base::Home
-                           ? folders.home
-                           : folders.applicationSupport + "/" + host_->bundle().identifier;
-    std::string path = base + "/" + file.relative;
+    std::string path = machinePath(file);
     std::string why;
     if (!host_->files().createDirectory(os::deletingLastPathComponent(path), &why) ||
         !host_->files().writeFile(path, file.text, &why)) {
@@ -148,6 +146,7 @@ bool Runner::prepare(std::string* error) {
   host_->setEventObserver([this](const sim::Event& event) { print(event); });
   host_->setKeepEvents(false);  // printed as they come
   host_->setUnansweredAlertHandler([this](ui::Alert& alert) { return alertUnanswered(alert); });
+  host_->setUnansweredPanelHandler([this](ui::OpenPanel& panel) { return panelUnanswered(panel); });
   if (options_.stateProbe) host_->virtualExecutor().setAfterEachItem([this] { stateChanged(); });
   driver_ = std::make_unique<sim::Driver>(*host_);
   prepared_ = true;
@@ -194,16 +193,45 @@ void Runner::stateChanged() {
   host_->record("state", sim::Event{{"currentState", lastState_->first}, {"currentAction", lastState_->second}});
 }
 
-int Runner::alertUnanswered(ui::Alert& alert) {
-  // The following steps run inside the alert's modal loop until one answers it.
+const Step* Runner::runStepsUntil(Step::Kind kind) {
   while (!failed_ && next_ < scenario_.steps.size()) {
     const Step& step = scenario_.steps[next_++];
-    recording_ = true;  // an alert the start-up raised: the steps begin here
-    if (step.kind == Step::Kind::AnswerAlert) return step.answer;
+    recording_ = true;  // an alert or panel the start-up raised: the steps begin here
+    if (step.kind == kind) return &step;
     runStep(step);
   }
+  return nullptr;
+}
+
+int Runner::alertUnanswered(ui::Alert& alert) {
+  // The following steps run inside the alert's modal loop until one answers it.
+  if (const Step* answer = runStepsUntil(Step::Kind::AnswerAlert)) return answer->answer;
   if (!failed_) host_->recordError("alert", "no step answers the alert: " + alert.messageText);
   return 0;
+}
+
+std::optional<std::vector<std::string>> Runner::panelUnanswered(ui::OpenPanel& panel) {
+  if (const Step* answer = runStepsUntil(Step::Kind::AnswerPanel)) return panelAnswer(*answer);
+  if (!failed_) {
+    const std::string& name = !panel.message.empty() ? panel.message
+                              : !panel.title.empty() ? panel.title
+                                                     : panel.prompt;
+    host_->recordError("panel", "no step answers the panel: " + name);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> Runner::panelAnswer(const Step& step) const {
+  if (!step.panelPath) return std::nullopt;
+  return std::vector<std::string>{machinePath(*step.panelPath)};
+}
+
+std::string Runner::machinePath(const MachinePath& path) const {
+  const os::Folders& folders = host_->folders();
+  std::string base = path.base == MachinePath::Base::Home
+                         ? folders.home
+                         : folders.applicationSupport + "/" + host_->bundle().identifier;
+  return path.relative.empty() ? base : base + "/" + path.relative;
 }
 
 void Runner::stepError(const Step& step, const std::string& text) { host_->recordError(step.name, text); }
@@ -234,6 +262,14 @@ void Runner::runStep(const Step& step) {
       host_->advanceTo(host_->monotonicNow() + ahead);
       break;
     }
+    case Step::Kind::SetClock:
+      host_->setWallClock(step.until);
+      host_->runUntilIdle();
+      break;
+    case Step::Kind::Sleep:
+      host_->sleep(step.seconds);
+      host_->runUntilIdle();  // the wake-up's own work, at the instant of waking
+      break;
     case Step::Kind::Click:
       problem = driver_->click(step.text);
       break;
@@ -249,17 +285,29 @@ void Runner::runStep(const Step& step) {
     case Step::Kind::AnswerAlert:
       host_->queueAlertAnswer(step.answer);
       break;
+    case Step::Kind::AnswerPanel:
+      host_->queuePanelAnswer(panelAnswer(step));
+      break;
     case Step::Kind::Machine:
       applyMachine(step.machine);
       break;
     case Step::Kind::StatusItemClick:
       problem = driver_->statusItemClick();
       break;
+    case Step::Kind::Close:
+      problem = driver_->close(step.text);
+      break;
     case Step::Kind::Snapshot:
       host_->record("snapshot", driver_->snapshot());
       break;
     case Step::Kind::Terminate:
       problem = driver_->requestTermination();
+      break;
+    case Step::Kind::PagePosts:
+      problem = driver_->pagePosts(step.view, step.post);
+      break;
+    case Step::Kind::PageNavigates:
+      problem = driver_->pageNavigates(step.view, step.navigation);
       break;
   }
   if (!problem.empty()) stepError(step, problem);

@@ -12,7 +12,7 @@
 //
 // An alert or sheet that no earlier "answerAlert" step answered runs the following steps inside
 // its modal loop until an "answerAlert" step answers it; when the steps run out first, that is an
-// error {"step": "alert"}.
+// error {"step": "alert"}. An open panel and "answerPanel" steps likewise ({"step": "panel"}).
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -72,7 +72,12 @@ class Runner {
  private:
   void print(const sim::Event& event);
   void stateChanged();
+  // Runs the following steps until one of `kind`; nullptr when they run out (or one fails) first.
+  const Step* runStepsUntil(Step::Kind kind);
   int alertUnanswered(ui::Alert& alert);
+  std::optional<std::vector<std::string>> panelUnanswered(ui::OpenPanel& panel);
+  std::optional<std::vector<std::string>> panelAnswer(const Step& step) const;
+  std::string machinePath(const MachinePath& path) const;
   void runStep(const Step& step);
   void stepError(const Step& step, const std::string& text);
   void applyMachine(const MachinePatch& patch);

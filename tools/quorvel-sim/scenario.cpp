@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/os/calendar.h"
+#include "platform/os/value.h"
 #include "platform/ui/event.h"
 
 namespace simtool {
@@ -194,18 +195,33 @@ sim::Route route(const json& j, const std::string& path) {
   return r;
 }
 
-FileEntry file(const std::string& key, const json& value, const std::string& path) {
-  FileEntry f;
+sim::ScriptAnswer scriptAnswer(const json& j, const std::string& path) {
+  object(j, path);
+  onlyKeys(j, path, {"startsWith", "result", "error"});
+  sim::ScriptAnswer a;
+  a.startsWith = text(required(j, path, "startsWith"), member(path, "startsWith"));
+  const json* result = find(j, "result");
+  const json* error = find(j, "error");
+  if (result && error) fail(path, "an answer has at most one of \"result\" and \"error\"");
+  if (result) a.result = nlohmann::json::parse(result->dump());
+  if (error) a.error = text(*error, member(path, "error"));
+  return a;
+}
+
+// "~/rest" or "<appSupport>/rest"; with `allowBase`, an empty rest names the base folder itself.
+MachinePath machinePath(const std::string& text, const std::string& path, bool allowBase) {
+  MachinePath m;
   std::string rest;
-  if (key.rfind("~/", 0) == 0) {
-    f.base = FileEntry::Base::Home;
-    rest = key.substr(2);
-  } else if (key.rfind("<appSupport>/", 0) == 0) {
-    f.base = FileEntry::Base::AppSupport;
-    rest = key.substr(13);
+  if (text.rfind("~/", 0) == 0) {
+    m.base = MachinePath::Base::Home;
+    rest = text.substr(2);
+  } else if (text.rfind("<appSupport>/", 0) == 0) {
+    m.base = MachinePath::Base::AppSupport;
+    rest = text.substr(13);
   } else {
     fail(path, "a path begins with \"~/\" or \"<appSupport>/\"");
   }
+  if (allowBase && rest.empty()) return m;
   // Each component must name something below the base.
   std::size_t at = 0;
   while (true) {
@@ -215,7 +231,13 @@ FileEntry file(const std::string& key, const json& value, const std::string& pat
     if (slash == std::string::npos) break;
     at = slash + 1;
   }
-  f.relative = rest;
+  m.relative = rest;
+  return m;
+}
+
+FileEntry file(const std::string& key, const json& value, const std::string& path) {
+  FileEntry f;
+  static_cast<MachinePath&>(f) = machinePath(key, path, false);
   f.text = text(value, path);
   return f;
 }
@@ -247,15 +269,18 @@ Step step(const json& j, const std::string& path, const std::string& zone) {
   s.name = j.begin().key();
   const json& v = j.begin().value();
   std::string p = member(path, s.name);
-  if (s.name == "advance") {
-    s.kind = Step::Kind::Advance;
+  if (s.name == "advance" || s.name == "sleep") {
+    s.kind = s.name == "advance" ? Step::Kind::Advance : Step::Kind::Sleep;
     s.seconds = number(v, p);
     if (s.seconds < 0) fail(p, "must not be negative");
-  } else if (s.name == "advanceTo") {
-    s.kind = Step::Kind::AdvanceTo;
+  } else if (s.name == "advanceTo" || s.name == "setClock") {
+    s.kind = s.name == "advanceTo" ? Step::Kind::AdvanceTo : Step::Kind::SetClock;
     s.until = wallTime(v, p, zone);
   } else if (s.name == "click") {
     s.kind = Step::Kind::Click;
+    s.text = text(v, p);
+  } else if (s.name == "close") {
+    s.kind = Step::Kind::Close;
     s.text = text(v, p);
   } else if (s.name == "type") {
     s.kind = Step::Kind::Type;
@@ -278,6 +303,18 @@ Step step(const json& j, const std::string& path, const std::string& zone) {
   } else if (s.name == "answerAlert") {
     s.kind = Step::Kind::AnswerAlert;
     s.answer = static_cast<int>(integer(v, p, 0, 1000));
+  } else if (s.name == "answerPanel") {
+    s.kind = Step::Kind::AnswerPanel;
+    object(v, p);
+    onlyKeys(v, p, {"path", "cancel"});
+    const json* answer = find(v, "path");
+    const json* cancel = find(v, "cancel");
+    if (!answer == !cancel) fail(p, "an answer has one of \"path\" and \"cancel\"");
+    if (answer) {
+      s.panelPath = machinePath(text(*answer, member(p, "path")), member(p, "path"), true);
+    } else if (!boolean(*cancel, member(p, "cancel"))) {
+      fail(member(p, "cancel"), "must be true");
+    }
   } else if (s.name == "machine") {
     s.kind = Step::Kind::Machine;
     s.machine = machine(v, p, true);
@@ -287,6 +324,24 @@ Step step(const json& j, const std::string& path, const std::string& zone) {
   } else if (s.name == "snapshot") {
     s.kind = Step::Kind::Snapshot;
     if (!boolean(v, p)) fail(p, "must be true");
+  } else if (s.name == "pagePosts") {
+    s.kind = Step::Kind::PagePosts;
+    object(v, p);
+    onlyKeys(v, p, {"view", "name", "body", "frameUrl", "isMainFrame"});
+    if (const json* w = find(v, "view")) s.view = text(*w, member(p, "view"));
+    s.post.name = text(required(v, p, "name"), member(p, "name"));
+    s.post.body = nlohmann::json::parse(required(v, p, "body").dump());
+    if (const json* f = find(v, "frameUrl")) s.post.frameUrl = text(*f, member(p, "frameUrl"));
+    if (const json* m = find(v, "isMainFrame")) s.post.isMainFrame = boolean(*m, member(p, "isMainFrame"));
+  } else if (s.name == "pageNavigates") {
+    s.kind = Step::Kind::PageNavigates;
+    object(v, p);
+    onlyKeys(v, p, {"view", "url", "isMainFrame", "userInitiated"});
+    if (const json* w = find(v, "view")) s.view = text(*w, member(p, "view"));
+    s.navigation.url = text(required(v, p, "url"), member(p, "url"));
+    if (const json* m = find(v, "isMainFrame")) s.navigation.isMainFrame = boolean(*m, member(p, "isMainFrame"));
+    if (const json* u = find(v, "userInitiated"))
+      s.navigation.userInitiated = boolean(*u, member(p, "userInitiated"));
   } else if (s.name == "terminate") {
     s.kind = Step::Kind::Terminate;
     if (!boolean(v, p)) fail(p, "must be true");
@@ -326,7 +381,7 @@ Scenario scenario(const json& doc) {
   if (!doc.is_object()) fail("", "a scenario is a JSON object");
   onlyKeys(doc, "",
            {"timeZone", "locale", "start", "screens", "settings", "defaults", "files", "network", "machine",
-            "steps", "record", "expect"});
+            "scriptResults", "steps", "record", "expect"});
   Scenario s;
   if (const json* v = find(doc, "timeZone")) {
     s.timeZone = text(*v, "timeZone");
@@ -360,6 +415,10 @@ Scenario scenario(const json& doc) {
   if (const json* v = find(doc, "network")) {
     array(*v, "network");
     for (std::size_t i = 0; i < v->size(); ++i) s.routes.push_back(route((*v)[i], item("network", i)));
+  }
+  if (const json* v = find(doc, "scriptResults")) {
+    array(*v, "scriptResults");
+    for (std::size_t i = 0; i < v->size(); ++i) s.scriptResults.push_back(scriptAnswer((*v)[i], item("scriptResults", i)));
   }
   if (const json* v = find(doc, "machine")) s.machine = machine(*v, "machine", false);
   if (const json* v = find(doc, "steps")) {
@@ -401,6 +460,10 @@ std::optional<Scenario> parseScenario(const nlohmann::ordered_json& document, st
 }
 
 std::optional<Scenario> parseScenarioText(std::string_view text, std::string* error) {
+  if (!os::jsonNestingWithinLimit(text)) {
+    if (error) *error = std::string("not JSON: ") + os::kTooDeepText;
+    return std::nullopt;
+  }
   json doc;
   try {
     doc = json::parse(text.begin(), text.end());

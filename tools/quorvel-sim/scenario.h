@@ -16,6 +16,7 @@
 #include "platform/os/date.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/sim_host.h"
+#include "platform/sim/web_pages.h"
 #include "platform/ui/geometry.h"
 #include "tools/quorvel-sim/expect.h"
 
@@ -32,37 +33,52 @@ struct MachinePatch {
   std::optional<std::map<std::string, std::string>> browsers;
 };
 
+// A path on the simulated machine: below the home folder ("~/") or the program's own
+// application-support folder ("<appSupport>/").
+struct MachinePath {
+  enum class Base { Home, AppSupport };
+  Base base = Base::Home;
+  std::string relative;  // below the base, never leaving it; empty for the base itself
+};
+
 struct Step {
   enum class Kind {
     Advance,
     AdvanceTo,
+    SetClock,
+    Sleep,
     Click,
     Type,
     Choose,
     Key,
     AnswerAlert,
+    AnswerPanel,
     Machine,
     StatusItemClick,
+    Close,
     Snapshot,
-    Terminate
+    Terminate,
+    PagePosts,
+    PageNavigates
   };
   Kind kind = Kind::Advance;
   std::string name;    // the step's key ("click"), for error events
-  double seconds = 0;  // advance
-  os::Date until;      // advanceTo
-  std::string text;    // click: the name; type: the text
+  double seconds = 0;  // advance, sleep
+  os::Date until;      // advanceTo, setClock
+  std::string text;    // click: the name; close: the window; type: the text
   std::string into;    // type: the field; choose: the pop-up button
   uint16_t keyCode = 0;
   uint64_t modifierFlags = 0;  // ui::ModifierFlags
   int answer = 0;
+  std::optional<MachinePath> panelPath;  // answerPanel: nullopt cancels
   MachinePatch machine;
+  std::string view;  // pagePosts, pageNavigates: the web view's identifier ("" the first)
+  sim::PagePost post;
+  sim::PageNavigation navigation;
 };
 
-// Where a "files" entry lands.
-struct FileEntry {
-  enum class Base { Home, AppSupport };
-  Base base = Base::Home;
-  std::string relative;  // below the base, never leaving it
+// Where a "files" entry lands, and what it holds.
+struct FileEntry : MachinePath {
   std::string text;
 };
 
@@ -79,6 +95,7 @@ struct Scenario {
   std::vector<std::pair<std::string, nlohmann::json>> defaults;
   std::vector<FileEntry> files;
   std::vector<sim::Route> routes;
+  std::vector<sim::ScriptAnswer> scriptResults;
   MachinePatch machine;
   std::vector<Step> steps;
   Record record = Record::AfterStartUp;

@@ -18,6 +18,9 @@ Desktop::Desktop(QApplication& qt, linuxhost::LinuxHost& host) : host_(host) {
   frontEnd_ = std::make_unique<DesktopFrontEnd>(*presenter_, host.executor());
   frontEnd_->heldModifiers = [] { return Input::heldModifierFlags(); };
   host.setFrontEnd(frontEnd_.get());
+  // An activation brings the windows in front even while the model thinks the program is there:
+  // another application may have taken the keyboard meanwhile.
+  host.workspace().setBringToFront([this] { raiseWindows(); });
 }
 
 int Desktop::raiseWindows() {
@@ -35,6 +38,7 @@ int Desktop::raiseWindows() {
 }
 
 Desktop::~Desktop() {
+  host_.workspace().setBringToFront(nullptr);
   host_.setFrontEnd(nullptr);
   frontEnd_.reset();
   presenter_->afterRefresh = nullptr;

@@ -7,7 +7,8 @@
 //    launches) applies the house style, lets the host's main loop rest in Qt's event loop, and
 //    makes the host ask the desktop for screens, alerts, panels and held modifier keys.
 //  - Every refresh renders the model's windows, then brings the tray icon in step.
-//  - raiseWindows() raises the shown windows, bottom to top as last stacked, and activates the top.
+//  - raiseWindows() raises the shown windows, bottom to top as last stacked, and activates the top;
+//    every activation of the program (the host's activateSelf) does so too, from the main queue.
 //  - The destructor hands the host back its headless answers and takes everything down in the
 //    order that keeps no dangling reference (front end, tray, input, loop, presenter).
 //  Make and destroy on the main thread, never from inside a main-loop item.

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QStringList>
+#include <QUrl>
 #include <algorithm>
 
 #include "platform/desktop/screen_map.h"
@@ -43,6 +44,11 @@ void configure(QFileDialog& dialog, const ui::OpenPanel& panel) {
   dialog.setOption(QFileDialog::ReadOnly, !panel.canCreateDirectories);
   if (QString filter = nameFilterFor(panel.allowedFileTypes); !filter.isEmpty()) dialog.setNameFilter(filter);
   if (!panel.directory.empty()) dialog.setDirectory(qText(panel.directory));
+  if (!panel.shortcutFolders.empty()) {
+    QList<QUrl> places;
+    for (const std::string& folder : panel.shortcutFolders) places << QUrl::fromLocalFile(qText(folder));
+    dialog.setSidebarUrls(places);
+  }
   if (!panel.prompt.empty()) dialog.setLabelText(QFileDialog::Accept, qText(panel.prompt));
   dialog.setWindowTitle(qText(panel.title.empty() ? panel.message : panel.title));
   if (!panel.message.empty()) {

@@ -82,6 +82,17 @@ TEST_F(FocusSummaryScreenTest, FoldedThenRevealedThenContinue) {
   EXPECT_EQ(count("Focus Summary already shown for today - skipping."), 1);
 }
 
+TEST_F(FocusSummaryScreenTest, SpoiledRowsCostOnlyThemselves) {
+  nightWith(kHeader + "focus block,2024-01-02 08:00:00,Caf\xE9,60,,,2024-01-02 07:59:00,,,,\n" +
+            "Quit,2024-01-02 08:30:00,,,,,,,,Something else,\"oops\n" +
+            "focus block,2024-01-02 09:25:00,Deep work,1500,,,2024-01-02 09:00:00,\"Report, draft\",Mail,,\n");
+  EXPECT_EQ(text("lblTitle"), "You completed 1 focus blocks today.");
+  ASSERT_TRUE(h->click("btnClickHere"));
+  EXPECT_EQ(text("lblTotalFocusTime"), "Total focus time: 0h 25m 0s");
+  EXPECT_EQ(row("tblViewFocusSummary", 0),
+            (std::vector<std::string>{"Deep work", "2024-01-02 09:00:00", "25m", "Report, draft", "Mail"}));
+}
+
 TEST_F(FocusSummaryScreenTest, NoFileCountsNothing) {
   nightWith("");
   onMain([] { app::quantityCsvURL.reset(); app::mainViewControllerObj()->showFocusSummaryView(); });

@@ -78,6 +78,8 @@ TEST_F(AbortReasonTest, SomethingElseWritesItsRowAndTheAbortDoneScreenDeactivate
   ASSERT_TRUE(h->choose("popUpBtnReasons", "Something else"));
   ASSERT_TRUE(h->type("textViewSomethingElse", "Too busy, sorry"));
   ASSERT_TRUE(h->type("textFieldEmail_SomethingELse", "me@example.com"));
+  // A reactivation deadline that a kill during an earlier emergency left behind.
+  h->defaults().set(app::kUserdefaults4HourReActivateTime, os::Value::date(support::at("2024-01-02 11:00:00")));
   ASSERT_TRUE(h->click("btnDeactivate_boxSomethingElse"));
   const auto rows = h->statisticsRows();
   ASSERT_FALSE(rows.empty());
@@ -93,6 +95,12 @@ TEST_F(AbortReasonTest, SomethingElseWritesItsRowAndTheAbortDoneScreenDeactivate
   // Only an abort of the morning routine offers the Pomodoro window after the relaunch.
   EXPECT_FALSE(h->defaults().has(app::kUserdefaultsShowPomodoroView));
   EXPECT_EQ(h->platformOperations("relaunch").size(), 1u);
+  // Off until Reactivate: the left-over deadline does not end it.
+  EXPECT_FALSE(h->defaults().has(app::kUserdefaults4HourReActivateTime));
+  ASSERT_TRUE(h->completeRelaunch());
+  ASSERT_TRUE(h->advanceTo("2024-01-02 11:00:10"));
+  EXPECT_FALSE(app::isAppEnable);
+  EXPECT_EQ(count("App Reactivated after 4 hours"), 0);
 }
 
 TEST_F(AbortReasonTest, TheAppIsBrokenPostsOnceAndGoesOnWhenTheServerStaysSilent) {

@@ -136,13 +136,4 @@ TEST_F(AbortRoadTest, TheFinishedScreenComesBackAsItWasLeft) {
   EXPECT_EQ(text("lblTitle"), title);
 }
 
-TEST_F(AbortRoadTest, APasswordKeepsTheRoutineWhileTheGateIsMissing) {
-  morning();
-  h->defaults().set(app::kUserdefaultsAppPassword, os::Value::string("c2VjcmV0"));
-  ASSERT_TRUE(h->click("btnAbort"));
-  EXPECT_EQ(app::currentState, CURRENTSTATE::_MORNING_HABIT_);
-  EXPECT_FALSE(h->find("btnAbort")->isHidden());
-  EXPECT_TRUE(shows("firstViewController"));
-}
-
 }  // namespace

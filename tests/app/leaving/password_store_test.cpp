@@ -3,6 +3,7 @@
 #include "app/leaving/password_store.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <string>
 
@@ -29,6 +30,27 @@ TEST(PasswordRecord, DerivationMatchesThePublishedVector) {
   EXPECT_EQ(hex(*app::pbkdf2Sha256("passwd", "salt", 1, 64)),
             "55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc"
             "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
+}
+
+TEST(PasswordRecord, DerivationAgreesWithTheLibraryAcrossBlockEdges) {
+  // Keys longer than a hash block are hashed first; outputs past one digest take more blocks.
+  struct Case {
+    size_t passwordBytes, saltBytes;
+    uint32_t iterations;
+    size_t length;
+  };
+  for (const Case& c : {Case{0, 0, 1, 32}, Case{3, 16, 2, 1}, Case{64, 16, 1000, 33}, Case{65, 70, 3, 64},
+                        Case{100, 55, 17, 100}}) {
+    const std::string password(c.passwordBytes, 'p'), salt(c.saltBytes, 's');
+    std::string expected(c.length, '\0');
+    ASSERT_EQ(PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                                reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                                static_cast<int>(c.iterations), EVP_sha256(), static_cast<int>(c.length),
+                                reinterpret_cast<unsigned char*>(expected.data())),
+              1);
+    EXPECT_EQ(hex(*app::pbkdf2Sha256(password, salt, c.iterations, c.length)), hex(expected))
+        << c.passwordBytes << " " << c.saltBytes << " " << c.iterations << " " << c.length;
+  }
 }
 
 TEST(PasswordRecord, FreshSaltsOneNormalFormAndUnreadableValues) {

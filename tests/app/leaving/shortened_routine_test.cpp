@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -21,7 +22,9 @@ TEST(ShortenedRoutine, DurationCap) {
     json duration;
     json after;
   };
-  const Case cases[] = {{31, 30}, {45.0, 30}, {45.5, 45.5}, {"40", "40"}, {30, 30}, {5, 5}, {0, 0}, {-3, -3}};
+  const Case cases[] = {{31, 30},    {45.0, 30},       {45.5, 45.5},    {"40", "40"},
+                        {30, 30},    {5, 5},           {0, 0},          {-3, -3},
+                        {1e300, 30}, {-1e300, -1e300}, {INT64_MAX, 30}, {UINT64_MAX, 30}};
   for (const Case& c : cases) {
     json doc = {{"breakActivities", habits(1, c.duration)}};
     EXPECT_FALSE(app::shortenDocument(doc));

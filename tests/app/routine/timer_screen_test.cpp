@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "app/focus/app_blocking.h"
 #include "app/routine/ViewController.h"
-#include "app/routine/activity_apps.h"
 #include "app/routine/mainWindowController.h"
 #include "app/routine/timerViewcontroller.h"
 #include "app/shared/controllers.h"
@@ -407,7 +407,7 @@ TEST_F(TimerScreenTest, ApplicationModeHidesTheWindowAndStartsTheAllowedApplicat
   for (const auto& e : h->platformOperations("launchApplication")) launched.push_back(e["name"]);
   EXPECT_EQ(launched, (std::vector<std::string>{"Notes", "Calendar", "Notes"}));
   ASSERT_EQ(ops("openUrl"), 1u);
-  EXPECT_EQ(h->platformOperations("openUrl")[0]["url"], "http://docs.example.com");
+  EXPECT_EQ(h->platformOperations("openUrl")[0]["url"], "https://docs.example.com");
   // The screen is set all the same, on the invisible window.
   EXPECT_EQ(label(), "00:05");
 
@@ -439,8 +439,8 @@ TEST_F(TimerScreenTest, ApplicationModeHidesTheWindowAndStartsTheAllowedApplicat
 TEST(ActivityApps, KeysAndAddresses) {
   EXPECT_EQ(app::applicationKey("/Applications/Google Chrome.app"), "google chrome");
   EXPECT_EQ(app::applicationKey("/System/Library/CoreServices/Finder.app/"), "finder");
-  EXPECT_EQ(app::allowedAddressToOpen("docs.example.com"), "http://docs.example.com");
-  EXPECT_EQ(app::allowedAddressToOpen("HTTPS://docs.example.com"), "HTTPS://docs.example.com");
+  EXPECT_EQ(app::allowedAddressToOpen("docs.example.com"), std::optional<std::string>("https://docs.example.com"));
+  EXPECT_EQ(app::allowedAddressToOpen("HTTPS://docs.example.com"), std::optional<std::string>("HTTPS://docs.example.com"));
   EXPECT_EQ(app::timerLabelText(-1), "00:00");
   EXPECT_EQ(app::timerLabelText(3600 + 125), "02:05");
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/routine/ViewController.h"
-#include "app/routine/activity_apps.h"
+#include "app/shell/AppDelegate.h"
 #include "app/routine/break_choice.h"
 #include "app/routine/mainWindowController.h"
 #include "app/shared/controllers.h"
@@ -288,11 +288,7 @@ TEST_F(ViewControllerTest, FarewellStaysThreeSecondsThenUnlocksAndReArms) {
 TEST_F(ViewControllerTest, FirstRunArmsNothingUntilTheUnlockAfterTheBreathing) {
   support::HarnessOptions o;
   o.start = "2024-01-01 08:00:00";
-  o.launch = false;
-  h = std::make_unique<support::Harness>(o);
-  h->defaults().set(app::kUserdefaultsSelectedJson,
-                    os::Value::string(settingsWith(json::array({activity("Walk")})).dump()));
-  h->launch();
+  launchFirstRun(o, settingsWith(json::array({activity("Walk")})));
   ASSERT_EQ(app::currentState, CURRENTSTATE::_BREATHING_);
   EXPECT_TRUE(vc().btnAbort->isHidden());
   auto schedulers = [this] { return h->host().virtualExecutor().liveTimerCount("scheduler"); };
@@ -482,7 +478,7 @@ TEST_F(ViewControllerTest, ApplicationModeLaunchesChecksAndEndsWithTheWindowBack
   EXPECT_EQ(launched, (std::vector<std::string>{"Notes", "Pages", "Notes"}));
   auto opened = h->platformOperations("openUrl");
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0]["url"], "http://example.com/page");
+  EXPECT_EQ(opened[0]["url"], "https://example.com/page");
 
   setMachine([](sim::Machine& m) {
     m.runningApplications.push_back({"Games", "/Applications/Games.app", 300, "com.example.games"});
@@ -491,9 +487,8 @@ TEST_F(ViewControllerTest, ApplicationModeLaunchesChecksAndEndsWithTheWindowBack
   h->setFrontApplication("/Applications/Notes.app");
   h->advance(1.0);
   EXPECT_TRUE(h->platformOperations("hide").empty());
+  // Hidden at once by the activation, not a second later.
   h->setFrontApplication("/Applications/Games.app");
-  h->advance(0.999);
-  EXPECT_TRUE(h->platformOperations("hide").empty());
   h->advance(0.001);
   ASSERT_EQ(h->platformOperations("hide").size(), 1u);
   EXPECT_EQ(h->platformOperations("hide")[0]["pid"], 300);

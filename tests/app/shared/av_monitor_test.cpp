@@ -58,11 +58,15 @@ class ProbeTest : public ::testing::Test {
 
 // --- camera -------------------------------------------------------------------------------------
 
-TEST_F(ProbeTest, OnlyARunningAppleCameraCountsAndItsMakerAndNameGoToTheSystemLog) {
+// Only a running Apple camera counts, except where the host says every camera does (Linux: a
+// node's maker is its USB manufacturer): there the first running one counts whoever made it. The
+// maker and name of the one that counts go to the system log.
+TEST_F(ProbeTest, OnlyARunningAppleCameraCountsUnlessEveryCameraDoes) {
   struct Case {
     const char* what;
     std::vector<MachineDevice> cameras;
     bool on;
+    bool everyCameraCounts = false;
   };
   const Case cases[] = {
       {"no camera", {}, false},
@@ -75,16 +79,34 @@ TEST_F(ProbeTest, OnlyARunningAppleCameraCountsAndItsMakerAndNameGoToTheSystemLo
       {"a foreign one running, then the Apple one",
        {{3, "Logitech", "C920", {}, true}, {1, kApple, "Studio Display Camera", {}, true}},
        true},
+      {"every camera counts: none", {}, false, true},
+      {"every camera counts: a USB one idle", {{0x80000000u, "Logitech", "C920", {}, false}}, false, true},
+      {"every camera counts: a query that fails",
+       {{0x80000000u, "Logitech", "C920", {}, true, true}},
+       false,
+       true},
+      {"every camera counts: one without a maker running",
+       {{0x80000002u, "", "Integrated Camera", {}, true}},
+       true,
+       true},
+      {"every camera counts: an idle one, then a running one",
+       {{0x80000000u, "Logitech", "C920", {}, false}, {0x80000002u, "Chicony", "Integrated Camera", {}, true}},
+       true,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    change([&](sim::Machine& m) { m.videoDevices = c.cameras; });
+    change([&](sim::Machine& m) {
+      m.everyCameraCounts = c.everyCameraCounts;
+      m.videoDevices = c.cameras;
+    });
     host_.clearEvents();
     EXPECT_EQ(avmonitor()->isACameraOn(), c.on);
-    if (c.on)
-      EXPECT_EQ(console(), (std::vector<std::string>{kApple, c.cameras.back().name}));
-    else
+    if (c.on) {
+      EXPECT_EQ(console(), (std::vector<std::string>{c.cameras.back().manufacturer, c.cameras.back().name}));
+    } else {
       EXPECT_TRUE(console().empty());
+    }
   }
 }
 
@@ -201,6 +223,12 @@ TEST_F(ProbeTest, OnlyAMeetingApplicationsPreventUserIdleDisplaySleepCounts) {
       {"another application keeping the display awake",
        {{"Keynote", "PreventUserIdleDisplaySleep", 302}},
        false},
+      {"Zoom's Linux client", {{"zoom", "PreventUserIdleDisplaySleep", 310}}, true},
+      {"the Linux Teams client", {{"teams-for-linux", "PreventUserIdleDisplaySleep", 311}}, true},
+      {"Zoom's Linux client, upper case", {{"ZOOM", "PreventUserIdleDisplaySleep", 310}}, true},
+      {"a name that only starts like Zoom's", {{"zoomer", "PreventUserIdleDisplaySleep", 312}}, false},
+      {"a helper of the Linux Teams client", {{"teams-for-linux-gpu", "PreventUserIdleDisplaySleep", 313}}, false},
+      {"Zoom's Linux client holding only another type", {{"zoom", "PreventUserIdleSystemSleep", 310}}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

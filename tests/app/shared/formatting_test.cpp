@@ -122,5 +122,40 @@ TEST(GetColorString, ComponentsTimes255Truncated) {
   }
 }
 
+// Colour texts as the focus types store them: one hexadecimal number, every leading "#" skipped.
+TEST(ColorFromHexText, OneHexNumberLeadingHashesSkippedElseBlack) {
+  struct Case {
+    const char* text;
+    ui::Rgba expected;
+  } cases[] = {
+      {"D0963C", {208 / 255.0, 150 / 255.0, 60 / 255.0, 1}},
+      {"#D0963C", {208 / 255.0, 150 / 255.0, 60 / 255.0, 1}},
+      {"##d0963c", {208 / 255.0, 150 / 255.0, 60 / 255.0, 1}},
+      // Three digits are one small number, not a short form.
+      {"ABC", {0, 0x0A / 255.0, 0xBC / 255.0, 1}},
+      {"#ABC", {0, 0x0A / 255.0, 0xBC / 255.0, 1}},
+      {"FF0000zz", {1, 0, 0, 1}},       // the scan stops at the first other character
+      {"12345678", {0x34 / 255.0, 0x56 / 255.0, 0x78 / 255.0, 1}},  // bits above 23 dropped
+      {"FFFFFFFFFF", {1, 1, 1, 1}},     // too large: all ones
+      {"00FF00", {0, 1, 0, 1}},
+      {"#00FF00", {0, 1, 0, 1}},
+      {"##00FF00", {0, 1, 0, 1}},
+      {"zz0000", {0, 0, 0, 1}},
+      {"not hex", {0, 0, 0, 1}},
+      {"", {0, 0, 0, 1}},
+      {"###", {0, 0, 0, 1}},
+      {" FF0000", {0, 0, 0, 1}},        // no blanks skipped
+      {"F#F", {0, 0, 0x0F / 255.0, 1}},  // only leading hashes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ui::Rgba got = colorFromHexText(c.text).components();
+    EXPECT_DOUBLE_EQ(got.red, c.expected.red);
+    EXPECT_DOUBLE_EQ(got.green, c.expected.green);
+    EXPECT_DOUBLE_EQ(got.blue, c.expected.blue);
+    EXPECT_DOUBLE_EQ(got.alpha, 1);
+  }
+}
+
 }  // namespace
 }  // namespace app

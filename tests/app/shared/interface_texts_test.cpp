@@ -15,7 +15,9 @@
 
 #include "app/shared/build_settings.h"
 #include "app/shared/state.h"
+#include "app/shared/webhook.h"
 #include "platform/os/host.h"
+#include "platform/os/value.h"
 #include "platform/sim/sim_host.h"
 
 namespace {
@@ -147,6 +149,11 @@ TEST_F(InterfaceTextsTest, OnlyAStatus200ObjectIsADocument) {
       {"string", {"GET", "", 200, R"("texts")"}, false, "", false},
       {"no body", {"GET", "", 200, ""}, false, "", false},
       {"not JSON", {"GET", "", 200, "<html>"}, false, "error reading config file: ", true},
+      {"nested too deep",
+       {"GET", "", 200, R"({"common":)" + std::string(50000, '[') + std::string(50000, ']') + "}"},
+       false,
+       std::string("error reading config file: ") + os::kTooDeepText,
+       true},
       {"404 with an object", {"GET", "", 404, "{}"}, false, "", false},
       {"500", {"GET", "", 500, "oops"}, false, "", false},
       {"transport error", {"GET", "", 0, "", {}, lost}, false, "error config file: " + lost, false},
@@ -275,6 +282,12 @@ TEST_F(InterfaceTextsTest, LoadingTakesTheReceivedDocumentElseTheBundleCopy) {
       {"no bundle copy", std::nullopt, std::nullopt, json::object(), {}, 0},
       {"bundle copy no JSON", std::nullopt, std::string("{\"common\":"), json::object(), {}, 1},
       {"bundle copy an array", std::nullopt, std::string("[]"), json::object(), {}, 0},
+      {"bundle copy nested too deep",
+       std::nullopt,
+       std::string(300, '[') + std::string(300, ']'),
+       json::object(),
+       {},
+       1},
   };
   const std::string bundlePath = host_.bundle().resourcesPath + "/config.json";
   for (const Case& c : cases) {
@@ -302,17 +315,60 @@ TEST_F(InterfaceTextsTest, ArrayAnswerEndsInTheBundleCopyOnTheNetworkQueue) {
   EXPECT_EQ(app::appName, "From the bundle");
 }
 
+std::string shippedConfigText() {
+  std::ifstream in(std::string(QUORVEL_RESOURCES_DIR) + "/config.json", std::ios::binary);
+  EXPECT_TRUE(in);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(InterfaceTextsTest, TheBuildsAddressesStayUnlessTheDownloadNamesOthers) {
+  // Stands in for a build with its own addresses.
+  const std::string ownHook = "https://hooks.own-build.example/q";
+  const std::string ownEmail = "help@own-build.example";
+  struct Case {
+    const char* name;
+    std::optional<json> received;
+    std::string hook;
+    std::string email;
+  };
+  const Case cases[] = {
+      {"download failed: the shipped copy", std::nullopt, ownHook, ownEmail},
+      {"downloaded addresses",
+       json::parse(R"({"common":{"webhookUrl":"https://hooks.other.example/x","emailId":"a@other.example"}})"),
+       "https://hooks.other.example/x", "a@other.example"},
+  };
+  writeBundleConfig(shippedConfigText());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::resetProgramState();
+    app::webhookUrl = ownHook;
+    app::emailID = ownEmail;
+    app::loadInterfaceTexts(c.received);
+    EXPECT_EQ(app::emailID, c.email);
+
+    host_.addRoute({"POST", c.hook, 200, "1"});
+    const size_t sent = host_.requests().size();
+    int reports = 0;
+    app::getAbortJsonToUpload(std::nullopt, "", "The app is broken", [&](const json&) { ++reports; });
+    host_.advance(60);
+    EXPECT_EQ(reports, 1);
+    ASSERT_EQ(host_.requests().size(), sent + 1);
+    EXPECT_EQ(host_.requests().back().url, c.hook);
+  }
+}
+
 class ShippedConfigTest : public ::testing::Test {};
 
 TEST_F(ShippedConfigTest, BundleCopyHoldsExactlyTheBuiltInTexts) {
-  std::ifstream in(std::string(QUORVEL_RESOURCES_DIR) + "/config.json", std::ios::binary);
-  ASSERT_TRUE(in);
-  std::stringstream text;
-  text << in.rdbuf();
-  const json shipped = json::parse(text.str(), nullptr, false);
+  const json shipped = json::parse(shippedConfigText(), nullptr, false);
   ASSERT_TRUE(shipped.is_object());
 
-  const Texts texts = builtInTexts();
+  Texts texts = builtInTexts();
+  // The addresses are the build's, not texts: a copy of them would override them.
+  texts.erase("emailId");
+  texts.erase("webhookUrl");
   json expected = json::object();
   const std::set<std::string> activityKeys{"startActivityButtonText",   "activityFinishedText",
                                            "lastActivityFinishedText",  "startBreakActivityTitleText",
@@ -324,8 +380,6 @@ TEST_F(ShippedConfigTest, BundleCopyHoldsExactlyTheBuiltInTexts) {
   // The characters that are easy to get wrong.
   EXPECT_EQ(shipped["activityInfo"]["lastActivityFinishedText"],
             "<ACTIVITY> finished!\u2705 You\u2019ve earned your quorvel. \U0001F4AA");
-  EXPECT_EQ(shipped["common"]["emailId"], "support@quorvel.example.com");
-  EXPECT_EQ(shipped["common"]["webhookUrl"], "https://hooks.example.com/catch/quorvel");
 }
 
 }  // namespace

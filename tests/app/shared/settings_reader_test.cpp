@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "app/routine/habit_progress.h"
 #include "app/shared/state.h"
+#include "app/shared/time_of_day.h"
 #include "platform/sim/sim_host.h"
+#include "tests/support/day.h"
 
 namespace app {
 namespace {
@@ -88,13 +93,10 @@ TEST_F(SettingsReaderTest, ValuesOfTheWrongTypeCountAsAbsent) {
       {R"("durationSeconds":30)", 30, false, 0, ""},
       {R"("durationSeconds":30.5)", 0, false, 0, ""},
       {R"("durationSeconds":30.0)", 30, false, 0, ""},
-      {R"("durationSeconds":-5)", -5, false, 0, ""},
       {R"("durationSeconds":true)", 0, false, 0, ""},
       {R"("durationSeconds":"30")", 0, false, 0, ""},
-      {R"("durationSeconds":9223372036854775807)", 9223372036854775807LL, false, 0, ""},
       {R"("durationSeconds":9223372036854775808)", 0, false, 0, ""},
       {R"("durationSeconds":1e19)", 0, false, 0, ""},
-      {R"("durationSeconds":-9223372036854775808)", INT64_MIN, false, 0, ""},
       {R"("logQuantity":true)", 0, true, 0, ""},
       {R"("logQuantity":1)", 0, true, 0, ""},
       {R"("logQuantity":0)", 0, false, 0, ""},
@@ -115,6 +117,64 @@ TEST_F(SettingsReaderTest, ValuesOfTheWrongTypeCountAsAbsent) {
     EXPECT_EQ(h.urlsArray.size(), c.urls);
     EXPECT_EQ(h.name, c.name);
   }
+}
+
+// Durations come into 0 s to 24 h (minutes into 0 to 1440), each one outside named once as it is
+// read; what breaks the integer rule stays absent and is not named.
+TEST_F(SettingsReaderTest, DurationsAreReadIntoZeroToTwentyFourHours) {
+  struct Case {
+    const char* what;
+    nlohmann::json value;
+    DurationUnit unit;
+    std::optional<int64_t> read;
+    std::string line;  // empty: nothing printed
+  } cases[] = {
+      {"negative", -5, DurationUnit::seconds, 0,
+       "\"d\" of \"Water\" -5 read as 0: a duration lies within 0 and 24 hours"},
+      {"most negative", INT64_MIN, DurationUnit::seconds, 0,
+       "\"d\" of \"Water\" -9223372036854775808 read as 0: a duration lies within 0 and 24 hours"},
+      {"zero", 0, DurationUnit::seconds, 0, ""},
+      {"24 h", 86400, DurationUnit::seconds, 86400, ""},
+      {"24 h as a whole real", 86400.0, DurationUnit::seconds, 86400, ""},
+      {"over 24 h", 86401, DurationUnit::seconds, 86400,
+       "\"d\" of \"Water\" 86401 read as 86400: a duration lies within 0 and 24 hours"},
+      {"huge", INT64_MAX, DurationUnit::seconds, 86400,
+       "\"d\" of \"Water\" 9223372036854775807 read as 86400: a duration lies within 0 and 24 hours"},
+      {"beyond int64", 1e300, DurationUnit::seconds, std::nullopt, ""},
+      {"NaN", std::nan(""), DurationUnit::seconds, std::nullopt, ""},
+      {"infinite", INFINITY, DurationUnit::seconds, std::nullopt, ""},
+      {"24 h of minutes", 1440, DurationUnit::minutes, 1440, ""},
+      {"over 24 h of minutes", 1441, DurationUnit::minutes, 1440,
+       "\"d\" of \"Water\" 1441 read as 1440: a duration lies within 0 and 24 hours"},
+      {"negative minutes", -1, DurationUnit::minutes, 0,
+       "\"d\" of \"Water\" -1 read as 0: a duration lies within 0 and 24 hours"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host_->clearEvents();
+    EXPECT_EQ(durationValue(nlohmann::json{{"d", c.value}}, "d", c.unit, "Water"), c.read);
+    EXPECT_EQ(printed(), c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
+  }
+}
+
+// Extreme durations once overflowed the routine's progress sum; read, they add up as whole days.
+TEST_F(SettingsReaderTest, ExtremeDurationsOfADocumentAddUpWithoutOverflow) {
+  read(R"({"morningHabits":[{"name":"a","durationSeconds":9223372036854775807},
+                            {"name":"b","durationSeconds":-9223372036854775808},
+                            {"name":"c","durationSeconds":9223372036854775807}],
+           "breakActivities":[{"name":"w","durationSeconds":-1}],
+           "breakAfterMinutes":9223372036854775807})");
+  ASSERT_EQ(arrAllMorningHabits.size(), 3u);
+  EXPECT_EQ(arrAllMorningHabits[1].durationSeconds, 0);
+  EXPECT_EQ(arrAllbreakActivities.at(0).durationSeconds, 0);
+  EXPECT_EQ(breakAfterMinutes, 1440);
+  const RoutineProgress progress = routineProgress(arrAllMorningHabits, 0);
+  EXPECT_EQ(progress.done, 86400);
+  EXPECT_EQ(progress.remaining, 86400);
+  const std::vector<std::string> lines = printed();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find(" read as ") != std::string::npos; }),
+            5);
 }
 
 TEST_F(SettingsReaderTest, AllowedAppsDecideOpenSpecificApps) {
@@ -194,12 +254,16 @@ TEST_F(SettingsReaderTest, StoredTextThatIsNoObjectGivesEmptyListsWithoutFallbac
   sim::MachineOptions options;
   options.resourcesPath = QUORVEL_RESOURCES_DIR;  // a bundle copy that must not be read
   useHost(options);
+  // A value nested this deep inside a habit used to overflow the stack at every start.
+  const std::string deep =
+      R"({"morningHabits":[{"name":"x","notes":)" + std::string(50000, '[') + std::string(50000, ']') + "}]}";
   struct Case {
-    const char* text;
+    std::string text;
     bool printsError;
-  } cases[] = {{"", true}, {"{not json", true}, {"[1,2]", false}, {"\"text\"", false}, {"null", false}};
+  } cases[] = {{"", true},          {"{not json", true}, {"[1,2]", false},
+               {"\"text\"", false}, {"null", false},     {deep, true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+    SCOPED_TRACE(c.text.substr(0, 40));
     arrAllMorningHabits = {habit{}};
     read(c.text);
     EXPECT_TRUE(arrAllMorningHabits.empty());
@@ -248,8 +312,52 @@ TEST_F(SettingsReaderTest, TimesAndIntervalKeepTheirValuesWhenAbsentOrOfAnotherT
   EXPECT_EQ(breakAfterMinutes, 45);
 
   read(R"({"startTime":"x","breakAfterMinutes":0})");
-  EXPECT_EQ(startTime, (Time{0, 0, 0}));
+  EXPECT_EQ(startTime, std::nullopt);
   EXPECT_EQ(breakAfterMinutes, 0);
+}
+
+// Times that once read as a night lasting all day give none, with one line saying why; a valid
+// pair, also one running past midnight, still gives its night.
+TEST_F(SettingsReaderTest, TimesThatWouldMakeTheNightLastAllDayGiveNone) {
+  const std::string folder = support::makeProgramFolder(*host_);
+  const std::string equal = "No night: the start and shut-off times are equal.";
+  struct Case {
+    const char* start;
+    const char* shutOff;
+    std::string line;  // empty: a valid pair
+    std::vector<int> nightHours;
+  } cases[] = {
+      {"7:30", "7:30", equal, {}},
+      {"07:30", "7:30:00", equal, {}},
+      {"0", "::", "No night: not a time of day: shut-off time \"::\".", {}},
+      {"seven", "21:00", "No night: not a time of day: start time \"seven\".", {}},
+      {"::::", "::::", "No night: not a time of day: start time \"::::\", shut-off time \"::::\".", {}},
+      {"7:30", "", "No night: not a time of day: shut-off time \"\".", {}},
+      {"7:", "21:00", "No night: not a time of day: start time \"7:\".", {}},
+      {"7:30", "21:00", "", {0, 1, 2, 3, 4, 5, 6, 7, 22, 23}},
+      {"9", "2:00", "", {3, 4, 5, 6, 7, 8}},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.start) + " to " + c.shutOff);
+    const std::string path = folder + "/log" + std::to_string(index++) + ".txt";
+    DebugLogsURL = path;
+    read(std::string(R"({"startTime":")") + c.start + R"(","shutOffTime":")" + c.shutOff + R"("})");
+    std::vector<int> nightHours;
+    for (int hour = 0; hour < 24; ++hour) {
+      host_->jumpWallClock(1704067200 + hour * 3600 - host_->wallNow().secondsSince1970);  // 2024-01-01 UTC
+      if (isShutOffTimeGoing()) nightHours.push_back(hour);
+    }
+    EXPECT_EQ(nightHours, c.nightHours);
+    const std::string log = host_->files().contents(path).value_or("");
+    const size_t lines = static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));
+    if (c.line.empty()) {
+      EXPECT_EQ(lines, 0u) << log;
+    } else {
+      EXPECT_EQ(lines, 1u) << log;
+      EXPECT_NE(log.find("  -  " + c.line + "\n"), std::string::npos) << log;
+    }
+  }
 }
 
 TEST_F(SettingsReaderTest, SectionsArePrintedWithTheirKey) {

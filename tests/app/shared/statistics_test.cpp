@@ -112,13 +112,74 @@ TEST_F(StatisticsTest, FileRemovedWhileRunningDropsRowsAndIsNotRecreated) {
   EXPECT_NE(console()[0].find(path_), std::string::npos) << console()[0];
 }
 
-TEST_F(StatisticsTest, FileThatIsNotUtf8IsLeftAloneAndTheRowDropped) {
-  const std::string latin1 = kHeader + "break,2024-01-01 08:00:00,Caf\xE9,60,,,,,,,\n";
-  ASSERT_TRUE(host_.files().writeFile(path_, latin1));
-  add({"break", "Tea", "60", "", "", "", "", "", "", ""});
-  EXPECT_EQ(file(), latin1);
-  ASSERT_EQ(console().size(), 1u);
-  EXPECT_NE(console()[0].find("UTF-8"), std::string::npos) << console()[0];
+// Files spoiled by other programs: the new row is kept, every stored row stays, and the reader
+// loses at most the spoiled row.
+TEST_F(StatisticsTest, HostileFiles) {
+  const std::string tea = "break,2024-01-01 08:00:00,Tea,60,,,,,,,\n";
+  const std::string walk = "break,2024-01-01 09:00:00,Walk,300,,,,,,,\n";
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;                     // the file once the Walk row is added
+    std::vector<std::string> activities;  // what the reader returns from it
+  };
+  const Case cases[] = {
+      {"non-UTF-8 byte in an old row", kHeader + "break,2024-01-01 07:00:00,Caf\xE9,60,,,,,,,\n" + tea,
+       kHeader + "break,2024-01-01 07:00:00,Caf\xE9,60,,,,,,,\n" + tea + walk, {"Tea", "Walk"}},
+      {"unbalanced quote mid-file", kHeader + "Quit,2024-01-01 07:00:00,,,,,,,,Something else,\"oops\n" + tea,
+       kHeader + "Quit,2024-01-01 07:00:00,,,,,,,,Something else,\"oops\n" + tea + walk, {"Tea", "Walk"}},
+      {"stray quote before a quoted field",
+       kHeader + "Quit,2024-01-01 07:00:00,,,,,,,,Something else,\"oops\n" + tea +
+           "focus block,2024-01-01 08:30:00,\"Read, write\",600,,,,,,,\n",
+       kHeader + "Quit,2024-01-01 07:00:00,,,,,,,,Something else,\"oops\n" + tea +
+           "focus block,2024-01-01 08:30:00,\"Read, write\",600,,,,,,,\n" + walk,
+       {"Tea", "Read, write", "Walk"}},
+      {"empty file", "", kHeader + walk, {"Walk"}},
+      {"file without header", tea, kHeader + tea + walk, {"Tea", "Walk"}},
+      {"header with a byte-order mark", "\xEF\xBB\xBF" + kHeader + tea, "\xEF\xBB\xBF" + kHeader + tea + walk,
+       {"Tea", "Walk"}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(host_.files().writeFile(path_, c.before)) << c.name;
+    add({"break", "Walk", "300", "", "", "", "", "", "", ""});
+    EXPECT_EQ(file(), c.after) << c.name;
+    std::vector<std::string> activities;
+    for (const auto& row : app::readStatisticsRows(file())) activities.push_back(row.at("Activity"));
+    EXPECT_EQ(activities, c.activities) << c.name;
+  }
+  EXPECT_TRUE(console().empty());
+}
+
+// A kill during an append leaves a row cut off inside a quoted field. The next row must not go
+// into that quote, even when its own first quoted field begins with a comma or a line break.
+TEST_F(StatisticsTest, ARowCutInsideAQuotedFieldDoesNotTakeTheNextOne) {
+  const std::string cut = "focus block,2024-01-01 09:00:00,Deep work,60,,,,\"Draft, then\n";
+  const std::string tea = "break,2024-01-01 08:00:00,Tea,60,,,,,,,\n";
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string feedback;                 // of the row added
+    std::vector<std::string> activities;  // what the reader returns once it is added
+  };
+  const Case cases[] = {
+      {"quoted field beginning with a comma", kHeader + tea + cut, ",x", {"Tea", "Walk"}},
+      {"quoted field beginning with a line break", kHeader + tea + cut, "\nlater", {"Tea", "Walk"}},
+      {"plain row", kHeader + tea + cut, "fine", {"Tea", "Walk"}},
+      {"cut with no line feed", kHeader + tea + "Quit,2024-01-01 07:00:00,,,,,,,,x,\"oo", ",x", {"Tea", "Walk"}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(host_.files().writeFile(path_, c.before)) << c.name;
+    add({"break", "Walk", "30", "", "", "", "", "", "", c.feedback});
+    std::vector<std::string> activities;
+    std::string feedback;
+    for (const auto& row : app::readStatisticsRows(file())) {
+      activities.push_back(row.at("Activity"));
+      feedback = row.at("Feedback");
+    }
+    EXPECT_EQ(activities, c.activities) << c.name;
+    EXPECT_EQ(feedback, c.feedback) << c.name;
+  }
+  EXPECT_TRUE(console().empty());
 }
 
 TEST_F(StatisticsTest, FailedWriteKeepsTheFileAndPrints) {
@@ -177,8 +238,10 @@ TEST(CsvReader, Records) {
       {"\"x,y\",\"say \"\"hi\"\"\",\"l1\nl2\",\"c\r\nd\"\n", {{"x,y", "say \"hi\"", "l1\nl2", "c\r\nd"}}},
       {" a ; b , c\rd \n", {{" a ; b ", " c\rd "}}},  // unquoted: as it stands
       {"ab\"c,d\n", {{"ab\"c", "d"}}},                // a quote inside a field is text
-      {"\"ab\"cd,e\n", {{"abcd", "e"}}},              // text after a closing quote joins the field
-      {"\"open,\nto the end", {{"open,\nto the end"}}},
+      // A malformed quoted field drops its record; reading goes on at the next line.
+      {"\"ab\"cd,e\nf\n", {{"f"}}},
+      {"a\n\"open,\nto the end", {{"a"}, {"to the end"}}},
+      {"a,\"x\nb,c\n\"d\",e\n", {{"b", "c"}, {"d", "e"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(app::parseCsv(c.text), c.records) << c.text;
 }
@@ -198,6 +261,13 @@ TEST(CsvReader, StatisticsRowsHaveExactlyTheHeadersFieldCount) {
   EXPECT_EQ(rows[0].at("Distractions encountered"), "none");
   EXPECT_EQ(rows[1].at("Log type"), "Quit");
   EXPECT_EQ(rows[1].at("Feedback"), "a\nb");
+
+  // A cut row whose quote a later row closed: the reader goes back to the line after its first.
+  const auto afterCut = app::readStatisticsRows(kHeader +
+                                                "focus block,2024-01-01 09:00:00,Deep work,60,,,,\"Draft, then\n"
+                                                "break,2024-01-01 09:30:00,Walk,30,,,,,,,\",x\"\n");
+  ASSERT_EQ(afterCut.size(), 1u);
+  EXPECT_EQ(afterCut[0].at("Feedback"), ",x");
 
   EXPECT_TRUE(app::readStatisticsRows("").empty());
   EXPECT_TRUE(app::readStatisticsRows(kHeader).empty());

@@ -87,8 +87,11 @@ TEST_F(SyncFileTest, OnlyAStringInTheExactPatternIsADate) {
 }
 
 TEST_F(SyncFileTest, FileThatIsNoDictionaryGivesNoDateAndIsReplacedByTheKeyAlone) {
+  // Nested this deep, libplist's recursion used to overflow the stack.
+  std::string deep = "<plist version=\"1.0\"><dict><key>lastMorningRoutine</key>";
+  for (int k = 0; k < 200000; ++k) deep += "<array>";
   for (const std::string& bytes :
-       {std::string("not a property list \xFF"), os::plistToXml(Value::array({}))}) {
+       {std::string("not a property list \xFF"), os::plistToXml(Value::array({})), deep}) {
     ASSERT_TRUE(host_.files().writeFile(path_, bytes));
     EXPECT_EQ(app::getMorningRoutineDate(), std::nullopt);
     EXPECT_EQ(app::getEveningRoutineDate(), std::nullopt);

@@ -115,6 +115,7 @@ TEST_F(ShutOffTimeTest, DayRunningPastMidnight) {
   }
 }
 
+// The rule itself; the settings reader keeps equal times from reaching it.
 TEST_F(ShutOffTimeTest, EqualTimesMakeEverythingButThatSecondNight) {
   startHost("UTC");
   startTime = shutOffTime = Time{12, 0, 0};

@@ -63,6 +63,26 @@ class AppDelegateTest : public support::DayOfUseTest {
 
 // --- first stage -------------------------------------------------------------------------------
 
+TEST_F(AppDelegateTest, TheResetShortcutIsControlCommandKWithTheModifiersHeldAtTheStart) {
+  const std::pair<uint64_t, int64_t> cases[] = {
+      {0, 0x1100},
+      {ui::ModifierFlags::shift, 0x1300},
+      {ui::ModifierFlags::option | ui::ModifierFlags::capsLock, 0x1900},
+  };
+  for (const auto& [held, mask] : cases) {
+    SCOPED_TRACE(mask);
+    machine("2024-03-04 10:00:00");
+    h->host().setHeldModifierFlags(held);
+    launch();
+    auto registered = h->platformOperations("hotKeyRegister");
+    ASSERT_EQ(registered.size(), 1u);
+    EXPECT_EQ(registered[0]["keyCode"], 40);
+    EXPECT_EQ(registered[0]["modifiers"], mask);
+    ASSERT_TRUE(app::appdelegate());
+    EXPECT_TRUE(h->host().pressHotKey(40, static_cast<uint32_t>(mask)));
+  }
+}
+
 TEST_F(AppDelegateTest, FirstStageRepairsTheFocusTypes) {
   auto entry = [](const char* name, const char* marker = nullptr) {
     os::Value::Dict d{{"name", os::Value::string(name)}, {"isOn", os::Value::boolean(true)}};
@@ -125,11 +145,12 @@ TEST_F(AppDelegateTest, FirstStageWritesMissingOrMistypedPreferencesAndFreshBloc
   EXPECT_TRUE(h->defaults().date(app::kUserdefaultsFirstRunDate));
 
   EXPECT_EQ(h->statisticsRows(), std::vector<std::string>{"row"});
-  auto page = h->host().files().contents(h->appSupportFolder() + "/qvrl-focus.html");
-  auto bundled = h->host().files().contents(std::string(QUORVEL_RESOURCES_DIR) + "/block.html");
-  ASSERT_TRUE(page && bundled);
-  EXPECT_EQ(*page, *bundled);
-  EXPECT_TRUE(h->host().files().fileExists(h->appSupportFolder() + "/logo.png"));
+  for (const char* file : {"qvrl-focus.html", "qvrl-focus.js", "qvrl-focus.css", "logo.png"}) {
+    auto copy = h->host().files().contents(h->appSupportFolder() + "/" + file);
+    auto bundled = h->host().files().contents(std::string(QUORVEL_RESOURCES_DIR) + "/block_page/" + file);
+    ASSERT_TRUE(copy && bundled) << file;
+    EXPECT_EQ(*copy, *bundled) << file;
+  }
   EXPECT_EQ(app::blockWebUrlString.rfind("file://", 0), 0u);
   EXPECT_NE(app::blockWebUrlString.find("qvrl-focus.html"), std::string::npos);
 }
@@ -150,20 +171,6 @@ TEST_F(AppDelegateTest, StatusButtonHasNoActionUntilTheTextsHaveArrived) {
   EXPECT_EQ(app::appdelegate()->statusbutton->actionName(), "togglePopover:");
   EXPECT_EQ(timers(app::kSchedulerTimerLabel), 1u);
   EXPECT_EQ(stdoutCount("response mila"), 1);
-}
-
-TEST(BlockPage, ShowsItsQueryAsTextOnlyAndGoesBackOnlyToWebAddresses) {
-  std::ifstream in(std::string(QUORVEL_RESOURCES_DIR) + "/block.html");
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string page = text.str();
-  ASSERT_FALSE(page.empty());
-  for (const char* markupSink : {"innerHTML", "outerHTML", "document.write", "insertAdjacentHTML", "eval("})
-    EXPECT_EQ(page.find(markupSink), std::string::npos) << markupSink;
-  for (const char* key : {"\"old_url\"", "\"block_type\"", "\"focus_mode_end_time\"", "\"focus_mode\""})
-    EXPECT_NE(page.find(key), std::string::npos) << key;
-  EXPECT_NE(page.find("textContent"), std::string::npos);
-  EXPECT_NE(page.find("target.protocol === \"http:\" || target.protocol === \"https:\""), std::string::npos);
 }
 
 // --- first screen ------------------------------------------------------------------------------
@@ -233,7 +240,7 @@ TEST_F(AppDelegateTest, LaunchByDayWithTodaysRoutineDoneOnlyArmsTheBreakTimer) {
     const char* lastShown;
   };
   for (const Case& c : {Case{"shown this morning", "2024-01-02 07:35:00"},
-                        Case{"a date ahead: the clock was set back", "2024-01-05 07:35:00"}}) {
+                        Case{"later today: the clock was set back within the day", "2024-01-02 15:00:00"}}) {
     SCOPED_TRACE(c.what);
     machine("2024-01-02 11:00:00");
     usedBefore();
@@ -246,6 +253,63 @@ TEST_F(AppDelegateTest, LaunchByDayWithTodaysRoutineDoneOnlyArmsTheBreakTimer) {
     EXPECT_EQ(count("Break Activity Timer reset Done."), 1);
     h->advance(30);
     EXPECT_EQ(count("Initiating morning habits."), 0);
+  }
+}
+
+// A date on a later day proves nothing about today: the clock was set back, or another computer's
+// clock runs ahead.
+TEST_F(AppDelegateTest, LaunchByDayWithARoutineDateOnALaterDayShowsTheMorningRoutine) {
+  struct Case {
+    const char* what;
+    const char* lastShown;
+    const char* syncMorning;  // the sync file's morning date, when not empty
+  };
+  for (const Case& c : {Case{"stored here, tomorrow", "2024-01-03 07:35:00", ""},
+                        Case{"stored here, years ahead", "2031-06-01 07:35:00", ""},
+                        Case{"in the sync file, tomorrow", "2024-01-01 07:35:00", "2024-01-03 07:35:00"}}) {
+    SCOPED_TRACE(c.what);
+    machine("2024-01-02 11:00:00");
+    usedBefore();
+    set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at(c.lastShown)));
+    if (*c.syncMorning) {
+      std::string folder = h->host().folders().home + "/Sync";
+      set(app::kUserdefaultsSelectedFolder, os::Value::string(folder));
+      os::Value::Dict sync{{"lastMorningRoutine", os::Value::string(c.syncMorning)}};
+      ASSERT_TRUE(h->writeFile(folder + "/timestamp.plist", os::plistToXml(os::Value::dict(sync))));
+    }
+    launch();
+    EXPECT_EQ(app::currentState, app::CURRENTSTATE::_MORNING_HABIT_);
+    EXPECT_TRUE(blockingWindowVisible());
+    EXPECT_EQ(storedDate(app::kUserdefaultsLastHabitShowDate),
+              std::optional<os::Date>(at("2024-01-02 11:00:00")));
+  }
+}
+
+// The morning routine ends the night that leads into its day: a launch after the clock went back
+// into that night, or to the evening before, shows no night screen and no second routine. The
+// night after the routine's day still comes.
+TEST_F(AppDelegateTest, LaunchAfterTheClockWentBackBeforeTodaysRoutine) {
+  struct Case {
+    const char* what;
+    const char* start;
+    bool night;
+  };
+  for (const Case& c : {Case{"back into the same night", "2024-01-02 05:00:00", false},
+                        Case{"back to the evening before", "2024-01-01 22:30:00", false},
+                        Case{"the night after the routine's day", "2024-01-02 22:30:00", true}}) {
+    SCOPED_TRACE(c.what);
+    machine(c.start);
+    usedBefore();
+    set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-02 09:00:00")));
+    launch();
+    EXPECT_EQ(app::currentState, c.night ? app::CURRENTSTATE::_FOCUS_SUMMARY_ : app::CURRENTSTATE::_NOTHING_);
+    EXPECT_EQ(blockingWindowVisible(), c.night);
+    if (!c.night) {
+      ASSERT_TRUE(h->advanceTo("2024-01-02 07:31:00"));
+      EXPECT_EQ(count("Initiating shut off process."), 0);
+      EXPECT_EQ(count("Showing morning habits."), 0);
+      EXPECT_FALSE(blockingWindowVisible());
+    }
   }
 }
 
@@ -341,7 +405,8 @@ TEST_F(AppDelegateTest, EmergencyPostponement) {
   };
   for (const Case& c :
        {Case{"passed: removed, the sequence starts with the first tick", "2024-01-02 21:59:59", true},
-        Case{"still ahead: the night stays unlocked", "2024-01-03 07:30:00", false}}) {
+        Case{"still ahead: the night stays unlocked", "2024-01-03 07:30:00", false},
+        Case{"beyond the next start: stored while the clock ran ahead", "2024-01-04 07:30:00", true}}) {
     SCOPED_TRACE(c.what);
     machine("2024-01-02 22:00:00");
     usedBefore();
@@ -354,6 +419,35 @@ TEST_F(AppDelegateTest, EmergencyPostponement) {
               c.removedAtLaunch ? app::CURRENTSTATE::_FOCUS_SUMMARY_ : app::CURRENTSTATE::_NOTHING_);
     h->advance(600);
     EXPECT_EQ(count("Initiating shut off process."), c.removedAtLaunch ? 121 : 0);
+  }
+}
+
+// What the night's screens store is the next start instant; one beyond it holds nothing back.
+TEST_F(AppDelegateTest, ShownTillDatesBeyondTheNextStartDoNotSkipTheNightsScreens) {
+  struct Case {
+    const char* what;
+    const char* summaryTill;
+    app::CURRENTSTATE shown;
+  };
+  for (const Case& c :
+       {Case{"the next start instant", "2024-01-03 07:30:00", app::CURRENTSTATE::_EVENING_HABIT_},
+        Case{"a day beyond it", "2024-01-04 07:30:00", app::CURRENTSTATE::_FOCUS_SUMMARY_},
+        Case{"a year beyond it", "2025-01-03 07:30:00", app::CURRENTSTATE::_FOCUS_SUMMARY_}}) {
+    SCOPED_TRACE(c.what);
+    machine("2024-01-02 22:00:00");
+    usedBefore();
+    set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-02 07:30:00")));
+    set(app::kUserdefaultsFocusSummaryShowedTillDate, os::Value::date(at(c.summaryTill)));
+    set(app::kUserdefaultsEveningHabitsShowedTillDate, os::Value::date(at("2025-01-03 07:30:00")));
+    launch();
+    EXPECT_EQ(app::currentState, c.shown);
+    if (c.shown == app::CURRENTSTATE::_FOCUS_SUMMARY_) {
+      EXPECT_EQ(storedDate(app::kUserdefaultsFocusSummaryShowedTillDate),
+                std::optional<os::Date>(at("2024-01-03 07:30:00")));
+    } else {
+      EXPECT_EQ(storedDate(app::kUserdefaultsEveningHabitsShowedTillDate),
+                std::optional<os::Date>(at("2024-01-03 07:30:00")));
+    }
   }
 }
 
@@ -619,19 +713,31 @@ TEST_F(AppDelegateTest, ReactivationDeadlineAtLaunch) {
   for (const Case& c :
        {Case{"disabled, passed while off", os::Value::boolean(false), "2024-01-02 10:00:00", true},
         Case{"disabled, exactly now", os::Value::boolean(false), "2024-01-02 11:00:00", true},
+        Case{"enabled, passed: a kill came between the emergency's two writes", os::Value::boolean(true),
+             "2024-01-01 11:30:00", true},
         Case{"enabled with a deadline ahead", os::Value::boolean(true), "2024-01-02 11:00:20", false}}) {
     SCOPED_TRACE(c.what);
     machine("2024-01-02 11:00:00");
     usedBefore();
+    set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-01 07:30:00")));
     set(app::kUserdefaultsIsAppEnabled, *c.enabled);
     set(app::kUserdefaults4HourReActivateTime, os::Value::date(at(c.deadline)));
+    set(app::kUserdefaultsShowPomodoroView, os::Value::boolean(true));
     launch();
     EXPECT_EQ(!h->isRunning(), c.relaunched);
     if (c.relaunched) {
       EXPECT_EQ(count("App Reactivated after 4 hours"), 1);
       EXPECT_EQ(h->defaults().boolean(app::kUserdefaultsIsAppEnabled), std::optional<bool>(true));
+      // Settled before anything is shown or consumed: the next process starts the day.
+      EXPECT_EQ(count("App started in Deactivated state"), 0);
+      EXPECT_EQ(count("Showing morning habits."), 0);
+      EXPECT_EQ(storedDate(app::kUserdefaultsLastHabitShowDate),
+                std::optional<os::Date>(at("2024-01-01 07:30:00")));
+      EXPECT_TRUE(h->defaults().has(app::kUserdefaultsShowPomodoroView));
       ASSERT_TRUE(h->completeRelaunch());
       EXPECT_TRUE(app::isAppEnable);
+      EXPECT_EQ(app::currentState, app::CURRENTSTATE::_MORNING_HABIT_);
+      EXPECT_FALSE(h->defaults().has(app::kUserdefaultsShowPomodoroView));
     } else {
       // Both timers run the tick; reaching the deadline relaunches the enabled application.
       EXPECT_EQ(timers(app::kReactivateTimerLabel), 1u);

@@ -1,6 +1,6 @@
 // The blocking window's keyboard on the simulated machine: Return and keypad Enter press the
 // showing screen's main button only where a person could, and Control-Shift-Command-Escape stops
-// a running habit and takes the blocking and cover windows away.
+// a running habit, takes the blocking and cover windows away and lets the day's breaks come.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "app/routine/timerViewcontroller.h"
 #include "app/shared/controllers.h"
 #include "app/shared/state.h"
+#include "app/shell/AppDelegate.h"
 #include "platform/ui/event.h"
 #include "platform/ui/window.h"
 #include "tests/support/day.h"
@@ -57,6 +58,8 @@ class KeyHandlingTest : public support::DayOfUseTest {
     return {out.begin() + static_cast<long>(std::min(before, out.size())), out.end()};
   }
   size_t activityTimers() { return h->host().virtualExecutor().liveTimerCount("activityTick"); }
+  size_t breakTimers() { return h->host().virtualExecutor().liveTimerCount("breakTimer"); }
+  size_t schedulers() { return h->host().virtualExecutor().liveTimerCount(app::kSchedulerTimerLabel); }
 };
 
 TEST_F(KeyHandlingTest, ReturnAndEnterStartTheFirstHabitOnlyOnceTheCountDownHasEnded) {
@@ -129,12 +132,37 @@ TEST_F(KeyHandlingTest, ChordStopsTheRunningHabitAndHidesEveryCoveringWindow) {
   EXPECT_FALSE(cover->isVisible());
   EXPECT_TRUE(app::arrWindows.empty());
   EXPECT_EQ(activityTimers(), 0u);
-  EXPECT_EQ(app::currentState, CURRENTSTATE::_MORNING_HABIT_);
-  EXPECT_EQ(app::currentAction, ACTION::_RUNNING_);
+  EXPECT_EQ(app::currentState, CURRENTSTATE::_NOTHING_);
   // The stopped habit never ends on its own.
   const size_t rows = h->statisticsRows().size();
   h->advance(120);
   EXPECT_EQ(h->statisticsRows().size(), rows);
+}
+
+TEST_F(KeyHandlingTest, AfterTheChordInTheMorningTheBreaksComeAtTheirInterval) {
+  // The list still counting down, and a habit running.
+  for (bool habitRunning : {false, true}) {
+    SCOPED_TRACE(habitRunning);
+    startMorning();
+    if (habitRunning) {
+      h->advance(30);
+      press(ui::KeyCode::returnKey);
+      ASSERT_EQ(app::currentAction, ACTION::_RUNNING_);
+    }
+    press(ui::KeyCode::escape, kChord);
+    ASSERT_FALSE(blockingWindowVisible());
+    EXPECT_EQ(breakTimers(), 1u);
+
+    // The settings' 50 minutes, then the next break 50 minutes after that one ends.
+    h->advance(50 * 60 - 1);
+    EXPECT_EQ(count("Initiating Break Activities"), 0);
+    EXPECT_FALSE(blockingWindowVisible());
+    h->advance(1);
+    EXPECT_EQ(count("Initiating Break Activities"), 1);
+    EXPECT_EQ(count("Morning habit showing, Break Activities cancelled."), 0);
+    EXPECT_EQ(app::currentState, CURRENTSTATE::_ACTIVITY_);
+    EXPECT_TRUE(blockingWindowVisible());
+  }
 }
 
 TEST_F(KeyHandlingTest, ChordWithTheBlockingWindowHiddenStillRemovesTheCovers) {
@@ -147,6 +175,30 @@ TEST_F(KeyHandlingTest, ChordWithTheBlockingWindowHiddenStillRemovesTheCovers) {
   press(ui::KeyCode::escape, kChord);
   EXPECT_TRUE(app::arrWindows.empty());
   EXPECT_EQ(activityTimers(), 1u) << "the habit is not touched";
+  EXPECT_EQ(breakTimers(), 0u) << "no break comes over the running habit";
+}
+
+TEST_F(KeyHandlingTest, ChordDuringTheFirstRunWelcomeStartsTheSchedulerAndEndsTheFirstRun) {
+  support::HarnessOptions o;
+  o.start = "2024-01-02 20:59:50";
+  launchFirstRun(o, support::daySettings(json::array({habitJson("Water", 60)}), json::array(),
+                                         json::array({habitJson("Walk", 30)})));
+  ASSERT_EQ(app::currentState, CURRENTSTATE::_BREATHING_);
+  ASSERT_TRUE(app::isFirstRun);
+  ASSERT_EQ(schedulers(), 0u);
+
+  press(ui::KeyCode::escape, kChord);
+  EXPECT_FALSE(blockingWindowVisible());
+  EXPECT_FALSE(app::isFirstRun);
+  EXPECT_EQ(schedulers(), 1u);
+  // Its ticks go on: the first one after 21:00 starts the night.
+  h->advance(15);
+  EXPECT_GE(count("Initiating shut off process."), 1);
+  EXPECT_TRUE(blockingWindowVisible());
+
+  // Later chords start no second scheduler.
+  press(ui::KeyCode::escape, kChord);
+  EXPECT_EQ(schedulers(), 1u);
 }
 
 TEST_F(KeyHandlingTest, ReturnWithTheQuantityOverlayOkOnlyWhenANumberIsTyped) {

@@ -1,0 +1,82 @@
+#pragma once
+// What the browser checks decide for the address in a browser's front tab, and the block page's
+// address they send a disallowed tab to. No state; the decisions are callable from any thread.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/shared/browser_keys.h"
+#include "app/shared/records.h"
+#include "app/shared/state.h"
+#include "platform/os/date.h"
+
+namespace app {
+
+
+// Labels of the checks' timers (tests count them).
+inline constexpr const char* kAllowUrlTimerLabel = "timerAllowUrl";
+inline constexpr const char* kAllowUrlForActivityTimerLabel = "timerAllowUrlForActivity";
+inline constexpr const char* kBlockUrlTimerLabel = "timerBlockUrl";
+
+// The block page's block_type values, shared with the page's own script.
+inline constexpr const char* kBlockTypeAlwaysBlocked = "always-blocked";
+inline constexpr const char* kBlockTypeBreakActivity = "break-activity";
+inline constexpr const char* kBlockTypeMorningHabit = "morning-habit";
+inline constexpr const char* kBlockTypeEveningHabit = "evening-habit";
+
+// The end of a focus block as the block page receives it: calendar year, 24-hour clock.
+inline constexpr const char* kFocusEndTimePattern = "yyyy-MM-dd'T'HH:mm:ss";
+
+// `text` as one query value: only RFC 3986's unreserved characters (A-Z a-z 0-9 - . _ ~) stay,
+// every other byte (each UTF-8 byte of a non-ASCII character too) becomes "%XX", so no value can
+// add keys or a fragment of its own.
+std::string encodedQueryComponent(std::string_view text);
+
+// The browser's own pages (settings, new tab, its extensions, ours among them, which serve the
+// block page), which no check sends away. Firefox: "about:", "moz-extension://"; Chromium:
+// "chrome:", "chrome-extension://", "chrome-search:"; the scheme in any case, at the start.
+bool isBrowserOwnPage(std::string_view browser, std::string_view url);
+
+// Whether any entry matches `url` by the URL matching rules (an empty entry matches every one).
+bool matchesAnyEntry(std::string_view url, const std::vector<std::string>& entries);
+
+// The focus check and the habit and activity check: whether the tab must go to the block page.
+// Exempt are the browser's own pages and every address containing one of `alwaysAllowed`
+// (defaultAllowedUrl); otherwise only a match in `allowed` keeps it (an empty list keeps none).
+bool mustLeaveAllowedSites(std::string_view browser, std::string_view url, const std::vector<std::string>& allowed,
+                           const std::vector<std::string>& alwaysAllowed);
+
+// The always-blocked check: the browser's own pages and the block page (its address contains
+// `blockPage`) stay; otherwise a match in `blocked` sends the tab away (an empty list none).
+bool mustLeaveBlockedSites(std::string_view browser, std::string_view url, const std::vector<std::string>& blocked,
+                           std::string_view blockPage);
+
+// The habit and activity check's allowed sites and block type for the blocking window's state:
+// the activity's for _ACTIVITY_, the habit's for the two routines; any other state, or a missing
+// record, allows nothing, with an empty block type outside those three states.
+struct RoutineSites {
+  std::vector<std::string> allowed;
+  std::string blockType;
+};
+RoutineSites routineSites(CURRENTSTATE state, const std::optional<habit>& habitPlaying,
+                          const std::optional<breakActivity>& activityPlaying);
+
+// The query the block page reads. The always-blocked and routine checks send a block type; the
+// focus check sends the block's end and its focus type's name instead.
+struct BlockPageQuery {
+  std::string oldUrl;
+  std::optional<std::string> blockType;
+  std::optional<std::string> focusModeEndTime;
+  std::optional<std::string> focusMode;
+};
+// `page` + "?old_url=" + the old address, then "&block_type=", or "&focus_mode_end_time=" and
+// "&focus_mode=", in that order; every value encoded as a query component.
+std::string blockPageAddress(std::string_view page, const BlockPageQuery& query);
+
+// The running focus block's end as kFocusEndTimePattern in the user's zone: the end date of a
+// block that ends at a time (none: ""), else today at the shut-off's hour and minute (none: "").
+std::string focusModeEndTimeText(FocusModeTimeType type, const std::optional<os::Date>& end,
+                                 const std::optional<Time>& shutOff, os::Date now);
+
+}  // namespace app

@@ -1,0 +1,593 @@
+#include "app/preferences/focusPreferencesVc.h"
+
+#include <string>
+#include <utility>
+
+#include "app/controls/CToggleButton.h"
+#include "app/controls/commonWindowController.h"
+#include "app/controls/customBox.h"
+#include "app/controls/view_extensions.h"
+#include "app/focus/app_blocking.h"
+#include "app/focus/focus_types.h"
+#include "app/focus/startingFocusModeVc.h"
+#include "app/preferences/addFocusTypeVc.h"
+#include "app/preferences/addWebUrlVc.h"
+#include "app/preferences/application_entries.h"
+#include "app/preferences/focus_type_rules.h"
+#include "app/preferences/preferencesTabViewController.h"
+#include "app/preferences/preferencesWindowController.h"
+#include "app/preferences/tblCellFocusPreferences.h"
+#include "app/shared/formatting.h"
+#include "app/shared/interface_texts.h"
+#include "app/shared/shell.h"
+#include "app/shared/state.h"
+#include "platform/os/host.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/window.h"
+
+namespace app {
+namespace {
+
+constexpr double kTypeListWidth = 182;
+constexpr double kPanelWidth = 404;
+constexpr double kListWidth = kPanelWidth - 20 - ui::ScrollView::kScrollerWidth;
+constexpr double kTypeRowHeight = 52;
+
+std::string text(const char* key, const char* builtIn) {
+  return interfaceText("focusPreferencesInfo", key).value_or(builtIn);
+}
+
+void print(const std::string& line) { os::Host::current().console().print(line); }
+
+std::shared_ptr<ui::Button> iconButton(const char* identifier, const char* title, ui::Rect frame) {
+  auto b = ui::Button::make(title);
+  b->setIdentifier(identifier);
+  b->setFrame(frame);
+  return b;
+}
+
+ui::Window* preferencesWindow() { return shownWindow(preferencesWindowControllerObj().get()); }
+
+void setOn(ui::Button& b, bool value) { b.setState(value ? ui::ControlState::on : ui::ControlState::off); }
+
+void fillRunning(bool apps) {
+  if (Shell* s = shell()) apps ? s->fillAllowAppArray() : s->fillAllowUrlArray();
+}
+
+}  // namespace
+
+void preferenceTable::setEnabled(bool enabled) {
+  enabled_ = enabled;
+  if (!enabled) deselectAll();
+}
+
+void preferenceTable::reload() {
+  deselectAll();
+  reloadData();
+}
+
+void preferenceTable::mouseDown(const ui::Event& e) {
+  if (enabled_) ui::TableView::mouseDown(e);
+}
+
+void focusTypesChanged() {
+  saveFocusTypes();
+  resetPomodoroVcFocusListIfNeeded();
+  auto start = startingFocusWindowControllerObj();
+  ui::Window* window = shownWindow(start.get());
+  if (window && start->contentViewController() == startingFocusModeVcObj()) window->close();
+}
+
+void focusTabFollowsRunningState(bool started) {
+  auto tab = std::dynamic_pointer_cast<focusPreferencesVc>(focusPreferencesVcObj);
+  auto prefs = preferencesWindowControllerObj();
+  if (!tab || !shownWindow(prefs.get())) return;
+  auto tabs = prefs->tabViewController();
+  if (!tabs || tabs->selectedTabViewItemIndex() != kFocusTabIndex) return;
+  started ? tab->focusModeStarted() : tab->focusModeFinished();
+}
+
+void focusPreferencesVc::loadView() {
+  auto root = ui::View::make(ui::Rect(0, 0, 640, 384));
+  root->setIdentifier("focusPreferencesVc");
+  std::weak_ptr<ui::ViewController> weak = shared_from_this();
+  auto act = [weak](void (focusPreferencesVc::*f)()) {
+    return [weak, f](ui::Control&) {
+      if (auto self = std::static_pointer_cast<focusPreferencesVc>(weak.lock())) (self.get()->*f)();
+    };
+  };
+
+  // Left: the list of types and its buttons.
+  lblTitleFocusType = makeLabel("lblTitleFocusType", ui::Rect(20, 350, kTypeListWidth - 104, 20));
+  root->addSubview(lblTitleFocusType);
+  // Two lines a row: the built-in type's name is long.
+  root->addSubview(preferenceList("tblViewFocusType", ui::Rect(20, 56, kTypeListWidth, 284), this, tblViewFocusType,
+                          kTypeRowHeight));
+  btnAddFocusType = iconButton("btnAddFocusType", "+", ui::Rect(20, 18, 50, 30));
+  btnRemoveFocusType = iconButton("btnRemoveFocusType", "\u2212", ui::Rect(74, 18, 50, 30));
+  btnDuplicateFocusType =
+      iconButton("btnDuplicateFocusType", "Duplicate", ui::Rect(20 + kTypeListWidth - 100, 346, 100, 30));
+  btnAddFocusType->setAction(act(&focusPreferencesVc::btnAddFocusTypeClicked));
+  btnRemoveFocusType->setAction(act(&focusPreferencesVc::btnRemoveFocusTypeClicked));
+  btnDuplicateFocusType->setAction(act(&focusPreferencesVc::btnDuplicateFocusTypeClicked));
+  root->addSubview(btnAddFocusType);
+  root->addSubview(btnRemoveFocusType);
+  root->addSubview(btnDuplicateFocusType);
+
+  // Right: the selected type.
+  const double right = 216;
+  lblSelectedFocusType = makeLabel("lblSelectedFocusType", ui::Rect(right, 350, kPanelWidth - 50, 20));
+  root->addSubview(lblSelectedFocusType);
+  toggleButton = CToggleButton::make();
+  toggleButton->setIdentifier("toggleButton");
+  toggleButton->setFrame(ui::Rect(right + kPanelWidth - CToggleButton::trackWidth, 352, CToggleButton::trackWidth, 16));
+  root->addSubview(toggleButton);
+  horizontalLineSeprator = std::make_shared<ui::Box>(ui::Rect(right, 340, kPanelWidth, 1));
+  horizontalLineSeprator->setIdentifier("horizontalLineSeprator");
+  horizontalLineSeprator->boxType = ui::BoxType::separator;
+  root->addSubview(horizontalLineSeprator);
+
+  auto panel = [&](std::shared_ptr<ui::Box>& box, const char* identifier, double y, double height,
+                   std::shared_ptr<ui::Button>& all, const char* allId, std::shared_ptr<ui::Button>& selected,
+                   const char* selectedId, const char* tableId, std::shared_ptr<preferenceTable>& table,
+                   std::shared_ptr<ui::Button>& add, const char* addId, std::shared_ptr<ui::Button>& remove,
+                   const char* removeId) {
+    box = std::make_shared<ui::Box>(ui::Rect(right, y, kPanelWidth, height));
+    box->setIdentifier(identifier);
+    box->boxType = ui::BoxType::primary;
+    all = ui::Button::make("", ui::ButtonKind::radio);
+    all->setIdentifier(allId);
+    all->setFrame(ui::Rect(8, height - 28, kPanelWidth - 16, 20));
+    selected = ui::Button::make("", ui::ButtonKind::radio);
+    selected->setIdentifier(selectedId);
+    selected->setFrame(ui::Rect(8, height - 50, kPanelWidth - 16, 20));
+    box->addSubview(all);
+    box->addSubview(selected);
+    box->addSubview(preferenceList(tableId, ui::Rect(10, 42, kListWidth + ui::ScrollView::kScrollerWidth, height - 98), this,
+                           table));
+    add = iconButton(addId, "+", ui::Rect(10, 6, 50, 30));
+    remove = iconButton(removeId, "\u2212", ui::Rect(64, 6, 50, 30));
+    box->addSubview(add);
+    box->addSubview(remove);
+    root->addSubview(box);
+  };
+  panel(boxAllowedApps, "boxAllowedApps", 186, 148, radioBtnAllowAllApps, "radioBtnAllowAllApps",
+        radioBtnAllowSelectedApps, "radioBtnAllowSelectedApps", "tblViewAllowedApps", tblViewAllowedApps, btnAddApp,
+        "btnAddApp", btnRemoveApp, "btnRemoveApp");
+  panel(boxAllowedWebUrls, "boxAllowedWebUrls", 22, 156, radioBtnAllowAllUrls, "radioBtnAllowAllUrls",
+        radioBtnAllowSelectedUrls, "radioBtnAllowSelectedUrls", "tblViewAllowedUrls", tblViewAllowedUrls, btnAddUrl,
+        "btnAddUrl", btnRemoveUrl, "btnRemoveUrl");
+  radioBtnAllowAllApps->setAction(act(&focusPreferencesVc::radioBtnAllowAllAppsClicked));
+  radioBtnAllowSelectedApps->setAction(act(&focusPreferencesVc::radioBtnAllowSelectedAppsClicked));
+  radioBtnAllowAllUrls->setAction(act(&focusPreferencesVc::radioBtnAllowAllUrlsClicked));
+  radioBtnAllowSelectedUrls->setAction(act(&focusPreferencesVc::radioBtnAllowSelectedUrlsClicked));
+  btnAddApp->setAction(act(&focusPreferencesVc::btnAddAppClicked));
+  btnRemoveApp->setAction(act(&focusPreferencesVc::btnRemoveAppClicked));
+  btnAddUrl->setAction(act(&focusPreferencesVc::btnAddUrlClicked));
+  btnRemoveUrl->setAction(act(&focusPreferencesVc::btnRemoveUrlClicked));
+
+  boxEmptyFocusType = std::make_shared<ui::Box>(ui::Rect(right, 22, kPanelWidth, 312));
+  boxEmptyFocusType->setIdentifier("boxEmptyFocusType");
+  boxEmptyFocusType->boxType = ui::BoxType::primary;
+  lblNoFocusAdded = makeCentredLabel("lblNoFocusAdded", ui::Rect(20, 140, kPanelWidth - 40, 30));
+  boxEmptyFocusType->addSubview(lblNoFocusAdded);
+  boxEmptyFocusType->setHidden(true);
+  root->addSubview(boxEmptyFocusType);
+  setView(std::move(root));
+}
+
+void focusPreferencesVc::viewDidLoad() {
+  focusPreferencesVcObj = shared_from_this();
+  lblTitleFocusType->setStringValue(text("titleFocusType", "Focus Type:"));
+  radioBtnAllowAllApps->setTitle(text("titleAllowedAllApps", "Allow all apps"));
+  radioBtnAllowSelectedApps->setTitle(text("titleAllowedSelectedApps", "Allow selected apps"));
+  radioBtnAllowAllUrls->setTitle(text("titleAllowedAllUrls", "Allow all urls"));
+  radioBtnAllowSelectedUrls->setTitle(
+      text("titleAllowedSelectedUrls", "Allow selected urls (works with Safari and Chrome only)"));
+  const std::string add = text("toolTipAdd", "Add");
+  const std::string remove = text("toolTipRemove", "Remove");
+  btnDuplicateFocusType->setToolTip(text("toolTipDuplicate", "Duplicate"));
+  btnAddFocusType->setToolTip(add);
+  btnRemoveFocusType->setToolTip(remove);
+  btnAddApp->setToolTip(add);
+  btnRemoveApp->setToolTip(remove);
+  btnAddUrl->setToolTip(add);
+  btnRemoveUrl->setToolTip(remove);
+  lblNoFocusAdded->setStringValue(text("noFocusAddedText", "Please add a Focus Type in left panel."));
+
+  std::weak_ptr<ui::ViewController> weak = shared_from_this();
+  os::Host::current().defaultCenter().addObserver(
+      CToggleButton::toggleNotification, nullptr, [weak](const os::Notification& n) {
+        if (auto self = std::static_pointer_cast<focusPreferencesVc>(weak.lock())) self->btnToggleClicked(n);
+      });
+  tblViewFocusType->doubleAction = [weak] {
+    if (auto self = std::static_pointer_cast<focusPreferencesVc>(weak.lock())) self->tableRowFocusTypeDoubleClicked();
+  };
+  tblViewAllowedUrls->doubleAction = [weak] {
+    if (auto self = std::static_pointer_cast<focusPreferencesVc>(weak.lock()))
+      self->tableRowAllowedUrlsDoubleClicked();
+  };
+  contextMenu_ = std::make_shared<ui::Menu>();
+  contextMenu_->setDelegate(this);
+  tblViewFocusType->setMenu(contextMenu_);
+}
+
+void focusPreferencesVc::viewWillAppear() { reloadData(); }
+
+focusTypeEntry* focusPreferencesVc::selectedType() {
+  const int row = tblViewFocusType ? tblViewFocusType->selectedRow() : -1;
+  if (row < 0 || static_cast<size_t>(row) >= arrFocusType.size()) return nullptr;
+  return &arrFocusType[static_cast<size_t>(row)];
+}
+
+bool focusPreferencesVc::isFocusNameAvailable(const std::string& newName) const {
+  return app::isFocusNameAvailable(arrFocusType, newName);
+}
+
+// ---- the list of types
+
+void focusPreferencesVc::selectType(int row) {
+  const bool unchanged = tblViewFocusType->selectedRow() == row;
+  selectAndShowRow(*tblViewFocusType, row);
+  if (unchanged) showSelectedType();
+}
+
+void focusPreferencesVc::reloadData() {
+  tblViewFocusType->reloadData();
+  checkState();
+  if (arrFocusType.empty()) return;
+  if (tblViewFocusType->selectedRow() < 0) tblViewFocusType->selectRowIndexes({0});
+  const focusTypeEntry* type = selectedType();
+  const std::string* name = type ? focusTypeName(*type) : nullptr;
+  lblSelectedFocusType->setStringValue(name ? *name : std::string());
+  setSwitch(type && isTrueIn(*type, "isOn"));
+  tblViewAllowedApps->reload();
+  tblViewAllowedUrls->reload();
+}
+
+void focusPreferencesVc::checkState() {
+  const bool empty = arrFocusType.empty();
+  for (ui::View* v : std::initializer_list<ui::View*>{
+           toggleButton.get(), lblSelectedFocusType.get(), radioBtnAllowAllApps.get(), radioBtnAllowSelectedApps.get(),
+           radioBtnAllowAllUrls.get(), radioBtnAllowSelectedUrls.get(), boxAllowedApps.get(), boxAllowedWebUrls.get(),
+           horizontalLineSeprator.get()})
+    v->setHidden(empty);
+  boxEmptyFocusType->setHidden(!empty);
+  btnRemoveFocusType->setEnabled(!empty);
+}
+
+void focusPreferencesVc::setSwitch(bool on) {
+  if (toggleButton->isOn() != on) toggleButton->setIsOn(on);
+}
+
+void focusPreferencesVc::showSelectedType() {
+  btnRemoveApp->setEnabled(false);
+  btnRemoveUrl->setEnabled(false);
+  tblViewAllowedApps->reload();
+  tblViewAllowedUrls->reload();
+  showAllowedChoice("isAllowedAllApps", *radioBtnAllowAllApps, *radioBtnAllowSelectedApps, *tblViewAllowedApps,
+                    *btnAddApp, *btnRemoveApp);
+  showAllowedChoice("isAllowedAllUrls", *radioBtnAllowAllUrls, *radioBtnAllowSelectedUrls, *tblViewAllowedUrls,
+                    *btnAddUrl, *btnRemoveUrl);
+  const focusTypeEntry* type = selectedType();
+  const std::string* name = type ? focusTypeName(*type) : nullptr;
+  lblSelectedFocusType->setStringValue(name ? *name : std::string());
+  setSwitch(type && isTrueIn(*type, "isOn"));
+}
+
+void focusPreferencesVc::showAllowedChoice(const char* key, ui::Button& all, ui::Button& selected,
+                                           preferenceTable& table, ui::Button& add, ui::Button& remove) {
+  const focusTypeEntry* type = selectedType();
+  if (!type) return;
+  auto found = type->find(key);
+  std::optional<bool> allowAll = found != type->end() ? found->second.asBool() : std::nullopt;
+  if (!allowAll) return;
+  setOn(all, *allowAll);
+  setOn(selected, !*allowAll);
+  table.setEnabled(!*allowAll);
+  add.setEnabled(!*allowAll);
+  if (*allowAll) remove.setEnabled(false);
+  table.reload();
+}
+
+void focusPreferencesVc::btnAddFocusTypeClicked() {
+  auto sheet = addFocusTypeVcObj();
+  if (!sheet) return;
+  sheet->isAdding = true;
+  presentAsSheet(sheet);
+}
+
+void focusPreferencesVc::tableRowFocusTypeDoubleClicked() {
+  const focusTypeEntry* type = selectedType();
+  // The built-in types keep their names and colours.
+  if (!type || isTrueIn(*type, "isDefault") || isTrueIn(*type, "isMeetings")) return;
+  auto sheet = addFocusTypeVcObj();
+  if (!sheet) return;
+  sheet->isAdding = false;
+  presentAsSheet(sheet);
+}
+
+void focusPreferencesVc::btnDuplicateFocusTypeClicked() { makeDuplicateFocus(tblViewFocusType->selectedRow()); }
+
+void focusPreferencesVc::tableViewDuplicateItemClicked() { makeDuplicateFocus(tblViewFocusType->clickedRow()); }
+
+void focusPreferencesVc::makeDuplicateFocus(int row) {
+  if (row < 0 || static_cast<size_t>(row) >= arrFocusType.size()) return;
+  const focusTypeEntry& original = arrFocusType[static_cast<size_t>(row)];
+  focusTypeEntry copy = duplicateFocusType(arrFocusType, original);
+  const size_t at = duplicateIndex(static_cast<size_t>(row), original);
+  arrFocusType.insert(arrFocusType.begin() + static_cast<std::ptrdiff_t>(at), std::move(copy));
+  tblViewFocusType->reloadData();
+  selectType(static_cast<int>(at));
+  checkState();
+  focusTypesChanged();
+}
+
+void focusPreferencesVc::menuWillOpen(ui::Menu& menu) {
+  menu.removeAllItems();
+  if (tblViewFocusType->clickedRow() == -1) return;
+  std::weak_ptr<ui::ViewController> weak = shared_from_this();
+  menu.addItem(text("duplicateText", "Duplicate"), [weak](ui::MenuItem&) {
+    if (auto self = std::static_pointer_cast<focusPreferencesVc>(weak.lock())) self->tableViewDuplicateItemClicked();
+  });
+}
+
+void focusPreferencesVc::btnRemoveFocusTypeClicked() {
+  const focusTypeEntry* type = selectedType();
+  ui::Window* window = preferencesWindow();
+  if (!type || !window) return;
+  auto alert = std::make_shared<ui::Alert>();
+  switch (removalRefusal(*type)) {
+    case FocusTypeRemoval::builtIn:
+      alert->messageText = text("focusCanNotDeleteTitle", "Can not delete.");
+      alert->informativeText = text("focusCanNotDeleteSubTitle", "The Default focus type cannot be deleted.");
+      alert->addButton(buttonOkText);
+      alert->beginSheetModal(*window, [](int) {});
+      return;
+    case FocusTypeRemoval::running:
+      alert->messageText = text("focusModeOnText", "Focus mode is on. Please abort the focus mode to delete it.");
+      alert->addButton(buttonOkText);
+      alert->beginSheetModal(*window, [](int) {});
+      return;
+    case FocusTypeRemoval::allowed:
+      break;
+  }
+  const int row = tblViewFocusType->selectedRow();
+  alert->messageText = text("deleteFocusTypeMessageText", "Are you sure you want to delete the selected Focus type?");
+  alert->alertStyle = ui::AlertStyle::informational;
+  alert->addButton(text("yesText", "Yes"));
+  alert->addButton(text("noText", "No"));
+  std::weak_ptr<ui::ViewController> weak = shared_from_this();
+  alert->beginSheetModal(*window, [weak, row](int response) {
+    auto self = std::static_pointer_cast<focusPreferencesVc>(weak.lock());
+    if (!self || response != ui::ModalResponse::firstButtonReturn) return;
+    if (row < 0 || static_cast<size_t>(row) >= arrFocusType.size()) return;
+    arrFocusType.erase(arrFocusType.begin() + row);
+    self->tblViewFocusType->reloadData();
+    self->checkState();
+    // The row now holds the next type: the right side follows it.
+    if (self->selectedType()) self->selectType(self->tblViewFocusType->selectedRow());
+    focusTypesChanged();
+  });
+}
+
+// ---- running state and the switch
+
+void focusPreferencesVc::focusModeStarted() {
+  const int selected = tblViewFocusType->selectedRow();
+  for (size_t i = 0; i < arrFocusType.size(); ++i) {
+    if (isTrueIn(arrFocusType[i], "isOn") && static_cast<int>(i) == selected) {
+      setSwitch(true);
+      return;
+    }
+  }
+}
+
+void focusPreferencesVc::focusModeFinished() {
+  const int selected = tblViewFocusType->selectedRow();
+  for (size_t i = 0; i < arrFocusType.size(); ++i) {
+    auto found = arrFocusType[i].find("isOn");
+    std::optional<bool> isOn = found != arrFocusType[i].end() ? found->second.asBool() : std::nullopt;
+    if (isOn && !*isOn && static_cast<int>(i) == selected) {
+      setSwitch(false);
+      return;
+    }
+  }
+}
+
+void focusPreferencesVc::btnToggleClicked(const os::Notification& notification) {
+  const os::Value::Dict* info = notification.userInfo.asDict();
+  if (!info) return;
+  auto isOnFound = info->find("isOn");
+  auto indexFound = info->find("index");
+  if (isOnFound == info->end() || indexFound == info->end()) return;
+  std::optional<bool> isOn = isOnFound->second.asBool();
+  std::optional<int64_t> index = indexFound->second.asInt();
+  if (!isOn || !index) return;
+  print(std::to_string(*index));
+  print(*isOn ? "true" : "false");
+  if (!*isOn) {
+    setSwitch(true);
+    if (!isDiscourageDefaultFocusVcVisible) showAbortingFocusModeVc();
+    return;
+  }
+  if (isDiscourageDefaultFocusVcVisible) {
+    setSwitch(false);
+    return;
+  }
+  if (runningFocusTypeIndex()) {
+    auto alert = std::make_shared<ui::Alert>();
+    alert->messageText =
+        interfaceText("focusInfo", "focusAlreadyRunningText").value_or(customBox::focusAlreadyRunningText);
+    alert->addButton(buttonOkText);
+    alert->runModal();
+    setSwitch(false);
+    return;
+  }
+  setSwitch(false);
+  const focusTypeEntry* type = selectedType();
+  if (!type) return;
+  const std::string* name = focusTypeName(*type);
+  showStartingFocusMode(tblViewFocusType->selectedRow(), name ? *name : std::string());
+}
+
+// ---- allowed applications and web sites
+
+void focusPreferencesVc::radioBtnAllowAllAppsClicked() { chooseAllowAll(true, true); }
+void focusPreferencesVc::radioBtnAllowSelectedAppsClicked() { chooseAllowAll(false, true); }
+void focusPreferencesVc::radioBtnAllowAllUrlsClicked() { chooseAllowAll(true, false); }
+void focusPreferencesVc::radioBtnAllowSelectedUrlsClicked() { chooseAllowAll(false, false); }
+
+void focusPreferencesVc::chooseAllowAll(bool allowAll, bool apps) {
+  ui::Button& all = apps ? *radioBtnAllowAllApps : *radioBtnAllowAllUrls;
+  ui::Button& selected = apps ? *radioBtnAllowSelectedApps : *radioBtnAllowSelectedUrls;
+  preferenceTable& table = apps ? *tblViewAllowedApps : *tblViewAllowedUrls;
+  ui::Button& add = apps ? *btnAddApp : *btnAddUrl;
+  ui::Button& remove = apps ? *btnRemoveApp : *btnRemoveUrl;
+  setOn(all, allowAll);
+  setOn(selected, !allowAll);
+  table.setEnabled(!allowAll);
+  add.setEnabled(!allowAll);
+  if (allowAll) remove.setEnabled(false);
+  table.reload();
+  focusTypeEntry* type = selectedType();
+  if (!type) return;
+  (*type)[apps ? "isAllowedAllApps" : "isAllowedAllUrls"] = os::Value::boolean(allowAll);
+  saveFocusTypes();
+  if (isTrueIn(*type, "isOn")) fillRunning(apps);
+}
+
+void focusPreferencesVc::btnAddAppClicked() {
+  ui::Window* window = preferencesWindow();
+  if (!window) return;
+  const os::Folders& folders = os::Host::current().folders();
+  auto panel = ui::OpenPanel::make();
+  panel->canChooseFiles = true;
+  panel->canChooseDirectories = false;
+  panel->allowsMultipleSelection = true;
+  panel->treatsFilePackagesAsDirectories = false;
+  panel->allowedFileTypes = {"desktop"};
+  panel->directory = folders.systemApplications.empty() ? folders.applications : folders.systemApplications;
+  if (folders.applications != panel->directory) panel->shortcutFolders = {panel->directory, folders.applications};
+  panel->prompt = text("buttonSelectAppText", "Select");
+  std::weak_ptr<ui::ViewController> weak = shared_from_this();
+  panel->beginSheetModal(*window, [weak, panel](int response) {
+    auto self = std::static_pointer_cast<focusPreferencesVc>(weak.lock());
+    if (!self || response != ui::ModalResponse::ok) return;
+    self->addChosenApplications(panel->paths());
+  });
+}
+
+void focusPreferencesVc::addChosenApplications(const std::vector<std::string>& paths) {
+  focusTypeEntry* type = selectedType();
+  if (!type) return;
+  std::vector<std::string> list = stringListIn(*type, "appsArray");
+  const bool duplicate = addApplications(list, paths);
+  (*type)["appsArray"] = stringArray(list);
+  tblViewAllowedApps->reload();
+  if (!list.empty()) selectAndShowRow(*tblViewAllowedApps, static_cast<int>(list.size()) - 1);
+  btnRemoveApp->setEnabled(tblViewAllowedApps->selectedRow() >= 0);
+  saveFocusTypes();
+  fillRunning(true);
+  if (duplicate) showAlertAppAlreadyAdded();
+}
+
+void focusPreferencesVc::showAlertAppAlreadyAdded() {
+  ui::Window* window = preferencesWindow();
+  if (!window) return;
+  auto alert = std::make_shared<ui::Alert>();
+  alert->messageText = text("appAlreadyExistsText", "Some of the apps selected are already present in the list.");
+  alert->alertStyle = ui::AlertStyle::informational;
+  alert->addButton(buttonOkText);
+  alert->beginSheetModal(*window, [](int) {});
+}
+
+void focusPreferencesVc::btnRemoveAppClicked() { removeAllowedEntry(true); }
+void focusPreferencesVc::btnRemoveUrlClicked() { removeAllowedEntry(false); }
+
+void focusPreferencesVc::removeAllowedEntry(bool apps) {
+  focusTypeEntry* type = selectedType();
+  preferenceTable& table = apps ? *tblViewAllowedApps : *tblViewAllowedUrls;
+  const int row = table.selectedRow();
+  if (!type || row < 0) return;
+  const char* key = apps ? "appsArray" : "urlsArray";
+  // A list of another kind reads as empty and stays as it is.
+  std::vector<std::string> list = stringListIn(*type, key);
+  if (static_cast<size_t>(row) < list.size()) {
+    list.erase(list.begin() + row);
+    (*type)[key] = stringArray(list);
+  }
+  table.reload();
+  saveFocusTypes();
+  if (isTrueIn(*type, "isOn")) fillRunning(apps);
+}
+
+void focusPreferencesVc::btnAddUrlClicked() {
+  presentWebUrlSheet(*this, true, true);
+}
+
+void focusPreferencesVc::tableRowAllowedUrlsDoubleClicked() {
+  if (tblViewAllowedUrls->selectedRow() < 0) return;
+  presentWebUrlSheet(*this, true, false);
+}
+
+// ---- tables
+
+int focusPreferencesVc::numberOfRows(ui::TableView& tableView) {
+  if (&tableView == tblViewFocusType.get()) return static_cast<int>(arrFocusType.size());
+  const bool apps = &tableView == tblViewAllowedApps.get();
+  const focusTypeEntry* type = selectedType();
+  if (!type) return 0;
+  // A reload clears the list's selection, so its remove button goes off.
+  (apps ? btnRemoveApp : btnRemoveUrl)->setEnabled(false);
+  return static_cast<int>(stringListIn(*type, apps ? "appsArray" : "urlsArray").size());
+}
+
+std::shared_ptr<ui::View> focusPreferencesVc::viewFor(ui::TableView& tableView, int row) {
+  auto cell = std::dynamic_pointer_cast<tblCellFocusPreferences>(tableView.makeView(kPreferenceCellIdentifier));
+  if (!cell) return std::make_shared<ui::TableCellView>();
+  if (&tableView == tblViewFocusType.get()) {
+    cell->imgView->setHidden(true);
+    const focusTypeEntry* type =
+        static_cast<size_t>(row) < arrFocusType.size() ? &arrFocusType[static_cast<size_t>(row)] : nullptr;
+    const std::string* name = type ? focusTypeName(*type) : nullptr;
+    cell->lblTitle->setStringValue(name ? *name : std::string());
+    if (type) {
+      auto color = type->find("color");
+      const std::string* hex = color != type->end() ? color->second.asString() : nullptr;
+      // Without a colour text the swatch keeps its fill.
+      if (hex) cell->boxColor->setFillColor(colorFromHexText(*hex));
+    }
+    return cell;
+  }
+  const bool apps = &tableView == tblViewAllowedApps.get();
+  cell->boxColor->setHidden(true);
+  const focusTypeEntry* type = selectedType();
+  std::vector<std::string> list = type ? stringListIn(*type, apps ? "appsArray" : "urlsArray") : std::vector<std::string>();
+  if (row < 0 || static_cast<size_t>(row) >= list.size()) {
+    cell->showWebSite(std::nullopt);
+    return cell;
+  }
+  const std::string& entry = list[static_cast<size_t>(row)];
+  if (apps) {
+    cell->lblTitle->setStringValue(applicationName(entry));
+    cell->imgView->setImage(applicationIcon(entry));
+  } else {
+    cell->showWebSite(entry);
+  }
+  if (!static_cast<preferenceTable&>(tableView).isEnabled()) cell->lblTitle->textColor = ui::Color::secondaryLabel();
+  return cell;
+}
+
+void focusPreferencesVc::selectionDidChange(ui::TableView& tableView) {
+  print("tableViewSelectionDidChange");
+  if (&tableView == tblViewFocusType.get()) {
+    showSelectedType();
+  } else if (&tableView == tblViewAllowedApps.get()) {
+    btnRemoveApp->setEnabled(tableView.selectedRow() >= 0);
+  } else if (&tableView == tblViewAllowedUrls.get()) {
+    btnRemoveUrl->setEnabled(tableView.selectedRow() >= 0);
+  }
+}
+
+}  // namespace app

@@ -1,0 +1,90 @@
+#include "app/preferences/focus_type_rules.h"
+
+#include "app/focus/focus_types.h"
+#include "app/shared/state.h"
+#include "app/shared/text_utils.h"
+
+namespace app {
+
+bool isFocusNameAvailable(const std::vector<focusTypeEntry>& types, const std::string& newName,
+                          std::optional<size_t> skip) {
+  for (size_t i = 0; i < types.size(); ++i) {
+    if (skip && *skip == i) continue;
+    const std::string* name = focusTypeName(types[i]);
+    if (name && equalLowerCased(*name, newName)) return false;
+  }
+  return true;
+}
+
+std::string duplicateName(const std::vector<focusTypeEntry>& types, const std::string& base) {
+  for (size_t n = 1;; ++n) {
+    std::string candidate = base + " " + std::to_string(n);
+    if (isFocusNameAvailable(types, candidate)) return candidate;
+  }
+}
+
+focusTypeEntry duplicateFocusType(const std::vector<focusTypeEntry>& types, const focusTypeEntry& original) {
+  focusTypeEntry copy = original;
+  auto dropMarker = [&](const char* key) {
+    auto found = copy.find(key);
+    if (found != copy.end() && found->second.asBool()) copy.erase(found);
+  };
+  dropMarker("isDefault");
+  dropMarker("isMeetings");
+  const std::string* name = focusTypeName(original);
+  copy["name"] = os::Value::string(duplicateName(types, name ? *name : std::string()));
+  copy["isOn"] = os::Value::boolean(false);
+  return copy;
+}
+
+size_t duplicateIndex(size_t row, const focusTypeEntry& original) {
+  auto marker = original.find("isDefault");
+  const bool isDefault = marker != original.end() && marker->second.asBool();
+  return isDefault ? row : row + 1;
+}
+
+FocusTypeRemoval removalRefusal(const focusTypeEntry& type) {
+  if (isTrueIn(type, "isDefault") || isTrueIn(type, "isMeetings")) return FocusTypeRemoval::builtIn;
+  if (isTrueIn(type, "isOn")) return FocusTypeRemoval::running;
+  return FocusTypeRemoval::allowed;
+}
+
+focusTypeEntry newFocusType(const std::string& name, const std::string& color) {
+  return focusTypeEntry{
+      {"name", os::Value::string(name)},
+      {"color", os::Value::string(color)},
+      {"appsArray", os::Value::array()},
+      {"urlsArray", os::Value::array()},
+      {"isOn", os::Value::boolean(false)},
+      {"isAllowedAllApps", os::Value::boolean(true)},
+      {"isAllowedAllUrls", os::Value::boolean(true)},
+  };
+}
+
+size_t prepareForNewType(std::vector<focusTypeEntry>& types) {
+  // The rest of the program relies on the default type standing last.
+  if (types.empty()) types.push_back(defaultFocusType());
+  return types.size() - 1;
+}
+
+std::vector<std::string> stringListIn(const focusTypeEntry& entry, const char* key) {
+  std::vector<std::string> out;
+  auto found = entry.find(key);
+  const os::Value::Array* items = found != entry.end() ? found->second.asArray() : nullptr;
+  if (!items) return out;
+  for (const os::Value& item : *items) {
+    const std::string* s = item.asString();
+    if (!s) return {};
+    out.push_back(*s);
+  }
+  return out;
+}
+
+os::Value stringArray(const std::vector<std::string>& list) {
+  os::Value::Array out;
+  out.reserve(list.size());
+  for (const std::string& s : list) out.push_back(os::Value::string(s));
+  return os::Value::array(std::move(out));
+}
+
+}  // namespace app

@@ -1,0 +1,462 @@
+#include "app/preferences/selectJsonVc.h"
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "app/controls/cursorButton.h"
+#include "app/controls/view_extensions.h"
+#include "app/preferences/preferencesWindowController.h"
+#include "app/preferences/settings_bridge.h"
+#include "app/preferences/settings_validation.h"
+#include "app/shared/build_settings.h"
+#include "app/shared/controllers.h"
+#include "app/shared/interface_texts.h"
+#include "app/shared/settings_reader.h"
+#include "app/shared/shell.h"
+#include "app/shared/state.h"
+#include "app/shared/text_utils.h"
+#include "platform/os/files.h"
+#include "platform/os/host.h"
+#include "platform/os/runloop.h"
+#include "platform/os/url.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/progress_indicator.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/tab_view.h"
+#include "platform/ui/text_view.h"
+#include "platform/ui/window.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kMessageName = "setting_saved";
+constexpr const char* kDesktopEntryExtension = "desktop";
+constexpr ui::Size kSmallBox{500, 350};
+constexpr ui::Size kLargeBox{1000, 600};
+
+os::Console& console() { return os::Host::current().console(); }
+
+std::string settingsText(const char* key, const std::string& builtIn) {
+  return interfaceText("settings", key).value_or(builtIn);
+}
+
+// The site's host name, as the hint and the not-valid text name it.
+std::string websiteHost() {
+  std::optional<os::Url> url = os::Url::parse(build_settings::kWebsiteUrl);
+  return url ? url->host : std::string();
+}
+
+std::string notValidText() {
+  return settingsText("settingIsNotValidText",
+                      "Sorry it seems like your settings aren\u2019t valid. Please generate settings at " +
+                          websiteHost() + "/settings");
+}
+
+std::shared_ptr<ui::Button> makeButton(const char* identifier, ui::Rect frame) {
+  auto b = ui::Button::make("");
+  b->setIdentifier(identifier);
+  b->setFrame(frame);
+  return b;
+}
+
+// The stored document, else the bundle's copy, read as a value for the page.
+std::optional<nlohmann::json> documentForPage() {
+  std::optional<std::string> text = settingsDocumentText();
+  if (!text) return std::nullopt;
+  std::string error;
+  std::optional<nlohmann::json> parsed = parseJson(*text, error);
+  if (!parsed) console().print(error);
+  return parsed;
+}
+
+void printScriptResult(const ui::ScriptResult& result) {
+  console().print(
+      result.ok() && result.value
+          ? os::valueToJson(*result.value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+          : std::string());
+}
+
+}  // namespace
+
+std::optional<ui::AttributedString> settingsSiteHint(const std::optional<std::string>& visitText,
+                                                     const std::optional<std::string>& settingUrl) {
+  static constexpr std::string_view kPlaceholder = "<SETTINGURL>";
+  if (!visitText || !settingUrl) return std::nullopt;
+  std::string folded = *visitText;
+  for (char& c : folded) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (folded.find(kPlaceholder) == std::string::npos) return std::nullopt;
+  ui::AttributedString hint;
+  hint.alignment = ui::TextAlignment::center;
+  auto piece = [&](std::string text, bool underline) {
+    if (text.empty()) return;
+    ui::TextRun run{std::move(text)};
+    run.foregroundColor = ui::Color::label();
+    run.underline = underline;
+    hint.append(std::move(run));
+  };
+  std::size_t from = 0;
+  for (std::size_t at = visitText->find(kPlaceholder); at != std::string::npos;
+       at = visitText->find(kPlaceholder, from)) {
+    piece(visitText->substr(from, at - from), false);
+    piece(*settingUrl, true);
+    from = at + kPlaceholder.size();
+  }
+  piece(visitText->substr(from), false);
+  return hint;
+}
+
+std::vector<std::string> installedApplicationNames(const std::string& folder) {
+  std::vector<std::string> names;
+  std::optional<std::vector<std::string>> entries =
+      os::Host::current().files().contentsOfDirectory(folder, true);
+  if (!entries) return names;
+  for (const std::string& entry : *entries) {
+    if (os::pathExtension(entry) != kDesktopEntryExtension) continue;
+    console().print(entry);
+    names.push_back(entry);
+  }
+  return names;
+}
+
+nlohmann::json installedApplicationsDocument() {
+  return nlohmann::json{
+      {"installedApps", installedApplicationNames(os::Host::current().folders().systemApplications)}};
+}
+
+void MessageHandler::userContentController(const ui::ScriptMessage& message) {
+  auto tab = tab_.lock();
+  if (!tab || !tab->webview) return;
+  if (!acceptsSettingMessage(message, tab->webview->committedUrl(), tab->editorPageUrl)) {
+    console().print("setting_saved refused: not from the settings editor page");
+    return;
+  }
+  const std::string& body = *message.body.asString();
+  console().print(body);
+  console().print("call back hua");
+  std::string error;
+  std::optional<nlohmann::json> parsed = parseJson(body, error);
+  if (!parsed) return;
+  console().print(parsed->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  if (auto stored = std::dynamic_pointer_cast<selectJsonVc>(selectJsonVcObj))
+    stored->jsonReceivedFromWebView(*parsed);
+}
+
+selectJsonVc::selectJsonVc() : editorPageUrl(build_settings::kSettingsEditorUrl) {}
+
+void selectJsonVc::loadView() {
+  auto root = ui::View::make(ui::Rect(0, 0, 640, 384));
+  root->setIdentifier("selectJsonVc");
+  box = ui::View::make(ui::Rect(70, 17, kSmallBox.width, kSmallBox.height));
+  box->setIdentifier("box");
+  root->addSubview(box);
+
+  customView = ui::View::make(ui::Rect(0, 48, kLargeBox.width, kLargeBox.height - 48));
+  customView->setIdentifier("customView");
+  webview = ui::WebView::make(ui::Rect(0, 0, kLargeBox.width, kLargeBox.height - 48));
+  webview->setIdentifier("webview");
+  customView->addSubview(webview);
+  box->addSubview(customView);
+
+  lblTitle = makeLabel("lblTitle", ui::Rect(20, 560, 600, 24));
+  box->addSubview(lblTitle);
+  textscrollView = ui::ScrollView::make(ui::Rect(20, 96, 960, 456));
+  textscrollView->setIdentifier("textscrollView");
+  textViewJson = ui::TextView::make();
+  textViewJson->setIdentifier("textViewJson");
+  textViewJson->setFrame(ui::Rect(0, 0, 946, 456));
+  std::weak_ptr<ui::ViewController> weak = shared_from_this();
+  textViewJson->textDidChange = [weak](ui::TextView& v) {
+    if (auto self = std::static_pointer_cast<selectJsonVc>(weak.lock())) self->textDidChange(v);
+  };
+  textscrollView->setDocumentView(textViewJson);
+  box->addSubview(textscrollView);
+  lblVisitUrl = makeCentredLabel("lblVisitUrl", ui::Rect(20, 60, 960, 24));
+  box->addSubview(lblVisitUrl);
+  btnSave = cursorButton::make("");
+  btnSave->setIdentifier("btnSave");
+  btnSave->setFrame(ui::Rect(440, 12, 120, 36));
+  btnSave->setAction([weak](ui::Control&) {
+    if (auto self = std::static_pointer_cast<selectJsonVc>(weak.lock())) self->btnSaveClicked();
+  });
+  box->addSubview(btnSave);
+  loader = ui::ProgressIndicator::make(ui::Rect(570, 18, 24, 24));
+  loader->setIdentifier("loader");
+  box->addSubview(loader);
+
+  lblDescription = makeCentredLabel("lblDescription", ui::Rect(20, 150, 460, 120));
+  box->addSubview(lblDescription);
+  btnEditSettings = makeButton("btnEditSettings", ui::Rect(0, 0, 150, 36));
+  btnEditSettings->setAction([weak](ui::Control&) {
+    if (auto self = std::static_pointer_cast<selectJsonVc>(weak.lock())) self->btnNewTabViewCicked();
+  });
+  box->addSubview(btnEditSettings);
+  btnAdvanced = makeButton("btnAdvanced", ui::Rect(0, 0, 150, 36));
+  btnAdvanced->setAction([weak](ui::Control&) {
+    if (auto self = std::static_pointer_cast<selectJsonVc>(weak.lock())) self->btnOldViewClicked();
+  });
+  box->addSubview(btnAdvanced);
+  setView(std::move(root));
+}
+
+void selectJsonVc::viewDidLoad() {
+  customView->setHidden(true);
+  selectJsonVcObj = shared_from_this();
+  textViewJson->setFont(btnSave->font().withSize(14));
+  applyTexts();
+
+  handler_ = std::make_shared<MessageHandler>(std::static_pointer_cast<selectJsonVc>(shared_from_this()));
+  webview->addScriptMessageHandler(
+      kMessageName, [handler = handler_](const ui::ScriptMessage& m) { handler->userContentController(m); });
+  std::weak_ptr<ui::ViewController> weak = shared_from_this();
+  webview->navigationDecider = [weak](const ui::NavigationAction& action) {
+    auto self = std::static_pointer_cast<selectJsonVc>(weak.lock());
+    return self ? self->decideNavigation(action) : ui::NavigationPolicy::cancel;
+  };
+  // The page may still be loading when the tab first appears: it gets both calls once it is up.
+  webview->didFinishNavigation = [weak](const std::string&) {
+    if (auto self = std::static_pointer_cast<selectJsonVc>(weak.lock())) self->sendDocumentToPage();
+  };
+  webview->load(ui::UrlRequest{editorPageUrl});
+  applyLayout(Layout::small);
+}
+
+void selectJsonVc::applyTexts() {
+  lblTitle->setStringValue("Enter settings JSON below:");
+  btnSave->setTitle("Save");
+  btnEditSettings->setTitle("Edit Settings");
+  btnAdvanced->setTitle("Advanced");
+  lblDescription->setStringValue(
+      "Click on \"Edit Settings\" to modify your existing settings.\nIf you are an advanced user click on "
+      "\"Advanced\" to view or edit settings JSON");
+  lblVisitUrl->setStringValue("Visit " + websiteHost() + "/settings-generator to generate settings");
+
+  const nlohmann::json* section = interfaceSection("settings");
+  if (auto t = textIn(section, "title")) lblTitle->setStringValue(*t);
+  if (auto t = textIn(section, "buttonSaveText")) btnSave->setTitle(*t);
+  if (auto t = textIn(section, "buttonEditSettingsText")) btnEditSettings->setTitle(*t);
+  if (auto t = textIn(section, "buttonAdvancedText")) btnAdvanced->setTitle(*t);
+  if (auto t = textIn(section, "description")) lblDescription->setStringValue(*t);
+  std::optional<ui::AttributedString> hint =
+      settingsSiteHint(textIn(section, "visitText"), textIn(section, "settingUrl"));
+  if (hint) lblVisitUrl->setAttributedStringValue(std::move(*hint));
+}
+
+void selectJsonVc::viewWillAppear() { setData(); }
+
+void selectJsonVc::viewDidAppear() { sendDocumentToPage(); }
+
+bool selectJsonVc::pageShowsEditor() const {
+  return webview && sameEditorOrigin(webview->committedUrl(), editorPageUrl);
+}
+
+void selectJsonVc::sendDocumentToPage() {
+  // The document and the applications are the user's: no other site is given them.
+  if (!pageShowsEditor()) {
+    console().print("the settings editor page is not shown: nothing is sent to the page");
+    return;
+  }
+  webview->evaluateJavaScript(scriptCall("loadSettingsDataFromMac", documentForPage()), printScriptResult);
+  const nlohmann::json apps = installedApplicationsDocument();
+  console().print(apps.dump(4, ' ', false, nlohmann::json::error_handler_t::replace));
+  webview->evaluateJavaScript(scriptCall("LoadInstalledApps", apps, 4), printScriptResult);
+}
+
+ui::NavigationPolicy selectJsonVc::decideNavigation(const ui::NavigationAction& action) {
+  if (sameEditorOrigin(action.url, editorPageUrl)) return ui::NavigationPolicy::allow;
+  std::optional<os::Url> url = os::Url::parse(action.url);
+  if (action.isMainFrame && url && (url->scheme == "http" || url->scheme == "https"))
+    os::Host::current().workspace().openUrl(action.url);
+  return ui::NavigationPolicy::cancel;
+}
+
+void selectJsonVc::resetLayout() {
+  if (isViewLoaded()) applyLayout(Layout::small);
+}
+
+void selectJsonVc::setData() {
+  if (!isViewLoaded()) return;
+  btnSave->setEnabled(false);
+  if (std::optional<std::string> text = settingsDocumentText()) textViewJson->setString(std::move(*text));
+}
+
+void selectJsonVc::applyLayout(Layout layout) {
+  layout_ = layout;
+  const bool small = layout == Layout::small;
+  const ui::Size size = small ? kSmallBox : kLargeBox;
+  const bool text = layout == Layout::textEditor;
+  customView->setHidden(layout != Layout::webEditor);
+  for (ui::View* v : std::initializer_list<ui::View*>{textscrollView.get(), lblTitle.get(), lblVisitUrl.get(),
+                                                      btnSave.get()})
+    v->setHidden(!text);
+  lblDescription->setHidden(!small);
+  // The two buttons stay in reach in every layout.
+  const double buttonsY = small ? 90 : size.height - 44;
+  const double buttonsX = small ? 90 : size.width - 340;
+  btnEditSettings->setFrame(ui::Rect(buttonsX, buttonsY, 150, 36));
+  btnAdvanced->setFrame(ui::Rect(buttonsX + 170, buttonsY, 150, 36));
+
+  const double tabBar = ui::TabViewController::tabBarHeight;
+  ui::Size content{std::max(640.0, size.width + 20), std::max(420.0, size.height + tabBar + 24)};
+  if (ui::Window* w = view()->window()) {
+    // No larger than its screen.
+    if (std::optional<ui::Screen> screen = w->screen()) {
+      content.width = std::min(content.width, screen->frame.width());
+      content.height = std::min(content.height, screen->frame.height());
+    }
+    const ui::Rect f = w->frame();
+    if (f.width() != content.width || f.height() != content.height)
+      w->setFrame(ui::Rect(f.minX() + (f.width() - content.width) / 2,
+                           f.minY() + (f.height() - content.height) / 2, content.width, content.height));
+  }
+  const ui::Rect root = view()->frame();
+  const double rootW = std::max(root.width(), content.width);
+  const double rootH = std::max(root.height(), content.height - tabBar);
+  box->setFrame(ui::Rect((rootW - size.width) / 2, (rootH - size.height) / 2, size.width, size.height));
+}
+
+void selectJsonVc::btnNewTabViewCicked() { applyLayout(Layout::webEditor); }
+
+void selectJsonVc::btnOldViewClicked() { applyLayout(Layout::textEditor); }
+
+void selectJsonVc::textDidChange(ui::TextView& view) {
+  if (&view != textViewJson.get()) return;
+  btnSave->setEnabled(!textViewJson->string().empty());
+}
+
+void selectJsonVc::beginSave() {
+  ++pendingSaves_;
+  isGettingSchema = true;
+}
+
+void selectJsonVc::endSave() {
+  pendingSaves_ = std::max(0, pendingSaves_ - 1);
+  isGettingSchema = pendingSaves_ > 0;
+}
+
+void selectJsonVc::btnSaveClicked() {
+  const std::string text = straightenedQuotes(textViewJson->string());
+  textViewJson->setString(text);
+  EditorText read = readEditorText(text);
+  if (!read.document) {
+    console().print(read.error);
+    // A typo is mended in place: the text stays.
+    showNotValid(read.error, false);
+    return;
+  }
+  beginSave();
+  btnSave->setEnabled(false);
+  loader->startAnimation();
+  std::weak_ptr<ui::ViewController> weak = shared_from_this();
+  getSchemsFile(
+      [weak, text, document = std::move(*read.document)](std::optional<nlohmann::json> schema) mutable {
+        os::DispatchQueue::main().async(
+            [weak, text = std::move(text), document = std::move(document), schema = std::move(schema)] {
+              auto self = std::static_pointer_cast<selectJsonVc>(weak.lock());
+              if (!self) return;
+              self->endSave();
+              self->btnSave->setEnabled(true);
+              self->loader->stopAnimation();
+              self->validateTextEditorSave(schema, text, document);
+            });
+      });
+}
+
+void selectJsonVc::validateTextEditorSave(const std::optional<nlohmann::json>& schema,
+                                          const std::string& text, const nlohmann::json& document) {
+  if (!schema) {
+    showSheet(settingsText("schemaError", "Your settings can not be validated."), "");
+    return;
+  }
+  SettingsCheck check = validateSettings(document, *schema);
+  if (check.outcome == SettingsCheck::Outcome::failed) {
+    console().print(check.failure);
+    return;
+  }
+  console().print(check.outcome == SettingsCheck::Outcome::valid ? "valid" : "not valid");
+  if (check.outcome == SettingsCheck::Outcome::valid) {
+    os::Host::current().defaults().set(kUserdefaultsSelectedJson, os::Value::string(text));
+    if (Shell* s = shell()) s->quitAndRestartApp();
+    return;
+  }
+  console().print(check.errorListText());
+  showNotValid(check.errors.empty() ? std::string() : check.errors.front().message, true);
+}
+
+void selectJsonVc::jsonReceivedFromWebView(const nlohmann::json& jsonResult) {
+  // Storing an empty document in its place would wipe every routine.
+  if (!jsonResult.is_object()) {
+    showNotValid(kNotAnObjectText, false);
+    return;
+  }
+  beginSave();
+  std::weak_ptr<ui::ViewController> weak = shared_from_this();
+  getSchemsFile([weak, document = jsonResult](std::optional<nlohmann::json> schema) mutable {
+    os::DispatchQueue::main().async([weak, document = std::move(document), schema = std::move(schema)] {
+      auto self = std::static_pointer_cast<selectJsonVc>(weak.lock());
+      if (!self) return;
+      self->endSave();
+      self->validateWebEditorSave(schema, document);
+    });
+  });
+}
+
+void selectJsonVc::validateWebEditorSave(const std::optional<nlohmann::json>& schema,
+                                         const nlohmann::json& document) {
+  if (!schema) {
+    showSheet(settingsText("schemaError", "Your settings can not be validated."), "");
+    return;
+  }
+  SettingsCheck check = validateSettings(document, *schema);
+  if (check.outcome == SettingsCheck::Outcome::failed) return;
+  console().print(check.outcome == SettingsCheck::Outcome::valid ? "valid" : "not valid");
+  if (check.outcome == SettingsCheck::Outcome::notValid) {
+    console().print(check.errorListText());
+    showNotValid(check.errors.empty() ? std::string() : check.errors.front().message, false);
+    return;
+  }
+  showSheet(settingsText("settingIsValidText", "Your settings have been validated and will be applied now."),
+            "", [document] {
+              std::string pretty;
+              try {
+                pretty = document.dump(4);
+              } catch (const nlohmann::json::exception& e) {
+                console().print(e.what());
+                return;
+              }
+              console().print(pretty);
+              os::Host::current().defaults().set(kUserdefaultsSelectedJson, os::Value::string(pretty));
+              if (Shell* s = shell()) s->quitAndRestartApp();
+            });
+}
+
+void selectJsonVc::showNotValid(const std::string& informative, bool reloadAfter) {
+  std::weak_ptr<ui::ViewController> weak = shared_from_this();
+  showSheet(notValidText(), informative, [weak, reloadAfter] {
+    if (!reloadAfter) return;
+    if (auto self = std::static_pointer_cast<selectJsonVc>(weak.lock())) self->setData();
+  });
+}
+
+ui::Window* selectJsonVc::sheetWindow() {
+  if (isViewLoaded() && view()->window()) return view()->window();
+  return shownWindow(preferencesWindowControllerObj().get());
+}
+
+void selectJsonVc::showSheet(const std::string& message, const std::string& informative,
+                             std::function<void()> afterOk) {
+  ui::Window* window = sheetWindow();
+  if (!window) return;
+  auto alert = std::make_shared<ui::Alert>();
+  alert->messageText = message;
+  alert->informativeText = informative;
+  alert->alertStyle = ui::AlertStyle::informational;
+  alert->addButton(settingsText("buttonOkText", buttonOkText));
+  alert->beginSheetModal(*window, [afterOk = std::move(afterOk)](int response) {
+    if (response == ui::ModalResponse::firstButtonReturn && afterOk) afterOk();
+  });
+}
+
+}  // namespace app

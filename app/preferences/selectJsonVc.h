@@ -1,0 +1,133 @@
+#pragma once
+// The Settings tab: the settings document edited in the settings editor page (a web view) or as
+// JSON text, each save checked against the settings schema before it is stored and the program
+// relaunches.
+//
+// Promises (main queue):
+//  - Layouts: small (500 x 350) after the first load and after every close of the preferences
+//    window; web editor and text editor (1000 x 600) after their buttons. The window grows to
+//    hold a large layout and goes back to the preferences' size with the small one.
+//  - The page gets the document and the applications list only while its main frame shows the
+//    editor page's origin (settings_bridge.h): as JSON values, never as spliced text, on every
+//    appearance of the tab and again each time the page finishes loading. Every result is
+//    printed (an empty line for a failed call).
+//  - The page leaves that origin never: every other navigation is cancelled, and a main-frame one
+//    to an http or https address opens in the system browser.
+//  - "setting_saved" is taken only as acceptsSettingMessage() allows; a body that is no JSON is
+//    dropped silently, one that is JSON but no object gets the not-valid sheet and nothing else.
+//  - The text editor's Save: quotes straightened and written back; a text that does not parse or
+//    is no object gets the not-valid sheet with the reason at once (its OK keeps the text), with
+//    no schema fetch; else the schema is fetched (Save off, loader spinning until the answer).
+//  - Every save that waits for its schema is counted: isGettingSchema holds while one is pending,
+//    so the window cannot be closed until the last answer is in.
+//  - A schema answer: none gives "Your settings can not be validated."; a validator failure
+//    stores nothing; errors give the not-valid sheet with the first error (the text editor's OK
+//    reloads the stored document); valid stores and relaunches (the text editor's text as typed
+//    at once, the page's document pretty-printed once its confirmation sheet is ended).
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/attributed_string.h"
+#include "platform/ui/control.h"
+#include "platform/ui/controller.h"
+#include "platform/ui/web_view.h"
+
+namespace ui {
+class ProgressIndicator;
+class ScrollView;
+class TextView;
+}  // namespace ui
+
+namespace app {
+
+class cursorButton;
+class selectJsonVc;
+
+// The page's save, registered under "setting_saved" on the tab's web view.
+class MessageHandler {
+ public:
+  explicit MessageHandler(std::weak_ptr<selectJsonVc> tab) : tab_(std::move(tab)) {}
+  virtual ~MessageHandler() = default;
+  virtual void userContentController(const ui::ScriptMessage& message);
+
+ private:
+  std::weak_ptr<selectJsonVc> tab_;
+};
+
+class selectJsonVc : public ui::ViewController {
+ public:
+  enum class Layout { small, webEditor, textEditor };
+
+  selectJsonVc();
+  void loadView() override;
+  void viewDidLoad() override;
+  void viewWillAppear() override;
+  void viewDidAppear() override;
+
+  virtual void btnOldViewClicked();
+  virtual void btnNewTabViewCicked();
+  virtual void setData();
+  virtual void btnSaveClicked();
+  virtual void jsonReceivedFromWebView(const nlohmann::json& jsonResult);
+  virtual void textDidChange(ui::TextView& view);
+
+  // The small layout, as the window's close leaves it.
+  void resetLayout();
+  Layout layout() const { return layout_; }
+  // Saves whose schema answer has not come yet.
+  int pendingSaves() const { return pendingSaves_; }
+
+  // The settings editor page's address (a setting).
+  std::string editorPageUrl;
+
+  std::shared_ptr<ui::View> box;  // the content box the two sizes apply to
+  std::shared_ptr<ui::WebView> webview;
+  std::shared_ptr<ui::View> customView;
+  std::shared_ptr<ui::ProgressIndicator> loader;
+  std::shared_ptr<ui::TextField> lblVisitUrl;
+  std::shared_ptr<ui::TextField> lblTitle;
+  std::shared_ptr<cursorButton> btnSave;
+  std::shared_ptr<ui::TextView> textViewJson;
+  std::shared_ptr<ui::ScrollView> textscrollView;
+  std::shared_ptr<ui::TextField> lblDescription;
+  std::shared_ptr<ui::Button> btnAdvanced;
+  std::shared_ptr<ui::Button> btnEditSettings;
+
+ private:
+  void applyLayout(Layout layout);
+  void applyTexts();
+  void sendDocumentToPage();
+  bool pageShowsEditor() const;
+  ui::NavigationPolicy decideNavigation(const ui::NavigationAction& action);
+  // A save waiting for its schema is counted in, and out when its answer has come.
+  void beginSave();
+  void endSave();
+  void validateTextEditorSave(const std::optional<nlohmann::json>& schema, const std::string& text,
+                              const nlohmann::json& document);
+  void validateWebEditorSave(const std::optional<nlohmann::json>& schema, const nlohmann::json& document);
+  void showNotValid(const std::string& informative, bool reloadAfter);
+  void showSheet(const std::string& message, const std::string& informative,
+                 std::function<void()> afterOk = {});
+  ui::Window* sheetWindow();
+
+  Layout layout_ = Layout::small;
+  int pendingSaves_ = 0;
+  std::shared_ptr<MessageHandler> handler_;
+};
+
+// The settings-site hint from the interface texts: none unless both are texts and `visitText`
+// holds "<SETTINGURL>" in any letter case; else the pieces between the exact placeholders in the
+// label colour, each exact placeholder replaced by `settingUrl` underlined, all centred.
+std::optional<ui::AttributedString> settingsSiteHint(const std::optional<std::string>& visitText,
+                                                     const std::optional<std::string>& settingUrl);
+
+// The names of the entries of `folder` that end in ".desktop" exactly, hidden ones left out, in
+// the listing's order; none when it cannot be listed.
+std::vector<std::string> installedApplicationNames(const std::string& folder);
+// {"installedApps": [...]} of the system's applications folder.
+nlohmann::json installedApplicationsDocument();
+
+}  // namespace app

@@ -1,0 +1,99 @@
+#include "app/preferences/settings_bridge.h"
+
+#include <cctype>
+#include <string_view>
+
+#include "platform/os/url.h"
+#include "platform/ui/web_view.h"
+
+namespace app {
+namespace {
+
+std::string lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool isLoopbackHost(const std::string& host) {
+  if (host == "localhost" || host == "::1") return true;
+  // 127.0.0.0/8, written as the URL parser accepts dotted IPv4.
+  if (host.rfind("127.", 0) != 0) return false;
+  int dots = 0;
+  for (char c : host) {
+    if (c == '.') {
+      ++dots;
+    } else if (!std::isdigit(static_cast<unsigned char>(c))) {
+      return false;
+    }
+  }
+  return dots == 3;
+}
+
+}  // namespace
+
+std::string scriptSafeJson(const nlohmann::json& value, int indent) {
+  const std::string text = value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string out;
+  out.reserve(text.size() + 16);
+  // Outside strings JSON has none of these characters, so escaping them everywhere keeps the value.
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '<') {
+      out += "\\u003c";
+    } else if (c == '>') {
+      out += "\\u003e";
+    } else if (c == '&') {
+      out += "\\u0026";
+    } else if (c == '\xE2' && i + 2 < text.size() && text[i + 1] == '\x80' &&
+               (text[i + 2] == '\xA8' || text[i + 2] == '\xA9')) {
+      out += text[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string scriptCall(const char* function, const std::optional<nlohmann::json>& argument, int indent) {
+  std::string script = function;
+  script += '(';
+  if (argument) script += scriptSafeJson(*argument, indent);
+  script += ");";
+  return script;
+}
+
+std::optional<std::string> editorOrigin(const std::string& url) {
+  std::optional<os::Url> parsed = os::Url::parse(url);
+  if (!parsed || parsed->host.empty() || !parsed->user.empty()) return std::nullopt;
+  const std::string host = lowered(parsed->host);
+  int defaultPort = 0;
+  if (parsed->scheme == "https") {
+    defaultPort = 443;
+  } else if (parsed->scheme == "http" && isLoopbackHost(host)) {
+    defaultPort = 80;
+  } else {
+    return std::nullopt;
+  }
+  std::string origin =
+      parsed->scheme + "://" + (host.find(':') != std::string::npos ? "[" + host + "]" : host);
+  if (parsed->port && *parsed->port != defaultPort) origin += ":" + std::to_string(*parsed->port);
+  return origin;
+}
+
+bool sameEditorOrigin(const std::string& url, const std::string& editorPageUrl) {
+  std::optional<std::string> page = editorOrigin(editorPageUrl);
+  std::optional<std::string> other = editorOrigin(url);
+  return page && other && *page == *other;
+}
+
+bool acceptsSettingMessage(const ui::ScriptMessage& message, const std::string& committedUrl,
+                           const std::string& editorPageUrl) {
+  if (!message.isMainFrame) return false;
+  if (!sameEditorOrigin(message.frameUrl, editorPageUrl) || !sameEditorOrigin(committedUrl, editorPageUrl))
+    return false;
+  const std::string* body = message.body.asString();
+  return body && body->size() <= kMaxSettingMessageBytes;
+}
+
+}  // namespace app

@@ -1,0 +1,39 @@
+#pragma once
+// What passes between the Settings tab and the settings editor page: JSON values written so that
+// they stay data inside a script, and the origin test every call and message goes through.
+//
+// Promises:
+//  - scriptSafeJson() is the value's JSON text (compact, or indented by `indent`) in which "<",
+//    ">", "&", U+2028 and U+2029 are written as \u escapes: the same value to a JSON reader, and
+//    nothing a script or an HTML parser could end a string or a tag with. Bytes that are not
+//    UTF-8 become U+FFFD.
+//  - scriptCall() is "NAME(" + that text + ");", or "NAME();" without an argument.
+//  - editorOrigin() is the origin of an editor page address that is https, or http on a loopback
+//    host (127.0.0.0/8, ::1, localhost: the addresses a browser also treats as secure); scheme
+//    and host lower-cased, the scheme's default port left out. Any other address has none.
+//  - sameEditorOrigin(url, page) holds only when both have an editor origin and it is the same.
+//  - acceptsSettingMessage() holds only for a message posted by the main frame, from the editor
+//    page's origin, while the main frame's last commit is of that origin too, whose body is a
+//    string of at most kMaxSettingMessageBytes bytes.
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+namespace ui {
+struct ScriptMessage;
+}
+
+namespace app {
+
+inline constexpr std::size_t kMaxSettingMessageBytes = 1024 * 1024;
+
+std::string scriptSafeJson(const nlohmann::json& value, int indent = -1);
+std::string scriptCall(const char* function, const std::optional<nlohmann::json>& argument, int indent = -1);
+
+std::optional<std::string> editorOrigin(const std::string& url);
+bool sameEditorOrigin(const std::string& url, const std::string& editorPageUrl);
+bool acceptsSettingMessage(const ui::ScriptMessage& message, const std::string& committedUrl,
+                           const std::string& editorPageUrl);
+
+}  // namespace app

@@ -1,0 +1,214 @@
+// Web views: a page of the web engine once the view is first shown, a quiet panel before that
+// and wherever the engine cannot start.
+#include <QFontMetrics>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "platform/desktop/renderer.h"
+#include "platform/desktop/web_engine.h"
+#include "platform/desktop/widget_support.h"
+#include "platform/os/runloop.h"
+#include "platform/os/value.h"
+#include "platform/ui/web_view.h"
+#include "platform/ui/window.h"
+
+namespace desktop {
+namespace {
+
+std::optional<os::Value> parseJson(const std::string& json) {
+  if (json.size() > kMaxScriptMessageBytes || !os::jsonNestingWithinLimit(json)) return std::nullopt;
+  nlohmann::json parsed = nlohmann::json::parse(json, nullptr, false);
+  if (parsed.is_discarded()) return std::nullopt;
+  return os::valueFromJson(parsed);
+}
+
+bool isBlank(const std::string& url) { return url.empty() || url == ui::kBlankPageAddress; }
+
+// What the model's callbacks need of the widget, kept apart so a callback that comes after the
+// widget has gone finds it gone.
+struct WebViewState {
+  std::weak_ptr<ui::WebView> model;
+  int nextScript = 0;
+  std::map<int, std::function<void(ui::ScriptResult)>> pending;
+};
+
+class WebViewWidget : public QWidget, public ui::WebPageEngine {
+ public:
+  explicit WebViewWidget(QWidget* parent) : QWidget(parent), state_(std::make_shared<WebViewState>()) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    panel_ = new QLabel(this);
+    panel_->setTextFormat(Qt::PlainText);
+    panel_->setAlignment(Qt::AlignCenter);
+    panel_->setWordWrap(false);
+    layout->addWidget(panel_);
+    setAttribute(Qt::WA_StyledBackground, true);
+  }
+
+  ~WebViewWidget() override {
+    if (auto model = state_->model.lock()) model->detachEngine(this);
+    // Every script still running is answered, once, as having no page.
+    for (auto& [id, done] : state_->pending)
+      if (done)
+        os::DispatchQueue::main().async([done = std::move(done)] {
+          done(ui::ScriptResult{std::nullopt, ui::kNoPageError});
+        });
+    state_->pending.clear();
+    page_.reset();
+  }
+
+  void update(ui::WebView& model) {
+    if (state_->model.expired())
+      state_->model = std::static_pointer_cast<ui::WebView>(model.weakSelf().lock());
+    const std::string& url = model.url();
+    ui::Window* window = model.window();
+    bool shown = !model.isHiddenOrHasHiddenAncestor() && window && window->isVisible();
+    bool blank = isBlank(url);
+    bool refused = !blank && !webPageMayShow(url, model.allowsFileAccess);
+    if (refused && refusedLogged_.insert(url).second)
+      std::fprintf(stderr, "quorvel: a web view does not load \"%s\" addresses\n",
+                   url.substr(0, url.find(':')).c_str());
+    bool page = !blank && !refused;
+    if (!page_ && shown && page) startPage(model);
+
+    if (page_) {
+      page_->configure(settingsOf(model));
+      bool newLoad = model.loadCount() != loaded_;
+      // A hidden view takes its next page when it shows; a blank one at once, as that stops it.
+      if (newLoad && (shown || !page)) {
+        loaded_ = model.loadCount();
+        page_->load(page ? url : ui::kBlankPageAddress,
+                    model.request().cachePolicy == ui::UrlRequest::CachePolicy::reloadIgnoringLocalCacheData);
+      }
+      if (playing_ != shown) {
+        playing_ = shown;
+        page_->setPlaying(shown);
+      }
+    }
+    bool showPage = page_ && page;
+    if (page_ && page_->widget()->isHidden() == showPage) page_->widget()->setVisible(showPage);
+    if (panel_->isHidden() != showPage) panel_->setVisible(!showPage);
+    updatePanel(model, (page_ || blank || refused) ? QString() : qText(url));
+  }
+
+  void evaluate(const std::string& script, std::function<void(ui::ScriptResult)> done) override {
+    if (!page_) {
+      if (done)
+        os::DispatchQueue::main().async([done = std::move(done)] {
+          done(ui::ScriptResult{std::nullopt, ui::kNoPageError});
+        });
+      return;
+    }
+    int id = ++state_->nextScript;
+    state_->pending[id] = std::move(done);
+    page_->evaluate(script,
+                    [weak = std::weak_ptr<WebViewState>(state_), id](std::optional<std::string> json) {
+                      auto state = weak.lock();
+                      if (!state) return;
+                      auto it = state->pending.find(id);
+                      if (it == state->pending.end()) return;
+                      auto finish = std::move(it->second);
+                      state->pending.erase(it);
+                      if (!finish) return;
+                      ui::ScriptResult result;
+                      if (json) result.value = parseJson(*json);
+                      os::DispatchQueue::main().async(
+                          [finish = std::move(finish), result = std::move(result)] { finish(result); });
+                    });
+  }
+
+ private:
+  static WebPageSettings settingsOf(const ui::WebView& model) {
+    return WebPageSettings{model.allowsFileAccess, model.mediaPlaysWithoutUserAction,
+                           model.scriptMessageHandlerNames()};
+  }
+
+  void startPage(ui::WebView& model) {
+    WebEngine* engine = webEngine();
+    if (!engine) return;
+    auto weak = state_->model;
+    WebPageEvents events;
+    // Each report reaches the model on the main queue, never inside Qt's handler.
+    auto later = [weak](std::function<void(ui::WebView&)> work) {
+      os::DispatchQueue::main().async([weak, work = std::move(work)] {
+        if (auto view = weak.lock()) work(*view);
+      });
+    };
+    events.committed = [later](const std::string& url) {
+      later([url](ui::WebView& m) { m.pageDidCommit(url); });
+    };
+    events.finished = [later](const std::string& url) {
+      later([url](ui::WebView& m) { m.pageDidFinish(url); });
+    };
+    events.failed = [later](const std::string& url, const std::string& error) {
+      later([url, error](ui::WebView& m) { m.pageDidFail(url, error); });
+    };
+    events.decide = [weak](const std::string& url, bool isMainFrame, bool userInitiated) {
+      auto view = weak.lock();
+      if (!view) return false;
+      if (isMainFrame && !webPageMayShow(url, view->allowsFileAccess)) return false;
+      return view->decideNavigation(ui::NavigationAction{url, isMainFrame, userInitiated}) ==
+             ui::NavigationPolicy::allow;
+    };
+    events.message = [later](const std::string& name, const std::string& body, const std::string& frameUrl,
+                             bool isMainFrame) {
+      std::optional<os::Value> value = parseJson(body);
+      if (!value) return;
+      later([message = ui::ScriptMessage{name, std::move(*value), frameUrl, isMainFrame}](ui::WebView& m) {
+        m.receiveScriptMessage(message);
+      });
+    };
+    page_ = engine->makePage(this, std::move(events));
+    page_->configure(settingsOf(model));
+    layout()->addWidget(page_->widget());
+    model.attachEngine(this);
+  }
+
+  void updatePanel(const ui::WebView& model, const QString& address) {
+    const Style& style = houseStyle();
+    int width = std::max(0, px(model.frame().width()) - 2 * style.spacing);
+    QString key = QStringLiteral("%1|%2").arg(width).arg(address);
+    if (panelKey_ == key) return;
+    panelKey_ = key;
+    QFont f = style.font(ui::Font::system(style.bodySize));
+    setFontIfChanged(*panel_, f);
+    panel_->setText(QFontMetrics(f).elidedText(address, Qt::ElideMiddle, width));
+    desktop::setStyle(
+        *panel_,
+        QStringLiteral("QLabel { color: %1; background: transparent; }").arg(cssColor(style.webText)));
+  }
+
+  std::shared_ptr<WebViewState> state_;
+  QLabel* panel_ = nullptr;
+  QString panelKey_;
+  std::unique_ptr<WebPage> page_;
+  int loaded_ = -1;
+  bool playing_ = false;
+  std::set<std::string> refusedLogged_;
+};
+
+}  // namespace
+
+ViewRenderer webViewRenderer() {
+  ViewRenderer r;
+  r.make = [](ui::View&, QWidget* parent, Renderer&) -> QWidget* { return new WebViewWidget(parent); };
+  r.update = [](ui::View& v, QWidget& w, Renderer&) {
+    auto* web = dynamic_cast<WebViewWidget*>(&w);
+    if (!web) return false;
+    web->update(static_cast<ui::WebView&>(v));
+    const Style& style = houseStyle();
+    Css css;
+    css.set(QStringLiteral("background-color"), cssColor(style.webPanel))
+        .set(QStringLiteral("color"), cssColor(style.webText))
+        .set(QStringLiteral("border-radius"), QStringLiteral("%1px").arg(style.panelRadius));
+    applyLook(w, v, std::move(css));
+    return true;
+  };
+  return r;
+}
+
+}  // namespace desktop

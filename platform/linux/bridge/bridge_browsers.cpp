@@ -1,0 +1,179 @@
+#include "platform/linux/bridge/bridge_browsers.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/linux/bridge/block_page_address.h"
+#include "platform/linux/bridge/bridge_protocol.h"
+#include "platform/linux/local_socket.h"
+
+namespace linuxhost {
+
+void BridgeBrowsers::setBlockPageAddress(const std::string& address) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  blockPage_ = address;
+}
+
+bool BridgeBrowsers::listen(const std::string& path) {
+  stop();
+  if (!socket_.open(path, 8)) return false;
+  thread_ = std::thread([this] { serve(); });
+  return true;
+}
+
+void BridgeBrowsers::stop() {
+  if (!thread_.joinable()) return;
+  socket_.wake();
+  thread_.join();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [fd, connection] : connections_) ::close(fd);
+    connections_.clear();
+    for (auto& [id, w] : waiting_)
+      if (!w.ok) w.ok = false;
+  }
+  answered_.notify_all();
+  socket_.close();
+}
+
+void BridgeBrowsers::serve() {
+  for (;;) {
+    std::vector<pollfd> p = {{socket_.fd(), POLLIN, 0}, {socket_.wakeFd(), POLLIN, 0}};
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      for (const auto& entry : connections_) p.push_back({entry.first, POLLIN, 0});
+    }
+    if (::poll(p.data(), p.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (p[1].revents) return;
+    for (size_t i = 2; i < p.size(); ++i)
+      if (p[i].revents && !receive(p[i].fd)) close(p[i].fd);
+    if (p[0].revents & POLLIN) accept();
+  }
+}
+
+void BridgeBrowsers::accept() {
+  int client = ::accept4(socket_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+  if (client < 0) return;
+  if (!peerIsSameUser(client)) {
+    ::close(client);
+    return;
+  }
+  // A host that stops reading cannot hold a sender past the answer's wait.
+  timeval limit{0, 250000};
+  ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+  std::lock_guard<std::mutex> lock(mutex_);
+  connections_[client];
+}
+
+bool BridgeBrowsers::receive(int fd) {
+  char buffer[65536];
+  ssize_t n = ::read(fd, buffer, sizeof(buffer));
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  if (n <= 0) return false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = connections_.find(fd);
+  if (found == connections_.end()) return false;
+  Connection& connection = found->second;
+  connection.reader.feed({buffer, static_cast<size_t>(n)});
+  while (auto m = connection.reader.next()) {
+    if (m->tooLong) continue;
+    if (std::optional<nlohmann::json> j = bridge::parseMessage(m->text)) handle(fd, connection, *j);
+  }
+  return true;
+}
+
+void BridgeBrowsers::handle(int fd, Connection& connection, const nlohmann::json& message) {
+  const std::string type = message["type"].get<std::string>();
+  if (type == "hello") {
+    auto browser = message.find("browser");
+    if (browser != message.end() && browser->is_string() &&
+        (*browser == bridge::kChromiumBrowser || *browser == bridge::kFirefoxBrowser))
+      connection.browser = browser->get<std::string>();
+    return;
+  }
+  if (connection.browser.empty()) return;
+  if (type == "tab") {
+    auto url = message.find("url");
+    connection.tabUrl = url != message.end() && url->is_string() && !url->get<std::string>().empty()
+                            ? std::optional<std::string>(url->get<std::string>())
+                            : std::nullopt;
+    auto page = message.find("blockPage");
+    if (page != message.end() && page->is_string() && bridge::isExtensionPage(page->get<std::string>()))
+      connection.blockPage = page->get<std::string>();
+    connection.reportedAt = ++reports_;
+  } else if (type == "done") {
+    auto id = message.find("id");
+    auto ok = message.find("ok");
+    if (id == message.end() || !id->is_number_unsigned()) return;
+    auto w = waiting_.find(id->get<uint64_t>());
+    if (w == waiting_.end() || w->second.fd != fd || w->second.ok) return;
+    w->second.ok = ok != message.end() && ok->is_boolean() && ok->get<bool>();
+    answered_.notify_all();
+  }
+}
+
+void BridgeBrowsers::close(int fd) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    connections_.erase(fd);
+    for (auto& [id, w] : waiting_)
+      if (w.fd == fd && !w.ok) w.ok = false;
+  }
+  answered_.notify_all();
+  ::close(fd);
+}
+
+int BridgeBrowsers::connectionOf(const std::string& browser) {
+  int best = -1;
+  uint64_t latest = 0;
+  for (const auto& [fd, connection] : connections_) {
+    if (connection.browser != browser) continue;
+    if (best < 0 || connection.reportedAt > latest) {
+      best = fd;
+      latest = connection.reportedAt;
+    }
+  }
+  return best;
+}
+
+std::optional<std::string> BridgeBrowsers::activeTabUrl(const std::string& browser) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  int fd = connectionOf(browser);
+  if (fd < 0) return std::nullopt;
+  const Connection& connection = connections_[fd];
+  if (!connection.tabUrl) return std::nullopt;
+  return bridge::programTabUrl(*connection.tabUrl, connection.blockPage, blockPage_);
+}
+
+bool BridgeBrowsers::setActiveTabUrl(const std::string& browser, const std::string& url) {
+  const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
+  std::unique_lock<std::mutex> lock(mutex_);
+  int fd = connectionOf(browser);
+  if (fd < 0) return false;
+  const uint64_t id = nextId_++;
+  std::optional<std::string> query = blockPage_.empty() ? std::nullopt : bridge::pageSuffix(url, blockPage_);
+  nlohmann::json message = query ? nlohmann::json{{"type", "show"}, {"id", id}, {"query", *query}}
+                                 : nlohmann::json{{"type", "open"}, {"id", id}, {"url", url}};
+  if (!writeAll(fd, bridge::frame(message))) return false;
+  waiting_[id] = Waiting{fd, std::nullopt};
+  answered_.wait_until(lock, deadline, [&] { return waiting_[id].ok.has_value(); });
+  const bool ok = waiting_[id].ok.value_or(false);
+  waiting_.erase(id);
+  // The tab is on its way: the next tick already sees the page it was sent to.
+  auto connection = connections_.find(fd);
+  if (ok && connection != connections_.end() && (!query || !connection->second.blockPage.empty())) {
+    connection->second.tabUrl = query ? connection->second.blockPage + *query : url;
+    connection->second.reportedAt = ++reports_;
+  }
+  return ok;
+}
+
+}  // namespace linuxhost

@@ -1,0 +1,82 @@
+#pragma once
+// The browsers' front tabs through the browser bridge (bridge_protocol.h). The program listens
+// on an owner-only socket; each browser's native host connects, names its browser and reports
+// the active tab of that browser's last focused window whenever it changes.
+//  - activeTabUrl answers at once from the last report of that browser ("chromium" covers
+//    Chromium and Google Chrome: the one that reported last); nullopt when none is connected or
+//    it has no tab. The extension's own block page is reported as the program's block page
+//    address with the same query.
+//  - setActiveTabUrl sends the request and waits at most kAnswerWait for the extension's answer;
+//    true only when the extension says the tab was sent. The program's block page address (with
+//    its query) is shown as the extension's copy of the page; any other address must be http(s).
+// Every operation may be called from any thread; none holds its caller longer than kAnswerWait.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/linux/bridge/native_messages.h"
+#include "platform/linux/local_socket.h"
+#include "platform/os/host.h"
+
+namespace linuxhost {
+
+class BridgeBrowsers : public os::Browsers {
+ public:
+  static constexpr std::chrono::milliseconds kAnswerWait{1000};
+
+  BridgeBrowsers() = default;
+  ~BridgeBrowsers() override { stop(); }
+  BridgeBrowsers(const BridgeBrowsers&) = delete;
+  BridgeBrowsers& operator=(const BridgeBrowsers&) = delete;
+
+  // The program's block page as file-address text (its blockWebUrlString).
+  void setBlockPageAddress(const std::string& address) override;
+  // Makes the socket (a file at the path is replaced) and serves it on a thread of its own;
+  // false when it cannot be made. Only processes of this user are let in.
+  bool listen(const std::string& path);
+  // Closes every connection, ends the thread and removes the socket file.
+  void stop();
+
+  std::optional<std::string> activeTabUrl(const std::string& browser) override;
+  bool setActiveTabUrl(const std::string& browser, const std::string& url) override;
+
+ private:
+  struct Connection {
+    std::string browser;    // empty until the host's hello
+    std::string blockPage;  // the extension's own block page address
+    std::optional<std::string> tabUrl;
+    uint64_t reportedAt = 0;
+    bridge::FrameReader reader;
+  };
+  void serve();
+  void accept();
+  // False when the connection is to be closed.
+  bool receive(int fd);
+  void handle(int fd, Connection& connection, const nlohmann::json& message);
+  void close(int fd);
+  // The connection of `browser` that reported last, or -1. Under mutex_.
+  int connectionOf(const std::string& browser);
+
+  std::mutex mutex_;
+  std::condition_variable answered_;
+  std::string blockPage_;
+  std::map<int, Connection> connections_;
+  struct Waiting {
+    int fd;
+    std::optional<bool> ok;
+  };
+  std::map<uint64_t, Waiting> waiting_;
+  uint64_t nextId_ = 1;
+  uint64_t reports_ = 0;
+
+  ListeningSocket socket_;
+  std::thread thread_;
+};
+
+}  // namespace linuxhost

@@ -1,0 +1,85 @@
+#pragma once
+// The desktop's applications as the program sees them on Linux.
+//
+// Promises:
+//  - An application is its desktop entry (DesktopEntries): bundlePath is the entry's path (its
+//    key the entry's file name, lower-cased, without ".desktop"), localizedName its Name,
+//    bundleIdentifier its id. A window is matched to an entry by its WM_CLASS or its process's
+//    executable (DesktopEntries::match); a window of no entry has no bundlePath. This program's
+//    own windows are "<bundle name>" at its executable's path, with the bundle's identifier.
+//  - On X11 (start() with $DISPLAY) the front application is the active window's
+//    (X11Windows::front()); every change of it is posted as kDidActivateApplication on the
+//    workspace centre through the main queue. running applications are the client windows
+//    grouped by _NET_WM_PID, in the client list's order (windows that name no pid are left out);
+//    hide() iconifies all of a pid's windows.
+//  - Without an X display (a Wayland session without Xwayland, or none at all) the standard
+//    error says so once and no application is ever in front, so nothing is ever hidden.
+//  - launchApplication(): a desktop entry by key, then by Name (DesktopEntries::find), started
+//    with GLib's g_app_info_launch (its Exec line, never a shell); false and a line on the
+//    standard error when no entry matches or it cannot start.
+//  - openUrl(): only an http or https address (webAddressToOpen()) goes to the default handler of
+//    its scheme (g_app_info_launch_default_for_uri); any other is refused with a line on the
+//    standard error.
+//  - activateSelf() marks this program active and posts did-activate, then runs the
+//    bring-to-front hook on the main queue.
+//  Safe to call from any thread once started; start() and stop() on the main thread.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/linux/desktop_entries.h"
+#include "platform/linux/x11_windows.h"
+#include "platform/os/host.h"
+#include "platform/os/notifications.h"
+
+namespace linuxhost {
+
+// The address openUrl() opens for `text`: as it is when it parses as an http or https address
+// with a host; "https://" + text when text names no scheme (a bare host, or host:port); nullopt
+// for anything else (another scheme, spaces, no host, empty).
+std::optional<std::string> webAddressToOpen(const std::string& text);
+
+class LinuxWorkspace : public os::Workspace {
+ public:
+  LinuxWorkspace(os::Executor& executor, os::NotificationCenter& workspaceCenter, const os::Bundle& bundle)
+      : executor_(executor), center_(workspaceCenter), bundle_(bundle) {}
+  ~LinuxWorkspace() override { stop(); }
+  LinuxWorkspace(const LinuxWorkspace&) = delete;
+  LinuxWorkspace& operator=(const LinuxWorkspace&) = delete;
+
+  // Opens the display $DISPLAY names now and watches the front application.
+  void start();
+  // No did-activate is posted after it returns.
+  void stop();
+
+  std::optional<os::RunningApplication> frontmostApplication() override;
+  std::vector<os::RunningApplication> runningApplications() override;
+  bool hide(int pid) override;
+  bool launchApplication(const std::string& name) override;
+  bool openUrl(const std::string& url) override;
+  void activateSelf() override;
+  bool isSelfActive() override;
+  // What brings the program's windows in front with the keyboard (the desktop's; none: nothing).
+  void setBringToFront(std::function<void()> bring);
+
+ private:
+  os::RunningApplication describe(const X11Client& client);
+  // On the watching thread.
+  void frontMayHaveChanged();
+
+  os::Executor& executor_;
+  os::NotificationCenter& center_;
+  const os::Bundle& bundle_;
+  DesktopEntries entries_;
+  bool started_ = false;
+  std::unique_ptr<X11Windows> x11_;  // set by start() before any other thread uses it
+  std::mutex frontMutex_;
+  std::optional<os::RunningApplication> lastFront_;
+  std::mutex mutex_;
+  bool active_ = false;
+  std::function<void()> bringToFront_;
+};
+
+}  // namespace linuxhost

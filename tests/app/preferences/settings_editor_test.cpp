@@ -1,0 +1,464 @@
+// The Settings tab: what it hands the editor page and how, whom it listens to, and its two save
+// paths against a schema served by the simulated network.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/controls/cursorButton.h"
+#include "app/preferences/preferencesTabViewController.h"
+#include "app/preferences/preferencesWindowController.h"
+#include "app/preferences/selectJsonVc.h"
+#include "app/preferences/settings_bridge.h"
+#include "app/preferences/settings_validation.h"
+#include "app/shared/build_settings.h"
+#include "app/shared/controllers.h"
+#include "app/shared/state.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/progress_indicator.h"
+#include "platform/ui/text_view.h"
+#include "platform/ui/web_view.h"
+#include "platform/ui/window.h"
+#include "tests/support/day.h"
+
+namespace {
+
+using nlohmann::json;
+using support::habitJson;
+
+const std::string kSchemaUrl = std::string(app::build_settings::kWebsiteUrl) + "/config/settings-schema.json";
+const std::string kEditor = app::build_settings::kSettingsEditorUrl;
+const json kSchema = {{"type", "object"},
+                      {"required", {"morningHabits"}},
+                      {"properties", {{"morningHabits", {{"type", "array"}}}}}};
+
+// --- the page's data: script-safe JSON ------------------------------------------------------------
+
+TEST(SettingsBridge, ValuesReachTheScriptAsDataWhateverTheirTexts) {
+  const json cases[] = {
+      json{{"name", "</script><script>alert(1)</script>"}},
+      json{{"name", "a & b <!-- c -->"}},
+      json{{"line", "one\u2028two\u2029three"}},
+      json::array({"\"quoted\"", "back\\slash", "\n", 1, 2.5, true, nullptr}),
+      json{{"nested", {{"deeper", {"<", ">", "&"}}}}},
+  };
+  for (const json& value : cases) {
+    SCOPED_TRACE(value.dump());
+    for (int indent : {-1, 4}) {
+      const std::string text = app::scriptSafeJson(value, indent);
+      EXPECT_EQ(text.find_first_of("<>&"), std::string::npos);
+      EXPECT_EQ(text.find("\u2028"), std::string::npos);
+      EXPECT_EQ(text.find("\u2029"), std::string::npos);
+      EXPECT_EQ(json::parse(text), value);
+    }
+  }
+  EXPECT_EQ(app::scriptSafeJson(json{{"a", "<b>"}}), R"({"a":"\u003cb\u003e"})");
+  // Bytes that are not UTF-8 do not stop the call.
+  EXPECT_EQ(json::parse(app::scriptSafeJson(json(std::string("x\xFFy")))), json("x\uFFFDy"));
+  EXPECT_EQ(app::scriptCall("f", json{{"k", 1}}), R"(f({"k":1});)");
+  EXPECT_EQ(app::scriptCall("f", std::nullopt), "f();");
+}
+
+// --- whom the tab listens to ------------------------------------------------------------------------
+
+TEST(SettingsBridge, EditorOrigins) {
+  struct Case {
+    const char* url;
+    std::optional<std::string> origin;
+  };
+  const Case cases[] = {
+      {"https://settings.example.com/", "https://settings.example.com"},
+      {"https://Settings.Example.com:443/x?y#z", "https://settings.example.com"},
+      {"https://settings.example.com:8443/", "https://settings.example.com:8443"},
+      {"http://settings.example.com/", std::nullopt},
+      {"http://127.0.0.1:8080/editor.html", "http://127.0.0.1:8080"},
+      {"http://localhost/", "http://localhost"},
+      {"http://[::1]:9000/", "http://[::1]:9000"},
+      {"http://127.0.0.1.example.com/", std::nullopt},
+      {"https://user@settings.example.com/", std::nullopt},
+      {"file:///tmp/editor.html", std::nullopt},
+      {"about:blank", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(app::editorOrigin(c.url), c.origin);
+  }
+  EXPECT_TRUE(app::sameEditorOrigin("https://settings.example.com/a/b", "https://settings.example.com/"));
+  EXPECT_FALSE(
+      app::sameEditorOrigin("https://settings.example.com.evil.test/", "https://settings.example.com/"));
+  EXPECT_FALSE(app::sameEditorOrigin("http://settings.example.com/", "http://settings.example.com/"));
+}
+
+TEST(SettingsBridge, SettingMessagesComeOnlyFromTheEditorsMainFrame) {
+  const std::string page = "https://settings.example.com/";
+  const std::string body = R"({"morningHabits":[]})";
+  struct Case {
+    const char* name;
+    std::string frameUrl;
+    bool isMainFrame;
+    std::string committed;
+    os::Value body;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"the editor page", page + "#saved", true, page, os::Value::string(body), true},
+      {"a sub-frame of the editor's origin", page, false, page, os::Value::string(body), false},
+      {"a frame of another origin", "https://ads.example.net/", true, page, os::Value::string(body), false},
+      {"after the page left the origin", page, true, "https://evil.example/", os::Value::string(body), false},
+      {"nothing committed yet", page, true, "", os::Value::string(body), false},
+      {"a body that is no text", page, true, page, os::Value::integer(1), false},
+      {"1 MB exactly", page, true, page, os::Value::string(std::string(app::kMaxSettingMessageBytes, ' ')),
+       true},
+      {"over 1 MB", page, true, page, os::Value::string(std::string(app::kMaxSettingMessageBytes + 1, ' ')),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::ScriptMessage m{"setting_saved", c.body, c.frameUrl, c.isMainFrame};
+    EXPECT_EQ(app::acceptsSettingMessage(m, c.committed, page), c.accepted);
+  }
+}
+
+// --- the texts and the applications -----------------------------------------------------------------
+
+TEST(SettingsEditorTexts, TheSettingsSiteHint) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> visit;
+    std::optional<std::string> url;
+    // (text, underlined) runs; empty: the built-in hint stays.
+    std::vector<std::pair<std::string, bool>> runs;
+  };
+  const Case cases[] = {
+      {"placeholder inside",
+       "Visit <SETTINGURL> now",
+       "example.com/gen",
+       {{"Visit ", false}, {"example.com/gen", true}, {" now", false}}},
+      {"placeholder first",
+       "<SETTINGURL> to generate",
+       "example.com/gen",
+       {{"example.com/gen", true}, {" to generate", false}}},
+      {"twice", "<SETTINGURL>/<SETTINGURL>", "x", {{"x", true}, {"/", false}, {"x", true}}},
+      // Found ignoring case, split respecting it: the text shows as written, without the address.
+      {"other letter case", "Visit <settingUrl>", "example.com/gen", {{"Visit <settingUrl>", false}}},
+      {"no placeholder", "Visit us", "example.com/gen", {}},
+      {"no address", "Visit <SETTINGURL>", std::nullopt, {}},
+      {"no visit text", std::nullopt, "example.com/gen", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<ui::AttributedString> hint = app::settingsSiteHint(c.visit, c.url);
+    if (c.runs.empty()) {
+      EXPECT_FALSE(hint.has_value());
+      continue;
+    }
+    ASSERT_TRUE(hint.has_value());
+    EXPECT_EQ(hint->alignment, ui::TextAlignment::center);
+    ASSERT_EQ(hint->runs.size(), c.runs.size());
+    for (std::size_t i = 0; i < c.runs.size(); ++i) {
+      EXPECT_EQ(hint->runs[i].text, c.runs[i].first);
+      EXPECT_EQ(hint->runs[i].underline, c.runs[i].second);
+      EXPECT_EQ(hint->runs[i].foregroundColor, ui::Color::label());
+    }
+  }
+}
+
+TEST(SettingsEditorTexts, InstalledApplicationsAreTheDesktopEntriesOfTheSystemFolder) {
+  support::Harness h(support::bareProgram());
+  const std::string folder = h.host().folders().systemApplications;
+  for (const char* name : {"org.gnome.Calculator.desktop", "Firefox.desktop", "Shouting.DESKTOP",
+                           ".hidden.desktop", "notes.desktop.bak", "readme.txt"})
+    ASSERT_TRUE(h.writeFile(folder + "/" + name, "[Desktop Entry]\n"));
+  EXPECT_EQ(app::installedApplicationNames(folder),
+            (std::vector<std::string>{"Firefox.desktop", "org.gnome.Calculator.desktop"}));
+  EXPECT_EQ(app::installedApplicationsDocument(),
+            (json{{"installedApps", {"Firefox.desktop", "org.gnome.Calculator.desktop"}}}));
+  EXPECT_TRUE(app::installedApplicationNames(folder + "/missing").empty());
+}
+
+// --- the checks -------------------------------------------------------------------------------------
+
+TEST(SettingsValidation, EditorTextsAndSchemaOutcomes) {
+  EXPECT_EQ(app::straightenedQuotes("\u201Ca\u201D: \u201Db\u201C"), "\"a\": \"b\"");
+  EXPECT_TRUE(app::readEditorText(R"({"a":1})").document.has_value());
+  for (const char* text : {"[]", "3", "\"text\"", "null"}) {
+    SCOPED_TRACE(text);
+    app::EditorText read = app::readEditorText(text);
+    EXPECT_FALSE(read.document.has_value());
+    EXPECT_EQ(read.error, app::kNotAnObjectText);
+  }
+  app::EditorText broken = app::readEditorText(R"({"a":)");
+  EXPECT_FALSE(broken.document.has_value());
+  EXPECT_FALSE(broken.error.empty());
+
+  EXPECT_EQ(app::validateSettings(json{{"morningHabits", json::array()}}, kSchema).outcome,
+            app::SettingsCheck::Outcome::valid);
+  app::SettingsCheck bad = app::validateSettings(json{{"morningHabits", 3}}, kSchema);
+  EXPECT_EQ(bad.outcome, app::SettingsCheck::Outcome::notValid);
+  ASSERT_FALSE(bad.errors.empty());
+  EXPECT_FALSE(bad.errors.front().message.empty());
+  // A schema the validator cannot take is a failure, not a crash.
+  app::SettingsCheck failed = app::validateSettings(json::object(), json{{"$ref", "#/definitions/none"}});
+  EXPECT_EQ(failed.outcome, app::SettingsCheck::Outcome::failed);
+  EXPECT_FALSE(failed.failure.empty());
+}
+
+// --- the tab on the simulated machine ---------------------------------------------------------------
+
+class SettingsTabTest : public support::DayOfUseTest {
+ protected:
+  const json stored =
+      support::daySettings(json::array({habitJson("Water", 60)}), json::array({habitJson("Tidy", 60)}),
+                           json::array({habitJson("Walk", 30)}));
+
+  void open(const std::function<void(support::Harness&)>& more = {}) {
+    support::HarnessOptions o;
+    o.start = "2024-01-02 10:00:00";
+    launchUsedBefore(o, stored, "2024-01-02 07:30:00", more);
+    onMain([] { app::preferencesWindowControllerObj()->showOnTab(app::kSettingsTabIndex); });
+  }
+  app::selectJsonVc& tab() { return *std::dynamic_pointer_cast<app::selectJsonVc>(app::selectJsonVcObj); }
+  std::string storedText() { return h->defaults().string(app::kUserdefaultsSelectedJson).value_or(""); }
+  int schemaRequests() {
+    int n = 0;
+    for (const auto& r : h->requests()) n += r.url == kSchemaUrl;
+    return n;
+  }
+  std::vector<std::string> scripts() {
+    std::vector<std::string> out;
+    for (const auto& e : h->events("script")) out.push_back(e["script"]);
+    return out;
+  }
+  std::vector<sim::Event> alerts() { return h->events("alert"); }
+  void serveSchema(int status, const std::string& body, double delay = 0) {
+    h->host().addRoute(sim::Route{"GET", kSchemaUrl, status, body, {}, std::nullopt, delay});
+  }
+  void post(const std::string& body, const std::string& frameUrl = {}, bool mainFrame = true) {
+    sim::PagePost m{"setting_saved", json(body), std::nullopt, mainFrame};
+    if (!frameUrl.empty()) m.frameUrl = frameUrl;
+    EXPECT_EQ(h->driver().pagePosts("webview", m), "");
+  }
+  bool userClose() {
+    bool closed = false;
+    onMain([&] { closed = app::preferencesWindowControllerObj()->window()->performUserClose(); });
+    return closed;
+  }
+};
+
+TEST_F(SettingsTabTest, ThePageGetsTheDocumentAndTheApplicationsAsValuesOnlyAtItsOrigin) {
+  json document = stored;
+  document["morningHabits"][0]["name"] = "</script><b>Water</b>\u2028";
+  open([&](support::Harness& m) {
+    m.defaults().set(app::kUserdefaultsSelectedJson, os::Value::string(document.dump()));
+    m.writeFile(m.host().folders().systemApplications + "/org.gnome.Calculator.desktop", "[Desktop Entry]\n");
+  });
+  EXPECT_EQ(tab().layout(), app::selectJsonVc::Layout::small);
+  EXPECT_EQ(tab().webview->url(), kEditor);
+  // The tab appeared before the page was up, so the calls come once it has finished loading.
+  const std::vector<std::string> sent = scripts();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], app::scriptCall("loadSettingsDataFromMac", document));
+  EXPECT_EQ(sent[0].find('<'), std::string::npos);
+  EXPECT_EQ(sent[1], app::scriptCall("LoadInstalledApps",
+                                     json{{"installedApps", {"org.gnome.Calculator.desktop"}}}, 4));
+  for (const auto& e : h->events("script")) EXPECT_EQ(e["url"], kEditor);
+
+  // Once another origin is shown the page gets nothing, however often the tab appears.
+  onMain([this] { tab().webview->pageDidCommit("https://evil.example/"); });
+  EXPECT_TRUE(h->click("tab0"));
+  EXPECT_TRUE(h->click("tab2"));
+  EXPECT_EQ(scripts().size(), 2u);
+  onMain([this] { tab().webview->pageDidCommit(kEditor); });
+  EXPECT_TRUE(h->click("tab0"));
+  EXPECT_TRUE(h->click("tab2"));
+  EXPECT_EQ(scripts().size(), 4u);
+}
+
+TEST_F(SettingsTabTest, AStoredTextThatIsNoJsonIsSentAsNoArgument) {
+  open([](support::Harness& m) {
+    m.defaults().set(app::kUserdefaultsSelectedJson, os::Value::string("{oops"));
+  });
+  ASSERT_FALSE(scripts().empty());
+  EXPECT_EQ(scripts()[0], "loadSettingsDataFromMac();");
+  EXPECT_EQ(tab().textViewJson->string(), "{oops");
+}
+
+TEST_F(SettingsTabTest, ThePageNeverLeavesTheEditorsOrigin) {
+  open();
+  EXPECT_EQ(h->driver().pageNavigates("webview", {kEditor + "help", true, true}), "");
+  EXPECT_EQ(h->driver().pageNavigates("webview", {"https://evil.example/phish", true, true}), "");
+  EXPECT_EQ(h->driver().pageNavigates("webview", {"https://ads.example.net/frame", false, false}), "");
+  EXPECT_EQ(h->driver().pageNavigates("webview", {"mailto:someone@example.com", true, true}), "");
+  const auto navigations = h->events("navigation");
+  ASSERT_EQ(navigations.size(), 4u);
+  EXPECT_EQ(navigations[0]["policy"], "allow");
+  EXPECT_EQ(navigations[1]["policy"], "cancel");
+  EXPECT_EQ(navigations[2]["policy"], "cancel");
+  EXPECT_EQ(navigations[3]["policy"], "cancel");
+  // Only the main frame's web address goes to the system browser.
+  const auto opened = h->platformOperations("openUrl");
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0]["url"], "https://evil.example/phish");
+  EXPECT_EQ(tab().webview->committedUrl(), kEditor + "help");
+}
+
+TEST_F(SettingsTabTest, SaveFollowsTheText) {
+  open();
+  EXPECT_TRUE(h->click("btnAdvanced"));
+  EXPECT_EQ(tab().layout(), app::selectJsonVc::Layout::textEditor);
+  EXPECT_FALSE(tab().btnSave->isEnabled());
+  EXPECT_TRUE(h->type("textViewJson", ""));
+  EXPECT_FALSE(tab().btnSave->isEnabled());
+  EXPECT_TRUE(h->type("textViewJson", "{"));
+  EXPECT_TRUE(tab().btnSave->isEnabled());
+  // Leaving and coming back drops the edit.
+  EXPECT_TRUE(h->click("tab0"));
+  EXPECT_TRUE(h->click("tab2"));
+  EXPECT_EQ(tab().textViewJson->string(), storedText());
+  EXPECT_FALSE(tab().btnSave->isEnabled());
+}
+
+TEST_F(SettingsTabTest, AValidTextIsStoredAsTypedAndTheProgramRelaunches) {
+  open();
+  serveSchema(200, kSchema.dump(), 2);
+  EXPECT_TRUE(h->click("btnAdvanced"));
+  const std::string curly = "{\u201CmorningHabits\u201D: [], \u201Cnote\u201D: \u201Ckept as typed\u201D}";
+  const std::string straight = R"({"morningHabits": [], "note": "kept as typed"})";
+  EXPECT_TRUE(h->type("textViewJson", curly));
+  EXPECT_TRUE(h->click("btnSave"));
+  EXPECT_EQ(tab().textViewJson->string(), straight);
+  EXPECT_TRUE(app::isGettingSchema);
+  EXPECT_FALSE(tab().btnSave->isEnabled());
+  EXPECT_TRUE(tab().loader->isAnimating());
+  EXPECT_FALSE(userClose());
+  EXPECT_NE(storedText(), straight);
+  h->advance(2);
+  EXPECT_EQ(storedText(), straight);
+  EXPECT_EQ(h->platformOperations("relaunch").size(), 1u);
+  EXPECT_TRUE(alerts().empty());
+  ASSERT_TRUE(h->completeRelaunch());
+  EXPECT_EQ(storedText(), straight);
+}
+
+TEST_F(SettingsTabTest, TextEditorFailures) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::pair<int, std::string>> schema;  // none: no fetch is made
+    std::string message;
+    std::string informative;
+    bool reloads;  // OK shows the stored document again
+  };
+  const std::string notValid = std::string(
+      "Sorry it seems like your settings aren\u2019t valid. Please generate "
+      "settings at quorvel.example.com/settings");
+  const Case cases[] = {
+      {"not JSON", R"({"morningHabits": )", std::nullopt, notValid, "", false},
+      {"an array", "[]", std::nullopt, notValid, app::kNotAnObjectText, false},
+      {"errors", R"({"morningHabits": 3})", std::pair{200, kSchema.dump()}, notValid,
+       app::validateSettings(json{{"morningHabits", 3}}, kSchema).errors.front().message, true},
+      {"a 404", R"({"morningHabits": []})", std::pair{404, kSchema.dump()},
+       "Your settings can not be validated.", "", false},
+      {"an array as schema", R"({"morningHabits": []})", std::pair{200, "[]"},
+       "Your settings can not be validated.", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    const std::string before = storedText();
+    if (c.schema) serveSchema(c.schema->first, c.schema->second);
+    EXPECT_TRUE(h->click("btnAdvanced"));
+    EXPECT_TRUE(h->type("textViewJson", c.text));
+    h->answerNextAlert(0);
+    EXPECT_TRUE(h->click("btnSave"));
+    h->advance(1);
+    EXPECT_EQ(schemaRequests(), c.schema ? 1 : 0);
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(alerts()[0]["message"], c.message);
+    if (!c.informative.empty()) {
+      EXPECT_EQ(alerts()[0]["informative"], c.informative);
+    }
+    if (std::string(c.name) == "not JSON") {
+      EXPECT_FALSE(std::string(alerts()[0]["informative"]).empty());
+    }
+    EXPECT_EQ(storedText(), before);
+    EXPECT_TRUE(h->platformOperations("relaunch").empty());
+    EXPECT_FALSE(app::isGettingSchema);
+    EXPECT_EQ(tab().textViewJson->string(), c.reloads ? before : c.text);
+  }
+}
+
+TEST_F(SettingsTabTest, ThePagesSaveIsStoredPrettyPrintedOnceConfirmed) {
+  open();
+  serveSchema(200, kSchema.dump());
+  const json edited = {{"morningHabits", json::array({habitJson("Stretch", 120)})}, {"startTime", "08:00"}};
+  const std::string before = storedText();
+  h->answerNextAlertWith([&](ui::Alert& alert) {
+    // Nothing is stored before the confirmation is ended.
+    EXPECT_EQ(storedText(), before);
+    EXPECT_EQ(alert.messageText, "Your settings have been validated and will be applied now.");
+    return 0;
+  });
+  post(edited.dump());
+  h->advance(1);
+  EXPECT_EQ(storedText(), edited.dump(4));
+  EXPECT_EQ(h->platformOperations("relaunch").size(), 1u);
+}
+
+TEST_F(SettingsTabTest, PagePostsThatAreNotTakenChangeNothing) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string frameUrl;
+    bool mainFrame;
+    int alerts;
+  };
+  const Case cases[] = {
+      {"another origin", R"({"morningHabits":[]})", "https://evil.example/", true, 0},
+      {"a sub-frame", R"({"morningHabits":[]})", "", false, 0},
+      {"over 1 MB", std::string(app::kMaxSettingMessageBytes + 1, ' '), "", true, 0},
+      {"not JSON", "{nope", "", true, 0},
+      // JSON that is no object is not valid: said at once, no fetch.
+      {"an array", "[1,2]", "", true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    serveSchema(200, kSchema.dump());
+    const std::string before = storedText();
+    if (c.alerts) h->answerNextAlert(0);
+    post(c.body, c.frameUrl, c.mainFrame);
+    h->advance(1);
+    EXPECT_EQ(schemaRequests(), 0);
+    EXPECT_EQ(static_cast<int>(alerts().size()), c.alerts);
+    EXPECT_EQ(storedText(), before);
+  }
+}
+
+TEST_F(SettingsTabTest, OverlappingSavesKeepTheWindowOpenUntilTheLastAnswer) {
+  open();
+  h->host().setHoldRequests(true);
+  post(R"({"morningHabits": 1})");
+  post(R"({"morningHabits": 2})");
+  EXPECT_EQ(tab().pendingSaves(), 2);
+  ASSERT_EQ(h->host().pendingRequests().size(), 2u);
+  os::HttpResult missing{os::HttpResponse{404, "", {}}, std::nullopt};
+  h->answerNextAlert(0);
+  ASSERT_TRUE(h->host().answer(0, missing));
+  h->advance(0.1);
+  EXPECT_TRUE(app::isGettingSchema);
+  EXPECT_FALSE(userClose());
+  h->answerNextAlert(0);
+  ASSERT_TRUE(h->host().answer(0, missing));
+  h->advance(0.1);
+  EXPECT_FALSE(app::isGettingSchema);
+  EXPECT_EQ(alerts().size(), 2u);
+  EXPECT_TRUE(userClose());
+  EXPECT_EQ(tab().layout(), app::selectJsonVc::Layout::small);
+}
+
+}  // namespace

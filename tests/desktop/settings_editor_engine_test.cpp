@@ -1,0 +1,215 @@
+// The Settings tab in a window of its own, drawn by the presenter with the real web engine, its
+// editor page (the test page of the fixtures) served by the test on 127.0.0.1. The settings
+// schema lives at the program's web site, which these tests cannot reach: a save the tab takes
+// shows "Your settings can not be validated." once the fetch has failed, and stores nothing.
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/preferences/selectJsonVc.h"
+#include "app/shared/state.h"
+#include "platform/linux/http_client.h"
+#include "platform/os/defaults.h"
+#include "platform/os/files.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/control.h"
+#include "tests/desktop/frontend_host.h"
+#include "tests/desktop/web_engine_fixture.h"
+
+namespace desktoptest {
+namespace {
+
+using nlohmann::json;
+
+class RecordingConsole : public os::Console {
+ public:
+  void print(std::string_view line) override {
+    std::lock_guard lock(mutex_);
+    lines_.emplace_back(line);
+  }
+  std::vector<std::string> lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  bool printed(const std::string& line) const {
+    std::lock_guard lock(mutex_);
+    return std::find(lines_.begin(), lines_.end(), line) != lines_.end();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+class MemoryStore : public os::DefaultsStore {
+ public:
+  std::map<std::string, os::Value> load() override { return {}; }
+  bool save(const std::map<std::string, os::Value>&) override { return true; }
+};
+
+// What the tab needs of a host: its console, defaults, the disk, the system's applications folder,
+// the real network for the schema, and sheets, which are only recorded.
+class SettingsHost : public FrontEndHost {
+ public:
+  explicit SettingsHost(std::string applicationsFolder) {
+    folders_.systemApplications = std::move(applicationsFolder);
+  }
+  os::Console& console() override { return console_; }
+  os::UserDefaults& defaults() override { return defaults_; }
+  os::FileSystem& files() override { return files_; }
+  const os::Folders& folders() const override { return folders_; }
+  os::Network& network() override { return *curl; }
+  void beginSheetAlert(ui::Alert& alert, ui::Window&, std::function<void(int)>) override {
+    sheets.push_back(alert.messageText);
+  }
+
+  RecordingConsole console_;
+  std::unique_ptr<linuxhost::CurlNetwork> curl;
+  std::vector<std::string> sheets;
+
+ private:
+  MemoryStore store_;
+  os::UserDefaults defaults_{store_};
+  os::FileSystem files_;
+  os::Folders folders_;
+};
+
+std::string fixturePage() {
+  os::FileSystem files;
+  return files.contents(QUORVEL_FIXTURES_DIR "/settings_editor/index.html").value_or("");
+}
+
+// The fixture page at "/index.html".
+void editorPage(httplib::Server& s) {
+  const std::string html = fixturePage();
+  EXPECT_FALSE(html.empty()) << "the settings editor's test page is missing";
+  page(s, "/index.html", html);
+}
+
+class SettingsEditorEngineTest : public ::testing::Test {
+ protected:
+  const json document = {
+      {"morningHabits", json::array({{{"name", "</script><b>Water</b>\u2028"}, {"duration", 60}}})},
+      {"eveningHabits", json::array()},
+  };
+
+  void SetUp() override {
+    ensureQt();
+    ASSERT_TRUE(files.createDirectory(applications));
+    ASSERT_TRUE(files.writeFile(applications + "/org.gnome.Calculator.desktop", "[Desktop Entry]\n"));
+    ASSERT_TRUE(files.writeFile(applications + "/notes.txt", ""));
+    os::Host::install(&host);
+    ui::Application::launch(ui::Program{});
+    host.curl = std::make_unique<linuxhost::CurlNetwork>();
+    engine.attach();
+    host.defaults().set(app::kUserdefaultsSelectedJson, os::Value::string(document.dump()));
+  }
+  void TearDown() override {
+    engine.detach();
+    tab.reset();
+    window.reset();
+    app::resetProgramState();
+    host.curl.reset();
+    ui::Application::end();
+    os::Host::install(nullptr);
+    files.removeItem(folder);
+  }
+
+  // The tab at `editorPageUrl`, in its web-editor layout (the page is loaded once it shows).
+  void openTab(const std::string& editorPageUrl) {
+    window = std::make_shared<ui::Window>(ui::Rect(100, 100, 640, 420));
+    window->makeKeyAndOrderFront();
+    tab = std::make_shared<app::selectJsonVc>();
+    tab->editorPageUrl = editorPageUrl;
+    window->setContentViewController(tab);
+    tab->btnEditSettings->performClick();
+    ASSERT_EQ(tab->layout(), app::selectJsonVc::Layout::webEditor);
+  }
+
+  // Whether the page's element `id` comes to show `text`.
+  bool pageShows(const std::string& id, const std::string& text) {
+    return engine.scriptBecomes(*tab->webview, "document.getElementById('" + id + "').textContent",
+                                os::Value::string(text));
+  }
+
+  // The page's editor text.
+  std::string pageDocument() {
+    auto r = engine.evaluate(*tab->webview, "document.getElementById('document').value");
+    return r && r->value && r->value->asString() ? *r->value->asString() : std::string();
+  }
+
+  // The console's lines, for a failure's message.
+  std::string consoleText() {
+    std::string out;
+    for (const auto& l : host.console_.lines()) out += "  " + l + "\n";
+    return out;
+  }
+
+  std::string storedText() { return host.defaults().string(app::kUserdefaultsSelectedJson).value_or(""); }
+
+  std::string folder = "/tmp/quorvel-settings-editor-" + std::to_string(::getpid());
+  std::string applications = folder + "/applications";
+  os::FileSystem files;
+  SettingsHost host{applications};
+  EngineLoop engine{host.threads()};
+  std::shared_ptr<ui::Window> window;
+  std::shared_ptr<app::selectJsonVc> tab;
+};
+
+TEST_F(SettingsEditorEngineTest, TheEditorPageGetsTheDocumentAndItsSaveIsTaken) {
+  PageServer editor(editorPage);
+  const std::string address = editor.address("/index.html");
+  openTab(address);
+
+  // The page was hidden when the tab appeared: both calls come once it has finished loading.
+  ASSERT_TRUE(pageShows("status", "Settings loaded.")) << "the page never got the document; console:\n"
+                                                       << consoleText();
+  EXPECT_EQ(tab->webview->committedUrl(), address);
+  EXPECT_EQ(json::parse(pageDocument(), nullptr, false), document);
+  EXPECT_TRUE(pageShows("apps", "1 applications: org.gnome.Calculator.desktop"));
+
+  // The page's Save posts its text; the tab asks for the schema, which does not come.
+  const std::string edited = R"({"morningHabits": [], "eveningHabits": []})";
+  engine.evaluate(*tab->webview, "document.getElementById('document').value = '" + edited +
+                                     "'; document.getElementById('save').click();");
+  ASSERT_TRUE(engine.waitUntil([&] { return !host.sheets.empty(); }))
+      << "no sheet after the page's save; console:\n"
+      << consoleText();
+  EXPECT_TRUE(host.console_.printed(edited)) << consoleText();
+  EXPECT_EQ(host.sheets, std::vector<std::string>{"Your settings can not be validated."});
+  EXPECT_EQ(tab->pendingSaves(), 0);
+  EXPECT_FALSE(app::isGettingSchema);
+  EXPECT_EQ(storedText(), document.dump());
+}
+
+TEST_F(SettingsEditorEngineTest, APostFromAnotherOriginIsRefused) {
+  PageServer editor(editorPage);
+  PageServer other(editorPage);
+  const std::string elsewhere = other.address("/index.html");
+  // The view shows the other origin's page; then the editor's address is set to the editor's own.
+  openTab(elsewhere);
+  ASSERT_TRUE(pageShows("status", "Settings loaded.")) << "the page never got the document; console:\n"
+                                                       << consoleText();
+  tab->editorPageUrl = editor.address("/index.html");
+  EXPECT_EQ(tab->webview->committedUrl(), elsewhere);
+
+  engine.evaluate(*tab->webview, "document.getElementById('save').click();");
+  ASSERT_TRUE(engine.waitUntil([&] {
+    return host.console_.printed("setting_saved refused: not from the settings editor page");
+  })) << "the post was not refused; console:\n"
+      << consoleText();
+  // Nothing follows: no schema asked for, no sheet, nothing stored.
+  engine.waitUntil([] { return false; }, 1);
+  EXPECT_FALSE(host.console_.printed("call back hua")) << consoleText();
+  EXPECT_TRUE(host.sheets.empty());
+  EXPECT_EQ(tab->pendingSaves(), 0);
+  EXPECT_EQ(storedText(), document.dump());
+}
+
+}  // namespace
+}  // namespace desktoptest

@@ -1,0 +1,192 @@
+// Web views through the real web engine, drawn off screen, with pages served by the test itself
+// on 127.0.0.1 from two ports (two origins).
+#include "platform/ui/web_view.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/web_engine.h"
+#include "tests/desktop/web_engine_fixture.h"
+
+namespace desktoptest {
+namespace {
+
+class WebEngineViewTest : public DesktopTest {
+ protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    engine.attach();
+    window = shownWindow(ui::Rect(100, 100, 480, 320));
+    web = ui::WebView::make(ui::Rect(0, 0, 480, 320));
+    window->contentView()->addSubview(web);
+  }
+  void TearDown() override {
+    engine.detach();
+    web.reset();
+    window.reset();
+    DesktopTest::TearDown();
+  }
+
+  bool waitUntil(const std::function<bool()>& done, double seconds = kPatience) {
+    return engine.waitUntil(done, seconds);
+  }
+  std::optional<ui::ScriptResult> evaluate(const std::string& script) {
+    return engine.evaluate(*web, script);
+  }
+  bool scriptBecomes(const std::string& script, const os::Value& expected) {
+    return engine.scriptBecomes(*web, script, expected);
+  }
+
+  bool finished(const std::string& url) {
+    return waitUntil(
+        [&] { return std::find(finishedUrls.begin(), finishedUrls.end(), url) != finishedUrls.end(); });
+  }
+
+  void loadAndFinish(const std::string& url) {
+    web->didFinishNavigation = [this](const std::string& u) { finishedUrls.push_back(u); };
+    os::DispatchQueue::main().async([this, url] { web->load(url); });
+    ASSERT_TRUE(finished(url)) << "the engine did not finish " << url;
+  }
+
+  EngineLoop engine{host.threads()};
+  std::shared_ptr<ui::Window> window;
+  std::shared_ptr<ui::WebView> web;
+  std::vector<std::string> finishedUrls;
+};
+
+TEST_F(WebEngineViewTest, PostsReachTheirHandlerMarkedByFrameAndScriptsAndDecisionsWork) {
+  PageServer other([](httplib::Server& s) {
+    page(s, "/frame.html",
+         "<script>window.webkit.messageHandlers.setting_saved.postMessage('from the frame');</script>");
+  });
+  const std::string frame = other.address("/frame.html");
+  PageServer own([&](httplib::Server& s) {
+    page(s, "/editor.html",
+         "<!doctype html><title>Editor</title><iframe src=\"" + frame +
+             "\"></iframe><script>"
+             "window.webkit.messageHandlers.setting_saved.postMessage('x'.repeat(2 * 1024 * 1024));"
+             "window.webkit.messageHandlers.setting_saved.postMessage({text: 'focus = 25', count: 2});"
+             "</script>");
+    page(s, "/elsewhere.html", "<title>Elsewhere</title>");
+  });
+  const std::string editor = own.address("/editor.html");
+
+  std::vector<ui::ScriptMessage> messages;
+  web->addScriptMessageHandler("setting_saved", [&](const ui::ScriptMessage& m) { messages.push_back(m); });
+  std::vector<ui::NavigationAction> asked;
+  web->navigationDecider = [&](const ui::NavigationAction& a) {
+    asked.push_back(a);
+    return a.url.find("elsewhere") == std::string::npos ? ui::NavigationPolicy::allow
+                                                        : ui::NavigationPolicy::cancel;
+  };
+  loadAndFinish(editor);
+  ASSERT_TRUE(waitUntil([&] { return messages.size() >= 2; })) << messages.size() << " messages came";
+
+  auto fromMain = std::find_if(messages.begin(), messages.end(), [](const auto& m) { return m.isMainFrame; });
+  ASSERT_NE(fromMain, messages.end());
+  EXPECT_EQ(fromMain->name, "setting_saved");
+  EXPECT_EQ(fromMain->frameUrl, editor);
+  EXPECT_EQ(fromMain->body,
+            os::Value::dict({{"text", os::Value::string("focus = 25")}, {"count", os::Value::integer(2)}}));
+  auto fromFrame =
+      std::find_if(messages.begin(), messages.end(), [](const auto& m) { return !m.isMainFrame; });
+  ASSERT_NE(fromFrame, messages.end());
+  EXPECT_EQ(fromFrame->body, os::Value::string("from the frame"));
+  EXPECT_EQ(fromFrame->frameUrl, "http://127.0.0.1:" + std::to_string(other.port));
+  EXPECT_EQ(web->committedUrl(), editor);
+  // Asked for the page and for its frame.
+  EXPECT_TRUE(std::any_of(asked.begin(), asked.end(),
+                          [&](const auto& a) { return a.url == editor && a.isMainFrame; }));
+  EXPECT_TRUE(std::any_of(asked.begin(), asked.end(),
+                          [&](const auto& a) { return a.url == frame && !a.isMainFrame; }));
+
+  // Nothing over a megabyte, and no handler the view has not got.
+  EXPECT_EQ(messages.size(), 2u);
+  auto unknown = evaluate("typeof window.webkit.messageHandlers.other");
+  ASSERT_TRUE(unknown.has_value());
+  EXPECT_EQ(unknown->value, os::Value::string("undefined"));
+
+  auto result = evaluate("({title: document.title, list: [true, 'x', 1.5], none: null})");
+  ASSERT_TRUE(result.has_value());
+  EXPECT_TRUE(result->ok()) << result->error;
+  EXPECT_EQ(result->value,
+            os::Value::dict({{"title", os::Value::string("Editor")},
+                             {"list", os::Value::array({os::Value::boolean(true), os::Value::string("x"),
+                                                        os::Value::real(1.5)})},
+                             {"none", os::Value()}}));
+
+  // The page's own navigation away is refused: it stays where it is.
+  const std::string elsewhere = own.address("/elsewhere.html");
+  web->evaluateJavaScript("location.href = '" + elsewhere + "'", nullptr);
+  ASSERT_TRUE(waitUntil([&] {
+    return std::any_of(asked.begin(), asked.end(), [&](const auto& a) { return a.url == elsewhere; });
+  }));
+  waitUntil([] { return false; }, 1);
+  auto title = evaluate("document.title");
+  ASSERT_TRUE(title.has_value());
+  EXPECT_EQ(title->value, os::Value::string("Editor"));
+  EXPECT_EQ(web->committedUrl(), editor);
+}
+
+TEST_F(WebEngineViewTest, AHiddenViewPlaysNothingAndOnlyWebAddressesLoad) {
+  // A video of a canvas that keeps drawing: it plays with no media file and no sound device.
+  PageServer server([](httplib::Server& s) {
+    page(s, "/video.html",
+         "<canvas id=c width=64 height=64></canvas><video id=v muted autoplay></video><script>"
+         "var c = document.getElementById('c'), g = c.getContext('2d'), n = 0;"
+         "setInterval(function () { g.fillStyle = (n++ % 2) ? 'red' : 'blue'; g.fillRect(0, 0, 64, 64); }, "
+         "50);"
+         "document.getElementById('v').srcObject = c.captureStream(20);"
+         "</script>");
+  });
+  const std::string video = server.address("/video.html");
+  // Loaded while hidden: nothing starts.
+  web->setHidden(true);
+  os::DispatchQueue::main().async([&] { web->load(video); });
+  waitUntil([] { return false; }, 1);
+  QWidget* shown = engine.presenter.renderer().widgetFor(*web);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->findChildren<QWidget*>().size(), 1) << "only the panel";
+  EXPECT_TRUE(finishedUrls.empty());
+
+  web->didFinishNavigation = [this](const std::string& u) { finishedUrls.push_back(u); };
+  os::DispatchQueue::main().async([&] { web->setHidden(false); });
+  ASSERT_TRUE(finished(video));
+  const std::string paused = "document.getElementById('v').paused";
+  EXPECT_TRUE(scriptBecomes(paused, os::Value::boolean(false)));
+
+  os::DispatchQueue::main().async([&] { web->setHidden(true); });
+  EXPECT_TRUE(scriptBecomes(paused, os::Value::boolean(true)));
+
+  // Shown again it plays on; "about:blank" stops it.
+  os::DispatchQueue::main().async([&] { web->setHidden(false); });
+  EXPECT_TRUE(scriptBecomes(paused, os::Value::boolean(false)));
+  os::DispatchQueue::main().async([&] { web->load(ui::kBlankPageAddress); });
+  EXPECT_TRUE(scriptBecomes("location.href", os::Value::string("about:blank")));
+
+  // Other schemes are not loaded: the page stays blank and the panel names nothing.
+  os::DispatchQueue::main().async([&] { web->load("file:///etc/hostname"); });
+  waitUntil([] { return false; }, 1);
+  auto where = evaluate("location.href");
+  ASSERT_TRUE(where.has_value());
+  EXPECT_EQ(where->value, os::Value::string("about:blank"));
+  auto* panel = shown->findChild<QLabel*>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(panel->text(), "");
+
+  // A view that leaves the window takes its page with it.
+  QPointer<QWidget> gone(shown);
+  os::DispatchQueue::main().async([&] { web->removeFromSuperview(); });
+  EXPECT_TRUE(waitUntil([&] { return gone.isNull(); }));
+  auto after = evaluate("1");
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->error, ui::kNoPageError);
+}
+
+}  // namespace
+}  // namespace desktoptest

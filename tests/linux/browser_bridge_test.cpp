@@ -1,0 +1,414 @@
+// The browser bridge without a browser: the framing both legs share, who may start the host, the
+// block page's two addresses, the host between a browser end of the test's and the program's
+// socket, and the manifests the program installs.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/bridge/block_page_address.h"
+#include "platform/linux/bridge/bridge_browsers.h"
+#include "platform/linux/bridge/bridge_protocol.h"
+#include "platform/linux/bridge/host_manifests.h"
+#include "platform/linux/bridge/native_host.h"
+#include "platform/linux/bridge/native_messages.h"
+#include "tests/linux/bridge_test_support.h"
+#include "tests/linux/linux_test_env.h"
+
+namespace linuxhost {
+namespace {
+
+using nlohmann::json;
+using testing::BrowserEnd;
+using testing::TempEnv;
+
+std::string lengthPrefix(uint32_t length) {
+  std::string out(4, '\0');
+  std::memcpy(out.data(), &length, 4);
+  return out;
+}
+
+TEST(BridgeFraming, LengthPrefixInNativeOrderThenCompactJson) {
+  const std::string f = bridge::frame(json{{"type", "tab"}, {"url", "http://a.test/?q=1&r=2"}});
+  const std::string body = R"({"type":"tab","url":"http://a.test/?q=1&r=2"})";
+  EXPECT_EQ(f, lengthPrefix(static_cast<uint32_t>(body.size())) + body);
+}
+
+TEST(BridgeFraming, MessagesComeWholeHoweverTheBytesAreCut) {
+  const std::string stream =
+      bridge::frame(json{{"type", "a"}}) + bridge::frame(json{{"type", "b"}, {"n", 2}});
+  for (size_t cut : {size_t{1}, size_t{3}, size_t{5}, stream.size()}) {
+    bridge::FrameReader reader;
+    std::vector<std::string> got;
+    for (size_t at = 0; at < stream.size(); at += cut) {
+      reader.feed(std::string_view(stream).substr(at, cut));
+      while (auto m = reader.next()) got.push_back(m->text);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{R"({"type":"a"})", R"({"n":2,"type":"b"})"}))
+        << "pieces of " << cut;
+  }
+}
+
+TEST(BridgeFraming, OneMegabyteIsTheLongestMessageAndALongerOneIsSkipped) {
+  const std::string atLimit =
+      lengthPrefix(bridge::kMaxMessageBytes) + std::string(bridge::kMaxMessageBytes, 'x');
+  const std::string over =
+      lengthPrefix(bridge::kMaxMessageBytes + 1) + std::string(bridge::kMaxMessageBytes + 1, 'y');
+  const std::string after = bridge::frame(json{{"type", "after"}});
+  for (size_t cut : {size_t{4096}, size_t{10000000}}) {
+    bridge::FrameReader reader;
+    const std::string stream = atLimit + over + after;
+    for (size_t at = 0; at < stream.size(); at += cut) reader.feed(std::string_view(stream).substr(at, cut));
+    auto first = reader.next();
+    auto second = reader.next();
+    auto third = reader.next();
+    ASSERT_TRUE(first && second && third);
+    EXPECT_FALSE(first->tooLong);
+    EXPECT_EQ(first->text.size(), bridge::kMaxMessageBytes);
+    EXPECT_TRUE(second->tooLong);
+    EXPECT_TRUE(second->text.empty());
+    EXPECT_EQ(third->text, R"({"type":"after"})");
+    EXPECT_FALSE(reader.next());
+  }
+}
+
+TEST(BridgeFraming, OnlyObjectsWithATypeAreMessages) {
+  struct Case {
+    std::string text;
+    const char* error;  // nullptr: a message
+  } cases[] = {
+      {R"({"type":"tab","url":null})", nullptr},
+      {R"({"type":"tab")", "malformed JSON"},
+      {"", "malformed JSON"},
+      {"\xff\xfe", "malformed JSON"},
+      {R"(["type"])", "not a JSON object"},
+      {R"({"url":"x"})", "no message type"},
+      {R"({"type":7})", "no message type"},
+      {std::string(300, '[') + std::string(300, ']'), "nested deeper than 256 levels"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    std::optional<json> j = bridge::parseMessage(c.text, &error);
+    EXPECT_EQ(j.has_value(), c.error == nullptr) << c.text.substr(0, 40);
+    if (c.error) {
+      EXPECT_EQ(error, c.error) << c.text.substr(0, 40);
+    }
+  }
+}
+
+TEST(BridgeCaller, OnlyOurOwnExtensionStartsTheHost) {
+  const std::string ours = std::string("chrome-extension://") + bridge::kChromiumExtensionId + "/";
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* browser;  // nullptr: refused
+  } cases[] = {
+      {{ours}, "chromium"},
+      {{ours, "--parent-window=0"}, "chromium"},
+      {{"chrome-extension://abcdefghijklmnopabcdefghijklmnop/"}, nullptr},
+      {{std::string("chrome-extension://") + bridge::kChromiumExtensionId}, nullptr},
+      {{"/home/u/.mozilla/native-messaging-hosts/app.quorvel.browser_bridge.json",
+        bridge::kFirefoxExtensionId},
+       "firefox"},
+      {{"/home/u/.mozilla/native-messaging-hosts/app.quorvel.browser_bridge.json", "other@example.com"},
+       nullptr},
+      {{bridge::kFirefoxExtensionId}, nullptr},
+      {{}, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::optional<bridge::Caller> caller = bridge::callerFromArguments(c.arguments);
+    EXPECT_EQ(caller.has_value(), c.browser != nullptr) << (c.arguments.empty() ? "" : c.arguments.back());
+    if (caller && c.browser) {
+      EXPECT_EQ(caller->browser, c.browser);
+    }
+  }
+}
+
+// The ids the host accepts are the ones the extension's manifest gives it.
+TEST(BridgeCaller, ChromiumIdFollowsFromTheManifestKey) {
+  json manifest =
+      json::parse(testing::readFile(std::string(QUORVEL_RESOURCES_DIR) + "/browser_extension/manifest.json"));
+  EXPECT_EQ(manifest["browser_specific_settings"]["gecko"]["id"], bridge::kFirefoxExtensionId);
+  const std::string key = manifest["key"].get<std::string>();
+  std::vector<unsigned char> der(key.size());
+  int n = EVP_DecodeBlock(der.data(), reinterpret_cast<const unsigned char*>(key.data()),
+                          static_cast<int>(key.size()));
+  ASSERT_GT(n, 0);
+  n -= static_cast<int>(std::count(key.end() - 2, key.end(), '='));
+  unsigned char digest[32];
+  unsigned int length = 0;
+  ASSERT_EQ(EVP_Digest(der.data(), static_cast<size_t>(n), digest, &length, EVP_sha256(), nullptr), 1);
+  std::string id;
+  for (int i = 0; i < 16; ++i) {
+    id += static_cast<char>('a' + (digest[i] >> 4));
+    id += static_cast<char>('a' + (digest[i] & 15));
+  }
+  EXPECT_EQ(id, bridge::kChromiumExtensionId);
+  EXPECT_EQ(manifest["manifest_version"], 3);
+  EXPECT_EQ(manifest["permissions"], json({"tabs", "nativeMessaging"}));
+}
+
+constexpr const char* kProgramPage = "file:///home/u/.local/share/app.quorvel.Quorvel/qvrl-focus.html";
+constexpr const char* kExtensionPage = "chrome-extension://lgcgbiicaefaaejpbejgndlmcgbkbhcn/qvrl-focus.html";
+
+TEST(BridgeBlockPage, TheExtensionsPageIsReportedAsTheProgramsWithItsQuery) {
+  struct Case {
+    std::string tab;
+    std::string program;
+  } cases[] = {
+      {std::string(kExtensionPage) + "?old_url=http%3A%2F%2Fa.test%2F&block_type=always-blocked",
+       std::string(kProgramPage) + "?old_url=http%3A%2F%2Fa.test%2F&block_type=always-blocked"},
+      {kExtensionPage, kProgramPage},
+      {std::string(kExtensionPage) + "#top", std::string(kProgramPage) + "#top"},
+      {std::string(kExtensionPage) + "x?old_url=a", std::string(kExtensionPage) + "x?old_url=a"},
+      {"moz-extension://1b2c/qvrl-focus.html?a=1", "moz-extension://1b2c/qvrl-focus.html?a=1"},
+      {"https://news.test/qvrl-focus.html?a=1", "https://news.test/qvrl-focus.html?a=1"},
+      {"chrome://newtab/", "chrome://newtab/"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(bridge::programTabUrl(c.tab, kExtensionPage, kProgramPage), c.program) << c.tab;
+  EXPECT_EQ(bridge::programTabUrl(kExtensionPage, "", kProgramPage), kExtensionPage);
+  EXPECT_EQ(bridge::programTabUrl(kExtensionPage, kExtensionPage, ""), kExtensionPage);
+}
+
+TEST(BridgeBlockPage, AnAddressOnTheProgramsPageKeepsItsQueryForTheExtension) {
+  struct Case {
+    std::string url;
+    std::optional<std::string> query;
+  } cases[] = {
+      {std::string(kProgramPage) + "?old_url=a%26b&focus_mode=Deep%20work",
+       "?old_url=a%26b&focus_mode=Deep%20work"},
+      {kProgramPage, ""},
+      {std::string(kProgramPage) + "#x", "#x"},
+      {std::string(kProgramPage) + ".bak?old_url=a", std::nullopt},
+      {"file:///home/u/qvrl-focus.html?old_url=a", std::nullopt},
+      {"https://news.test/", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bridge::pageSuffix(c.url, kProgramPage), c.query) << c.url;
+  EXPECT_TRUE(bridge::isExtensionPage(kExtensionPage));
+  EXPECT_TRUE(bridge::isExtensionPage("moz-extension://1b2c/qvrl-focus.html"));
+  EXPECT_FALSE(bridge::isExtensionPage("https://evil.test/qvrl-focus.html"));
+  EXPECT_FALSE(bridge::isExtensionPage("chrome-extension://"));
+}
+
+// The host in a thread of the test, between a browser end and (maybe) the program's socket.
+class NativeHostTest : public ::testing::Test {
+ protected:
+  void start(std::vector<std::string> arguments) {
+    ASSERT_TRUE(browser.ok());
+    bridge::NativeHostOptions options{socket, 50};
+    exit = std::async(std::launch::async, [this, arguments, options] {
+      return bridge::runNativeHost(arguments, browser.hostIn(), browser.hostOut(), options);
+    });
+  }
+  int finish() {
+    browser.closeInput();
+    return exit.valid() && exit.wait_for(std::chrono::seconds(5)) == std::future_status::ready ? exit.get()
+                                                                                               : -1;
+  }
+  void TearDown() override {
+    if (exit.valid()) finish();
+  }
+  static std::vector<std::string> chromium() {
+    return {std::string("chrome-extension://") + bridge::kChromiumExtensionId + "/"};
+  }
+
+  TempEnv env;
+  std::string socket = env.path("run") + "/browsers.sock";
+  BrowserEnd browser;
+  std::future<int> exit;
+};
+
+TEST_F(NativeHostTest, AForeignExtensionGetsAnErrorAndTheHostEnds) {
+  start({"chrome-extension://abcdefghijklmnopabcdefghijklmnop/"});
+  std::optional<json> answer = browser.receive();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ((*answer)["type"], "error");
+  EXPECT_EQ(exit.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(exit.get(), 1);
+}
+
+TEST_F(NativeHostTest, BadMessagesGetErrorsAndTheHostGoesOn) {
+  start(chromium());
+  EXPECT_EQ(browser.receive().value_or(json())["connected"], false);  // no program yet
+  struct Case {
+    std::string bytes;
+    const char* error;
+  } cases[] = {
+      {lengthPrefix(8) + "{\"type\":", "malformed JSON"},
+      {lengthPrefix(2) + "[]", "not a JSON object"},
+      {bridge::frame(json{{"url", "x"}}), "no message type"},
+      {bridge::frame(json{{"type", "launch"}}), "unknown message type"},
+      {lengthPrefix(bridge::kMaxMessageBytes + 1) + std::string(bridge::kMaxMessageBytes + 1, '{'),
+       "message longer than 1 MB"},
+  };
+  for (const Case& c : cases) {
+    std::thread writer([&] { browser.sendRaw(c.bytes); });
+    std::optional<json> answer = browser.receive();
+    writer.join();
+    ASSERT_TRUE(answer) << c.error;
+    EXPECT_EQ((*answer)["type"], "error") << c.error;
+    EXPECT_EQ((*answer)["error"], c.error);
+  }
+  // Still in step: a good report is answered as one.
+  browser.send({{"type", "tab"}, {"url", "https://a.test/"}, {"blockPage", kExtensionPage}});
+  std::optional<json> answer = browser.receive();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, json({{"type", "status"}, {"connected", false}}));
+  EXPECT_EQ(finish(), 0);
+}
+
+TEST_F(NativeHostTest, RelaysBetweenTheExtensionAndTheProgramOnceItListens) {
+  BridgeBrowsers browsers;
+  browsers.setBlockPageAddress(kProgramPage);
+  start(chromium());
+  browser.send({{"type", "tab"}, {"url", "https://news.test/a?b=1"}, {"blockPage", kExtensionPage}});
+  EXPECT_FALSE(browsers.activeTabUrl("chromium"));
+  ASSERT_TRUE(browsers.listen(socket));
+  struct stat st {};
+  ASSERT_EQ(::stat(socket.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // The host retries, says hello and passes on the report it kept.
+  // (Statuses "not connected" may come first: the host started before the program listened.)
+  bool connected = false;
+  while (!connected) {
+    std::optional<json> status = browser.receiveType("status", 5);
+    if (!status) break;
+    connected = (*status)["connected"] == true;
+  }
+  EXPECT_TRUE(connected);
+  EXPECT_TRUE(
+      testing::eventually([&] { return browsers.activeTabUrl("chromium") == "https://news.test/a?b=1"; }));
+  EXPECT_FALSE(browsers.activeTabUrl("firefox"));
+
+  // The program's block page becomes the extension's, with the query untouched.
+  const std::string blocked =
+      std::string(kProgramPage) + "?old_url=https%3A%2F%2Fnews.test%2Fa%3Fb=1&block_type=always-blocked";
+  std::future<bool> sent =
+      std::async(std::launch::async, [&] { return browsers.setActiveTabUrl("chromium", blocked); });
+  std::optional<json> show = browser.receiveType("show");
+  ASSERT_TRUE(show);
+  EXPECT_EQ((*show)["query"], "?old_url=https%3A%2F%2Fnews.test%2Fa%3Fb=1&block_type=always-blocked");
+  browser.send({{"type", "done"}, {"id", (*show)["id"]}, {"ok", true}});
+  EXPECT_TRUE(sent.get());
+  EXPECT_EQ(browsers.activeTabUrl("chromium"), blocked);
+
+  // Reported back from the extension's page: the program's address again.
+  browser.send(
+      {{"type", "tab"}, {"url", std::string(kExtensionPage) + "?old_url=x"}, {"blockPage", kExtensionPage}});
+  EXPECT_TRUE(testing::eventually(
+      [&] { return browsers.activeTabUrl("chromium") == std::string(kProgramPage) + "?old_url=x"; }));
+
+  // Another address goes as it is.
+  sent =
+      std::async(std::launch::async, [&] { return browsers.setActiveTabUrl("chromium", "https://b.test/"); });
+  std::optional<json> open = browser.receiveType("open");
+  ASSERT_TRUE(open);
+  EXPECT_EQ((*open)["url"], "https://b.test/");
+  browser.send({{"type", "done"}, {"id", (*open)["id"]}, {"ok", false}, {"error", "no tab"}});
+  EXPECT_FALSE(sent.get());
+
+  // The browser goes: nothing is connected.
+  EXPECT_EQ(finish(), 0);
+  EXPECT_TRUE(testing::eventually([&] { return !browsers.activeTabUrl("chromium"); }));
+}
+
+TEST_F(NativeHostTest, AnExtensionThatNeverAnswersHoldsTheCallerOneSecond) {
+  BridgeBrowsers browsers;
+  browsers.setBlockPageAddress(kProgramPage);
+  ASSERT_TRUE(browsers.listen(socket));
+  start(chromium());
+  browser.send({{"type", "tab"}, {"url", "https://news.test/"}, {"blockPage", kExtensionPage}});
+  ASSERT_TRUE(testing::eventually([&] { return browsers.activeTabUrl("chromium").has_value(); }));
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(browsers.setActiveTabUrl("chromium", std::string(kProgramPage) + "?old_url=a"));
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+  EXPECT_GE(waited, 0.9);
+  EXPECT_LE(waited, 1.5);
+  EXPECT_EQ(browsers.activeTabUrl("chromium"), "https://news.test/");
+}
+
+// Chromium and Google Chrome both answer to "chromium": the one whose front tab moved last.
+TEST_F(NativeHostTest, OfTwoChromiumsTheOneThatReportedLastAnswers) {
+  BridgeBrowsers browsers;
+  ASSERT_TRUE(browsers.listen(socket));
+  start(chromium());
+  std::future<int> chromeExit;  // waits for its host after the browser end below has let go
+  BrowserEnd chrome;
+  chromeExit = std::async(std::launch::async, [&] {
+    return bridge::runNativeHost(chromium(), chrome.hostIn(), chrome.hostOut(), {socket, 50});
+  });
+  browser.send({{"type", "tab"}, {"url", "https://one.test/"}, {"blockPage", kExtensionPage}});
+  ASSERT_TRUE(testing::eventually([&] { return browsers.activeTabUrl("chromium") == "https://one.test/"; }));
+  chrome.send({{"type", "tab"}, {"url", "https://two.test/"}, {"blockPage", kExtensionPage}});
+  ASSERT_TRUE(testing::eventually([&] { return browsers.activeTabUrl("chromium") == "https://two.test/"; }));
+
+  // The redirect goes to that one alone.
+  std::future<bool> sent =
+      std::async(std::launch::async, [&] { return browsers.setActiveTabUrl("chromium", "https://b.test/"); });
+  std::optional<json> open = chrome.receiveType("open");
+  ASSERT_TRUE(open);
+  chrome.send({{"type", "done"}, {"id", (*open)["id"]}, {"ok", true}});
+  EXPECT_TRUE(sent.get());
+  EXPECT_FALSE(browser.receiveType("open", 0.2));
+
+  // When it goes, the other one's last report stands.
+  chrome.closeInput();
+  EXPECT_EQ(chromeExit.get(), 0);
+  EXPECT_TRUE(testing::eventually([&] { return browsers.activeTabUrl("chromium") == "https://one.test/"; }));
+}
+
+TEST(BridgeBrowsersAlone, NoBrowserConnectedFindsNoTabAtOnce) {
+  TempEnv env;
+  BridgeBrowsers browsers;
+  ASSERT_TRUE(browsers.listen(env.path("run") + "/browsers.sock"));
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(browsers.activeTabUrl("firefox"));
+  EXPECT_FALSE(browsers.setActiveTabUrl("chromium", "https://a.test/"));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count(), 0.2);
+  browsers.stop();
+  EXPECT_FALSE(std::filesystem::exists(env.path("run") + "/browsers.sock"));
+}
+
+TEST(BridgeManifests, WrittenForTheBrowsersFoundPointingAtTheHost) {
+  TempEnv env;
+  env.set("PATH", env.path("resources"));  // no browser program to be found there
+  std::filesystem::create_directories(env.path("config") + "/chromium");
+  std::filesystem::create_directories(env.path("home") + "/.mozilla");
+  bridge::ManifestResult result =
+      bridge::installHostManifests("/opt/q/quorvel-browser-host", env.path("home"), env.path("config"));
+  EXPECT_TRUE(result.errors.empty());
+  const std::string chromium =
+      env.path("config") + "/chromium/NativeMessagingHosts/app.quorvel.browser_bridge.json";
+  const std::string firefox =
+      env.path("home") + "/.mozilla/native-messaging-hosts/app.quorvel.browser_bridge.json";
+  EXPECT_EQ(result.written, (std::vector<std::string>{chromium, firefox}));
+  EXPECT_FALSE(std::filesystem::exists(env.path("config") + "/google-chrome"));
+  json c = json::parse(testing::readFile(chromium), nullptr, false);
+  json f = json::parse(testing::readFile(firefox), nullptr, false);
+  EXPECT_EQ(c, json({{"name", "app.quorvel.browser_bridge"},
+                     {"description", "Quorvel's browser bridge"},
+                     {"path", "/opt/q/quorvel-browser-host"},
+                     {"type", "stdio"},
+                     {"allowed_origins", {"chrome-extension://lgcgbiicaefaaejpbejgndlmcgbkbhcn/"}}}));
+  EXPECT_EQ(f["allowed_extensions"], json({"quorvel-bridge@quorvel.example.com"}));
+  EXPECT_EQ(f["path"], "/opt/q/quorvel-browser-host");
+  // A browser on $PATH counts as found too.
+  const std::string chrome = env.path("resources") + "/google-chrome";
+  std::ofstream(chrome) << "#!/bin/sh\n";
+  ::chmod(chrome.c_str(), 0755);
+  result = bridge::installHostManifests("/opt/q/quorvel-browser-host", env.path("home"), env.path("config"));
+  EXPECT_EQ(result.written.size(), 3u);
+  EXPECT_TRUE(std::filesystem::exists(env.path("config") +
+                                      "/google-chrome/NativeMessagingHosts/app.quorvel.browser_bridge.json"));
+}
+
+}  // namespace
+}  // namespace linuxhost

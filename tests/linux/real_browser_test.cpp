@@ -1,0 +1,217 @@
+// The browser bridge with a real browser: headless Chromium and headless Firefox ESR, each with
+// our extension loaded and the native-messaging host registered under a scratch home, open a
+// page of a loopback server; the program's side reads the tab, sends it to the block page, and
+// reads back that the tab shows the extension's block page with the query it was given.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/bridge/bridge_browsers.h"
+#include "platform/linux/bridge/bridge_protocol.h"
+#include "platform/linux/bridge/host_manifests.h"
+#include "platform/linux/processes.h"
+#include "platform/os/url.h"
+#include "tests/linux/linux_test_env.h"
+#include "tests/linux/loopback_http.h"
+
+extern char** environ;
+
+namespace linuxhost {
+namespace {
+
+using nlohmann::json;
+using testing::TempEnv;
+
+// A browser in a process group of its own, so that all of it ends with the test.
+class BrowserProcess {
+ public:
+  bool start(const std::string& program, const std::vector<std::string>& arguments, const std::string& log) {
+    log_ = log;
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&files, 1, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    int failed = posix_spawn(&pid_, program.c_str(), &files, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+    if (failed) pid_ = -1;
+    return pid_ > 0;
+  }
+  ~BrowserProcess() { stop(); }
+  void stop() {
+    if (pid_ <= 0) return;
+    ::kill(-pid_, SIGTERM);
+    int status = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > until) {
+        ::kill(-pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::kill(-pid_, SIGKILL);  // what is left of the group (helpers, the host)
+    pid_ = -1;
+  }
+  bool running() const { return pid_ > 0 && ::kill(pid_, 0) == 0; }
+  // The end of the browser's own output, for a failure's message.
+  std::string logTail() const {
+    std::string text = testing::readFile(log_);
+    return text.size() > 3000 ? text.substr(text.size() - 3000) : text;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::string log_;
+};
+
+class RealBrowserBridge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::chmod(env.path("run").c_str(), 0700);
+    blockPage = os::Url::fileUrl(env.path("data") + "/app.quorvel.Quorvel/qvrl-focus.html").absoluteString;
+    browsers.setBlockPageAddress(blockPage);
+    ASSERT_TRUE(browsers.listen(bridge::socketPath())) << bridge::socketPath();
+    server.Get("/news.html", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<!DOCTYPE html><title>News</title><p>Today's news</p>", "text/html");
+    });
+    port = server.bind_to_any_port("127.0.0.1");
+    ASSERT_GT(port, 0);
+    serving = std::thread([this] { server.listen_after_bind(); });
+    page = "http://127.0.0.1:" + std::to_string(port) + "/news.html?topic=a&b=c";
+    // Every value encoded as a query component, as the program sends it.
+    query = "?old_url=http%3A%2F%2F127.0.0.1%3A" + std::to_string(port) +
+            "%2Fnews.html%3Ftopic%3Da%26b%3Dc&block_type=always-blocked";
+  }
+  void TearDown() override {
+    browser.stop();
+    server.stop();
+    if (serving.joinable()) serving.join();
+    browsers.stop();
+  }
+  // The manifests as the program installs them, for the browsers it finds under the scratch home.
+  void installManifests() {
+    bridge::ManifestResult installed =
+        bridge::installHostManifests(QUORVEL_BROWSER_HOST, env.path("home"), env.path("config"));
+    EXPECT_TRUE(installed.errors.empty());
+  }
+  // The browser's report of its front tab reaches `url` within `seconds`.
+  ::testing::AssertionResult tabShows(const std::string& name, const std::string& url, double seconds) {
+    if (testing::eventually([&] { return browsers.activeTabUrl(name) == url; }, seconds))
+      return ::testing::AssertionSuccess();
+    std::optional<std::string> seen = browsers.activeTabUrl(name);
+    return ::testing::AssertionFailure()
+           << name << "'s front tab is not " << url << " but "
+           << (seen ? *seen : "(none: no bridge connection)")
+           << (browser.running() ? "" : "; the browser has ended") << "\n--- the browser's output ---\n"
+           << browser.logTail();
+  }
+  // The redirect as the program's check sends it, confirmed by the extension.
+  ::testing::AssertionResult redirect(const std::string& name) {
+    if (browsers.setActiveTabUrl(name, blockPage + query)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "the extension did not confirm the redirect\n--- the browser's output ---\n"
+           << browser.logTail();
+  }
+
+  TempEnv env;
+  BridgeBrowsers browsers;
+  std::string blockPage;
+  httplib::Server server;
+  std::thread serving;
+  int port = 0;
+  std::string page;
+  std::string query;
+  BrowserProcess browser;
+};
+
+TEST_F(RealBrowserBridge, HeadlessChromiumShowsTheBlockPageWithTheQuery) {
+  const std::string chromium = findInPath("chromium");
+  ASSERT_FALSE(chromium.empty()) << "chromium is not installed (scripts/setup.sh installs it)";
+  const std::string profile = env.path("config") + "/chromium";
+  std::filesystem::create_directories(profile);
+  installManifests();
+  // As root Chromium runs only without its sandbox.
+  ASSERT_TRUE(browser.start(
+      chromium,
+      {"--headless=new", "--no-sandbox", "--no-first-run", "--disable-gpu", "--user-data-dir=" + profile,
+       "--load-extension=" QUORVEL_BROWSER_EXTENSION_DIR,
+       "--disable-extensions-except=" QUORVEL_BROWSER_EXTENSION_DIR, "--remote-debugging-port=0", page},
+      env.path("chromium.log")));
+  ASSERT_TRUE(tabShows("chromium", page, 60));
+  ASSERT_TRUE(redirect("chromium"));
+  EXPECT_TRUE(tabShows("chromium", blockPage + query, 20));
+
+  // The browser's own list of its pages: the tab holds the extension's block page, loaded.
+  const std::string shown =
+      std::string("chrome-extension://") + bridge::kChromiumExtensionId + "/qvrl-focus.html" + query;
+  // The title the page's own script gives an always-blocked site: the script ran in the extension.
+  const std::string title = "This site is always blocked \u00b7 Quorvel";
+  bool loaded = testing::eventually(
+      [&] {
+        std::string active = testing::readFile(profile + "/DevToolsActivePort");
+        int devtools = std::atoi(active.c_str());
+        if (devtools <= 0) return false;
+        httplib::Client client("127.0.0.1", devtools);
+        httplib::Result listed = client.Get("/json/list");
+        if (!listed || listed->status != 200) return false;
+        json pages = json::parse(listed->body, nullptr, false);
+        if (!pages.is_array()) return false;
+        for (const json& p : pages)
+          if (p.value("type", "") == "page" && p.value("url", "") == shown && p.value("title", "") == title)
+            return true;
+        return false;
+      },
+      20);
+  EXPECT_TRUE(loaded) << "no page " << shown << " titled " << title << "\n" << browser.logTail();
+}
+
+TEST_F(RealBrowserBridge, HeadlessFirefoxShowsTheBlockPageWithTheQuery) {
+  const std::string firefox = findInPath("firefox-esr");
+  ASSERT_FALSE(firefox.empty()) << "firefox-esr is not installed (scripts/setup.sh installs it)";
+  std::filesystem::create_directories(env.path("home") + "/.mozilla");
+  installManifests();
+  // The extension from its folder (a proxy file in the profile); ESR lets an unsigned one run
+  // when the profile says so, and enables what is found in the profile without asking.
+  const std::string profile = env.path("firefox-profile");
+  std::filesystem::create_directories(profile + "/extensions");
+  std::ofstream(profile + "/extensions/" + bridge::kFirefoxExtensionId) << QUORVEL_BROWSER_EXTENSION_DIR;
+  std::ofstream(profile + "/user.js")
+      << "user_pref(\"xpinstall.signatures.required\", false);\n"
+         "user_pref(\"extensions.autoDisableScopes\", 0);\n"
+         "user_pref(\"extensions.enabledScopes\", 15);\n"
+         "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+         "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+         "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n";
+  ASSERT_TRUE(browser.start(firefox, {"--headless", "--no-remote", "--profile", profile, page},
+                            env.path("firefox.log")));
+  ASSERT_TRUE(tabShows("firefox", page, 60));
+  ASSERT_TRUE(redirect("firefox"));
+  // Firefox reports the tab at its moz-extension address; the bridge gives it back as the program's.
+  EXPECT_TRUE(tabShows("firefox", blockPage + query, 20));
+}
+
+}  // namespace
+}  // namespace linuxhost

@@ -1,0 +1,152 @@
+#pragma once
+// An X server of the test's own (Xvfb on a display it picks), a connection to it, and the
+// person's keyboard played through XTest.
+#include <X11/keysym.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace linuxhost::testing {
+
+class XServer {
+ public:
+  XServer() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
+                          "1280x800x24", "-nolisten",  "tcp",      nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    display_ = ":" + number;
+    connection_ = xcb_connect(display_.c_str(), nullptr);
+    if (xcb_connection_has_error(connection_)) {
+      xcb_disconnect(connection_);
+      connection_ = nullptr;
+      return;
+    }
+    symbols_ = xcb_key_symbols_alloc(connection_);
+  }
+  ~XServer() {
+    if (symbols_) xcb_key_symbols_free(symbols_);
+    if (connection_) xcb_disconnect(connection_);
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  bool up() const { return connection_ != nullptr; }
+  // Why up() is false.
+  std::string failure() const {
+    if (pid_ <= 0) return "cannot start Xvfb (package xvfb)";
+    return display_.empty() ? "Xvfb started but named no display" : "cannot connect to Xvfb on " + display_;
+  }
+  const std::string& display() const { return display_; }
+  xcb_connection_t* connection() const { return connection_; }
+  xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root; }
+
+  // The first X key code of a keysym (0 when the keyboard has none).
+  xcb_keycode_t keycode(xcb_keysym_t sym) const {
+    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols_, sym);
+    xcb_keycode_t first = codes && *codes != XCB_NO_SYMBOL ? *codes : 0;
+    free(codes);
+    return first;
+  }
+  // Holds the modifier keys down, presses and releases the key, then lets the modifiers go.
+  void type(xcb_keysym_t key, std::initializer_list<xcb_keysym_t> held = {}) {
+    press(key, held);
+    release(key, held);
+  }
+  // The two halves of type(), for a key held down a while.
+  void press(xcb_keysym_t key, std::initializer_list<xcb_keysym_t> held = {}) {
+    for (xcb_keysym_t m : held) fake(XCB_KEY_PRESS, m);
+    fake(XCB_KEY_PRESS, key);
+    sync();
+  }
+  void release(xcb_keysym_t key, std::initializer_list<xcb_keysym_t> held = {}) {
+    fake(XCB_KEY_RELEASE, key);
+    for (xcb_keysym_t m : held) fake(XCB_KEY_RELEASE, m);
+    sync();
+  }
+
+  // A mapped window over the whole screen, raised above the others: another application in front.
+  xcb_window_t coverScreen() {
+    xcb_window_t window = xcb_generate_id(connection_);
+    const uint32_t overrideRedirect = 1;
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root(), 0, 0, 1280, 800, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                      &overrideRedirect);
+    xcb_map_window(connection_, window);
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(connection_);
+    return window;
+  }
+  // Gives `window` the keyboard, as the application in front holds it.
+  void focus(xcb_window_t window) {
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    sync();
+  }
+  // The window that has the keyboard.
+  xcb_window_t inputFocus() {
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+    xcb_window_t window = reply ? reply->focus : xcb_window_t{XCB_WINDOW_NONE};
+    free(reply);
+    return window;
+  }
+  // The top mapped window on the root, none when nothing is mapped.
+  xcb_window_t topWindow() {
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root()), nullptr);
+    if (!tree) return XCB_WINDOW_NONE;
+    xcb_window_t top = XCB_WINDOW_NONE;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0 && top == XCB_WINDOW_NONE; --i) {
+      xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply(
+          connection_, xcb_get_window_attributes(connection_, children[i]), nullptr);
+      if (a && a->map_state == XCB_MAP_STATE_VIEWABLE) top = children[i];
+      free(a);
+    }
+    free(tree);
+    return top;
+  }
+
+ private:
+  void fake(uint8_t type, xcb_keysym_t sym) {
+    xcb_test_fake_input(connection_, type, keycode(sym), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+  }
+  // A round trip: everything sent before it has been handled by the server.
+  void sync() { free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+
+  pid_t pid_ = -1;
+  std::string display_;
+  xcb_connection_t* connection_ = nullptr;
+  xcb_key_symbols_t* symbols_ = nullptr;
+};
+
+}  // namespace linuxhost::testing
