@@ -123,9 +123,8 @@ void focusCompletedVc::btnTakeBreakClicked(void*) {
   writeBlockRow(currentFocusModeName, textViewAchieve->string(), textViewDistractions->string());
   if (isFocusModeStartedFromPomodoroMode) {
     addLog("pomodoro mode Finished");
-    os::performAfterDelay(kPomodoroOfferAfterAnswers, [] {
-      if (Shell* application = shell()) application->showAutoPomodoroModeView();
-    });
+    // Through the one pending offer: a retry waiting from earlier is replaced, never doubled.
+    if (Shell* application = shell()) application->schedulePomodoroOffer(kPomodoroOfferAfterAnswers);
   }
   if (ui::Window* window = view()->window()) window->close();
 }

@@ -34,9 +34,13 @@ focusTypeEntry meetingsFocusType() {
   return focusTypeEntry{
       {"name", os::Value::string(kMeetingsFocusTypeName)},
       {"color", os::Value::string(kFocusTypeColor)},
-      {"appsArray", stringList({"/Applications/Microsoft Teams.app", kSecondMeetingApplication,
-                                "/Applications/Jitsi.app", "/Applications/Safari.app",
-                                "/Applications/Google Chrome.app", "/Applications/Firefox.app"})},
+      // Desktop entries: Teams' client, the second service's, Jitsi Meet's, then the browsers.
+      {"appsArray", stringList({"/usr/share/applications/teams-for-linux.desktop", kSecondMeetingApplication,
+                                "/usr/share/applications/org.jitsi.jitsi-meet.desktop",
+                                "/usr/share/applications/firefox-esr.desktop",
+                                "/usr/share/applications/google-chrome.desktop",
+                                "/usr/share/applications/chromium.desktop",
+                                "/usr/share/applications/firefox.desktop"})},
       {"urlsArray", stringList({kMeetingWebAddress})},
       {"isOn", os::Value::boolean(false)},
       {"isAllowedAllApps", os::Value::boolean(false)},

@@ -138,7 +138,11 @@ void pomodoroVc::btnLetsDoItClicked(void*) {
     return;
   }
   // The sheet either starts the block through pomodoroModeStarted() or is cancelled.
-  if (auto sheet = getDiscourageDefaultFocusVcObject()) presentAsSheet(sheet);
+  // Fresh each time: an earlier "Shutup" leaves the sheet with no choices and no way out.
+  if (auto sheet = getDiscourageDefaultFocusVcObject()) {
+    presentAsSheet(sheet);
+    sheet->resetData();
+  }
 }
 
 void pomodoroVc::pomodoroModeStarted() {

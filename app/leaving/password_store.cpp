@@ -107,7 +107,8 @@ PasswordCheck checkRecord(std::string_view record, std::string_view typed) {
 
 PasswordCheck checkLegacy(std::string_view stored, std::string_view typed) {
   std::optional<std::string> bytes = unbase64(stored);
-  if (!bytes || !validUtf8(*bytes)) return PasswordCheck::unreadable;
+  // No password is ever empty: an empty value is damage, and only the reset opens it.
+  if (!bytes || bytes->empty() || !validUtf8(*bytes)) return PasswordCheck::unreadable;
   std::optional<std::string> a = nfc(*bytes);
   std::optional<std::string> b = nfc(typed);
   if (!a || !b) return PasswordCheck::unreadable;
@@ -244,7 +245,7 @@ void upgradeLegacyPassword() {
   std::optional<std::string> stored = storedPasswordText();
   if (stored && isRecord(*stored)) return;
   std::optional<std::string> bytes = stored ? unbase64(*stored) : std::nullopt;
-  if (!bytes || !validUtf8(*bytes) || !storeAppPassword(*bytes)) {
+  if (!bytes || bytes->empty() || !validUtf8(*bytes) || !storeAppPassword(*bytes)) {
     addLog("The stored password cannot be read; the password gate offers its reset.");
     return;
   }

@@ -40,6 +40,9 @@ std::string defaultsFile(os::FileSystem& files) {
   std::string folder = configHome() + "/quorvel";
   std::string error;
   if (!files.createDirectory(folder, &error)) std::fprintf(stderr, "defaults: %s\n", error.c_str());
+  // Every change of a setting writes this folder anew: a kill mid-write leaves its temporary file.
+  PosixProcesses processes;
+  files.removeStaleTemporaries(folder, [&processes](int pid) { return processes.isRunning(pid); });
   return folder + "/" + LinuxHost::kBundleIdentifier + ".plist";
 }
 

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -178,6 +179,23 @@ TEST_F(HostTest, AnInstalledProgramFindsItsResourcesFromItsOwnFolder) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(resourcesFolderFor(c.executable, c.installedRelative, buildTree), c.expected) << c.executable;
+}
+
+// Settings are written through at every change, so a kill mid-write leaves its temporary there.
+TEST_F(HostTest, AStartRemovesTheSettingsFolderTemporariesOfGoneWritersOnly) {
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  const std::string folder = env.path("config/quorvel");
+  fs::create_directories(folder);
+  const std::string gone = folder + "/.app.quorvel.Quorvel.plist.tmp-" + std::to_string(child) + "-0-1";
+  const std::string live = folder + "/.app.quorvel.Quorvel.plist.tmp-" + std::to_string(::getpid()) + "-0-1";
+  std::ofstream(gone) << "partial";
+  std::ofstream(live) << "partial";
+  LinuxHost host("");
+  EXPECT_FALSE(fs::exists(gone));
+  EXPECT_TRUE(fs::exists(live)) << "still being written";
 }
 
 TEST_F(HostTest, HeadlessAnswers) {

@@ -337,6 +337,8 @@ TEST_F(FocusEndingsTest, APomodoroBlocksAnswersOfferThePomodoroWindowThreeHundre
   h->advance(1500);
   onMain([] { app::appdelegate()->focusModeFinished(false); });
   h->advance(0);
+  // An offer still pending from earlier is replaced: one offer at a time.
+  onMain([] { app::appdelegate()->schedulePomodoroOffer(100); });
   ASSERT_TRUE(h->click("btnTakeBreak"));
   EXPECT_EQ(count("pomodoro mode Finished"), 1);
   h->advance(299.999);
@@ -400,10 +402,8 @@ class DiscourageSheetTest : public FocusEndingsTest {
       app::isPomodoroWindowLodded = true;
       screen->reFillFocusTypeList();
       screen->popUpBtnFocusType->selectItem(static_cast<int>(defaultIndex()));
-      auto sheetVc = app::getDiscourageDefaultFocusVcObject();
-      screen->presentAsSheet(sheetVc);
-      sheetVc->resetData();
     });
+    ASSERT_TRUE(h->click("btnLetsDoIt"));
   }
   bool sheetUp() {
     return app::discourageDefaultFocusVcObj && app::discourageDefaultFocusVcObj->sheetWindow();
@@ -472,6 +472,9 @@ TEST_F(DiscourageSheetTest, OnThePomodoroWindowInsistingStartsThePomodoroBlockAn
   ui::Window* pomodoro = app::pomodoroWindowControllerObj()->window();
   ASSERT_TRUE(sheetUp());
   EXPECT_EQ(sheet().sheetWindow()->sheetParent(), pomodoro);
+  EXPECT_EQ(shown(), (std::vector<bool>{false, true, true, true, true})) << "the question and both choices";
+  EXPECT_EQ(title(),
+            "Are you sure? It's pretty easy to get distracted without using a more restrictive focus mode");
   ASSERT_TRUE(h->click("btnCancel"));
   EXPECT_FALSE(sheetUp());
   EXPECT_TRUE(pomodoro->isVisible());

@@ -99,10 +99,10 @@ TEST(FocusTypes, TheBuiltInTypesHoldEveryMember) {
   EXPECT_FALSE(meetings.count("isDefault"));
   const os::Value::Array* apps = meetings.at("appsArray").asArray();
   ASSERT_TRUE(apps);
-  ASSERT_EQ(apps->size(), 6u);
-  EXPECT_EQ((*apps)[0], os::Value::string("/Applications/Microsoft Teams.app"));
-  EXPECT_EQ((*apps)[2], os::Value::string("/Applications/Jitsi.app"));
-  EXPECT_EQ((*apps)[5], os::Value::string("/Applications/Firefox.app"));
+  ASSERT_EQ(apps->size(), 7u);
+  EXPECT_EQ((*apps)[0], os::Value::string("/usr/share/applications/teams-for-linux.desktop"));
+  EXPECT_EQ((*apps)[2], os::Value::string("/usr/share/applications/org.jitsi.jitsi-meet.desktop"));
+  EXPECT_EQ((*apps)[3], os::Value::string("/usr/share/applications/firefox-esr.desktop")) << "Debian's Firefox";
   const os::Value::Array* urls = meetings.at("urlsArray").asArray();
   ASSERT_TRUE(urls);
   ASSERT_EQ(urls->size(), 1u);

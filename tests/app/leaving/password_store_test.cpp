@@ -68,7 +68,7 @@ TEST(PasswordRecord, FreshSaltsOneNormalFormAndUnreadableValues) {
   EXPECT_EQ(app::checkPasswordAgainst("c2VjcmV0", "Secret"), PasswordCheck::wrong);
   for (const char* stored : {"pbkdf2-sha256$1000$c2FsdA==", "scrypt$1000$c2FsdA==$a2V5", "pbkdf2-sha256$x$c2FsdA==$a2V5",
                              "pbkdf2-sha256$1000$not base64$a2V5", "pbkdf2-sha256$0$c2FsdA==$a2V5", "c2VjcmV0=",
-                             "/w=="})
+                             "/w==", ""})
     EXPECT_EQ(app::checkPasswordAgainst(stored, "secret"), PasswordCheck::unreadable) << stored;
 }
 
@@ -93,10 +93,13 @@ TEST_F(PasswordStoreTest, StartUpUpgradesTheLegacyFormAndSaysWhenAValueCannotBeR
   for (const std::string& line : h->debugLog()) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
   for (const std::string& line : h->console()) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
 
-  launchWith(app::kUserdefaultsAppPassword, os::Value::integer(7));
-  EXPECT_EQ(count("The stored password cannot be read; the password gate offers its reset."), 1);
-  onMain([] { EXPECT_EQ(app::verifyAppPassword("7"), PasswordCheck::unreadable); });
-  EXPECT_TRUE(h->defaults().has(app::kUserdefaultsAppPassword));
+  // A value of another type, and an empty one (no password can be empty): the gate offers the reset.
+  for (const os::Value& damaged : {os::Value::integer(7), os::Value::string("")}) {
+    launchWith(app::kUserdefaultsAppPassword, damaged);
+    EXPECT_EQ(count("The stored password cannot be read; the password gate offers its reset."), 1);
+    onMain([] { EXPECT_EQ(app::verifyAppPassword("7"), PasswordCheck::unreadable); });
+    EXPECT_EQ(h->defaults().object(app::kUserdefaultsAppPassword), damaged) << "left for the reset";
+  }
 }
 
 TEST_F(PasswordStoreTest, TheResetClearsThePasswordAtItsDeadline) {
