@@ -10,7 +10,6 @@
 #include "app/leaving/abortingCountDownVc.h"
 #include "app/leaving/enterPasswordVc.h"
 #include "app/leaving/password_store.h"
-#include "app/preferences/preferencesWindowController.h"
 #include "app/routine/ViewController.h"
 #include "app/routine/break_choice.h"
 #include "app/routine/firstViewController.h"
@@ -108,10 +107,6 @@ void ViewController::showPasswordView() {
   auto gate = enterPasswordVcObj();
   if (!gate) return;
   const std::shared_ptr<ui::View>& gateView = gate->view();
-  // Taken from the preferences unanswered, it must not leave their tabs usable there.
-  if (const auto& prefs = screenControllers().preferencesWindowControllerObj.value;
-      prefs && prefs->isWindowLoaded() && gateView->window() == prefs->window())
-    prefs->window()->close();
   const std::shared_ptr<ui::View>& root = view();
   root->addSubview(gateView);
   addConstraints(*root, *gateView);

@@ -76,6 +76,8 @@ void countDownScreen::viewDidLoad() {
   btnCancelAbort->setTitle(textIn(info, texts_.cancelKey).value_or(kCancelTitle));
 }
 
+void countDownScreen::viewWillDisappear() { countDown.stop(); }
+
 void countDownScreen::viewWillAppear() { showCryingMascot(*imgViewGif); }
 
 void countDownScreen::countDownFrom(int64_t seconds, CountDown::End onEnd) {

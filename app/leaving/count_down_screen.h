@@ -9,7 +9,7 @@
 //    object leaves the texts below it built-in. The support address is always emailID.
 //  - The mascot each time the screen shows, none under kIsReducedMotion.
 //  - countDownFrom() shows the full time at once and counts down (count_down.h); a stopped count
-//    never ends.
+//    never ends, and leaving the window stops it.
 #include <cstdint>
 #include <memory>
 
@@ -35,6 +35,8 @@ class countDownScreen : public ui::ViewController {
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear() override;
+  // A screen that leaves its window (the night takes the blocking window) ends nothing later.
+  void viewWillDisappear() override;
 
   // Outlets.
   std::shared_ptr<ui::ImageView> imgViewGif;

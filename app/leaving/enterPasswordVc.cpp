@@ -31,13 +31,15 @@ std::string gateText(const char* key, const char* builtIn) {
   return interfaceText(kSection, key).value_or(builtIn);
 }
 
+constexpr const char* kGateViewName = "enterPasswordVc";
+
 bool resetPending() { return os::Host::current().defaults().has(kUserdefaults24HoursClearPasswordTime); }
 
 }  // namespace
 
 void enterPasswordVc::loadView() {
   auto root = ui::View::make(ui::Rect(0, 0, 480, 270));
-  root->setIdentifier("enterPasswordVc");
+  root->setIdentifier(kGateViewName);
   // Opaque: nothing of the covered screen shows or takes a click through it.
   setBackgroundcolor(*root, ui::Color::windowBackground());
   std::weak_ptr<ui::ViewController> weak = shared_from_this();
@@ -255,10 +257,10 @@ void enterPasswordVc::alertforvalidation(const std::string& question, const std:
 }
 
 bool passwordGateCovers(ui::ViewController& host) {
-  if (!isPasswordSet()) return false;
-  const auto& gate = screenControllers().enterPasswordVcObj.value;
-  return gate && gate->isViewLoaded() && host.isViewLoaded() &&
-         gate->view()->superview() == host.view().get();
+  if (!isPasswordSet() || !host.isViewLoaded()) return false;
+  for (const auto& subview : host.view()->subviews())
+    if (subview->identifier() == kGateViewName) return true;
+  return false;
 }
 
 }  // namespace app

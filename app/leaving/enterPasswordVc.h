@@ -4,9 +4,9 @@
 // the gate goes on or gives up by that host window.
 //
 // Promises (main queue only):
-//  - Three instances at most: enterPasswordVcObj for the blocking window and the preferences, the
-//    quit count-down screen's own for the quit window, resetPasswordVcObj for the reset window. A
-//    host never moves a gate view out of a window it still covers.
+//  - One instance a host window, none moved between windows: enterPasswordVcObj for the blocking
+//    window, the preferences window's own, the quit count-down screen's own for the quit window,
+//    resetPasswordVcObj for the reset window.
 //  - Each time it appears: field and error emptied, the Reset link enabled unless a reset is
 //    pending; while the blocking window is visible errors go to lblError and the link is hidden,
 //    otherwise errors are sheets on the gate's window.
@@ -71,8 +71,8 @@ class enterPasswordVc : public ui::ViewController {
   void closeHost();
 };
 
-// Whether a password is stored and the gate's view (enterPasswordVcObj, looked at, never made
-// here) is a direct subview of `host`'s view: the screen beneath cannot be driven then.
+// Whether a password is stored and a gate's view (any instance's, looked at, never made here) is
+// a direct subview of `host`'s view: the screen beneath cannot be driven then.
 bool passwordGateCovers(ui::ViewController& host);
 
 }  // namespace app

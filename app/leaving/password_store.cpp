@@ -258,7 +258,16 @@ void requestPasswordReset(os::TimerRef& oneShot) {
   const os::Date deadline = host.clock().now().adding(kPasswordResetSeconds);
   host.defaults().set(kUserdefaults24HoursClearPasswordTime, os::Value::date(deadline));
   addLog("password will be clear after 24 hours - " + localTimeText(deadline));
-  oneShot = os::Timer::make(kPasswordResetSeconds, false, [](os::Timer&) { clearPassword(); }, "passwordReset");
+  // Its 24 hours stand still while the machine sleeps: by the time it fires the wall-clock watch may
+  // have cleared the password already and a new one stands, or a later reset is pending.
+  oneShot = os::Timer::make(
+      kPasswordResetSeconds, false,
+      [](os::Timer&) {
+        os::Host& h = os::Host::current();
+        std::optional<os::Date> due = h.defaults().date(kUserdefaults24HoursClearPasswordTime);
+        if (due && !(h.clock().now() < *due)) clearPassword();
+      },
+      "passwordReset");
   os::RunLoop::main().add(oneShot, os::RunLoopMode::Default);
   if (Shell* d = shell()) d->watchPasswordResetDeadline();
 }

@@ -11,6 +11,7 @@
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
 #include "app/shared/state.h"
+#include "platform/ui/storyboard.h"
 #include "platform/ui/window.h"
 
 namespace app {
@@ -50,12 +51,14 @@ std::shared_ptr<preferencesTabViewController> preferencesWindowController::tabVi
 }
 
 void preferencesWindowController::coverWithPasswordGate() {
-  std::shared_ptr<enterPasswordVc> gate = enterPasswordVcObj();
+  if (!enterPasswordVcObj)
+    enterPasswordVcObj = ui::Storyboard::named("Main").instantiateController<enterPasswordVc>("enterPasswordVc");
   auto tabs = tabViewController();
-  if (!gate || !tabs) return;
+  if (!enterPasswordVcObj || !tabs) return;
   const std::shared_ptr<ui::View>& host = tabs->view();
-  host->addSubview(gate->view());
-  addConstraints(*host, *gate->view());
+  const std::shared_ptr<ui::View>& gate = enterPasswordVcObj->view();
+  host->addSubview(gate);
+  addConstraints(*host, *gate);
   addLog("Showing enter password view");
 }
 
@@ -63,10 +66,6 @@ bool preferencesWindowController::showFromStatusMenu() {
   ui::Window* w = window();
   if (!w || w->isVisible()) return false;
   const bool guarded = isPasswordSet();
-  if (guarded && !passwordGateIsFree()) {
-    addLog("Preferences not shown: the password view still covers the blocking window");
-    return false;
-  }
   showWindow();
   addLog("Showing preferences");
   if (guarded) {
@@ -81,21 +80,10 @@ bool preferencesWindowController::showOnTab(int index) {
   if (!w) return false;
   const bool wasVisible = w->isVisible();
   const bool guarded = isPasswordSet();
-  if (guarded && !passwordGateIsFree()) {
-    addLog("Preferences not shown: the password view still covers the blocking window");
-    return false;
-  }
   showWindow();
   if (auto tabs = tabViewController()) tabs->setSelectedTabViewItemIndex(index);
   if (!wasVisible && guarded) coverWithPasswordGate();
   return true;
-}
-
-bool passwordGateIsFree() {
-  const auto& gate = screenControllers().enterPasswordVcObj.value;
-  const auto& blocking = screenControllers().mainViewControllerObj.value;
-  return !gate || !gate->isViewLoaded() || !blocking || !blocking->isViewLoaded() ||
-         gate->view()->superview() != blocking->view().get();
 }
 
 }  // namespace app

@@ -7,8 +7,8 @@
 //    "Showing preferences" logged and, while a password is stored, tab 0 selected and then the
 //    password gate laid over the tabs. showOnTab (the Pomodoro window's focus types, the settings
 //    entry): shown on that tab, the gate laid over the tabs only when the window was not on
-//    screen. While the gate still covers the blocking window none of them shows anything (logged),
-//    so the gate's view is never taken from a way out that waits for it.
+//    screen. The gate is the window's own instance (enterPasswordVcObj, made on first use), so
+//    it never takes or gives a gate view of another window.
 //  - The tab is selected before the gate is laid, so the selection passes the tab veto; with the
 //    gate still in place from an earlier opening it is refused and the tab stays.
 //  - A user's close is refused while the settings schema is being fetched (isGettingSchema).
@@ -19,6 +19,7 @@
 
 namespace app {
 
+class enterPasswordVc;
 class preferencesTabViewController;
 
 inline constexpr int kFocusTabIndex = 1;
@@ -37,13 +38,12 @@ class preferencesWindowController : public ui::WindowController {
   // False when nothing was shown.
   bool showOnTab(int index);
 
+  // This window's password gate, from the same scene as the blocking window's.
+  std::shared_ptr<enterPasswordVc> enterPasswordVcObj;
+
  private:
   // The password gate over the tabs (one overlay, in front), logged.
   void coverWithPasswordGate();
 };
-
-// Whether the password gate is free to be laid over the preferences: not standing over the
-// blocking window, where a way out waits for it.
-bool passwordGateIsFree();
 
 }  // namespace app

@@ -136,4 +136,24 @@ TEST_F(AbortRoadTest, TheFinishedScreenComesBackAsItWasLeft) {
   EXPECT_EQ(text("lblTitle"), title);
 }
 
+// The night takes the blocking window from an abort's count-down: the count must not come back
+// over the night's screen with the reason screen.
+TEST_F(AbortRoadTest, TheNightStopsAnAbortCountDownItReplaces) {
+  support::HarnessOptions o;
+  o.start = "2024-01-02 20:59:52";
+  json settings = support::daySettings(json::array({habitJson("Water", 60)}), json::array({habitJson("Tidy", 60)}),
+                                       json::array({habitJson("Walk", 30)}));
+  settings["startTime"] = "20:59";
+  launchUsedBefore(o, settings, "2024-01-01 07:30:00");
+  ASSERT_EQ(app::currentState, CURRENTSTATE::_MORNING_HABIT_);
+  h->advance(5);
+  ASSERT_TRUE(h->click("btnAbort"));
+  ASSERT_TRUE(shows("abortingCountDownVc"));
+  h->advance(6);
+  ASSERT_TRUE(shows("focusSummaryVc")) << "the night has begun";
+  h->advance(10);
+  EXPECT_TRUE(shows("focusSummaryVc"));
+  EXPECT_EQ(app::currentState, CURRENTSTATE::_FOCUS_SUMMARY_);
+}
+
 }  // namespace

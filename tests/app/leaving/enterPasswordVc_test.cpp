@@ -75,13 +75,21 @@ class PasswordGateTest : public support::DayOfUseTest {
                                 json::array({habitJson("Tidy", 60)}), json::array({habitJson("Walk", 30)}));
   }
 
-  app::enterPasswordVc& gate() { return *app::enterPasswordVcObj(); }
-  bool gateUp() { return gate().isViewLoaded() && gate().view()->superview() != nullptr; }
+  static bool up(app::enterPasswordVc* g) { return g && g->isViewLoaded() && g->view()->superview() != nullptr; }
+  app::enterPasswordVc* blockingGate() { return app::enterPasswordVcObj().get(); }
+  app::enterPasswordVc* preferencesGate() { return app::preferencesWindowControllerObj()->enterPasswordVcObj.get(); }
+  // The gate these tests drive: the blocking window's while it alone stands, else the
+  // preferences' once it exists (also after it went).
+  app::enterPasswordVc& gate() {
+    if (!preferencesGate() || (up(blockingGate()) && !up(preferencesGate()))) return *blockingGate();
+    return *preferencesGate();
+  }
+  bool gateUp() { return up(blockingGate()) || up(preferencesGate()); }
   bool gateOverBlockingWindow() {
-    return gateUp() && gate().view()->superview() == app::mainViewControllerObj()->view().get();
+    return up(blockingGate()) && blockingGate()->view()->superview() == app::mainViewControllerObj()->view().get();
   }
   ui::Window& preferences() { return *app::preferencesWindowControllerObj()->window(); }
-  bool gateOverPreferences() { return gateUp() && gate().view()->window() == &preferences(); }
+  bool gateOverPreferences() { return up(preferencesGate()) && preferencesGate()->view()->window() == &preferences(); }
   void openPreferences() {
     onMain([] { app::appdelegate()->menuItem_Preferences(); });
   }
@@ -393,7 +401,7 @@ TEST_F(PasswordGateTest, CancelInThePreferencesClosesThem) {
   EXPECT_TRUE(gateOverPreferences());
 }
 
-TEST_F(PasswordGateTest, TheSharedGateNeverLeavesAWindowItStillCovers) {
+TEST_F(PasswordGateTest, EachWindowKeepsAGateOfItsOwn) {
   morning();
   openPreferences();
   ASSERT_TRUE(gateOverPreferences());
@@ -401,18 +409,22 @@ TEST_F(PasswordGateTest, TheSharedGateNeverLeavesAWindowItStillCovers) {
   EXPECT_TRUE(gate().isCurrentViewInMainWindow);
   EXPECT_TRUE(gate().btnResetPassword->isHidden());
 
-  // The abort takes the gate: the preferences close first, their tabs never usable unanswered.
+  // The abort brings the blocking window's gate; the preferences stay covered by theirs.
   ASSERT_TRUE(h->click("btnAbort"));
-  EXPECT_FALSE(preferences().isVisible());
+  EXPECT_NE(blockingGate(), preferencesGate());
   EXPECT_TRUE(gateOverBlockingWindow());
+  EXPECT_TRUE(preferences().isVisible());
+  EXPECT_TRUE(gateOverPreferences());
 
-  // The preferences wait until the blocking window's gate is answered.
-  openPreferences();
-  EXPECT_EQ(count("Preferences not shown: the password view still covers the blocking window"), 1);
-  EXPECT_FALSE(preferences().isVisible());
-  EXPECT_TRUE(gateOverBlockingWindow());
+  // The blocking window's Cancel gives the abort up and leaves the preferences' gate where it is.
   ASSERT_TRUE(h->click("btnCancel"));
+  EXPECT_FALSE(gateOverBlockingWindow());
   EXPECT_TRUE(shows("firstViewController"));
+  EXPECT_TRUE(preferences().isVisible());
+  EXPECT_TRUE(gateOverPreferences());
+  ASSERT_TRUE(h->click("btnCancel"));
+  EXPECT_FALSE(preferences().isVisible());
+  EXPECT_FALSE(gateUp());
   openPreferences();
   EXPECT_TRUE(gateOverPreferences());
 }

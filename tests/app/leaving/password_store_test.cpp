@@ -116,4 +116,20 @@ TEST_F(PasswordStoreTest, TheResetClearsThePasswordAtItsDeadline) {
   EXPECT_EQ(count("password is cleard after 24 hours"), 1);
 }
 
+// The gate's own 24-hour timer stands still while the machine sleeps; the wall-clock watch clears
+// on waking, and the late timer must not take a password set after that.
+TEST_F(PasswordStoreTest, ALateResetTimerLeavesAPasswordSetAfterTheClear) {
+  launchWith(app::kUserdefaultsAppPassword, os::Value::string("c2VjcmV0"));
+  os::TimerRef gateTimer;
+  onMain([&] { app::requestPasswordReset(gateTimer); });
+  h->host().sleep(25 * 3600);
+  h->advance(5);
+  EXPECT_FALSE(h->defaults().has(app::kUserdefaultsAppPassword));
+  EXPECT_EQ(count("password is cleard after 24 hours"), 1);
+  onMain([] { ASSERT_TRUE(app::storeAppPassword("new one")); });
+  h->advance(86400);
+  EXPECT_TRUE(h->defaults().has(app::kUserdefaultsAppPassword)) << "no reset was asked for this one";
+  EXPECT_EQ(count("password is cleard after 24 hours"), 1);
+}
+
 }  // namespace

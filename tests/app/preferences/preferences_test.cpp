@@ -57,8 +57,8 @@ class PreferencesTest : public support::DayOfUseTest {
   app::preferencesTabViewController& tabs() { return *prefs().tabViewController(); }
   int selected() { return tabs().selectedTabViewItemIndex(); }
   bool gateOverTabs() {
-    auto gate = app::enterPasswordVcObj();
-    return gate->isViewLoaded() && gate->view()->superview() == tabs().view().get();
+    auto& gate = prefs().enterPasswordVcObj;
+    return gate && gate->isViewLoaded() && gate->view()->superview() == tabs().view().get();
   }
   void openFromMenu() {
     onMain([] { app::appdelegate()->menuItem_Preferences(); });
@@ -153,7 +153,7 @@ TEST_F(PreferencesTest, TheRoadsToATabSelectItBeforeTheGateComes) {
   EXPECT_EQ(selected(), 0);
   ASSERT_TRUE(gateOverTabs());
   int gates = 0;
-  for (const auto& v : tabs().view()->subviews()) gates += v == app::enterPasswordVcObj()->view();
+  for (const auto& v : tabs().view()->subviews()) gates += v == prefs().enterPasswordVcObj->view();
   EXPECT_EQ(gates, 1);
 }
 

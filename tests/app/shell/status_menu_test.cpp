@@ -363,7 +363,9 @@ TEST_F(StatusMenuTest, TheSettingsEntryShowsThePreferencesAlsoWhenVisibleAndBehi
   onMain([] { app::appdelegate()->menuItem_ChangeJson(); });
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(count("Showing enter password view"), 1);
-  EXPECT_EQ(app::enterPasswordVcObj()->view()->superview(), window->contentView().get());
+  ASSERT_TRUE(app::preferencesWindowControllerObj()->enterPasswordVcObj);
+  EXPECT_EQ(app::preferencesWindowControllerObj()->enterPasswordVcObj->view()->superview(),
+            window->contentView().get());
   EXPECT_GE(h->platformOperations("activate").size(), 3u);
 }
 
