@@ -108,22 +108,26 @@ std::optional<ui::AttributedString> settingsSiteHint(const std::optional<std::st
   return hint;
 }
 
-std::vector<std::string> installedApplicationNames(const std::string& folder) {
+std::vector<std::string> installedApplicationNames(const std::vector<std::string>& folders) {
   std::vector<std::string> names;
-  std::optional<std::vector<std::string>> entries =
-      os::Host::current().files().contentsOfDirectory(folder, true);
-  if (!entries) return names;
-  for (const std::string& entry : *entries) {
-    if (os::pathExtension(entry) != kDesktopEntryExtension) continue;
-    console().print(entry);
-    names.push_back(entry);
+  for (const std::string& folder : folders) {
+    std::optional<std::vector<std::string>> entries =
+        os::Host::current().files().contentsOfDirectory(folder, true);
+    if (!entries) continue;
+    for (const std::string& entry : *entries) {
+      if (os::pathExtension(entry) != kDesktopEntryExtension) continue;
+      if (std::find(names.begin(), names.end(), entry) != names.end()) continue;
+      console().print(entry);
+      names.push_back(entry);
+    }
   }
   return names;
 }
 
 nlohmann::json installedApplicationsDocument() {
+  const os::Folders& folders = os::Host::current().folders();
   return nlohmann::json{
-      {"installedApps", installedApplicationNames(os::Host::current().folders().systemApplications)}};
+      {"installedApps", installedApplicationNames({folders.systemApplications, folders.applications})}};
 }
 
 void MessageHandler::userContentController(const ui::ScriptMessage& message) {

@@ -124,10 +124,10 @@ class selectJsonVc : public ui::ViewController {
 std::optional<ui::AttributedString> settingsSiteHint(const std::optional<std::string>& visitText,
                                                      const std::optional<std::string>& settingUrl);
 
-// The names of the entries of `folder` that end in ".desktop" exactly, hidden ones left out, in
-// the listing's order; none when it cannot be listed.
-std::vector<std::string> installedApplicationNames(const std::string& folder);
-// {"installedApps": [...]} of the system's applications folder.
+// The names of the entries of `folders` that end in ".desktop" exactly, hidden ones left out,
+// folder by folder in the listing's order, a name once; a folder that cannot be listed gives none.
+std::vector<std::string> installedApplicationNames(const std::vector<std::string>& folders);
+// {"installedApps": [...]} of the system's applications folder, then the user's.
 nlohmann::json installedApplicationsDocument();
 
 }  // namespace app

@@ -167,17 +167,21 @@ TEST(SettingsEditorTexts, TheSettingsSiteHint) {
   }
 }
 
-TEST(SettingsEditorTexts, InstalledApplicationsAreTheDesktopEntriesOfTheSystemFolder) {
+TEST(SettingsEditorTexts, InstalledApplicationsAreTheDesktopEntriesOfTheSystemFolderThenTheUsers) {
   support::Harness h(support::bareProgram());
   const std::string folder = h.host().folders().systemApplications;
   for (const char* name : {"org.gnome.Calculator.desktop", "Firefox.desktop", "Shouting.DESKTOP",
                            ".hidden.desktop", "notes.desktop.bak", "readme.txt"})
     ASSERT_TRUE(h.writeFile(folder + "/" + name, "[Desktop Entry]\n"));
-  EXPECT_EQ(app::installedApplicationNames(folder),
-            (std::vector<std::string>{"Firefox.desktop", "org.gnome.Calculator.desktop"}));
   EXPECT_EQ(app::installedApplicationsDocument(),
             (json{{"installedApps", {"Firefox.desktop", "org.gnome.Calculator.desktop"}}}));
-  EXPECT_TRUE(app::installedApplicationNames(folder + "/missing").empty());
+  // The user's own entries follow; one of the system's name is listed once.
+  const std::string own = h.host().folders().home + "/own-applications";
+  for (const char* name : {"Zoom.desktop", "Firefox.desktop"})
+    ASSERT_TRUE(h.writeFile(own + "/" + name, "[Desktop Entry]\n"));
+  EXPECT_EQ(app::installedApplicationNames({folder, folder + "/missing", own}),
+            (std::vector<std::string>{"Firefox.desktop", "org.gnome.Calculator.desktop", "Zoom.desktop"}));
+  EXPECT_TRUE(app::installedApplicationNames({folder + "/missing"}).empty());
 }
 
 // --- the checks -------------------------------------------------------------------------------------
