@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/focus/browser_tab_checks.h"
 #include "platform/linux/bridge/bridge_browsers.h"
 #include "platform/linux/bridge/bridge_protocol.h"
 #include "platform/linux/bridge/host_manifests.h"
@@ -101,7 +102,7 @@ class RealBrowserBridge : public ::testing::Test {
     ASSERT_GT(port, 0);
     serving = std::thread([this] { server.listen_after_bind(); });
     page = "http://127.0.0.1:" + std::to_string(port) + "/news.html?topic=a&b=c";
-    // Every value encoded as a query component, as the program sends it.
+    // What the program must send: every value encoded as a query component.
     query = "?old_url=http%3A%2F%2F127.0.0.1%3A" + std::to_string(port) +
             "%2Fnews.html%3Ftopic%3Da%26b%3Dc&block_type=always-blocked";
   }
@@ -128,9 +129,20 @@ class RealBrowserBridge : public ::testing::Test {
            << (browser.running() ? "" : "; the browser has ended") << "\n--- the browser's output ---\n"
            << browser.logTail();
   }
-  // The redirect as the program's check sends it, confirmed by the extension.
+  // The program's always-blocked check on the tab the browser reports, with the test server in
+  // the list: the address it decides on, sent through the bridge and confirmed by the extension.
   ::testing::AssertionResult redirect(const std::string& name) {
-    if (browsers.setActiveTabUrl(name, blockPage + query)) return ::testing::AssertionSuccess();
+    std::optional<std::string> tab = browsers.activeTabUrl(name);
+    if (!tab) return ::testing::AssertionFailure() << "no tab reported";
+    const std::vector<std::string> alwaysBlocked{"127.0.0.1"};
+    if (!app::mustLeaveBlockedSites(name, *tab, alwaysBlocked, blockPage))
+      return ::testing::AssertionFailure() << "the check lets " << *tab << " stay";
+    const std::string address =
+        app::blockPageAddress(blockPage, app::BlockPageQuery{*tab, app::kBlockTypeAlwaysBlocked, {}, {}});
+    if (address != blockPage + query)
+      return ::testing::AssertionFailure() << "the check's address " << address << " is not "
+                                           << blockPage + query;
+    if (browsers.setActiveTabUrl(name, address)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "the extension did not confirm the redirect\n--- the browser's output ---\n"
            << browser.logTail();
