@@ -263,13 +263,17 @@ void requestPasswordReset(os::TimerRef& oneShot) {
   oneShot = os::Timer::make(
       kPasswordResetSeconds, false,
       [](os::Timer&) {
-        os::Host& h = os::Host::current();
-        std::optional<os::Date> due = h.defaults().date(kUserdefaults24HoursClearPasswordTime);
-        if (due && !(h.clock().now() < *due)) clearPassword();
+        if (passwordResetDue()) clearPassword();
       },
       "passwordReset");
   os::RunLoop::main().add(oneShot, os::RunLoopMode::Default);
   if (Shell* d = shell()) d->watchPasswordResetDeadline();
+}
+
+bool passwordResetDue() {
+  os::Host& host = os::Host::current();
+  std::optional<os::Date> deadline = host.defaults().date(kUserdefaults24HoursClearPasswordTime);
+  return deadline && !(host.clock().now() < *deadline);
 }
 
 void clearPassword() {

@@ -53,6 +53,8 @@ void upgradeLegacyPassword();
 // The reset requested on a gate: the deadline now + 24 h stored and logged, `oneShot` (the
 // requesting gate's own timer) armed on the main run loop to clear the password then.
 void requestPasswordReset(os::TimerRef& oneShot);
+// Whether a reset's deadline is stored and the wall clock has reached it.
+bool passwordResetDue();
 // Removes the deadline and the password.
 void clearPassword();
 

@@ -8,6 +8,7 @@
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/leaving/password_store.h"
+#include "app/leaving/reason_screen.h"
 #include "app/routine/ViewController.h"
 #include "app/routine/routine_runner.h"
 #include "app/shared/controllers.h"
@@ -88,9 +89,7 @@ void shutOffTimeVc::loadView() {
 
   scrollView = ui::ScrollView::make(ui::Rect(20, 70, 440, 112));
   scrollView->setIdentifier("scrollView");
-  textView = ui::TextView::make();
-  textView->setIdentifier("textView");
-  textView->setFrame(ui::Rect(0, 0, 440, 112));
+  textView = makeReasonTextView("textView", ui::Rect(0, 0, 440, 112), {});
   scrollView->setDocumentView(textView);
   root->addSubview(scrollView);
 

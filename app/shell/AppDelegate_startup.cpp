@@ -183,14 +183,11 @@ void AppDelegate::replaceWithBundleCopy(const std::string& target, const char* r
 }
 
 void AppDelegate::checkPasswordExpiryAtLaunch() {
-  os::Host& host = os::Host::current();
-  std::optional<os::Date> deadline = host.defaults().date(kUserdefaults24HoursClearPasswordTime);
-  if (!deadline) return;
-  if (host.clock().now() < *deadline) {
+  if (passwordResetDue()) {
+    clearExpiredPassword();
+  } else if (os::Host::current().defaults().date(kUserdefaults24HoursClearPasswordTime)) {
     watchPasswordResetDeadline();
-    return;
   }
-  clearExpiredPassword();
 }
 
 namespace {
