@@ -22,5 +22,5 @@ if [ "${CI:-}" = "true" ]; then
   args+=(-DQUORVEL_WERROR=ON)
 fi
 cmake -S "$root" -B "$dir" "${args[@]}" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}" >&2
+cmake --build "$dir" --parallel "${QUORVEL_JOBS:-$(nproc)}" "${targets[@]}" >&2
 echo "$dir"

@@ -41,7 +41,7 @@ if [ "${CI:-}" = "true" ]; then
   args+=(-DQUORVEL_WERROR=ON)
 fi
 cmake -S "$root" -B "$dir" "${args[@]}" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)" --target quorvel_fuzzers >&2
+cmake --build "$dir" --parallel "${QUORVEL_JOBS:-$(nproc)}" --target quorvel_fuzzers >&2
 
 # The harnesses are the ones tests/fuzz/CMakeLists.txt builds.
 built=()
