@@ -86,7 +86,8 @@ class AppDelegate : public ui::ApplicationDelegate,
   // timerAllowAppForActivity and timerAllowUrlForActivity are program state: the routine runner
   // stops them at the end of a habit or activity.
   std::vector<std::string> allowUrl{""};
-  std::vector<std::string> defaultAllowedUrl;
+  // The program's own web site, never sent to the block page (ownSiteHost).
+  std::string ownSite;
   std::vector<std::string> allowAppsPath{""};
   std::vector<std::string> arrNotificationShownForApps{""};
 

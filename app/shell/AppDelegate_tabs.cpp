@@ -59,7 +59,7 @@ void focusCheck(AppDelegate& d) {
   if (front.kind == Front::unknown) return;
   if (front.kind == Front::notBrowser) return os::stopAndForget(d.timerAllowUrl);
   std::optional<std::string> url = activeTab(d, front.browser);
-  if (!url || !mustLeaveAllowedSites(front.browser, *url, d.allowUrl, d.defaultAllowedUrl)) return;
+  if (!url || !mustLeaveAllowedSites(front.browser, *url, d.allowUrl, {blockWebUrlString, d.ownSite})) return;
   redirect(front.browser, {.oldUrl = *url, .focusModeEndTime = endTime, .focusMode = name});
 }
 
@@ -71,7 +71,7 @@ void routineCheck(AppDelegate& d) {
   std::optional<std::string> url = activeTab(d, front.browser);
   if (!url) return;
   RoutineSites sites = routineSites(currentState, currentHabitPlaying, currentActivityPlaying);
-  if (!mustLeaveAllowedSites(front.browser, *url, sites.allowed, d.defaultAllowedUrl)) return;
+  if (!mustLeaveAllowedSites(front.browser, *url, sites.allowed, {blockWebUrlString, d.ownSite})) return;
   redirect(front.browser, {.oldUrl = *url, .blockType = sites.blockType});
 }
 
