@@ -181,7 +181,7 @@ class AppDelegate : public ui::ApplicationDelegate,
   void checkAllowedApp();
   // Application mode of a habit or activity: its check (timerAllowAppForActivity, every second),
   // its applications launched and its first allowed address opened.
-  void startTimerActivitiesAllowedApp() override;
+  bool startTimerActivitiesAllowedApp() override;
   void checkActivityAllowedApp();
   // The block's one notification for a hidden application.
   void showFocusAppBlockNotification(const std::string& blockedName);

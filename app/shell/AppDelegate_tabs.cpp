@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "app/focus/app_blocking.h"
 #include "app/focus/browser_tab_checks.h"
 #include "app/focus/focus_types.h"
+#include "app/shared/application_names.h"
 #include "app/shared/browser_keys.h"
 #include "app/shared/debug_log.h"
 #include "app/shared/state.h"
@@ -28,8 +28,9 @@ struct FrontBrowser {
 
 FrontBrowser frontBrowser() {
   std::optional<os::RunningApplication> front = os::Host::current().workspace().frontmostApplication();
-  if (!front || !front->bundlePath) return {};
-  std::optional<std::string> browser = browserForApplicationKey(applicationKey(*front->bundlePath));
+  std::optional<std::string> key = front ? runningApplicationKey(*front) : std::nullopt;
+  if (!key) return {};
+  std::optional<std::string> browser = browserForApplicationKey(*key);
   if (!browser) return {Front::notBrowser, {}};
   return {Front::browser, *browser};
 }
