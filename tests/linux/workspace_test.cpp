@@ -152,31 +152,10 @@ class X11WorkspaceTest : public WorkspaceTest {
   }
   void sync() { free(xcb_get_input_focus_reply(c(), xcb_get_input_focus(c()), nullptr)); }
   xcb_connection_t* c() { return x.connection(); }
-  // The top-level window of WM_CLASS class `className` that another client mapped; none within a
-  // few seconds: XCB_WINDOW_NONE.
+  // The window of WM_CLASS class `className` that another client maps within a few seconds.
   xcb_window_t mappedWindowOfClass(const std::string& className) {
     xcb_window_t found = XCB_WINDOW_NONE;
-    testing::eventually([&] {
-      xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c(), xcb_query_tree(c(), x.root()), nullptr);
-      if (!tree) return false;
-      const xcb_window_t* children = xcb_query_tree_children(tree);
-      for (int i = 0; i < xcb_query_tree_children_length(tree) && found == XCB_WINDOW_NONE; ++i) {
-        xcb_get_property_reply_t* p = xcb_get_property_reply(
-            c(), xcb_get_property(c(), 0, children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
-        if (p && p->format == 8) {
-          const std::string value(static_cast<const char*>(xcb_get_property_value(p)),
-                                  static_cast<size_t>(xcb_get_property_value_length(p)));
-          const size_t zero = value.find('\0');
-          if (zero != std::string::npos &&
-              value.compare(zero + 1, className.size() + 1, className + '\0') == 0 &&
-              mapState(children[i]) == XCB_MAP_STATE_VIEWABLE)
-            found = children[i];
-        }
-        free(p);
-      }
-      free(tree);
-      return found != XCB_WINDOW_NONE;
-    });
+    testing::eventually([&] { return (found = x.mappedWindowOfClass(className)) != XCB_WINDOW_NONE; });
     return found;
   }
   // A real X client that names no _NET_WM_PID and that no desktop entry knows.
