@@ -190,7 +190,7 @@ class ProgramTest : public ::testing::Test {
       const std::string& morningHabits = R"([{"name": "Water", "durationSeconds": 3, "videoUrl": []}])") {
     const std::string settings = R"({"morningHabits": )" + morningHabits + R"(, "eveningHabits": [],
             "breakActivities": [], "breakAfterMinutes": 600, "startTime": ")" +
-                                 clockIn(-began) + R"(", "shutOffTime": ")" + clockIn(shutsOffIn) + R"("})";
+        clockIn(-began) + R"(", "shutOffTime": ")" + clockIn(shutsOffIn) + R"("})";
     const double shown = double(time(nullptr) - shownAgo);
     ASSERT_TRUE(os::PlistFileDefaultsStore(defaultsFile())
                     .save({{"kUserdefaultsFirstRun", os::Value::boolean(true)},
