@@ -20,8 +20,10 @@ packages=(
   # The global hot key's grabs on X11; the tests' own X server, their key presses (XTest) and
   # their look at the stacking order.
   xvfb libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
-  # The active window and iconifying (EWMH).
-  libxcb-ewmh-dev
+  # A real X client without a desktop entry or _NET_WM_PID (xmessage) for the workspace's tests.
+  x11-utils
+  # The active window and iconifying (EWMH); the process behind a window (X-Resource).
+  libxcb-ewmh-dev libxcb-res0-dev
   # The fuzzing build (scripts/fuzz.sh): clang, libFuzzer's runtime, the symbolizer of its reports.
   clang-14 libclang-rt-14-dev llvm-14
   # The block page's test in a real browser.

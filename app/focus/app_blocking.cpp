@@ -6,7 +6,6 @@
 #include "app/shared/browser_keys.h"
 #include "app/shared/state.h"
 #include "app/shared/text_utils.h"
-#include "platform/os/files.h"
 #include "platform/os/url.h"
 
 namespace app {
@@ -17,11 +16,6 @@ constexpr const char* kOwnApplicationKey = "quorvel";
 // A missing scheme is taken for the secure one.
 constexpr const char* kSchemeForBareAddress = "https://";
 
-std::string withoutTrailingSlashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
-}
-
 }  // namespace
 
 const std::vector<std::string>& fileManagerApplicationKeys() {
@@ -29,12 +23,6 @@ const std::vector<std::string>& fileManagerApplicationKeys() {
                                              "nemo",               "caja",     "dolphin", "org.kde.dolphin"};
   return keys;
 }
-
-std::string applicationName(const std::string& bundlePath) {
-  return os::deletingPathExtension(os::lastPathComponent(withoutTrailingSlashes(bundlePath)));
-}
-
-std::string applicationKey(const std::string& bundlePath) { return lowercased(applicationName(bundlePath)); }
 
 bool isAlwaysAllowedApplication(const std::string& key) {
   const auto& managers = fileManagerApplicationKeys();
@@ -49,10 +37,13 @@ bool focusRuleAllows(const std::string& key, bool allowAll, const std::vector<st
   });
 }
 
-bool routineRuleAllows(const std::string& key, const std::vector<std::string>& allowApps) {
+bool routineRuleAllows(const std::string& key, const std::vector<std::string>& allowApps,
+                       const std::vector<os::InstalledApplication>& installed) {
   if (isAlwaysAllowedApplication(key)) return true;
-  return std::any_of(allowApps.begin(), allowApps.end(),
-                     [&](const std::string& entry) { return lowercased(entry) == key; });
+  return std::any_of(allowApps.begin(), allowApps.end(), [&](const std::string& entry) {
+    const std::vector<std::string> keys = allowedKeys(entry, installed);
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+  });
 }
 
 BlockingRow blockingRow(CURRENTSTATE state, ACTION action, bool habitPlaying, bool activityPlaying, bool focusOn) {
@@ -70,7 +61,7 @@ FrontApplicationDecision decideAtActivation(BlockingRow row, const std::string& 
   switch (row) {
     case BlockingRow::activity:
     case BlockingRow::habit:
-      if (!routineRuleAllows(key, allowed.routineAllowApps))
+      if (!routineRuleAllows(key, allowed.routineAllowApps, allowed.installed))
         d.hide = true;
       else if (browser)
         d.start = BrowserCheck::routineSites;

@@ -2,15 +2,13 @@
 // Which application may be in front at the moment, as plain decisions: the application's key, the
 // two rules (a running habit's or activity's, a focus block's), the row that the moment picks at
 // every change of the front application, and what that row does with the application in front.
-// The application object reads the workspace and carries the decisions out.
-//
-// An application's key is its desktop entry's file name without ".desktop", lower-cased
-// ("/usr/share/applications/org.gnome.Nautilus.desktop" -> "org.gnome.nautilus"); the name shown
-// to the user is that file name without the extension in its own case.
+// The application object reads the workspace and carries the decisions out. Keys and what an
+// entry names: app/shared/application_names.
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/shared/application_names.h"
 #include "app/shared/state_list.h"
 
 namespace app {
@@ -19,17 +17,16 @@ namespace app {
 // them; the program's own keys are "quorvel" and selfAppName() lower-cased.
 const std::vector<std::string>& fileManagerApplicationKeys();
 
-std::string applicationKey(const std::string& bundlePath);
-std::string applicationName(const std::string& bundlePath);
-
 // The file manager and the program itself, in every situation.
 bool isAlwaysAllowedApplication(const std::string& key);
 // A focus block: everything when the type allows all applications, else the always-allowed ones
 // and those whose key is the key of an allowAppsPath entry.
 bool focusRuleAllows(const std::string& key, bool allowAll, const std::vector<std::string>& allowAppsPath);
-// A running habit or activity: the always-allowed ones and its allowApps entries, each compared
-// whole, lower-cased, with the key (an empty list allows nothing else).
-bool routineRuleAllows(const std::string& key, const std::vector<std::string>& allowApps);
+// A running habit or activity: the always-allowed ones and those of its allowApps entries, each
+// entry standing for its allowedKeys among the `installed` applications (an empty list allows
+// nothing else).
+bool routineRuleAllows(const std::string& key, const std::vector<std::string>& allowApps,
+                       const std::vector<os::InstalledApplication>& installed);
 
 // The situation at a change of the front application, first match wins.
 enum class BlockingRow {
@@ -56,6 +53,7 @@ struct Allowances {
   bool allowAllInFocus = false;
   std::vector<std::string> allowAppsPath;
   std::vector<std::string> routineAllowApps;  // the running habit's or activity's
+  std::vector<os::InstalledApplication> installed;
 };
 
 // What an activation does in `row` with the application of `key` in front.

@@ -36,21 +36,44 @@ std::string encodedQueryComponent(std::string_view text);
 // The browser's own pages (settings, new tab, its extensions, ours among them, which serve the
 // block page), which no check sends away. Firefox: "about:", "moz-extension://"; Chromium:
 // "chrome:", "chrome-extension://", "chrome-search:"; the scheme in any case, at the start.
+// Reader View ("about:reader") is no page of its own: see pageShown.
 bool isBrowserOwnPage(std::string_view browser, std::string_view url);
+
+// The address whose page a tab shows: Reader View's ("about:reader?url=...", the scheme in any
+// case) reads the page of its decoded url parameter, itself judged the same way; "" when it names
+// none that decodes. Any other address is itself.
+std::string pageShown(std::string_view url);
+
+// Whether `url` is the block page at `page`: that whole address, alone or followed by its query
+// or fragment. Never an empty page.
+bool isBlockPage(std::string_view url, std::string_view page);
+
+// The program's own web site as the checks know it: the host of its address, lower-cased,
+// without a leading "www."; "" when the address has none.
+std::string ownSiteHost(std::string_view siteAddress);
 
 // Whether any entry matches `url` by the URL matching rules (an empty entry matches every one).
 bool matchesAnyEntry(std::string_view url, const std::vector<std::string>& entries);
 
-// The focus check and the habit and activity check: whether the tab must go to the block page.
-// Exempt are the browser's own pages and every address containing one of `alwaysAllowed`
-// (defaultAllowedUrl); otherwise only a match in `allowed` keeps it (an empty list keeps none).
-bool mustLeaveAllowedSites(std::string_view browser, std::string_view url, const std::vector<std::string>& allowed,
-                           const std::vector<std::string>& alwaysAllowed);
+// What the focus check and the habit and activity check never send away besides the browser's
+// own pages: the block page (isBlockPage), the program's own web site (an address whose host is
+// `ownSite` or one of its sub-domains, in any case), and the developer tools', extensions' and
+// source views' pages ("devtools:", "chrome-extension:", "view-source:" at the start, any case).
+struct AlwaysAllowedPages {
+  std::string blockPage;
+  std::string ownSite;  // from ownSiteHost; "" exempts no site
+};
 
-// The always-blocked check: the browser's own pages and the block page (its address contains
-// `blockPage`) stay; otherwise a match in `blocked` sends the tab away (an empty list none).
-bool mustLeaveBlockedSites(std::string_view browser, std::string_view url, const std::vector<std::string>& blocked,
-                           std::string_view blockPage);
+// The focus check and the habit and activity check: whether the tab must go to the block page.
+// The page shown (pageShown) is judged: the always-allowed pages stay; otherwise only a match in
+// `allowed` keeps it (an empty list keeps none).
+bool mustLeaveAllowedSites(std::string_view browser, std::string_view url,
+                           const std::vector<std::string>& allowed, const AlwaysAllowedPages& alwaysAllowed);
+
+// The always-blocked check: the page shown is judged; the browser's own pages and the block page
+// (isBlockPage) stay; otherwise a match in `blocked` sends the tab away (an empty list none).
+bool mustLeaveBlockedSites(std::string_view browser, std::string_view url,
+                           const std::vector<std::string>& blocked, std::string_view blockPage);
 
 // The habit and activity check's allowed sites and block type for the blocking window's state:
 // the activity's for _ACTIVITY_, the habit's for the two routines; any other state, or a missing

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/focus/app_blocking.h"
+#include "app/shared/application_names.h"
 #include "platform/os/files.h"
 #include "platform/os/host.h"
 

@@ -7,7 +7,7 @@
 #include "app/controls/commonWindowController.h"
 #include "app/controls/customBox.h"
 #include "app/controls/view_extensions.h"
-#include "app/focus/app_blocking.h"
+#include "app/shared/application_names.h"
 #include "app/focus/focus_types.h"
 #include "app/focus/startingFocusModeVc.h"
 #include "app/preferences/addFocusTypeVc.h"

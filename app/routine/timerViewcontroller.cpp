@@ -28,11 +28,15 @@ namespace {
 constexpr double kTickInterval = 1.0;
 constexpr const char* kTickLabel = "activityTick";
 
-// The blocking window made invisible (not closed), the checks started, the cover windows removed.
-void enterApplicationMode() {
+// The record's applications opened and their checks started, then the blocking window made
+// invisible (not closed) and the cover windows removed. False when none could be opened: the
+// blocking window stays and times it.
+bool enterApplicationMode() {
+  Shell* d = shell();
+  if (!d || !d->startTimerActivitiesAllowedApp()) return false;
   hideBlockingWindow();
-  if (Shell* d = shell()) d->startTimerActivitiesAllowedApp();
   hideBlankWindowInSecondaryMonitor();
+  return true;
 }
 
 std::shared_ptr<timerViewcontroller> locked(const std::weak_ptr<ui::Responder>& weak) {
@@ -95,12 +99,8 @@ void timerViewcontroller::startTimerHabit(int64_t durationSeconds, const std::op
   (void)view();
   stopTick();
   createDisplaySleepAssertion();
-  if (currentHabit.openSpecificApps == true) {
-    currentHabitPlaying = currentHabit;
-    enterApplicationMode();
-  } else {
-    currentHabitPlaying.reset();
-  }
+  currentHabitPlaying = currentHabit;
+  if (currentHabit.openSpecificApps != true || !enterApplicationMode()) currentHabitPlaying.reset();
   setGifImage();
   lastActivityPerformedTime = os::Host::current().clock().now();
   currentTimer = 0;
@@ -115,12 +115,8 @@ void timerViewcontroller::startTimerActivity(int64_t durationInSeconds, const st
   stopTick();
   createDisplaySleepAssertion();
   logActivityQuantity = logQuantity;
-  if (currentActivity.openSpecificApps == true) {
-    currentActivityPlaying = currentActivity;
-    enterApplicationMode();
-  } else {
-    currentActivityPlaying.reset();
-  }
+  currentActivityPlaying = currentActivity;
+  if (currentActivity.openSpecificApps != true || !enterApplicationMode()) currentActivityPlaying.reset();
   setGifImage();
   logQuantityQuestion = question;
   currentActicityTitle = name;

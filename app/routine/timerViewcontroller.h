@@ -18,8 +18,10 @@
 //  - The video: the web view loads only http and https addresses (rewritten to play embedded at
 //    once); anything else hides it like no address. The mascot animation is one of
 //    newGifsNamesArray drawn with the host's random, none under kIsReducedMotion.
-//  - Application mode (openSpecificApps): the blocking window is made invisible, the cover
-//    windows removed and the allowed applications started; the end operation brings it back.
+//  - Application mode (openSpecificApps): the allowed applications are started, then the
+//    blocking window is made invisible and the cover windows removed; the end operation brings it
+//    back. When none of them can be started the count runs on the blocking window as any other,
+//    without the habit's or activity's record (currentHabitPlaying, currentActivityPlaying).
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -52,9 +52,11 @@ class Shell {
   virtual void schedulePomodoroOffer(double seconds) = 0;
   // The preferences window on its focus tab, behind the password gate when it was not showing.
   virtual void showFocusPreferences() = 0;
-  // A habit or activity done in the user's own applications has begun its count: its check of the
-  // front application, its applications launched, its first allowed address opened.
-  virtual void startTimerActivitiesAllowedApp() = 0;
+  // A habit or activity done in the user's own applications begins its count: its applications
+  // launched, its check of the front application started, its first allowed address opened.
+  // False, with the reason in the log, when none of its applications could be opened: then
+  // nothing was started and it is to be timed on the blocking window.
+  virtual bool startTimerActivitiesAllowedApp() = 0;
 };
 
 // The running application's delegate as a Shell; nullptr while no program instance runs.

@@ -1,9 +1,11 @@
 #include "app/shared/url_matching.h"
-#include "app/shared/text_utils.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <vector>
 
+#include "app/shared/text_utils.h"
 #include "platform/os/host.h"
 #include "platform/os/url.h"
 
@@ -62,16 +64,53 @@ std::vector<char32_t> codePoints(std::string_view s) {
   return out;
 }
 
+bool isHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// What RFC 3986 lets stand as it is beyond the authority (a '%' only as an escape, '#' once).
+bool isUriCharacter(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) ||
+         std::string_view("-._~!$&'()*+,;=:@/?").find(c) != std::string_view::npos;
+}
+
 void print(std::string_view line) {
   if (os::Host::isInstalled()) os::Host::current().console().print(line);
 }
 
 }  // namespace
 
+std::optional<os::Url> parseBrowserAddress(std::string_view url) {
+  const size_t colon = url.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  size_t rest = colon + 1;
+  if (url.substr(rest, 2) == "//") rest = std::min(url.find_first_of("/?#\\", rest + 2), url.size());
+  std::string text(url.substr(0, rest));
+  text.reserve(url.size());
+  bool inFragment = false;
+  for (size_t i = rest; i < url.size(); ++i) {
+    const char c = url[i];
+    const bool escape = c == '%' && i + 2 < url.size() && isHexDigit(url[i + 1]) && isHexDigit(url[i + 2]);
+    if (escape || (c == '#' && !inFragment) || isUriCharacter(c)) {
+      inFragment = inFragment || c == '#';
+      text += c;
+      continue;
+    }
+    text += os::percentEncode(std::string_view(&url[i], 1), os::UrlCharacterSet::Unreserved);
+  }
+  return os::Url::parse(text);
+}
+
+std::string asciiLowercased(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 std::string getDomainFromUrl(std::string_view url) {
   std::string host;
-  if (std::optional<os::Url> parsed = os::Url::parse(url)) host = parsed->host;
+  if (std::optional<os::Url> parsed = parseBrowserAddress(url)) host = parsed->host;
   print(host);
+  host = asciiLowercased(host);
   if (host.find("www.") != std::string::npos) host = replacingOccurrences(host, "www.", "");
   print("****");
   return host;
@@ -105,13 +144,15 @@ bool wildcard(std::string_view textUtf8, std::string_view patternUtf8) {
 bool urlValidation::isUrlValid(std::string_view urlToCheck, std::string_view allowUrl,
                                std::string_view domain) const {
   std::string entry(allowUrl);
-  if (entry.find("http") != std::string::npos) entry = getDomainFromUrl(entry);
+  if (asciiLowercased(entry).find("http") != std::string::npos) entry = getDomainFromUrl(entry);
   if (entry.find("file://") != std::string::npos) {
     if (urlToCheck.find("://") == std::string_view::npos) return false;
     return wildcard(urlToCheck, entry);
   }
-  if (entry.find('*') != std::string::npos) return wildcard(domain, entry);
-  return wildcard(domain, "*" + entry + "*");
+  const std::string host = asciiLowercased(domain);
+  entry = asciiLowercased(entry);
+  if (entry.find('*') != std::string::npos) return wildcard(host, entry);
+  return wildcard(host, "*" + entry + "*");
 }
 
 }  // namespace app

@@ -86,7 +86,8 @@ class AppDelegate : public ui::ApplicationDelegate,
   // timerAllowAppForActivity and timerAllowUrlForActivity are program state: the routine runner
   // stops them at the end of a habit or activity.
   std::vector<std::string> allowUrl{""};
-  std::vector<std::string> defaultAllowedUrl;
+  // The program's own web site, never sent to the block page (ownSiteHost).
+  std::string ownSite;
   std::vector<std::string> allowAppsPath{""};
   std::vector<std::string> arrNotificationShownForApps{""};
 
@@ -180,7 +181,7 @@ class AppDelegate : public ui::ApplicationDelegate,
   void checkAllowedApp();
   // Application mode of a habit or activity: its check (timerAllowAppForActivity, every second),
   // its applications launched and its first allowed address opened.
-  void startTimerActivitiesAllowedApp() override;
+  bool startTimerActivitiesAllowedApp() override;
   void checkActivityAllowedApp();
   // The block's one notification for a hidden application.
   void showFocusAppBlockNotification(const std::string& blockedName);

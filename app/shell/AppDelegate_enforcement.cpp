@@ -24,12 +24,23 @@ namespace {
 
 os::Workspace& workspace() { return os::Host::current().workspace(); }
 
-// The front application with a desktop entry; none when the workspace cannot tell, and then
-// nothing is blocked.
-std::optional<os::RunningApplication> frontApplicationWithEntry() {
+// The front application and its key; none when the workspace cannot tell, and then nothing is
+// blocked. A window without a desktop entry is judged by its program name.
+struct Front {
+  os::RunningApplication application;
+  std::string key;
+};
+std::optional<Front> frontApplication() {
   std::optional<os::RunningApplication> front = workspace().frontmostApplication();
-  if (!front || !front->bundlePath) return std::nullopt;
-  return front;
+  if (!front) return std::nullopt;
+  std::optional<std::string> key = runningApplicationKey(*front);
+  if (!key) return std::nullopt;
+  return Front{std::move(*front), std::move(*key)};
+}
+
+// Only a routine rule with entries to look up asks the workspace for its applications.
+std::vector<os::InstalledApplication> installedFor(const std::vector<std::string>& allowApps) {
+  return allowApps.empty() ? std::vector<os::InstalledApplication>{} : workspace().installedApplications();
 }
 
 const std::vector<std::string>* routineAllowApps(BlockingRow row) {
@@ -87,14 +98,15 @@ void AppDelegate::frontApplicationChanged() {
 
   const BlockingRow row = blockingRow(currentState, currentAction, currentHabitPlaying.has_value(),
                                       currentActivityPlaying.has_value(), isFocusModeOn());
-  std::optional<os::RunningApplication> front = frontApplicationWithEntry();
+  std::optional<Front> front = frontApplication();
   if (!front) return;
-  const FrontApplicationDecision decision =
-      decideAtActivation(row, applicationKey(*front->bundlePath),
-                         Allowances{isAllowedAllAppsInFocus, allowAppsPath, *routineAllowApps(row)});
+  const std::vector<std::string>& routineApps = *routineAllowApps(row);
+  const FrontApplicationDecision decision = decideAtActivation(
+      row, front->key,
+      Allowances{isAllowedAllAppsInFocus, allowAppsPath, routineApps, installedFor(routineApps)});
 
-  if (decision.hide) workspace().hide(front->pid);
-  if (decision.notify) showFocusAppBlockNotification(applicationName(*front->bundlePath));
+  if (decision.hide) workspace().hide(front->application.pid);
+  if (decision.notify) showFocusAppBlockNotification(runningApplicationName(front->application));
   if (decision.stopFocusSites) os::stopAndForget(timerAllowUrl);
   switch (decision.start) {
     case BrowserCheck::none:
@@ -121,11 +133,11 @@ void AppDelegate::frontApplicationChanged() {
 
 void AppDelegate::checkAllowedApp() {
   if (isAllowedAllAppsInFocus) return;
-  std::optional<os::RunningApplication> front = frontApplicationWithEntry();
+  std::optional<Front> front = frontApplication();
   if (!front) return;
-  if (focusRuleAllows(applicationKey(*front->bundlePath), false, allowAppsPath)) return;
-  workspace().hide(front->pid);
-  showFocusAppBlockNotification(applicationName(*front->bundlePath));
+  if (focusRuleAllows(front->key, false, allowAppsPath)) return;
+  workspace().hide(front->application.pid);
+  showFocusAppBlockNotification(runningApplicationName(front->application));
   os::stopAndForget(timerAllowUrl);
 }
 
@@ -136,43 +148,72 @@ void AppDelegate::checkActivityAllowedApp() {
     os::stopAndForget(timerAllowAppForActivity);
     return;
   }
-  std::optional<os::RunningApplication> front = frontApplicationWithEntry();
+  std::optional<Front> front = frontApplication();
   if (!front) return;
-  if (routineRuleAllows(applicationKey(*front->bundlePath), *routineAllowApps(row))) return;
-  workspace().hide(front->pid);
+  const std::vector<std::string>& apps = *routineAllowApps(row);
+  if (routineRuleAllows(front->key, apps, installedFor(apps))) return;
+  workspace().hide(front->application.pid);
   os::stopAndForget(timerAllowUrlForActivity);
 }
 
-void AppDelegate::startTimerActivitiesAllowedApp() {
-  startBackgroundCheck(timerAllowAppForActivity, &AppDelegate::checkActivityAllowedApp,
-                       kActivityAllowedAppTimerLabel);
-
+bool AppDelegate::startTimerActivitiesAllowedApp() {
+  // The check of a count before this one (its end outlived by the shut-off) goes in any case.
+  os::stopAndForget(timerAllowAppForActivity);
   std::optional<std::vector<std::string>> apps, urls;
+  std::string name;
   if (currentState == CURRENTSTATE::_MORNING_HABIT_ || currentState == CURRENTSTATE::_EVENING_HABIT_) {
-    if (!currentHabitPlaying) return;
+    if (!currentHabitPlaying) return false;
     apps = currentHabitPlaying->allowApps;
     urls = currentHabitPlaying->allowUrls;
+    name = currentHabitPlaying->name.value_or("");
   } else if (currentState == CURRENTSTATE::_ACTIVITY_) {
-    if (!currentActivityPlaying) return;
+    if (!currentActivityPlaying) return false;
     apps = currentActivityPlaying->allowApps;
     urls = currentActivityPlaying->allowUrls;
+    name = currentActivityPlaying->name.value_or("");
   } else {
-    return;
+    return false;
   }
 
-  if (apps && !apps->empty()) {
-    // The first once more, so that it ends up in front.
-    std::vector<std::string> launches = *apps;
-    launches.push_back(apps->front());
-    for (const std::string& name : launches)
-      if (!workspace().launchApplication(name)) addLog("could not launch the allowed application - " + name);
+  // Launched first: with none of them open the person would face an empty desktop, so the
+  // blocking window keeps the count instead.
+  const std::vector<std::string> entries = apps.value_or(std::vector<std::string>{});
+  if (entries.empty()) {
+    addLog(name + " names no application to open: it is timed on the blocking window");
+    return false;
   }
+  const std::vector<os::InstalledApplication> installed = workspace().installedApplications();
+  std::vector<std::string> unopened;
+  std::optional<std::string> firstOpened;
+  for (const std::string& entry : entries) {
+    std::optional<os::InstalledApplication> application = resolveApplication(entry, installed);
+    if (application && workspace().launchApplication(application->path)) {
+      if (!firstOpened && entry == entries.front()) firstOpened = application->path;
+      continue;
+    }
+    addLog("could not open the allowed application - " + entry +
+           (application ? "" : " (no installed application has that name)"));
+    unopened.push_back(entry);
+  }
+  if (unopened.size() == entries.size()) {
+    std::string list;
+    for (const std::string& entry : unopened) list += (list.empty() ? "" : ", ") + entry;
+    addLog("none of the applications of " + name + " could be opened (" + list +
+           "): it is timed on the blocking window");
+    return false;
+  }
+  // The first once more, so that it ends up in front.
+  if (firstOpened) workspace().launchApplication(*firstOpened);
+
+  startBackgroundCheck(timerAllowAppForActivity, &AppDelegate::checkActivityAllowedApp,
+                       kActivityAllowedAppTimerLabel);
   if (urls && !urls->empty()) {
     if (std::optional<std::string> address = allowedAddressToOpen(urls->front()))
       workspace().openUrl(*address);
     else
       addLog("not opening the allowed address - " + urls->front());
   }
+  return true;
 }
 
 void AppDelegate::showFocusAppBlockNotification(const std::string& blockedName) {

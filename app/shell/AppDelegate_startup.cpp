@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/focus/browser_tab_checks.h"
 #include "app/shared/AVMonitor.h"
 #include "app/shared/build_settings.h"
 #include "app/shared/debug_log.h"
@@ -27,22 +28,9 @@
 
 namespace app {
 
-namespace {
-
-// The program's own web site's domain, for the addresses that are never redirected.
-std::string ownSiteDomain() {
-  std::optional<os::Url> url = os::Url::parse(build_settings::kWebsiteUrl);
-  std::string host = url ? url->host : std::string();
-  if (host.rfind("www.", 0) == 0) host.erase(0, 4);
-  return host;
-}
-
-}  // namespace
-
 void AppDelegate::applicationWillFinishLaunching() {
   os::Host& host = os::Host::current();
-  defaultAllowedUrl = {"qvrl-focus.html", ownSiteDomain(), "devtools://", "chrome-extension://",
-                       "view-source:"};
+  ownSite = ownSiteHost(build_settings::kWebsiteUrl);
 
   // 1. Software update: its relaunch must be let through.
   host.updater().setWillRelaunchHandler([] {

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "app/focus/app_blocking.h"
 #include "app/focus/browser_tab_checks.h"
 #include "app/focus/focus_types.h"
+#include "app/shared/application_names.h"
 #include "app/shared/browser_keys.h"
 #include "app/shared/debug_log.h"
 #include "app/shared/state.h"
@@ -28,8 +28,9 @@ struct FrontBrowser {
 
 FrontBrowser frontBrowser() {
   std::optional<os::RunningApplication> front = os::Host::current().workspace().frontmostApplication();
-  if (!front || !front->bundlePath) return {};
-  std::optional<std::string> browser = browserForApplicationKey(applicationKey(*front->bundlePath));
+  std::optional<std::string> key = front ? runningApplicationKey(*front) : std::nullopt;
+  if (!key) return {};
+  std::optional<std::string> browser = browserForApplicationKey(*key);
   if (!browser) return {Front::notBrowser, {}};
   return {Front::browser, *browser};
 }
@@ -59,7 +60,7 @@ void focusCheck(AppDelegate& d) {
   if (front.kind == Front::unknown) return;
   if (front.kind == Front::notBrowser) return os::stopAndForget(d.timerAllowUrl);
   std::optional<std::string> url = activeTab(d, front.browser);
-  if (!url || !mustLeaveAllowedSites(front.browser, *url, d.allowUrl, d.defaultAllowedUrl)) return;
+  if (!url || !mustLeaveAllowedSites(front.browser, *url, d.allowUrl, {blockWebUrlString, d.ownSite})) return;
   redirect(front.browser, {.oldUrl = *url, .focusModeEndTime = endTime, .focusMode = name});
 }
 
@@ -71,7 +72,7 @@ void routineCheck(AppDelegate& d) {
   std::optional<std::string> url = activeTab(d, front.browser);
   if (!url) return;
   RoutineSites sites = routineSites(currentState, currentHabitPlaying, currentActivityPlaying);
-  if (!mustLeaveAllowedSites(front.browser, *url, sites.allowed, d.defaultAllowedUrl)) return;
+  if (!mustLeaveAllowedSites(front.browser, *url, sites.allowed, {blockWebUrlString, d.ownSite})) return;
   redirect(front.browser, {.oldUrl = *url, .blockType = sites.blockType});
 }
 

@@ -132,8 +132,7 @@ void DesktopEntries::refresh() {
   entries_ = std::move(entries);
   folded_.clear();
   for (const DesktopEntry& e : entries_)
-    folded_.push_back(Folded{folded(e.startupWMClass), folded(applicationKey(e.path)),
-                             folded(applicationKey(e.id)), folded(e.exec), folded(e.name)});
+    folded_.push_back(Folded{folded(e.startupWMClass), folded(applicationKey(e.path)), folded(e.exec)});
   read_ = true;
 }
 
@@ -141,21 +140,6 @@ std::vector<DesktopEntry> DesktopEntries::all() {
   std::lock_guard<std::mutex> lock(mutex_);
   refresh();
   return entries_;
-}
-
-std::optional<DesktopEntry> DesktopEntries::find(const std::string& name) {
-  if (name.empty()) return std::nullopt;
-  std::string key = name;
-  if (key.size() > 8 && key.compare(key.size() - 8, 8, ".desktop") == 0) key.resize(key.size() - 8);
-  key = folded(key);
-  const std::string wanted = folded(name);
-  std::lock_guard<std::mutex> lock(mutex_);
-  refresh();
-  for (size_t i = 0; i < entries_.size(); ++i)
-    if (sameFolded(folded_[i].key, key) || sameFolded(folded_[i].idKey, key)) return entries_[i];
-  for (size_t i = 0; i < entries_.size(); ++i)
-    if (sameFolded(folded_[i].name, wanted)) return entries_[i];
-  return std::nullopt;
 }
 
 std::optional<DesktopEntry> DesktopEntries::match(const std::string& instance, const std::string& className,

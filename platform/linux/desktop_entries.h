@@ -41,10 +41,6 @@ class DesktopEntries {
  public:
   std::vector<DesktopEntry> all();
 
-  // For launching by name: the entry whose key is `name` lower-cased (a trailing ".desktop"
-  // allowed), else the first whose Name equals `name` ignoring case.
-  std::optional<DesktopEntry> find(const std::string& name);
-
   // The entry of a window of class `instance`/`className` (WM_CLASS) whose process runs the
   // program `executable` (a file name; any may be ""): first by StartupWMClass, then by an
   // entry's key or Exec program equal to the class, then by the executable against Exec or
@@ -64,7 +60,7 @@ class DesktopEntries {
   std::vector<DesktopEntry> entries_;
   // Each entry's names case-folded once, for the lookups that ignore case.
   struct Folded {
-    std::string wmClass, key, idKey, exec, name;
+    std::string wmClass, key, exec;
   };
   std::vector<Folded> folded_;
   bool read_ = false;

@@ -136,6 +136,7 @@ os::RunningApplication LinuxWorkspace::describe(const X11Client& client) {
     app.localizedName = !client.className.empty()  ? client.className
                         : !client.instance.empty() ? client.instance
                                                    : executable;
+    if (!client.desktopShell && !app.localizedName.empty()) app.programName = app.localizedName;
   }
   return app;
 }
@@ -174,10 +175,18 @@ bool LinuxWorkspace::hide(int pid) {
   return any;
 }
 
-bool LinuxWorkspace::launchApplication(const std::string& name) {
-  std::optional<DesktopEntry> entry = entries_.find(name);
+std::vector<os::InstalledApplication> LinuxWorkspace::installedApplications() {
+  std::vector<os::InstalledApplication> out;
+  for (const DesktopEntry& e : entries_.all()) out.push_back({e.path, e.name, e.id});
+  return out;
+}
+
+bool LinuxWorkspace::launchApplication(const std::string& path) {
+  std::optional<DesktopEntry> entry;
+  for (DesktopEntry& e : entries_.all())
+    if (e.path == path) entry = std::move(e);
   if (!entry) {
-    std::fprintf(stderr, "launch: no application is named \"%s\"\n", name.c_str());
+    std::fprintf(stderr, "launch: \"%s\" is no installed application\n", path.c_str());
     return false;
   }
   GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry->path.c_str());

@@ -5,8 +5,11 @@
 //  - An application is its desktop entry (DesktopEntries): bundlePath is the entry's path (its
 //    key the entry's file name, lower-cased, without ".desktop"), localizedName its Name,
 //    bundleIdentifier its id. A window is matched to an entry by its WM_CLASS or its process's
-//    executable (DesktopEntries::match); a window of no entry has no bundlePath. This program's
-//    own windows are "<bundle name>" at its executable's path, with the bundle's identifier.
+//    executable (DesktopEntries::match); a window of no entry has no bundlePath, and its
+//    programName is its WM_CLASS class, else its instance, else its executable's file name (none
+//    for the desktop's own windows, of type desktop or dock). This program's own windows are
+//    "<bundle name>" at its executable's path, with the bundle's identifier.
+//  - installedApplications(): the desktop entries (DesktopEntries::all), their path, Name and id.
 //  - On X11 (start() with $DISPLAY) the front application is the active window's
 //    (X11Windows::front()); every change of it is posted as kDidActivateApplication on the
 //    workspace centre through the main queue. running applications are the client windows
@@ -14,9 +17,9 @@
 //    hide() iconifies all of a pid's windows.
 //  - Without an X display (a Wayland session without Xwayland, or none at all) the standard
 //    error says so once and no application is ever in front, so nothing is ever hidden.
-//  - launchApplication(): a desktop entry by key, then by Name (DesktopEntries::find), started
+//  - launchApplication(): the desktop entry at that path, one of installedApplications(), started
 //    with GLib's g_app_info_launch (its Exec line, never a shell); false and a line on the
-//    standard error when no entry matches or it cannot start.
+//    standard error when it is none of them or cannot start.
 //  - openUrl(): only an http or https address (webAddressToOpen()) goes to the default handler of
 //    its scheme (g_app_info_launch_default_for_uri); any other is refused with a line on the
 //    standard error.
@@ -56,8 +59,9 @@ class LinuxWorkspace : public os::Workspace {
 
   std::optional<os::RunningApplication> frontmostApplication() override;
   std::vector<os::RunningApplication> runningApplications() override;
+  std::vector<os::InstalledApplication> installedApplications() override;
   bool hide(int pid) override;
-  bool launchApplication(const std::string& name) override;
+  bool launchApplication(const std::string& path) override;
   bool openUrl(const std::string& url) override;
   void activateSelf() override;
   bool isSelfActive() override;

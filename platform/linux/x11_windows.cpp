@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <unistd.h>
+#include <xcb/res.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -44,6 +45,13 @@ bool X11Windows::connect(const std::string& display) {
   root_ = it.data->root;
   ewmhReady_ = xcb_ewmh_init_atoms_replies(&ewmh_, xcb_ewmh_init_atoms(connection_, &ewmh_), nullptr) != 0;
   if (!ewmhReady_) return false;
+  const xcb_query_extension_reply_t* res = xcb_get_extension_data(connection_, &xcb_res_id);
+  if (res && res->present) {
+    Freed<xcb_res_query_version_reply_t> version{
+        xcb_res_query_version_reply(connection_, xcb_res_query_version(connection_, 1, 2), nullptr)};
+    clientIdsReady_ =
+        version && (version->server_major > 1 || (version->server_major == 1 && version->server_minor >= 2));
+  }
   wmState_ = intern(connection_, "WM_STATE");
   wmChangeState_ = intern(connection_, "WM_CHANGE_STATE");
   return wmState_ != XCB_ATOM_NONE && wmChangeState_ != XCB_ATOM_NONE;
@@ -75,6 +83,23 @@ std::optional<uint32_t> X11Windows::cardinal(xcb_window_t window, xcb_atom_t pro
   if (!reply || reply->type != type || reply->format != 32 || xcb_get_property_value_length(reply.r) < 4)
     return std::nullopt;
   return *static_cast<const uint32_t*>(xcb_get_property_value(reply.r));
+}
+
+std::optional<uint32_t> X11Windows::clientPid(xcb_window_t window) {
+  if (!clientIdsReady_) return std::nullopt;
+  xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+  Freed<xcb_res_query_client_ids_reply_t> reply{
+      xcb_res_query_client_ids_reply(connection_, xcb_res_query_client_ids(connection_, 1, &spec), nullptr)};
+  if (!reply) return std::nullopt;
+  for (xcb_res_client_id_value_iterator_t it = xcb_res_query_client_ids_ids_iterator(reply.r); it.rem;
+       xcb_res_client_id_value_next(&it)) {
+    if (!(it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) ||
+        xcb_res_client_id_value_value_length(it.data) < 1)
+      continue;
+    const uint32_t pid = *xcb_res_client_id_value_value(it.data);
+    if (pid != 0) return pid;
+  }
+  return std::nullopt;
 }
 
 xcb_window_t X11Windows::topLevelOf(xcb_window_t window) {
@@ -110,7 +135,10 @@ xcb_window_t X11Windows::clientOf(xcb_window_t topLevel, int depth) {
 X11Client X11Windows::describe(xcb_window_t window) {
   X11Client client;
   client.window = window;
-  if (std::optional<uint32_t> pid = cardinal(window, ewmh_._NET_WM_PID, XCB_ATOM_CARDINAL)) client.pid = *pid;
+  if (std::optional<uint32_t> pid = cardinal(window, ewmh_._NET_WM_PID, XCB_ATOM_CARDINAL))
+    client.pid = *pid;
+  else if (std::optional<uint32_t> made = clientPid(window))
+    client.pid = *made;
   Freed<xcb_get_property_reply_t> wmClass{xcb_get_property_reply(
       connection_, xcb_get_property(connection_, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
       nullptr)};
@@ -127,6 +155,14 @@ X11Client X11Windows::describe(xcb_window_t window) {
   std::optional<uint32_t> state = cardinal(window, wmState_, wmState_);
   client.hidden =
       (state && *state == kIconicState) || (attributes && attributes->map_state == XCB_MAP_STATE_UNMAPPED);
+  xcb_ewmh_get_atoms_reply_t types;
+  if (xcb_ewmh_get_wm_window_type_reply(&ewmh_, xcb_ewmh_get_wm_window_type(&ewmh_, window), &types,
+                                        nullptr)) {
+    for (uint32_t i = 0; i < types.atoms_len; ++i)
+      client.desktopShell = client.desktopShell || types.atoms[i] == ewmh_._NET_WM_WINDOW_TYPE_DESKTOP ||
+                            types.atoms[i] == ewmh_._NET_WM_WINDOW_TYPE_DOCK;
+    xcb_ewmh_get_atoms_reply_wipe(&types);
+  }
   xcb_ewmh_get_atoms_reply_t netState;
   if (xcb_ewmh_get_wm_state_reply(&ewmh_, xcb_ewmh_get_wm_state(&ewmh_, window), &netState, nullptr)) {
     for (uint32_t i = 0; i < netState.atoms_len; ++i)

@@ -29,9 +29,12 @@ namespace linuxhost {
 
 struct X11Client {
   xcb_window_t window = XCB_WINDOW_NONE;
-  uint32_t pid = 0;                 // _NET_WM_PID, 0 when the window names none
+  // _NET_WM_PID, else the process of the local client that made the window as the X server knows
+  // it (X-Resource 1.2; programs of old toolkits and Java's name none); 0 when neither tells.
+  uint32_t pid = 0;
   std::string instance, className;  // WM_CLASS
   bool hidden = false;              // iconic (WM_STATE, _NET_WM_STATE_HIDDEN) or unmapped
+  bool desktopShell = false;        // the desktop's own: _NET_WM_WINDOW_TYPE desktop or dock
 };
 
 class X11Windows {
@@ -56,6 +59,7 @@ class X11Windows {
 
   // Under the lock.
   std::optional<uint32_t> cardinal(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+  std::optional<uint32_t> clientPid(xcb_window_t window);
   xcb_window_t topLevelOf(xcb_window_t window);
   xcb_window_t clientOf(xcb_window_t topLevel, int depth = 2);
   X11Client describe(xcb_window_t window);
@@ -68,6 +72,7 @@ class X11Windows {
   xcb_connection_t* connection_ = nullptr;
   xcb_ewmh_connection_t ewmh_{};
   bool ewmhReady_ = false;
+  bool clientIdsReady_ = false;  // X-Resource 1.2 or later
   int screen_ = 0;
   xcb_window_t root_ = XCB_WINDOW_NONE;
   xcb_atom_t wmState_ = XCB_ATOM_NONE, wmChangeState_ = XCB_ATOM_NONE;

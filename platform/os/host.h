@@ -90,6 +90,18 @@ struct RunningApplication {
   std::optional<std::string> bundlePath;
   std::optional<std::string> bundleIdentifier;
   bool hidden = false;
+  // What names an application without a bundle (a window that matches no desktop entry): its
+  // window class, else its executable's file name, as written. None for one with a bundle, and
+  // for the desktop's own windows (its background, its panels).
+  std::optional<std::string> programName;
+};
+
+// An application the machine has, whether it runs or not: on Linux a desktop entry.
+struct InstalledApplication {
+  std::string path;  // the bundle (the entry file)
+  std::string name;  // its name as shown to the user
+  std::string id;    // on Linux the entry's id ("vendor-chat.desktop" for vendor/chat.desktop); "" none
+  bool operator==(const InstalledApplication&) const = default;
 };
 
 class Workspace {
@@ -98,8 +110,12 @@ class Workspace {
   virtual std::optional<RunningApplication> frontmostApplication() = 0;
   // In the workspace's order.
   virtual std::vector<RunningApplication> runningApplications() = 0;
+  // In the order that decides between two of one name (on Linux the applications folders').
+  virtual std::vector<InstalledApplication> installedApplications() = 0;
   virtual bool hide(int pid) = 0;
-  virtual bool launchApplication(const std::string& name) = 0;
+  // Starts the installed application at `path` (the path of an entry of installedApplications());
+  // false when there is none there or it cannot be started.
+  virtual bool launchApplication(const std::string& path) = 0;
   virtual bool openUrl(const std::string& url) = 0;
   // Brings this program to the front; the did-activate notification follows on the main queue.
   virtual void activateSelf() = 0;

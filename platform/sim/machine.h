@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/os/date.h"
+#include "platform/os/host.h"
 #include "platform/ui/backend.h"
 
 namespace sim {
@@ -19,6 +20,10 @@ struct MachineApplication {
   int pid = 0;
   std::string bundleIdentifier;  // empty: none
   bool hidden = false;
+  // A window that matches no desktop entry names either or both; then `path` is its program's
+  // file and only identifies it (as the front application), and it has no bundle.
+  std::string windowClass;
+  std::string executable;
 };
 
 // A power assertion held by another process.
@@ -47,8 +52,11 @@ struct Machine {
   std::string frontApplication = "/usr/share/applications/org.gnome.Nautilus.desktop";
   // Other applications, in the workspace's order; the program's own is added by the host. At
   // first the desktop's file manager alone.
-  std::vector<MachineApplication> runningApplications{
-      MachineApplication{"Files", "/usr/share/applications/org.gnome.Nautilus.desktop", 101, "org.gnome.Nautilus"}};
+  std::vector<MachineApplication> runningApplications{MachineApplication{
+      "Files", "/usr/share/applications/org.gnome.Nautilus.desktop", 101, "org.gnome.Nautilus"}};
+  // The applications installed besides those of runningApplications that have a bundle (a
+  // running one is installed too), in the order a name is looked up in.
+  std::vector<os::InstalledApplication> installedApplications;
   // The built-in microphone (object 2, "imic") and camera (object 1), both "Apple Inc.".
   bool microphoneInUse = false;
   bool cameraInUse = false;

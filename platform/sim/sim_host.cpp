@@ -181,9 +181,22 @@ class SimHost::WorkspaceImpl final : public os::Workspace {
     }
     return true;
   }
-  bool launchApplication(const std::string& name) override {
-    h_.platform("launchApplication", Event{{"name", name}});
-    return true;
+  std::vector<os::InstalledApplication> installedApplications() override {
+    std::vector<os::InstalledApplication> out = h_.machine_.installedApplications;
+    for (const MachineApplication& a : h_.machine_.runningApplications) {
+      os::RunningApplication r = running(a);
+      if (!r.bundlePath) continue;
+      auto same = [&](const os::InstalledApplication& i) { return i.path == *r.bundlePath; };
+      if (std::none_of(out.begin(), out.end(), same)) out.push_back({*r.bundlePath, r.localizedName});
+    }
+    return out;
+  }
+  bool launchApplication(const std::string& path) override {
+    const std::vector<os::InstalledApplication> installed = installedApplications();
+    const bool known = std::any_of(installed.begin(), installed.end(),
+                                   [&](const os::InstalledApplication& i) { return i.path == path; });
+    h_.platform("launchApplication", Event{{"path", path}, {"launched", known}});
+    return known;
   }
   bool openUrl(const std::string& url) override {
     h_.platform("openUrl", Event{{"url", url}});
@@ -199,8 +212,12 @@ class SimHost::WorkspaceImpl final : public os::Workspace {
   static os::RunningApplication running(const MachineApplication& a) {
     os::RunningApplication r;
     r.pid = a.pid;
-    r.localizedName = a.name.empty() ? stem(a.path) : a.name;
-    if (!a.path.empty()) r.bundlePath = a.path;
+    const std::string program = a.windowClass.empty() ? a.executable : a.windowClass;
+    r.localizedName = !a.name.empty() ? a.name : !program.empty() ? program : stem(a.path);
+    if (!program.empty())
+      r.programName = program;
+    else if (!a.path.empty())
+      r.bundlePath = a.path;
     if (!a.bundleIdentifier.empty()) r.bundleIdentifier = a.bundleIdentifier;
     r.hidden = a.hidden;
     return r;

@@ -19,6 +19,7 @@ class FrontWorkspace : public os::Workspace {
  public:
   std::optional<os::RunningApplication> frontmostApplication() override { return std::nullopt; }
   std::vector<os::RunningApplication> runningApplications() override { return {}; }
+  std::vector<os::InstalledApplication> installedApplications() override { return {}; }
   bool hide(int) override { return false; }
   bool launchApplication(const std::string&) override { return false; }
   bool openUrl(const std::string&) override { return false; }

@@ -1,11 +1,12 @@
 // The allowed-address matcher against a reference written from its contract. Input: the list
 // entry, a line feed, the browser's address.
+#include "app/shared/url_matching.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/shared/url_matching.h"
 #include "platform/os/files.h"
 #include "tests/fuzz/fuzz_host.h"
 
@@ -68,12 +69,21 @@ bool referenceMatch(std::string_view textUtf8, std::string_view patternUtf8) {
   return matches[pattern.size()];
 }
 
+std::string lowerAscii(std::string_view s) {
+  std::string out;
+  for (char c : s) out += c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+  return out;
+}
+
 // The entry rules of urlValidation::isUrlValid, in their order.
-bool referenceIsUrlValid(std::string_view url, std::string entry, std::string_view domain) {
-  if (entry.find("http") != std::string::npos) entry = app::getDomainFromUrl(entry);
+bool referenceIsUrlValid(std::string_view url, std::string entry, std::string_view domainAsGiven) {
+  if (lowerAscii(entry).find("http") != std::string::npos) entry = app::getDomainFromUrl(entry);
   if (entry.find("file://") != std::string::npos) {
     return url.find("://") != std::string_view::npos && referenceMatch(url, entry);
   }
+  // Host names compare without regard to ASCII case.
+  entry = lowerAscii(entry);
+  const std::string domain = lowerAscii(domainAsGiven);
   if (entry.find('*') != std::string::npos) return referenceMatch(domain, entry);
   // "Occurs in": for well-formed text without '?' that is a plain substring.
   if (entry.find('?') == std::string::npos && os::isValidUtf8(entry) && os::isValidUtf8(domain)) {
@@ -99,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (checked) fuzz::require(matched == referenceMatch(url, entry), "wildcard agrees with the reference");
 
   const std::string domain = app::getDomainFromUrl(url);
+  fuzz::require(domain == lowerAscii(domain), "a domain is lower-cased");
   const bool valid = app::urlValidation{}.isUrlValid(url, entry, domain);
   if (checked) {
     fuzz::require(valid == referenceIsUrlValid(url, std::string(entry), domain),

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -59,35 +60,17 @@ TEST_F(DesktopEntriesTest, EntriesAreReadInFolderOrderTheFirstOfAnIdWinning) {
 }
 
 TEST_F(DesktopEntriesTest, ANewEntryIsSeenAtTheNextLookup) {
-  EXPECT_FALSE(entries.find("newcomer"));
+  auto ids = [&] {
+    std::vector<std::string> out;
+    for (const DesktopEntry& e : entries.all()) out.push_back(e.id);
+    return out;
+  };
+  EXPECT_EQ(ids().size(), 3u);
   entry("data", "newcomer", "Name=Newcomer\nExec=newcomer\n");
   entry("system", "vendor2/tool", "Name=Tool\nExec=tool\n");  // in a new subfolder
-  EXPECT_TRUE(entries.find("newcomer"));
-  EXPECT_TRUE(entries.find("Tool"));
-}
-
-TEST_F(DesktopEntriesTest, LaunchNamesFindAnEntryByKeyThenByName) {
-  struct Case {
-    std::string name, id;  // "" none
-  };
-  const Case cases[] = {
-      {"org.example.editor", "org.example.Editor.desktop"},
-      {"Firefox-ESR.desktop", "Firefox-ESR.desktop"},
-      {"firefox-esr", "Firefox-ESR.desktop"},
-      {"chat", "vendor-chat.desktop"},  // the file name's key
-      {"vendor-chat", "vendor-chat.desktop"},
-      {"text EDITOR", "org.example.Editor.desktop"},
-      {"FIREFOX esr", "Firefox-ESR.desktop"},
-      {"System Editor", ""},  // shadowed by the user's entry of the same id
-      {"Ghost", ""},
-      {"Folder", ""},
-      {"gedit", ""},  // a program is not an application's name
-      {"", ""},
-  };
-  for (const Case& c : cases) {
-    std::optional<DesktopEntry> found = entries.find(c.name);
-    EXPECT_EQ(found ? found->id : "", c.id) << c.name;
-  }
+  const std::vector<std::string> now = ids();
+  EXPECT_NE(std::find(now.begin(), now.end(), "newcomer.desktop"), now.end());
+  EXPECT_NE(std::find(now.begin(), now.end(), "vendor2-tool.desktop"), now.end());
 }
 
 TEST_F(DesktopEntriesTest, WindowsAreMatchedByClassThenByExecutable) {

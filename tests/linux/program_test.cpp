@@ -15,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -27,6 +28,7 @@
 #include "platform/os/files.h"
 #include "platform/os/value.h"
 #include "tests/linux/bridge_test_support.h"
+#include "tests/linux/child_process.h"
 #include "tests/linux/linux_test_env.h"
 #include "tests/linux/x_server.h"
 
@@ -181,11 +183,12 @@ class ProgramTest : public ::testing::Test {
     return text;
   }
   // A day that began `began` seconds ago and shuts off `shutsOffIn` seconds from now, the morning
-  // routine (one 3-second habit) last shown `shownAgo` seconds ago, no evening routine, no breaks,
-  // no offers on top of the screens.
-  void storeDay(time_t began, time_t shutsOffIn, time_t shownAgo) {
-    const std::string settings =
-        R"({"morningHabits": [{"name": "Water", "durationSeconds": 3, "videoUrl": []}], "eveningHabits": [],
+  // routine (one 3-second habit, or `morningHabits`) last shown `shownAgo` seconds ago, no evening
+  // routine, no breaks, no offers on top of the screens.
+  void storeDay(
+      time_t began, time_t shutsOffIn, time_t shownAgo,
+      const std::string& morningHabits = R"([{"name": "Water", "durationSeconds": 3, "videoUrl": []}])") {
+    const std::string settings = R"({"morningHabits": )" + morningHabits + R"(, "eveningHabits": [],
             "breakActivities": [], "breakAfterMinutes": 600, "startTime": ")" +
         clockIn(-began) + R"(", "shutOffTime": ")" + clockIn(shutsOffIn) + R"("})";
     const double shown = double(time(nullptr) - shownAgo);
@@ -367,6 +370,45 @@ TEST_F(CoveringScreenTest, AHabitsEndTakesTheKeyboardBackFromTheApplicationInFro
   const xcb_window_t other = anotherApplicationInFront();
   ASSERT_TRUE(inFrontWithTheKeyboard(routine)) << "after the habit's end";
   typeTheWayOut(program, other);
+}
+
+// A habit done in the person's own applications names one by its Name: the program launches it
+// from its desktop entry, and a real client's window that no entry knows and that names no pid
+// comes to the front and is hidden (no window manager runs: unmapped).
+TEST_F(CoveringScreenTest, AWindowWithoutADesktopEntryIsHiddenWhileAHabitRunsInTheApplications) {
+  const std::string launched = env.path("launched");
+  const std::string recorder = env.path("recorder.sh");
+  {
+    std::ofstream(recorder) << "#!/bin/sh\ntouch '" << launched << "'\n";
+    fs::permissions(recorder, fs::perms::owner_all);
+    fs::create_directories(env.path("data/applications"));
+    std::ofstream(env.path("data/applications/org.quorvel.Recorder.desktop"))
+        << "[Desktop Entry]\nType=Application\nName=Habit Recorder\nExec=" << recorder << "\n";
+  }
+  storeDay(60, 3600, 86400,
+           R"([{"name": "Write", "durationSeconds": 60, "videoUrl": [], "allowApps": ["habit recorder"]}])");
+  Program program(onDisplay(), env.path("habit"));
+  ASSERT_TRUE(program.started()) << QUORVEL_BINARY;
+  ASSERT_TRUE(testing::eventually([&] { return x.topWindow() != XCB_WINDOW_NONE; }, 20))
+      << "the morning list did not come up: " << program.errors();
+  ASSERT_TRUE(inFrontWithTheKeyboard(x.topWindow()));
+  // Return starts the habit once the list's 30-second reflection is over.
+  sleep(31);
+  x.type(XK_Return);
+  ASSERT_TRUE(testing::eventually([&] { return fs::exists(launched); }))
+      << "the habit's application was not launched: " << program.errors();
+
+  env.set("DISPLAY", x.display());
+  testing::ChildProcess stray({"xmessage", "-name", "stray", "no entry"}, env.path("xmessage.log"));
+  ASSERT_TRUE(stray.started()) << "cannot start xmessage (package x11-utils)";
+  xcb_window_t window = XCB_WINDOW_NONE;
+  ASSERT_TRUE(testing::eventually([&] {
+    return (window = x.mappedWindowOfClass("Xmessage")) != XCB_WINDOW_NONE;
+  })) << "xmessage put up no window";
+  x.focus(window);
+  EXPECT_TRUE(testing::eventually([&] { return !x.isMapped(window); }))
+      << "the window without an entry stayed: " << program.errors();
+  EXPECT_FALSE(program.wait(0)) << program.errors();
 }
 
 TEST_F(ProgramTest, ARelaunchedInstanceWaitsForTheOneItReplaces) {

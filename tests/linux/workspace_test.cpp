@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/focus/app_blocking.h"
+#include "app/shared/application_names.h"
 #include "platform/linux/linux_host.h"
 #include "platform/os/notifications.h"
 #include "platform/os/runloop.h"
@@ -31,6 +33,15 @@ namespace fs = std::filesystem;
 class Sleeper : public testing::ChildProcess {
  public:
   Sleeper() : ChildProcess({"sleep", "600"}, "/dev/null") {}
+};
+
+// The executor host with the program's bundle, which the blocking rules ask for.
+class BundleHost : public linuxtest::ExecutorHost {
+ public:
+  const os::Bundle& bundle() const override { return bundle_; }
+
+ private:
+  os::Bundle bundle_{"app.quorvel.Quorvel", "Quorvel"};
 };
 
 class WorkspaceTest : public ::testing::Test {
@@ -78,7 +89,7 @@ class WorkspaceTest : public ::testing::Test {
   }
 
   testing::TempEnv env;
-  linuxtest::ExecutorHost host_;
+  BundleHost host_;
   os::NotificationCenter center;
   os::Bundle bundle;
 };
@@ -141,6 +152,16 @@ class X11WorkspaceTest : public WorkspaceTest {
   }
   void sync() { free(xcb_get_input_focus_reply(c(), xcb_get_input_focus(c()), nullptr)); }
   xcb_connection_t* c() { return x.connection(); }
+  // The window of WM_CLASS class `className` that another client maps within a few seconds.
+  xcb_window_t mappedWindowOfClass(const std::string& className) {
+    xcb_window_t found = XCB_WINDOW_NONE;
+    testing::eventually([&] { return (found = x.mappedWindowOfClass(className)) != XCB_WINDOW_NONE; });
+    return found;
+  }
+  // A real X client that names no _NET_WM_PID and that no desktop entry knows.
+  testing::ChildProcess xmessage() {
+    return testing::ChildProcess({"xmessage", "-name", "stray", "no entry"}, env.path("xmessage.log"));
+  }
 
   testing::XServer x;
   Sleeper a, b;
@@ -157,7 +178,10 @@ TEST_F(X11WorkspaceTest, TheFrontApplicationIsTheFocusedWindowsEntryUnlessTheWin
   workspace.start();
   const xcb_window_t probe = window(a.pid(), "probe", "QuorvelProbe");
   const xcb_window_t other = window(b.pid(), "unknown", "Unknown");  // its program is Sleeper's
-  const xcb_window_t stray = window(0, "nothing", "Nothing");
+  testing::ChildProcess stranger = xmessage();
+  ASSERT_TRUE(stranger.started()) << "cannot start xmessage (package x11-utils)";
+  const xcb_window_t stray = mappedWindowOfClass("Xmessage");
+  ASSERT_NE(stray, XCB_WINDOW_NONE) << "xmessage put up no window";
   const std::string probeApp = std::to_string(a.pid()) + " Probe Viewer " + entryPath("org.quorvel.Probe") +
                                " org.quorvel.Probe.desktop";
   const std::string sleeperApp =
@@ -168,8 +192,19 @@ TEST_F(X11WorkspaceTest, TheFrontApplicationIsTheFocusedWindowsEntryUnlessTheWin
   EXPECT_EQ(described(workspace.frontmostApplication()), probeApp);
   x.focus(other);
   EXPECT_EQ(described(workspace.frontmostApplication()), sleeperApp);
+  // No pid on the window, no entry for it: the X server names its process, its class names it.
   x.focus(stray);
-  EXPECT_EQ(described(workspace.frontmostApplication()), "0 Nothing - -");
+  EXPECT_EQ(described(workspace.frontmostApplication()), std::to_string(stranger.pid()) + " Xmessage - -");
+  EXPECT_EQ(workspace.frontmostApplication().value_or(os::RunningApplication{}).programName, "Xmessage");
+  // The desktop's own windows (its background, its panels) are no program to judge.
+  const xcb_window_t desk = window(stranger.pid(), "desk", "Desk");
+  setCardinals(desk, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, {atom("_NET_WM_WINDOW_TYPE_DESKTOP")});
+  x.focus(desk);
+  EXPECT_EQ(described(workspace.frontmostApplication()), std::to_string(stranger.pid()) + " Desk - -");
+  EXPECT_FALSE(workspace.frontmostApplication().value_or(os::RunningApplication{}).programName);
+  x.focus(probe);
+  EXPECT_FALSE(workspace.frontmostApplication().value_or(os::RunningApplication{}).programName)
+      << "an application with an entry is named by its entry";
 
   // A window manager's word wins over the focus; its None is no application.
   setCardinals(x.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, {probe});
@@ -214,14 +249,14 @@ TEST_F(X11WorkspaceTest, RunningApplicationsAreTheClientWindowsByProcess) {
   const xcb_window_t probe = window(a.pid(), "probe", "QuorvelProbe");
   const xcb_window_t other = window(b.pid(), "sleeper", "Sleeper");
   window(a.pid(), "probe", "QuorvelProbe");
-  window(0, "nothing", "Nothing");  // no process to group it by
+  window(0, "nothing", "Nothing");  // names no pid: the X server says this process made it
   auto names = [&] {
     std::vector<std::string> out;
     for (const os::RunningApplication& app : workspace.runningApplications())
       out.push_back(app.localizedName + (app.hidden ? " (hidden)" : ""));
     return out;
   };
-  EXPECT_EQ(names(), (std::vector<std::string>{"Probe Viewer", "Sleeper"}));  // bottom to top
+  EXPECT_EQ(names(), (std::vector<std::string>{"Probe Viewer", "Sleeper", "Quorvel"}));  // bottom to top
 
   // A window manager's client list, with Sleeper's one window iconic.
   setCardinals(x.root(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW, {other, probe});
@@ -242,6 +277,39 @@ TEST_F(X11WorkspaceTest, WithoutAWindowManagerHidingUnmapsEveryWindowOfTheProces
   EXPECT_EQ(mapState(other), XCB_MAP_STATE_VIEWABLE);
   EXPECT_FALSE(workspace.hide(a.pid() + 100000));
   EXPECT_FALSE(workspace.hide(0));
+}
+
+// A real client's window that names no pid and matches no entry, in front during a focus block
+// that allows Probe Viewer alone: the block's rule hides it like any other application.
+TEST_F(X11WorkspaceTest, AWindowWithoutAnEntryIsHiddenDuringABlock) {
+  LinuxWorkspace workspace(host_.executor(), center, bundle);
+  workspace.start();
+  testing::ChildProcess stranger = xmessage();
+  ASSERT_TRUE(stranger.started()) << "cannot start xmessage (package x11-utils)";
+  const xcb_window_t stray = mappedWindowOfClass("Xmessage");
+  ASSERT_NE(stray, XCB_WINDOW_NONE) << "xmessage put up no window";
+  const xcb_window_t probe = window(a.pid(), "probe", "QuorvelProbe");
+  const app::Allowances block{.allowAppsPath = {entryPath("org.quorvel.Probe")}};
+
+  x.focus(stray);
+  std::optional<os::RunningApplication> front = workspace.frontmostApplication();
+  ASSERT_TRUE(front);
+  std::optional<std::string> key = app::runningApplicationKey(*front);
+  ASSERT_EQ(key, "xmessage");
+  const app::FrontApplicationDecision decision =
+      app::decideAtActivation(app::BlockingRow::focus, *key, block);
+  EXPECT_TRUE(decision.hide);
+  EXPECT_TRUE(decision.notify);
+  EXPECT_EQ(app::runningApplicationName(*front), "Xmessage");
+  ASSERT_TRUE(workspace.hide(front->pid));
+  EXPECT_TRUE(testing::eventually([&] { return mapState(stray) == XCB_MAP_STATE_UNMAPPED; }));
+
+  // The allowed one stays.
+  x.focus(probe);
+  front = workspace.frontmostApplication();
+  ASSERT_TRUE(front);
+  EXPECT_FALSE(
+      app::decideAtActivation(app::BlockingRow::focus, *app::runningApplicationKey(*front), block).hide);
 }
 
 TEST_F(X11WorkspaceTest, WithAWindowManagerHidingAsksItToIconifyEachWindow) {
@@ -318,29 +386,58 @@ TEST(HostWorkspaceTest, TheRunningInstanceHearsTheFrontApplicationChange) {
   EXPECT_EQ(posted, 1);
 }
 
+// What a habit names is looked up among the entries the workspace lists, by the one rule the
+// blocking rules use too; only such an entry is started.
 TEST_F(WorkspaceTest, ApplicationsAreLaunchedFromTheirDesktopEntryNeverAsACommand) {
   const std::string out = env.path("launched");
   const std::string recorder = script("recorder.sh", "printf '%s\\n' \"$1\" >> '" + out + "'\n");
-  entry("org.quorvel.Recorder", "Name=Habit Recorder\nExec=" + recorder + " launched\n");
+  entry("org.quorvel.Recorder", "Name=Habit Recorder\nExec=" + recorder + " recorder\n");
+  entry("vendor/notes", "Name=Notes\nExec=" + recorder + " notes\n");
   LinuxWorkspace workspace(host_.executor(), center, bundle);
+  const std::vector<os::InstalledApplication> installed = workspace.installedApplications();
 
-  for (const char* name : {"org.quorvel.recorder", "Habit RECORDER", "org.quorvel.Recorder.desktop"}) {
-    const size_t before = lines(out).size();
-    EXPECT_TRUE(workspace.launchApplication(name)) << name;
-    EXPECT_TRUE(testing::eventually([&] { return lines(out).size() == before + 1; })) << name;
+  struct Case {
+    std::string name;
+    std::string launched;  // what the entry's program says; "" nothing is started
+  };
+  const Case cases[] = {
+      {"org.quorvel.recorder", "recorder"},
+      {"ORG.quorvel.Recorder", "recorder"},
+      {"Habit RECORDER", "recorder"},
+      {"org.quorvel.Recorder.DESKTOP", "recorder"},
+      {entryPath("org.quorvel.Recorder"), "recorder"},
+      {env.path("system/applications/org.quorvel.Recorder.desktop"), "recorder"},  // the same key elsewhere
+      {"notes", "notes"},
+      {"vendor-notes", "notes"},  // its id
+      {" Notes ", "notes"},
+      {"Slack", ""},
+      {"/bin/sh -c 'touch " + env.path("touched") + "'", ""},
+      {recorder, ""},
+  };
+  std::vector<std::string> expected;
+  for (const Case& c : cases) {
+    std::optional<os::InstalledApplication> application = app::resolveApplication(c.name, installed);
+    if (c.launched.empty()) {
+      EXPECT_FALSE(application) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(application) << c.name;
+    EXPECT_TRUE(workspace.launchApplication(application->path)) << c.name;
+    expected.push_back(c.launched);
+    EXPECT_TRUE(testing::eventually([&] { return lines(out).size() == expected.size(); })) << c.name;
   }
-  EXPECT_EQ(lines(out), (std::vector<std::string>{"launched", "launched", "launched"}));
+  EXPECT_EQ(lines(out), expected);
 
-  const std::string touched = env.path("touched");
+  // Whatever is not the path of a listed entry is refused, and said.
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(workspace.launchApplication("Slack"));
-  EXPECT_FALSE(workspace.launchApplication("/bin/sh -c 'touch " + touched + "'"));
+  EXPECT_FALSE(workspace.launchApplication("Habit Recorder"));
+  EXPECT_FALSE(workspace.launchApplication("/bin/sh -c 'touch " + env.path("touched") + "'"));
   EXPECT_FALSE(workspace.launchApplication(recorder));
   const std::string said = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("launch: no application is named \"Slack\""), std::string::npos) << said;
+  EXPECT_NE(said.find("launch: \"Habit Recorder\" is no installed application"), std::string::npos) << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 3) << said;
-  EXPECT_FALSE(fs::exists(touched));
-  EXPECT_EQ(lines(out).size(), 3u);
+  EXPECT_FALSE(fs::exists(env.path("touched")));
+  EXPECT_EQ(lines(out).size(), expected.size());
 }
 
 TEST(WebAddressTest, OnlyHttpAndHttpsAddressesAreOpened) {

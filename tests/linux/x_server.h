@@ -135,6 +135,37 @@ class XServer {
     free(tree);
     return top;
   }
+  bool isMapped(xcb_window_t window) {
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
+    const bool mapped = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(a);
+    return mapped;
+  }
+  // A mapped top-level window whose WM_CLASS class is `className`; none: XCB_WINDOW_NONE.
+  xcb_window_t mappedWindowOfClass(const std::string& className) {
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root()), nullptr);
+    if (!tree) return XCB_WINDOW_NONE;
+    xcb_window_t found = XCB_WINDOW_NONE;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && found == XCB_WINDOW_NONE; ++i) {
+      xcb_get_property_reply_t* p = xcb_get_property_reply(
+          connection_,
+          xcb_get_property(connection_, 0, children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
+      if (p && p->format == 8) {
+        const std::string value(static_cast<const char*>(xcb_get_property_value(p)),
+                                static_cast<size_t>(xcb_get_property_value_length(p)));
+        const size_t zero = value.find('\0');
+        if (zero != std::string::npos && value.compare(zero + 1, std::string::npos, className + '\0') == 0 &&
+            isMapped(children[i]))
+          found = children[i];
+      }
+      free(p);
+    }
+    free(tree);
+    return found;
+  }
 
  private:
   void fake(uint8_t type, xcb_keysym_t sym) {

@@ -114,6 +114,10 @@ TEST(ToolMalformed, EveryFaultIsExitTwoNamingWhereItIs) {
        R"(steps[0].statusItem: must be "click")"},
       {R"({"start": "2024-01-01 08:00:00", "steps": [{"machine": {"runningApplications": [{"path": "/A.app"}]}}]})",
        R"(steps[0].machine.runningApplications[0]: "pid" is required)"},
+      {R"({"start": "2024-01-01 08:00:00", "machine": {"installedApplications": [{"path": "/a.desktop"}]}})",
+       R"(machine.installedApplications[0]: "name" is required)"},
+      {R"({"start": "2024-01-01 08:00:00", "machine": {"runningApplications": [{"path": "/a", "pid": 1, "windowClass": 2}]}})",
+       "machine.runningApplications[0].windowClass: must be"},
       {R"({"start": "2024-01-01 08:00:00", "screens": [[0, 0, 1920]]})",
        "screens[0]: must be [x, y, width, height]"},
       {R"({"start": "2024-01-01 08:00:00", "files": {"/etc/passwd": "x"}})",
@@ -251,15 +255,19 @@ TEST(ToolSetup, TheMachineRunsNothingElseUnlessTheScenarioSaysSo) {
   options.beforeLaunch = [&](sim::SimHost& host) { named = host.machine(); };
   ASSERT_EQ(runTool(R"({"start": "2024-01-01 08:00:00",
                     "machine": {"frontApplication": "/Applications/Zoom.app", "microphoneInUse": true,
-                                "runningApplications": [{"name": "Zoom", "path": "/Applications/Zoom.app", "pid": 77}],
+                                "runningApplications": [{"name": "Zoom", "path": "/Applications/Zoom.app", "pid": 77},
+                                                        {"path": "/opt/game/run", "pid": 78, "windowClass": "Game"}],
+                                "installedApplications": [{"name": "Notes", "path": "/a/notes.desktop"}],
                                 "assertions": [{"process": "zoom", "type": "PreventUserIdleDisplaySleep"}],
                                 "browsers": {"Safari": "https://example.com/"}}})",
                     options)
                 .status,
             0);
   EXPECT_EQ(named.frontApplication, "/Applications/Zoom.app");
-  ASSERT_EQ(named.runningApplications.size(), 1u);
+  ASSERT_EQ(named.runningApplications.size(), 2u);
   EXPECT_EQ(named.runningApplications[0].pid, 77);
+  EXPECT_EQ(named.runningApplications[1].windowClass, "Game");
+  EXPECT_EQ(named.installedApplications, (std::vector<os::InstalledApplication>{{"/a/notes.desktop", "Notes"}}));
   EXPECT_TRUE(named.microphoneInUse);
   ASSERT_EQ(named.assertions.size(), 1u);
   EXPECT_EQ(named.browsers.at("Safari"), "https://example.com/");

@@ -40,6 +40,7 @@ struct FakeHost::Services {
     explicit FakeWorkspace(FakeHost& h) : host(h) {}
     std::optional<os::RunningApplication> frontmostApplication() override { return std::nullopt; }
     std::vector<os::RunningApplication> runningApplications() override { return {}; }
+    std::vector<os::InstalledApplication> installedApplications() override { return {}; }
     bool hide(int) override { return false; }
     bool launchApplication(const std::string&) override { return false; }
     bool openUrl(const std::string&) override { return false; }

@@ -40,6 +40,7 @@ std::string wallText(os::Date d, const std::string& zone) {
 // The keys a patch names, but for the screens and the front application.
 void applyPatch(const MachinePatch& patch, sim::Machine& machine) {
   if (patch.runningApplications) machine.runningApplications = *patch.runningApplications;
+  if (patch.installedApplications) machine.installedApplications = *patch.installedApplications;
   if (patch.microphoneInUse) machine.microphoneInUse = *patch.microphoneInUse;
   if (patch.cameraInUse) machine.cameraInUse = *patch.cameraInUse;
   if (patch.assertions) machine.assertions = *patch.assertions;
@@ -105,6 +106,7 @@ bool Runner::prepare(std::string* error) {
   sim::Machine machine = host_->machine();
   machine.frontApplication.clear();
   machine.runningApplications.clear();
+  machine.installedApplications.clear();
   machine.microphoneInUse = false;
   machine.cameraInUse = false;
   machine.assertions.clear();

@@ -114,12 +114,12 @@ MachinePatch machine(const json& j, const std::string& path, bool withScreens) {
   object(j, path);
   if (withScreens) {
     onlyKeys(j, path,
-             {"frontApplication", "runningApplications", "microphoneInUse", "cameraInUse", "assertions",
-              "browsers", "screens"});
+             {"frontApplication", "runningApplications", "installedApplications", "microphoneInUse",
+              "cameraInUse", "assertions", "browsers", "screens"});
   } else {
     onlyKeys(j, path,
-             {"frontApplication", "runningApplications", "microphoneInUse", "cameraInUse", "assertions",
-              "browsers"});
+             {"frontApplication", "runningApplications", "installedApplications", "microphoneInUse",
+              "cameraInUse", "assertions", "browsers"});
   }
   MachinePatch m;
   if (const json* v = find(j, "screens")) m.screens = screens(*v, member(path, "screens"));
@@ -132,16 +132,31 @@ MachinePatch machine(const json& j, const std::string& path, bool withScreens) {
     for (std::size_t i = 0; i < v->size(); ++i) {
       std::string ip = item(p, i);
       const json& a = object((*v)[i], ip);
-      onlyKeys(a, ip, {"name", "path", "pid", "bundleIdentifier"});
+      onlyKeys(a, ip, {"name", "path", "pid", "bundleIdentifier", "windowClass", "executable"});
       sim::MachineApplication app;
       app.path = text(required(a, ip, "path"), member(ip, "path"));
       if (const json* n = find(a, "name")) app.name = text(*n, member(ip, "name"));
       app.pid = static_cast<int>(integer(required(a, ip, "pid"), member(ip, "pid"), 1, 99999999));
       if (const json* b = find(a, "bundleIdentifier"))
         app.bundleIdentifier = text(*b, member(ip, "bundleIdentifier"));
+      if (const json* c = find(a, "windowClass")) app.windowClass = text(*c, member(ip, "windowClass"));
+      if (const json* e = find(a, "executable")) app.executable = text(*e, member(ip, "executable"));
       apps.push_back(std::move(app));
     }
     m.runningApplications = std::move(apps);
+  }
+  if (const json* v = find(j, "installedApplications")) {
+    std::string p = member(path, "installedApplications");
+    array(*v, p);
+    std::vector<os::InstalledApplication> apps;
+    for (std::size_t i = 0; i < v->size(); ++i) {
+      std::string ip = item(p, i);
+      const json& a = object((*v)[i], ip);
+      onlyKeys(a, ip, {"name", "path"});
+      apps.push_back({text(required(a, ip, "path"), member(ip, "path")),
+                      text(required(a, ip, "name"), member(ip, "name"))});
+    }
+    m.installedApplications = std::move(apps);
   }
   if (const json* v = find(j, "microphoneInUse"))
     m.microphoneInUse = boolean(*v, member(path, "microphoneInUse"));

@@ -27,6 +27,7 @@ struct MachinePatch {
   std::optional<std::vector<ui::Rect>> screens;
   std::optional<std::string> frontApplication;
   std::optional<std::vector<sim::MachineApplication>> runningApplications;
+  std::optional<std::vector<os::InstalledApplication>> installedApplications;
   std::optional<bool> microphoneInUse;
   std::optional<bool> cameraInUse;
   std::optional<std::vector<sim::MachineAssertion>> assertions;

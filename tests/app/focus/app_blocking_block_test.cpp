@@ -175,8 +175,8 @@ TEST_F(AppBlockingBlockTest, AnActivityInsideABlockIsHeldToBothRules) {
     app::currentAction = app::ACTION::_RUNNING_;
   });
   std::vector<std::string> launched;
-  for (const auto& e : h->platformOperations("launchApplication")) launched.push_back(e["name"]);
-  EXPECT_EQ(launched, (std::vector<std::string>{"org.gimp.gimp", "Firefox-ESR", "org.gimp.gimp"}));
+  for (const auto& e : h->platformOperations("launchApplication")) launched.push_back(e["path"]);
+  EXPECT_EQ(launched, (std::vector<std::string>{kGimp, kFirefox, kGimp}));
   EXPECT_TRUE(h->platformOperations("openUrl").empty()) << "only the first address, and only http or https";
   EXPECT_EQ(count("not opening the allowed address - mailto:someone@example.com"), 1);
 
@@ -201,6 +201,105 @@ TEST_F(AppBlockingBlockTest, AnActivityInsideABlockIsHeldToBothRules) {
   onMain([] { app::currentAction = app::ACTION::_FINISHED_; });
   h->advance(1.0);
   EXPECT_EQ(timers(app::kActivityAllowedAppTimerLabel), 0u);
+}
+
+// Windows that match no desktop entry: judged by their window class, else their program.
+constexpr const char* kGame = "/opt/game/game.x86_64";
+constexpr const char* kTool = "/home/user/bin/tool";
+
+class WindowsWithoutEntries : public AppBlockingBlockTest {
+ protected:
+  void startWithStrangers() {
+    start();
+    sim::Machine m = h->machine();
+    // Each before an application that every test here allows, which a hide hands the front to.
+    auto& apps = m.runningApplications;
+    apps.insert(apps.begin() + 2, sim::MachineApplication{.name = "Game",
+                                                          .path = kGame,
+                                                          .pid = 305,
+                                                          .windowClass = "steam_app_42",
+                                                          .executable = "game.x86_64"});
+    apps.insert(apps.end() - 1, sim::MachineApplication{.path = kTool, .pid = 306, .executable = "tool"});
+    h->setMachine(m);
+    h->advance(0.001);
+  }
+  void startActivity(std::vector<std::string> allowApps) {
+    onMain([allowApps] {
+      app::breakActivity a;
+      a.name = "Play";
+      a.openSpecificApps = true;
+      a.allowApps = allowApps;
+      app::currentState = app::CURRENTSTATE::_ACTIVITY_;
+      app::currentActivityPlaying = a;
+      app::appdelegate()->startTimerActivitiesAllowedApp();
+      app::currentAction = app::ACTION::_RUNNING_;
+    });
+  }
+};
+
+TEST_F(WindowsWithoutEntries, AreHiddenDuringABlockAndNotifiedByTheirName) {
+  startWithStrangers();
+  startBlock();
+  bringToFront(kGame);
+  bringToFront(kTool);
+  EXPECT_EQ(hiddenPids(), (std::vector<int>{305, 306}));
+  EXPECT_EQ(titles(), (std::vector<std::string>{"steam_app_42 isn't allowed in the Writing focus mode.",
+                                                "tool isn't allowed in the Writing focus mode."}));
+}
+
+TEST_F(WindowsWithoutEntries, AreAllowedInAHabitOrActivityByTheirClassOrProgramName) {
+  startWithStrangers();
+  startActivity({"Text Editor", "Steam_App_42"});
+  bringToFront(kGame);
+  EXPECT_TRUE(hiddenPids().empty());
+  bringToFront(kTool);
+  EXPECT_EQ(hiddenPids(), std::vector<int>{306});
+  h->advance(1.0);
+  onMain([] { app::currentAction = app::ACTION::_FINISHED_; });
+
+  startActivity({"Text Editor", "TOOL"});
+  bringToFront(kTool);
+  bringToFront(kGame);
+  EXPECT_EQ(hiddenPids(), (std::vector<int>{306, 305}));
+}
+
+// Whatever form of an entry the launcher opens, the rules let that application stay in front and
+// hide the others.
+TEST_F(AppBlockingBlockTest, EveryFormOfAnEntryLaunchesAndAllowsTheSameApplication) {
+  start();
+  const char* forms[] = {"org.gnome.TextEditor",
+                         "ORG.GNOME.TEXTEDITOR",
+                         "Text Editor",
+                         "text EDITOR",
+                         "org.gnome.TextEditor.desktop",
+                         "org.gnome.texteditor.DESKTOP",
+                         kEditor,
+                         "/home/user/.local/share/applications/org.gnome.TextEditor.desktop",
+                         "  Text Editor "};
+  for (const char* form : forms) {
+    SCOPED_TRACE(form);
+    h->host().clearEvents();
+    onMain([form] {
+      app::habit write;
+      write.name = "Write";
+      write.openSpecificApps = true;
+      write.allowApps = std::vector<std::string>{form};
+      app::currentState = app::CURRENTSTATE::_MORNING_HABIT_;
+      app::currentHabitPlaying = write;
+      EXPECT_TRUE(app::appdelegate()->startTimerActivitiesAllowedApp());
+      app::currentAction = app::ACTION::_RUNNING_;
+    });
+    std::vector<std::string> launched;
+    for (const auto& e : h->platformOperations("launchApplication")) launched.push_back(e["path"]);
+    EXPECT_EQ(launched, (std::vector<std::string>{kEditor, kEditor}));
+    bringToFront(kEditor);
+    h->advance(1.0);
+    EXPECT_TRUE(hiddenPids().empty());
+    bringToFront(kGimp);
+    EXPECT_EQ(hiddenPids(), std::vector<int>{302});
+    onMain([] { app::currentAction = app::ACTION::_FINISHED_; });
+    h->advance(1.0);
+  }
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST_F(AppBlockingTest, EachRowDecidesWhatTheFrontApplicationGets) {
       {"habit: the focus type's list does not count", BlockingRow::habit, "org.gnome.texteditor",
        app::Allowances{false, {"/usr/share/applications/org.gnome.TextEditor.desktop"}, {}}, hidden},
       {"habit: even when the focus type allows all", BlockingRow::habit, "gimp", allowAll, hidden},
-      {"activity: an entry with its extension or a path", BlockingRow::activity, "gimp", entryWithPath, hidden},
+      {"activity: an entry with its extension or a path", BlockingRow::activity, "gimp", entryWithPath, stays},
       {"activity: allowed", BlockingRow::activity, "chromium", writing, routineSites},
       // Nothing running.
       {"none: a browser", BlockingRow::none, "firefox-esr", nothingElse, alwaysBlocked},

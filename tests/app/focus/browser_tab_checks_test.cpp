@@ -16,9 +16,8 @@
 namespace app {
 namespace {
 
-const std::vector<std::string> kDefaultAllowed = {"qvrl-focus.html", "quorvel.app", "devtools://",
-                                                  "chrome-extension://", "view-source:"};
 const std::string kPage = "file:///home/u/.local/share/app.quorvel.Quorvel/qvrl-focus.html";
+const AlwaysAllowedPages kDefaultAllowed = {kPage, "quorvel.app"};
 
 // The block page's query as the page reads it: keys in order, each value decoded.
 std::vector<std::pair<std::string, std::string>> queryOf(const std::string& address) {
@@ -93,7 +92,7 @@ TEST(BrowserOwnPages, AreEachBrowsersInternalSchemesAtTheStart) {
 
 struct TabCase {
   const char* browser;
-  const char* url;
+  std::string url;
   std::vector<std::string> list;
   bool leaves;
 };
@@ -109,9 +108,19 @@ TEST(AlwaysBlockedCheck, SendsAwayOnlyMatchesOutsideTheBrowsersOwnPagesAndTheBlo
       {"firefox", "https://wikipedia.org/", {"*.wikipedia.org"}, false},
       {"firefox", "https://reddit.com/", {"reddi?.com"}, true},
       {"firefox", "https://redditt.com/", {"reddi?.com"}, false},
-      // Capitals count, in the entry and in the host as the browser reports it.
-      {"firefox", "https://youtube.com/", {"YouTube.com"}, false},
-      {"firefox", "https://YouTube.com/", {"youtube.com"}, false},
+      // Host names compare without regard to case, in the entry and as the browser reports them.
+      {"firefox", "https://youtube.com/", {"YouTube.com"}, true},
+      {"firefox", "https://YouTube.com/", {"youtube.com"}, true},
+      {"firefox", "https://WWW.YOUTUBE.COM/", {"HTTPS://www.YouTube.com/"}, true},
+      {"firefox", "https://m.youtube.com/", {"*.YouTube.com"}, true},
+      // Characters the browser leaves as they are beyond the host do not hide the host.
+      {"firefox", "https://www.youtube.com/results?search_query=a|b", {"youtube.com"}, true},
+      {"firefox", "https://www.youtube.com/x?f[tag]=1#a|b]", {"youtube.com"}, true},
+      {"firefox", "https://www.youtube.com/100%", {"youtube.com"}, true},
+      // Reader View is judged by the page it shows.
+      {"firefox", "about:reader?url=https%3A%2F%2Fwww.youtube.com%2Fwatch%3Fv%3D1", {"youtube.com"}, true},
+      {"firefox", "about:reader?url=https%3A%2F%2Fexample.com%2F", {"youtube.com"}, false},
+      {"firefox", "about:reader?url=about%3Areader%3Furl%3Dhttps%253A%252F%252Fyoutube.com", {"youtube.com"}, true},
       // A port is no part of the domain: an entry with one never matches, a full address's is dropped.
       {"chromium", "http://localhost:8080/", {"localhost"}, true},
       {"chromium", "http://localhost:8080/", {"localhost:8080"}, false},
@@ -126,9 +135,17 @@ TEST(AlwaysBlockedCheck, SendsAwayOnlyMatchesOutsideTheBrowsersOwnPagesAndTheBlo
       // The developer tools and source views are not exempt here.
       {"chromium", "devtools://devtools/bundled/inspector.html", {""}, true},
       {"firefox", "view-source:https://youtube.com/", {"*"}, true},
-      // The block page itself is never sent away again.
+      // The block page itself is never sent away again; an address that merely holds its address
+      // is no block page.
       {"firefox", "file:///home/u/.local/share/app.quorvel.Quorvel/qvrl-focus.html?old_url=a", {""}, false},
+      {"firefox", "file:///home/u/.local/share/app.quorvel.Quorvel/qvrl-focus.html", {""}, false},
+      {"firefox", "file:///home/u/.local/share/app.quorvel.Quorvel/qvrl-focus.html#top", {""}, false},
       {"firefox", "file:///home/u/other.html", {""}, true},
+      {"firefox", "file:///home/u/.local/share/app.quorvel.Quorvel/qvrl-focus.html2", {""}, true},
+      {"firefox", "https://www.youtube.com/watch?v=1#file:///home/u/.local/share/app.quorvel.Quorvel/qvrl-focus.html",
+       {"youtube.com"}, true},
+      {"firefox", "https://www.youtube.com/?next=file:///home/u/.local/share/app.quorvel.Quorvel/qvrl-focus.html",
+       {"youtube.com"}, true},
   };
   for (const TabCase& c : cases)
     EXPECT_EQ(mustLeaveBlockedSites(c.browser, c.url, c.list, kPage), c.leaves) << c.browser << " " << c.url;
@@ -142,7 +159,12 @@ TEST(AllowedSitesCheck, KeepsMatchesTheAlwaysAllowedAndTheBrowsersOwnPages) {
       {"firefox", "https://de.wikipedia.org/wiki/Y", two, false},
       {"firefox", "https://wikipedia.org/", two, true},
       {"firefox", "https://news.example.com/?a=1&b=2", two, true},
-      {"firefox", "https://GitHub.com/", two, true},
+      {"firefox", "https://GitHub.com/", two, false},
+      {"firefox", "https://github.com/", {"GitHub.com"}, false},
+      {"firefox", "https://DE.Wikipedia.org/", two, false},
+      {"firefox", "https://github.com/search?q=a|b&f[lang]=c", two, false},
+      {"firefox", "https://github.com/#a|b", two, false},
+      {"firefox", "https://news.example.com/?q=[x]|y", two, true},
       {"chromium", "http://github.com:8443/", two, false},
       {"chromium", "http://localhost:5173/", {"localhost:5173"}, true},
       {"chromium", "http://localhost:5173/", {"http://localhost:5173/"}, false},
@@ -153,15 +175,46 @@ TEST(AllowedSitesCheck, KeepsMatchesTheAlwaysAllowedAndTheBrowsersOwnPages) {
       {"chromium", "chrome-extension://id/popup.html", {}, false},
       {"chromium", "devtools://devtools/inspector.html", {}, false},
       {"chromium", "view-source:https://example.com/", {}, false},
+      {"chromium", "VIEW-SOURCE:https://example.com/", {}, false},
       {"firefox", "about:addons", {}, false},
       {"firefox", "moz-extension://uuid/qvrl-focus.html?old_url=x", {}, false},
-      {"firefox", "file:///tmp/qvrl-focus.html?old_url=x", {}, false},
+      {"firefox", kPage + "?old_url=x&block_type=", {}, false},
       {"firefox", "https://quorvel.app/help", {}, false},
+      {"firefox", "https://www.quorvel.app/", {}, false},
+      {"firefox", "https://docs.Quorvel.app/", {}, false},
+      // Exempt are those pages themselves, never an address that merely holds their text.
+      {"firefox", "https://news.example.com/story#qvrl-focus.html", {}, true},
+      {"firefox", "file:///tmp/qvrl-focus.html?old_url=x", {}, true},
+      {"firefox", kPage + ".evil.html", {}, true},
+      {"chromium", "https://news.example.com/?next=chrome-extension://id/x", {}, true},
+      {"chromium", "https://news.example.com/view-source:x", {}, true},
+      {"chromium", "https://news.example.com/#devtools://x", {}, true},
+      {"firefox", "https://news.example.com/quorvel.app", {}, true},
+      {"firefox", "https://quorvel.app.example.com/", {}, true},
+      {"firefox", "https://myquorvel.app/", {}, true},
+      {"firefox", "https://news.example.com/?u=https://quorvel.app/", {}, true},
+      // Reader View is judged by the page it shows; the browser's other pages stay exempt.
+      {"firefox", "about:reader?url=https%3A%2F%2Fnews.example.com%2Fstory", two, true},
+      {"firefox", "about:reader?url=https%3A%2F%2Fgithub.com%2Forg%2Frepo", two, false},
+      {"firefox", "About:Reader?url=https%3A%2F%2Fnews.example.com%2F", two, true},
+      {"firefox", "about:reader?x=1&url=https%3A%2F%2Fnews.example.com%2F#top", two, true},
+      {"firefox", "about:reader", two, true},
+      {"firefox", "about:reader?url=%ZZ", two, true},
+      {"firefox", "about:readerx", two, false},
+      {"firefox", "about:reader?url=https%3A%2F%2Fquorvel.app%2F", {}, false},
       {"firefox", "file:///tmp/notes.html", {"file:///tmp/*.html"}, false},
       {"firefox", "file:///home/notes.html", {"file:///tmp/*.html"}, true},
   };
   for (const TabCase& c : cases)
     EXPECT_EQ(mustLeaveAllowedSites(c.browser, c.url, c.list, kDefaultAllowed), c.leaves) << c.browser << " " << c.url;
+}
+
+TEST(OwnSite, IsTheSitesHostInSmallLettersWithoutItsWww) {
+  EXPECT_EQ(ownSiteHost("https://www.Quorvel.app/help"), "quorvel.app");
+  EXPECT_EQ(ownSiteHost("https://quorvel.app"), "quorvel.app");
+  EXPECT_EQ(ownSiteHost("not an address"), "");
+  const AlwaysAllowedPages noSite = {kPage, ownSiteHost("")};
+  EXPECT_TRUE(mustLeaveAllowedSites("firefox", "https://example.com/", {}, noSite)) << "no site exempts none";
 }
 
 TEST(RoutineSites, FollowTheBlockingWindowsStateAndItsRecord) {

@@ -43,8 +43,21 @@ app::breakActivity plainActivity(const char* name, int64_t seconds) {
   return a;
 }
 
+constexpr const char* kNotes = "/usr/share/applications/org.gnome.Notes.desktop";
+constexpr const char* kCalendar = "/usr/share/applications/org.gnome.Calendar.desktop";
+
 class TimerScreenTest : public support::DayOfUseTest {
  protected:
+  void installNotesAndCalendar() {
+    sim::Machine m = h->machine();
+    m.installedApplications = {{kNotes, "Notes"}, {kCalendar, "Calendar"}};
+    h->setMachine(m);
+  }
+  std::vector<std::string> launched() const {
+    std::vector<std::string> out;
+    for (const auto& e : h->platformOperations("launchApplication")) out.push_back(e["path"]);
+    return out;
+  }
   // 08:00 on a working day whose morning routine is done: nothing shows yet.
   void start(std::vector<ui::Rect> screens = {ui::Rect(0, 0, 1920, 1080)}) {
     support::HarnessOptions o;
@@ -395,6 +408,7 @@ TEST_F(TimerScreenTest, ApplicationModeHidesTheWindowAndStartsTheAllowedApplicat
   ASSERT_TRUE(blockingWindowVisible());
   ASSERT_FALSE(app::arrWindows.empty());
 
+  installNotesAndCalendar();
   app::habit writing = plainHabit("Writing", 5);
   writing.openSpecificApps = true;
   writing.allowApps = std::vector<std::string>{"Notes", "Calendar"};
@@ -403,9 +417,7 @@ TEST_F(TimerScreenTest, ApplicationModeHidesTheWindowAndStartsTheAllowedApplicat
   EXPECT_FALSE(blockingWindowVisible());
   EXPECT_TRUE(app::arrWindows.empty());
   EXPECT_EQ(app::currentHabitPlaying, std::optional<app::habit>(writing));
-  std::vector<std::string> launched;
-  for (const auto& e : h->platformOperations("launchApplication")) launched.push_back(e["name"]);
-  EXPECT_EQ(launched, (std::vector<std::string>{"Notes", "Calendar", "Notes"}));
+  EXPECT_EQ(launched(), (std::vector<std::string>{kNotes, kCalendar, kNotes}));
   ASSERT_EQ(ops("openUrl"), 1u);
   EXPECT_EQ(h->platformOperations("openUrl")[0]["url"], "https://docs.example.com");
   // The screen is set all the same, on the invisible window.
@@ -413,10 +425,10 @@ TEST_F(TimerScreenTest, ApplicationModeHidesTheWindowAndStartsTheAllowedApplicat
 
   // A disallowed front application is hidden by the next check; an allowed one stays.
   sim::Machine m = h->machine();
-  m.runningApplications.push_back({"Notes", "/Applications/Notes.app", 301, "com.apple.Notes"});
+  m.runningApplications.push_back({"Notes", kNotes, 301, "org.gnome.Notes"});
   m.runningApplications.push_back({"Games", "/Applications/Games.app", 302, "com.example.games"});
   h->setMachine(m);
-  h->setFrontApplication("/Applications/Notes.app");
+  h->setFrontApplication(kNotes);
   h->advance(1);
   EXPECT_EQ(ops("hide"), 0u);
   h->setFrontApplication("/Applications/Games.app");
@@ -434,6 +446,48 @@ TEST_F(TimerScreenTest, ApplicationModeHidesTheWindowAndStartsTheAllowedApplicat
   startHabit(plainHabit("Water", 5));
   EXPECT_EQ(app::currentHabitPlaying, std::nullopt);
   EXPECT_TRUE(blockingWindowVisible());
+}
+
+// With none of its applications installed the habit is timed on the blocking window, as one
+// without the mode, and the log names what could not be opened; one that opens is enough.
+TEST_F(TimerScreenTest, AHabitWhoseApplicationsCannotOpenIsTimedOnTheBlockingWindow) {
+  start();
+  onMain([](app::timerViewcontroller&) { app::mainWindowControllerObj()->showWindow(); });
+  app::habit plan = plainHabit("Plan your day", 5);
+  plan.openSpecificApps = true;
+  plan.allowApps = std::vector<std::string>{"Calendar", "Notes"};
+  plan.allowUrls = std::vector<std::string>{"docs.example.com"};
+  startHabit(plan);
+  EXPECT_TRUE(blockingWindowVisible());
+  EXPECT_EQ(app::currentHabitPlaying, std::nullopt);
+  EXPECT_EQ(label(), "00:05");
+  EXPECT_TRUE(launched().empty());
+  EXPECT_EQ(ops("openUrl"), 0u);
+  EXPECT_EQ(h->host().virtualExecutor().liveTimerCount(app::kActivityAllowedAppTimerLabel), 0u);
+  EXPECT_EQ(
+      count("could not open the allowed application - Calendar (no installed application has that name)"), 1);
+  EXPECT_EQ(
+      count("none of the applications of Plan your day could be opened (Calendar, Notes): it is timed on the "
+            "blocking window"),
+      1);
+  // Nothing is hidden while it counts, and it ends as a timed habit does.
+  sim::Machine m = h->machine();
+  m.runningApplications.push_back({"Games", "/Applications/Games.app", 302, "com.example.games"});
+  h->setMachine(m);
+  h->setFrontApplication("/Applications/Games.app");
+  h->advance(5);
+  EXPECT_EQ(ops("hide"), 0u);
+  EXPECT_EQ(morningOvers(), 1);
+
+  // One of them installed is enough for the mode.
+  m = h->machine();
+  m.installedApplications = {{kNotes, "Notes"}};
+  h->setMachine(m);
+  startHabit(plan);
+  EXPECT_FALSE(blockingWindowVisible());
+  EXPECT_EQ(app::currentHabitPlaying, std::optional<app::habit>(plan));
+  EXPECT_EQ(launched(), (std::vector<std::string>{kNotes}));
+  EXPECT_EQ(ops("openUrl"), 1u);
 }
 
 TEST(ActivityApps, KeysAndAddresses) {

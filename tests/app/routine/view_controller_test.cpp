@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/routine/ViewController.h"
-#include "app/shell/AppDelegate.h"
 #include "app/routine/break_choice.h"
 #include "app/routine/mainWindowController.h"
 #include "app/shared/controllers.h"
@@ -469,22 +468,29 @@ TEST_F(ViewControllerTest, ApplicationModeLaunchesChecksAndEndsWithTheWindowBack
   writing["allowApps"] = json::array({"Notes", "Pages"});
   writing["allowUrls"] = json::array({"example.com/page", "https://other.example"});
   start(settingsWith(json::array({writing})));
+  setMachine([](sim::Machine& m) {
+    m.installedApplications = {{"/usr/share/applications/org.gnome.Notes.desktop", "Notes"},
+                               {"/usr/share/applications/pages.desktop", "Pages"}};
+  });
   onMain([](auto& v) { v.startBreakActivities(); });
   onMain([](auto& v) { v.startCurrentActivity(); });
   ASSERT_EQ(app::currentAction, ACTION::_RUNNING_);
   EXPECT_FALSE(blockingWindowVisible());
   std::vector<std::string> launched;
-  for (const auto& e : h->platformOperations("launchApplication")) launched.push_back(e["name"]);
-  EXPECT_EQ(launched, (std::vector<std::string>{"Notes", "Pages", "Notes"}));
+  for (const auto& e : h->platformOperations("launchApplication")) launched.push_back(e["path"]);
+  EXPECT_EQ(launched, (std::vector<std::string>{"/usr/share/applications/org.gnome.Notes.desktop",
+                                                "/usr/share/applications/pages.desktop",
+                                                "/usr/share/applications/org.gnome.Notes.desktop"}));
   auto opened = h->platformOperations("openUrl");
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0]["url"], "https://example.com/page");
 
   setMachine([](sim::Machine& m) {
     m.runningApplications.push_back({"Games", "/Applications/Games.app", 300, "com.example.games"});
-    m.runningApplications.push_back({"Notes", "/Applications/Notes.app", 301, "com.example.notes"});
+    m.runningApplications.push_back(
+        {"Notes", "/usr/share/applications/org.gnome.Notes.desktop", 301, "org.gnome.Notes"});
   });
-  h->setFrontApplication("/Applications/Notes.app");
+  h->setFrontApplication("/usr/share/applications/org.gnome.Notes.desktop");
   h->advance(1.0);
   EXPECT_TRUE(h->platformOperations("hide").empty());
   // Hidden at once by the activation, not a second later.

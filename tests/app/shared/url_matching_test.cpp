@@ -60,7 +60,14 @@ TEST_F(UrlMatchingTest, DomainIsTheHostWithoutAnyWww) {
       {"https://example.com", "example.com"},
       {"https://mail.www.example.com/", "mail.example.com"},
       {"https://mywww.example.com/", "myexample.com"},  // also inside a label
-      {"https://WWW.example.com/", "WWW.example.com"},  // exact case only
+      {"https://WWW.Example.COM/", "example.com"},  // hosts compare without regard to case
+      {"HTTP://wWw.example.com", "example.com"},
+      // The browser leaves these as they are beyond the host.
+      {"https://example.com/a|b?c[0]=1&d={x}^`\\#e|f]#g", "example.com"},
+      {"https://example.com/100%/%zz", "example.com"},
+      {"https://example.com/caf\xc3\xa9", "example.com"},
+      {"https://[::1]:8080/x|y", "::1"},
+      {"https://exa|mple.com/", ""},  // ... but not in the host
       {"http://user@www.example.com:8080/x", "example.com"},
       {"example.com", ""},  // no scheme: no host
       {"www.example.com/page", ""},
@@ -104,8 +111,16 @@ TEST_F(UrlMatchingTest, EntryMatchesUrl) {
       {"https://example.com/", "exa?ple.com", true, "question mark without star: still a substring"},
       {"https://example.com/page", "example.com/page", false, "path without scheme never matches"},
       {"https://www.example.com/", "www.example.com", false, "www entry without scheme never matches"},
-      {"https://example.com/", "EXAMPLE.COM", false, "letters compared as they are"},
-      {"https://EXAMPLE.com/", "example.com", false, "... both ways"},
+      {"https://example.com/", "EXAMPLE.COM", true, "host names compare without regard to case"},
+      {"https://EXAMPLE.com/", "example.com", true, "... both ways"},
+      {"https://mail.example.com/", "*.Example.com", true, "... with wildcards too"},
+      {"https://www.example.com/", "HTTPS://WWW.Example.com/Path", true, "... and in a full address"},
+      {"https://example.org/", "HTTPS://WWW.Example.com/Path", false, "... which keeps its host"},
+      {"file:///Users/me/Notes.html", "file:///Users/me/notes.html", false, "a file address's case counts"},
+      {"https://example.com/?q=a|b", "example.com", true, "| beyond the host"},
+      {"https://example.com/x[1]", "https://example.com/x[1]", true, "[ ] in the entry and the address"},
+      {"https://example.org/?q=[x]", "example.com", false, "... which keep their hosts"},
+      {"https://example.org/", "https://example.com/x[1]|y", false, "... in the entry too"},
       {"file:///Users/me/notes.html", "file:///Users/me/*", true, "file entry: whole URL"},
       {"file:///Users/me/notes.html", "file:///Users/me", false, "file entry needs the whole URL"},
       {"/Users/me/notes.html", "file:///Users/me/*", false, "file entry: URL without ://"},
