@@ -14,10 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/focus/browser_tab_checks.h"
 #include "platform/linux/bridge/block_page_address.h"
 #include "platform/linux/bridge/bridge_browsers.h"
 #include "platform/linux/bridge/bridge_protocol.h"
 #include "platform/linux/bridge/host_manifests.h"
+#include "platform/linux/bridge/host_messages.h"
 #include "platform/linux/bridge/native_host.h"
 #include "platform/linux/bridge/native_messages.h"
 #include "tests/linux/bridge_test_support.h"
@@ -246,8 +248,9 @@ TEST_F(NativeHostTest, BadMessagesGetErrorsAndTheHostGoesOn) {
       {lengthPrefix(2) + "[]", "not a JSON object"},
       {bridge::frame(json{{"url", "x"}}), "no message type"},
       {bridge::frame(json{{"type", "launch"}}), "unknown message type"},
-      {lengthPrefix(bridge::kMaxMessageBytes + 1) + std::string(bridge::kMaxMessageBytes + 1, '{'),
-       "message longer than 1 MB"},
+      {lengthPrefix(bridge::kMaxBrowserMessageBytes + 1) +
+           std::string(bridge::kMaxBrowserMessageBytes + 1, '{'),
+       "message longer than 8 MB"},
   };
   for (const Case& c : cases) {
     std::thread writer([&] { browser.sendRaw(c.bytes); });
@@ -333,6 +336,51 @@ TEST_F(NativeHostTest, AnExtensionThatNeverAnswersHoldsTheCallerOneSecond) {
   EXPECT_GE(waited, 0.9);
   EXPECT_LE(waited, 1.5);
   EXPECT_EQ(browsers.activeTabUrl("chromium"), "https://news.test/");
+}
+
+// A tab's address can be longer than any message the bridge passes on (Chromium holds 2 MB, a
+// data: address more): the host passes on its start, where scheme and host are, and the checks
+// decide on that; the block page's address stays short.
+TEST_F(NativeHostTest, ALongAddressIsPassedOnByItsStartAndBlocked) {
+  BridgeBrowsers browsers;
+  browsers.setBlockPageAddress(kProgramPage);
+  ASSERT_TRUE(browsers.listen(socket));
+  start(chromium());
+  const std::string rest = "/watch?v=" + std::string(3 * 1024 * 1024, 'a');
+  const std::string cut = ("https://news.test" + rest).substr(0, bridge::kMaxTabUrlBytes);
+  struct Case {
+    std::string url;
+    std::string seen;
+  } cases[] = {
+      {"https://news.test" + rest, cut},
+      // Credentials long enough to push the host past the cut are left out.
+      {"https://" + std::string(bridge::kMaxTabUrlBytes, 'u') + ":pw@news.test" + rest, cut},
+      {"https://other.test" + rest.substr(0, 100), "https://other.test" + rest.substr(0, 100)},
+      {"https://news.test" + rest, cut},
+  };
+  for (const Case& c : cases) {
+    browser.send({{"type", "tab"}, {"url", c.url}, {"blockPage", kExtensionPage}});
+    EXPECT_TRUE(testing::eventually([&] { return browsers.activeTabUrl("chromium") == c.seen; }))
+        << c.url.size() << " bytes: " << browsers.activeTabUrl("chromium").value_or("(none)").substr(0, 60);
+  }
+
+  const std::string seen = browsers.activeTabUrl("chromium").value_or("");
+  ASSERT_TRUE(app::mustLeaveBlockedSites("chromium", seen, {"news.test"}, kProgramPage));
+  const std::string address =
+      app::blockPageAddress(kProgramPage, {.oldUrl = seen, .blockType = app::kBlockTypeAlwaysBlocked});
+  std::future<bool> sent =
+      std::async(std::launch::async, [&] { return browsers.setActiveTabUrl("chromium", address); });
+  std::optional<json> show = browser.receiveType("show");
+  ASSERT_TRUE(show);
+  EXPECT_EQ(kProgramPage + (*show)["query"].get<std::string>(), address);
+  browser.send({{"type", "done"}, {"id", (*show)["id"]}, {"ok", true}});
+  EXPECT_TRUE(sent.get());
+
+  // An address no message can carry is refused at once, not after the answer's wait.
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(browsers.setActiveTabUrl("chromium", "https://b.test/?" + std::string(2 * 1024 * 1024, 'b')));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count(), 0.5);
+  EXPECT_FALSE(browser.receiveType("open", 0.2));
 }
 
 // Chromium and Google Chrome both answer to "chromium": the one whose front tab moved last.
