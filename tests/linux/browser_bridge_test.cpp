@@ -106,6 +106,68 @@ TEST(BridgeFraming, OnlyObjectsWithATypeAreMessages) {
   }
 }
 
+TEST(BridgeFraming, PendingWhileAMessageIsIncompleteOrBeingSkipped) {
+  bridge::FrameReader reader(8);
+  const std::string eight = R"({"a":1})" + std::string(" ");
+  const std::string nine = lengthPrefix(9) + std::string(9, 'z');
+  struct Step {
+    std::string bytes;
+    bool pending;
+  } steps[] = {
+      {lengthPrefix(8).substr(0, 2), true},
+      {lengthPrefix(8).substr(2) + eight.substr(0, 7), true},
+      {eight.substr(7), false},
+      {nine.substr(0, 7), true},  // over this reader's limit: skipped as it comes
+      {nine.substr(7), false},
+  };
+  for (const Step& step : steps) {
+    reader.feed(step.bytes);
+    EXPECT_EQ(reader.pending(), step.pending) << step.bytes.size();
+  }
+  auto first = reader.next();
+  auto second = reader.next();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->text, eight);
+  EXPECT_TRUE(second->tooLong);
+  EXPECT_EQ(second->length, 9u);
+}
+
+TEST(BridgeTabAddress, ALongAddressKeepsItsStartWithSchemeAndHostWhole) {
+  const size_t bound = bridge::kMaxTabUrlBytes;
+  const std::string site = "https://news.test/";
+  auto filled = [&](const std::string& start, size_t size) {
+    return start + std::string(size - start.size(), 'a');
+  };
+  const std::string whole = filled(site, bound);
+  struct Case {
+    const char* what;
+    std::string url;
+    std::string passed;
+  } cases[] = {
+      {"short", "https://news.test/a?b=c", "https://news.test/a?b=c"},
+      {"at the bound", whole, whole},
+      {"one byte over", whole + "b", whole},
+      {"megabytes over", whole + std::string(3 * 1024 * 1024, 'b'), whole},
+      {"credentials that hide the host",
+       "https://" + std::string(bound, 'u') + ":pw@" + whole.substr(8) + "b", whole},
+      {"credentials over the bound alone", "https://user@news.test/" + std::string(bound - 20, 'a'),
+       "https://news.test/" + std::string(bound - 20, 'a')},
+      {"an @ in the path", filled("https://news.test/p@q/", bound) + "b",
+       filled("https://news.test/p@q/", bound)},
+      {"no authority", filled("data:text/plain,", bound) + "b", filled("data:text/plain,", bound)},
+      {"cut after a %", whole.substr(0, bound - 1) + "%41", whole.substr(0, bound - 1)},
+      {"cut inside %XX", whole.substr(0, bound - 2) + "%41", whole.substr(0, bound - 2)},
+      {"escape just before the cut", whole.substr(0, bound - 3) + "%41b", whole.substr(0, bound - 3) + "%41"},
+      {"cut inside a character", whole.substr(0, bound - 1) + "\xC3\xA9", whole.substr(0, bound - 1)},
+  };
+  for (const Case& c : cases) {
+    const std::string passed = bridge::boundedTabUrl(c.url);
+    EXPECT_EQ(passed.size(), c.passed.size()) << c.what;
+    EXPECT_TRUE(passed == c.passed) << c.what << ": ..."
+                                    << passed.substr(passed.size() - std::min<size_t>(20, passed.size()));
+  }
+}
+
 TEST(BridgeCaller, OnlyOurOwnExtensionStartsTheHost) {
   const std::string ours = std::string("chrome-extension://") + bridge::kChromiumExtensionId + "/";
   struct Case {
@@ -198,6 +260,36 @@ TEST(BridgeBlockPage, AnAddressOnTheProgramsPageKeepsItsQueryForTheExtension) {
   EXPECT_TRUE(bridge::isExtensionPage("moz-extension://1b2c/qvrl-focus.html"));
   EXPECT_FALSE(bridge::isExtensionPage("https://evil.test/qvrl-focus.html"));
   EXPECT_FALSE(bridge::isExtensionPage("chrome-extension://"));
+}
+
+TEST(BridgeHostMessages, OnlyTheFieldsTheOtherSideReadsArePassedOn) {
+  auto message = [](const json& j) { return bridge::FrameReader::Message{false, 0, j.dump()}; };
+  struct Case {
+    json fromBrowser;
+    json toProgram;  // null: nothing
+  } cases[] = {
+      {{{"type", "tab"}, {"url", "https://a.test/"}, {"blockPage", kExtensionPage}, {"extra", 1}},
+       {{"type", "tab"}, {"url", "https://a.test/"}, {"blockPage", kExtensionPage}}},
+      {{{"type", "tab"}, {"url", 7}}, {{"type", "tab"}, {"url", nullptr}}},
+      {{{"type", "tab"}, {"url", "x"}, {"blockPage", std::string(bridge::kMaxTabUrlBytes + 1, 'p')}},
+       {{"type", "tab"}, {"url", "x"}}},
+      {{{"type", "done"}, {"id", 3}, {"ok", true}, {"error", "no tab"}},
+       {{"type", "done"}, {"id", 3}, {"ok", true}, {"error", "no tab"}}},
+      {{{"type", "done"}, {"id", -3}, {"ok", "yes"}, {"error", std::string(2000, 'e')}}, {{"type", "done"}}},
+      {{{"type", "hello"}, {"browser", "chromium"}}, nullptr},
+  };
+  for (const Case& c : cases) {
+    bridge::BrowserMessageOutcome out = bridge::fromBrowser(message(c.fromBrowser));
+    EXPECT_EQ(out.toProgram.value_or(json()), c.toProgram) << c.fromBrowser.dump().substr(0, 80);
+    EXPECT_EQ(out.toBrowser.has_value(), c.toProgram.is_null()) << c.fromBrowser.dump().substr(0, 80);
+  }
+  std::string why;
+  EXPECT_TRUE(bridge::fromProgram(message({{"type", "open"}, {"id", 1}, {"url", "https://b.test/"}}), &why));
+  EXPECT_FALSE(bridge::fromProgram(message({{"type", "tab"}}), &why));
+  EXPECT_EQ(why, "");
+  const json huge = {{"type", "open"}, {"id", 1}, {"url", std::string(bridge::kMaxMessageBytes, '\x01')}};
+  EXPECT_FALSE(bridge::fromProgram(message(huge), &why));
+  EXPECT_EQ(why, "longer than 1 MB");
 }
 
 // The host in a thread of the test, between a browser end and (maybe) the program's socket.
