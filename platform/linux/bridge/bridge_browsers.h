@@ -7,10 +7,11 @@
 //    it has no tab. The extension's own block page is reported as the program's block page
 //    address with the same query.
 //  - setActiveTabUrl sends the request and waits at most kAnswerWait for the extension's answer;
-//    true only when the extension says the tab was sent. The program's block page address (with
+//    true only when the extension says the tab was sent; false at once for an address no
+//    message can carry (over kMaxMessageBytes). The program's block page address (with
 //    its query) is shown as the extension's copy of the page; any other address must be http(s).
-//  - At most kMaxConnections are served (a browser needs one, two Chromiums two); one more is
-//    closed at once. A connection that has not named its browser, or that holds part of a
+//  - At most kMaxConnections are served (a browser's host needs one); one more is closed at
+//    once. A connection that has not named its browser, or that holds part of a
 //    message, kStallWait after it began to is closed; a named one may stay silent for good. What
 //    a connection buffers is at most one message (kMaxMessageBytes) and one read.
 // Every operation may be called from any thread; none holds its caller longer than kAnswerWait.
