@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,9 +38,13 @@ using nlohmann::json;
 using testing::BrowserEnd;
 using testing::TempEnv;
 
+// Open descriptors of this process; INT_MAX when not even one is left to look with.
 int openDescriptors() {
+  std::error_code error;
+  std::filesystem::directory_iterator listing("/proc/self/fd", error);
+  if (error) return std::numeric_limits<int>::max();
   int n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  for ([[maybe_unused]] const auto& entry : listing) ++n;
   return n - 1;  // the listing's own
 }
 
