@@ -7,6 +7,7 @@
 #include "app/shared/local_time_text.h"
 #include "app/shared/time_of_day.h"
 #include "app/shared/url_matching.h"
+#include "platform/os/files.h"
 #include "platform/os/url.h"
 
 namespace app {
@@ -139,7 +140,7 @@ RoutineSites routineSites(CURRENTSTATE state, const std::optional<habit>& habitP
 
 std::string blockPageAddress(std::string_view page, const BlockPageQuery& query) {
   std::string address(page);
-  address += "?old_url=" + encodedQueryComponent(query.oldUrl);
+  address += "?old_url=" + encodedQueryComponent(os::utf8Prefix(query.oldUrl, kBlockPageOldUrlBytes));
   if (query.blockType) address += "&block_type=" + encodedQueryComponent(*query.blockType);
   if (query.focusModeEndTime) address += "&focus_mode_end_time=" + encodedQueryComponent(*query.focusModeEndTime);
   if (query.focusMode) address += "&focus_mode=" + encodedQueryComponent(*query.focusMode);

@@ -94,7 +94,9 @@ struct BlockPageQuery {
   std::optional<std::string> focusMode;
 };
 // `page` + "?old_url=" + the old address, then "&block_type=", or "&focus_mode_end_time=" and
-// "&focus_mode=", in that order; every value encoded as a query component.
+// "&focus_mode=", in that order; every value encoded as a query component. An old address can
+// run to megabytes: old_url holds at most its first kBlockPageOldUrlBytes (whole characters).
+inline constexpr size_t kBlockPageOldUrlBytes = 4096;
 std::string blockPageAddress(std::string_view page, const BlockPageQuery& query);
 
 // The running focus block's end as kFocusEndTimePattern in the user's zone: the end date of a

@@ -120,6 +120,22 @@ bool ListeningSocket::open(const std::string& path, int backlog) {
   return true;
 }
 
+int ListeningSocket::accept() {
+  int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+  if (client < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM))
+    pausedUntil_ = std::chrono::steady_clock::now() + kAcceptPause;
+  return client;
+}
+
+int ListeningSocket::pollFd() const { return std::chrono::steady_clock::now() < pausedUntil_ ? -1 : fd_; }
+
+int ListeningSocket::pollTimeoutMillis() const {
+  const auto left = pausedUntil_ - std::chrono::steady_clock::now();
+  if (left <= left.zero()) return -1;
+  // Rounded up: a poll that ends a moment early would find the pause not yet over.
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
 void ListeningSocket::wake() {
   char one = 1;
   if (wakeFds_[1] >= 0) (void)!::write(wakeFds_[1], &one, 1);
@@ -152,14 +168,14 @@ void LocalRequests::stop() {
 
 void LocalRequests::serve() {
   for (;;) {
-    pollfd p[2] = {{socket_.fd(), POLLIN, 0}, {socket_.wakeFd(), POLLIN, 0}};
-    if (::poll(p, 2, -1) < 0) {
+    pollfd p[2] = {{socket_.pollFd(), POLLIN, 0}, {socket_.wakeFd(), POLLIN, 0}};
+    if (::poll(p, 2, socket_.pollTimeoutMillis()) < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (p[1].revents) return;
     if (!(p[0].revents & POLLIN)) continue;
-    int client = ::accept4(socket_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+    int client = socket_.accept();
     if (client < 0) continue;
     if (peerIsSameUser(client) && readSome(client, 64) == kFrontRequest) {
       if (onRequest_) onRequest_();

@@ -9,6 +9,7 @@
 //  - stop() (also by the destructor) ends the thread and removes the socket file.
 //  - askLocal(path, request) sends a request and is true when it was answered "ok", within
 //    about a second in all.
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -31,9 +32,15 @@ bool peerIsSameUser(int fd);
 bool writeAll(int fd, const std::string& text);
 
 // An owner-only listening socket (listenOwnerOnly) and the pipe that wakes the thread serving it:
-// that thread polls fd() and wakeFd(), and ends when wakeFd() becomes readable.
+// that thread polls pollFd() and wakeFd() for at most pollTimeoutMillis(), takes connections with
+// accept(), and ends when wakeFd() becomes readable.
+//  - accept() gives the next connection (close-on-exec), or -1. When the process or the system
+//    has no descriptor (or memory) left for it, the socket is let be for kAcceptPause: it stays
+//    readable meanwhile, and polling it again at once would spin.
 class ListeningSocket {
  public:
+  static constexpr std::chrono::milliseconds kAcceptPause{250};
+
   ListeningSocket() = default;
   ~ListeningSocket() { close(); }
   ListeningSocket(const ListeningSocket&) = delete;
@@ -43,13 +50,18 @@ class ListeningSocket {
   void wake();
   // Closes both and removes the socket file; once the serving thread has ended.
   void close();
-  int fd() const { return fd_; }
+  int accept();
+  // The socket, or -1 (which poll passes over) while accepting pauses.
+  int pollFd() const;
+  // -1 (no limit), or the milliseconds until accepting resumes.
+  int pollTimeoutMillis() const;
   int wakeFd() const { return wakeFds_[0]; }
 
  private:
   std::string path_;
   int fd_ = -1;
   int wakeFds_[2] = {-1, -1};
+  std::chrono::steady_clock::time_point pausedUntil_{};
 };
 
 inline constexpr const char* kFrontRequest = "front\n";

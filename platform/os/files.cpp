@@ -312,6 +312,13 @@ std::string validUtf8(std::string_view s) {
   return out;
 }
 
+std::string_view utf8Prefix(std::string_view s, size_t maxBytes) {
+  if (s.size() <= maxBytes) return s;
+  size_t n = maxBytes;
+  while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
+  return s.substr(0, n);
+}
+
 std::optional<int> temporaryWriterPid(std::string_view name) {
   // "." base kTemporaryMark pid "-" counter "-" stamp, the base 1 to 64 characters.
   if (name.size() < 2 || name[0] != '.') return std::nullopt;

@@ -56,6 +56,8 @@ class FileSystem {
 bool isValidUtf8(std::string_view s);
 // `s` with every byte that starts no well-formed UTF-8 sequence replaced by U+FFFD.
 std::string validUtf8(std::string_view s);
+// The longest start of `s` of at most `maxBytes` that cuts no UTF-8 character in two.
+std::string_view utf8Prefix(std::string_view s, size_t maxBytes);
 
 // The writer's pid when `name` is one of writeAtomically's temporary names, else nullopt.
 std::optional<int> temporaryWriterPid(std::string_view name);

@@ -8,6 +8,9 @@ const HOST = "app.quorvel.browser_bridge";
 const BLOCK_PAGE = api.runtime.getURL("qvrl-focus.html");
 // The host may be missing or Quorvel not yet installed: try again now and then.
 const RETRY_MS = 5000;
+// The host passes on only the start of a long address (Firefox holds data: addresses of many
+// megabytes); a report is cut here already, so that it stays far below what the host reads.
+const URL_KEPT = 128 * 1024;
 
 let port = null;
 let retry = null;
@@ -53,6 +56,24 @@ async function frontTab() {
   return tabs.length ? tabs[0] : null;
 }
 
+// Credentials go first: they could push the host, which the checks judge, past the cut.
+function reportedUrl(url) {
+  if (url.length <= URL_KEPT) return url;
+  try {
+    const parsed = new URL(url);
+    parsed.username = "";
+    parsed.password = "";
+    url = parsed.href;
+  } catch (e) {
+    // cut as it stands
+  }
+  let kept = url.slice(0, URL_KEPT);
+  // Half of a surrogate pair would make the report unreadable.
+  const last = kept.charCodeAt(kept.length - 1);
+  if (last >= 0xd800 && last <= 0xdbff) kept = kept.slice(0, -1);
+  return kept;
+}
+
 async function report() {
   let tab = null;
   try {
@@ -60,7 +81,7 @@ async function report() {
   } catch (e) {
     tab = null;
   }
-  const url = tab && typeof tab.url === "string" && tab.url !== "" ? tab.url : null;
+  const url = tab && typeof tab.url === "string" && tab.url !== "" ? reportedUrl(tab.url) : null;
   post({ type: "tab", url: url, blockPage: BLOCK_PAGE });
 }
 

@@ -14,10 +14,12 @@
 #include <thread>
 #include <vector>
 
+#include "app/focus/browser_tab_checks.h"
 #include "platform/linux/bridge/block_page_address.h"
 #include "platform/linux/bridge/bridge_browsers.h"
 #include "platform/linux/bridge/bridge_protocol.h"
 #include "platform/linux/bridge/host_manifests.h"
+#include "platform/linux/bridge/host_messages.h"
 #include "platform/linux/bridge/native_host.h"
 #include "platform/linux/bridge/native_messages.h"
 #include "tests/linux/bridge_test_support.h"
@@ -101,6 +103,68 @@ TEST(BridgeFraming, OnlyObjectsWithATypeAreMessages) {
     if (c.error) {
       EXPECT_EQ(error, c.error) << c.text.substr(0, 40);
     }
+  }
+}
+
+TEST(BridgeFraming, PendingWhileAMessageIsIncompleteOrBeingSkipped) {
+  bridge::FrameReader reader(8);
+  const std::string eight = R"({"a":1})" + std::string(" ");
+  const std::string nine = lengthPrefix(9) + std::string(9, 'z');
+  struct Step {
+    std::string bytes;
+    bool pending;
+  } steps[] = {
+      {lengthPrefix(8).substr(0, 2), true},
+      {lengthPrefix(8).substr(2) + eight.substr(0, 7), true},
+      {eight.substr(7), false},
+      {nine.substr(0, 7), true},  // over this reader's limit: skipped as it comes
+      {nine.substr(7), false},
+  };
+  for (const Step& step : steps) {
+    reader.feed(step.bytes);
+    EXPECT_EQ(reader.pending(), step.pending) << step.bytes.size();
+  }
+  auto first = reader.next();
+  auto second = reader.next();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->text, eight);
+  EXPECT_TRUE(second->tooLong);
+  EXPECT_EQ(second->length, 9u);
+}
+
+TEST(BridgeTabAddress, ALongAddressKeepsItsStartWithSchemeAndHostWhole) {
+  const size_t bound = bridge::kMaxTabUrlBytes;
+  const std::string site = "https://news.test/";
+  auto filled = [&](const std::string& start, size_t size) {
+    return start + std::string(size - start.size(), 'a');
+  };
+  const std::string whole = filled(site, bound);
+  struct Case {
+    const char* what;
+    std::string url;
+    std::string passed;
+  } cases[] = {
+      {"short", "https://news.test/a?b=c", "https://news.test/a?b=c"},
+      {"at the bound", whole, whole},
+      {"one byte over", whole + "b", whole},
+      {"megabytes over", whole + std::string(3 * 1024 * 1024, 'b'), whole},
+      {"credentials that hide the host",
+       "https://" + std::string(bound, 'u') + ":pw@" + whole.substr(8) + "b", whole},
+      {"credentials over the bound alone", "https://user@news.test/" + std::string(bound - 20, 'a'),
+       "https://news.test/" + std::string(bound - 20, 'a')},
+      {"an @ in the path", filled("https://news.test/p@q/", bound) + "b",
+       filled("https://news.test/p@q/", bound)},
+      {"no authority", filled("data:text/plain,", bound) + "b", filled("data:text/plain,", bound)},
+      {"cut after a %", whole.substr(0, bound - 1) + "%41", whole.substr(0, bound - 1)},
+      {"cut inside %XX", whole.substr(0, bound - 2) + "%41", whole.substr(0, bound - 2)},
+      {"escape just before the cut", whole.substr(0, bound - 3) + "%41b", whole.substr(0, bound - 3) + "%41"},
+      {"cut inside a character", whole.substr(0, bound - 1) + "\xC3\xA9", whole.substr(0, bound - 1)},
+  };
+  for (const Case& c : cases) {
+    const std::string passed = bridge::boundedTabUrl(c.url);
+    EXPECT_EQ(passed.size(), c.passed.size()) << c.what;
+    EXPECT_TRUE(passed == c.passed) << c.what << ": ..."
+                                    << passed.substr(passed.size() - std::min<size_t>(20, passed.size()));
   }
 }
 
@@ -198,6 +262,36 @@ TEST(BridgeBlockPage, AnAddressOnTheProgramsPageKeepsItsQueryForTheExtension) {
   EXPECT_FALSE(bridge::isExtensionPage("chrome-extension://"));
 }
 
+TEST(BridgeHostMessages, OnlyTheFieldsTheOtherSideReadsArePassedOn) {
+  auto message = [](const json& j) { return bridge::FrameReader::Message{false, 0, j.dump()}; };
+  struct Case {
+    json fromBrowser;
+    json toProgram;  // null: nothing
+  } cases[] = {
+      {{{"type", "tab"}, {"url", "https://a.test/"}, {"blockPage", kExtensionPage}, {"extra", 1}},
+       {{"type", "tab"}, {"url", "https://a.test/"}, {"blockPage", kExtensionPage}}},
+      {{{"type", "tab"}, {"url", 7}}, {{"type", "tab"}, {"url", nullptr}}},
+      {{{"type", "tab"}, {"url", "x"}, {"blockPage", std::string(bridge::kMaxTabUrlBytes + 1, 'p')}},
+       {{"type", "tab"}, {"url", "x"}}},
+      {{{"type", "done"}, {"id", 3}, {"ok", true}, {"error", "no tab"}},
+       {{"type", "done"}, {"id", 3}, {"ok", true}, {"error", "no tab"}}},
+      {{{"type", "done"}, {"id", -3}, {"ok", "yes"}, {"error", std::string(2000, 'e')}}, {{"type", "done"}}},
+      {{{"type", "hello"}, {"browser", "chromium"}}, nullptr},
+  };
+  for (const Case& c : cases) {
+    bridge::BrowserMessageOutcome out = bridge::fromBrowser(message(c.fromBrowser));
+    EXPECT_EQ(out.toProgram.value_or(json()), c.toProgram) << c.fromBrowser.dump().substr(0, 80);
+    EXPECT_EQ(out.toBrowser.has_value(), c.toProgram.is_null()) << c.fromBrowser.dump().substr(0, 80);
+  }
+  std::string why;
+  EXPECT_TRUE(bridge::fromProgram(message({{"type", "open"}, {"id", 1}, {"url", "https://b.test/"}}), &why));
+  EXPECT_FALSE(bridge::fromProgram(message({{"type", "tab"}}), &why));
+  EXPECT_EQ(why, "");
+  const json huge = {{"type", "open"}, {"id", 1}, {"url", std::string(bridge::kMaxMessageBytes, '\x01')}};
+  EXPECT_FALSE(bridge::fromProgram(message(huge), &why));
+  EXPECT_EQ(why, "longer than 1 MB");
+}
+
 // The host in a thread of the test, between a browser end and (maybe) the program's socket.
 class NativeHostTest : public ::testing::Test {
  protected:
@@ -246,8 +340,9 @@ TEST_F(NativeHostTest, BadMessagesGetErrorsAndTheHostGoesOn) {
       {lengthPrefix(2) + "[]", "not a JSON object"},
       {bridge::frame(json{{"url", "x"}}), "no message type"},
       {bridge::frame(json{{"type", "launch"}}), "unknown message type"},
-      {lengthPrefix(bridge::kMaxMessageBytes + 1) + std::string(bridge::kMaxMessageBytes + 1, '{'),
-       "message longer than 1 MB"},
+      {lengthPrefix(bridge::kMaxBrowserMessageBytes + 1) +
+           std::string(bridge::kMaxBrowserMessageBytes + 1, '{'),
+       "message longer than 8 MB"},
   };
   for (const Case& c : cases) {
     std::thread writer([&] { browser.sendRaw(c.bytes); });
@@ -333,6 +428,51 @@ TEST_F(NativeHostTest, AnExtensionThatNeverAnswersHoldsTheCallerOneSecond) {
   EXPECT_GE(waited, 0.9);
   EXPECT_LE(waited, 1.5);
   EXPECT_EQ(browsers.activeTabUrl("chromium"), "https://news.test/");
+}
+
+// A tab's address can be longer than any message the bridge passes on (Chromium holds 2 MB, a
+// data: address more): the host passes on its start, where scheme and host are, and the checks
+// decide on that; the block page's address stays short.
+TEST_F(NativeHostTest, ALongAddressIsPassedOnByItsStartAndBlocked) {
+  BridgeBrowsers browsers;
+  browsers.setBlockPageAddress(kProgramPage);
+  ASSERT_TRUE(browsers.listen(socket));
+  start(chromium());
+  const std::string rest = "/watch?v=" + std::string(3 * 1024 * 1024, 'a');
+  const std::string cut = ("https://news.test" + rest).substr(0, bridge::kMaxTabUrlBytes);
+  struct Case {
+    std::string url;
+    std::string seen;
+  } cases[] = {
+      {"https://news.test" + rest, cut},
+      // Credentials long enough to push the host past the cut are left out.
+      {"https://" + std::string(bridge::kMaxTabUrlBytes, 'u') + ":pw@news.test" + rest, cut},
+      {"https://other.test" + rest.substr(0, 100), "https://other.test" + rest.substr(0, 100)},
+      {"https://news.test" + rest, cut},
+  };
+  for (const Case& c : cases) {
+    browser.send({{"type", "tab"}, {"url", c.url}, {"blockPage", kExtensionPage}});
+    EXPECT_TRUE(testing::eventually([&] { return browsers.activeTabUrl("chromium") == c.seen; }))
+        << c.url.size() << " bytes: " << browsers.activeTabUrl("chromium").value_or("(none)").substr(0, 60);
+  }
+
+  const std::string seen = browsers.activeTabUrl("chromium").value_or("");
+  ASSERT_TRUE(app::mustLeaveBlockedSites("chromium", seen, {"news.test"}, kProgramPage));
+  const std::string address =
+      app::blockPageAddress(kProgramPage, {.oldUrl = seen, .blockType = app::kBlockTypeAlwaysBlocked});
+  std::future<bool> sent =
+      std::async(std::launch::async, [&] { return browsers.setActiveTabUrl("chromium", address); });
+  std::optional<json> show = browser.receiveType("show");
+  ASSERT_TRUE(show);
+  EXPECT_EQ(kProgramPage + (*show)["query"].get<std::string>(), address);
+  browser.send({{"type", "done"}, {"id", (*show)["id"]}, {"ok", true}});
+  EXPECT_TRUE(sent.get());
+
+  // An address no message can carry is refused at once, not after the answer's wait.
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(browsers.setActiveTabUrl("chromium", "https://b.test/?" + std::string(2 * 1024 * 1024, 'b')));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count(), 0.5);
+  EXPECT_FALSE(browser.receiveType("open", 0.2));
 }
 
 // Chromium and Google Chrome both answer to "chromium": the one whose front tab moved last.

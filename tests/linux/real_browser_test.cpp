@@ -21,6 +21,8 @@
 #include "platform/linux/bridge/bridge_browsers.h"
 #include "platform/linux/bridge/bridge_protocol.h"
 #include "platform/linux/bridge/host_manifests.h"
+#include "platform/linux/bridge/host_messages.h"
+#include "platform/linux/bridge/native_messages.h"
 #include "platform/linux/processes.h"
 #include "platform/os/url.h"
 #include "tests/linux/linux_test_env.h"
@@ -98,10 +100,22 @@ class RealBrowserBridge : public ::testing::Test {
     server.Get("/news.html", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("<!DOCTYPE html><title>News</title><p>Today's news</p>", "text/html");
     });
+    // Pages that open an address longer than the host passes on: a web address as long as
+    // Chromium holds (2 MB), and a data: address longer than any report the host reads.
+    auto opening = [](const std::string& start, size_t length) {
+      return [start, length](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><script>location.href = \"" + start + "\" + \"a\".repeat(" +
+                            std::to_string(length) + ");</script>",
+                        "text/html");
+      };
+    };
+    server.Get("/long-web.html", opening("/news.html?q=", 2 * 1024 * 1024 - 100));
+    server.Get("/long-data.html", opening("data:text/plain,", bridge::kMaxBrowserMessageBytes));
     port = server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
     serving = std::thread([this] { server.listen_after_bind(); });
-    page = "http://127.0.0.1:" + std::to_string(port) + "/news.html?topic=a&b=c";
+    origin = "http://127.0.0.1:" + std::to_string(port);
+    page = origin + "/news.html?topic=a&b=c";
     // What the program must send: every value encoded as a query component.
     query = "?old_url=http%3A%2F%2F127.0.0.1%3A" + std::to_string(port) +
             "%2Fnews.html%3Ftopic%3Da%26b%3Dc&block_type=always-blocked";
@@ -118,14 +132,60 @@ class RealBrowserBridge : public ::testing::Test {
         bridge::installHostManifests(QUORVEL_BROWSER_HOST, env.path("home"), env.path("config"));
     EXPECT_TRUE(installed.errors.empty());
   }
+  // Chromium with the extension under a scratch profile, opening `url`.
+  bool startChromium(const std::string& url) {
+    const std::string chromium = findInPath("chromium");
+    EXPECT_FALSE(chromium.empty()) << "chromium is not installed (scripts/setup.sh installs it)";
+    if (chromium.empty()) return false;
+    const std::string profile = env.path("config") + "/chromium";
+    std::filesystem::create_directories(profile);
+    installManifests();
+    // As root Chromium runs only without its sandbox.
+    return browser.start(
+        chromium,
+        {"--headless=new", "--no-sandbox", "--no-first-run", "--disable-gpu", "--user-data-dir=" + profile,
+         "--load-extension=" QUORVEL_BROWSER_EXTENSION_DIR,
+         "--disable-extensions-except=" QUORVEL_BROWSER_EXTENSION_DIR, "--remote-debugging-port=0", url},
+        env.path("chromium.log"));
+  }
+  // Firefox ESR with the extension under a scratch profile, opening `url`.
+  bool startFirefox(const std::string& url) {
+    const std::string firefox = findInPath("firefox-esr");
+    EXPECT_FALSE(firefox.empty()) << "firefox-esr is not installed (scripts/setup.sh installs it)";
+    if (firefox.empty()) return false;
+    std::filesystem::create_directories(env.path("home") + "/.mozilla");
+    installManifests();
+    // The extension from its folder (a proxy file in the profile); ESR lets an unsigned one run
+    // when the profile says so, and enables what is found in the profile without asking. A page
+    // may open a data: address (a user can type one).
+    const std::string profile = env.path("firefox-profile");
+    std::filesystem::create_directories(profile + "/extensions");
+    std::ofstream(profile + "/extensions/" + bridge::kFirefoxExtensionId) << QUORVEL_BROWSER_EXTENSION_DIR;
+    std::ofstream(profile + "/user.js")
+        << "user_pref(\"xpinstall.signatures.required\", false);\n"
+           "user_pref(\"extensions.autoDisableScopes\", 0);\n"
+           "user_pref(\"extensions.enabledScopes\", 15);\n"
+           "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
+           "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
+           "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n"
+           "user_pref(\"security.data_uri.block_toplevel_data_uri_navigations\", false);\n";
+    return browser.start(firefox, {"--headless", "--no-remote", "--profile", profile, url},
+                         env.path("firefox.log"));
+  }
   // The browser's report of its front tab reaches `url` within `seconds`.
   ::testing::AssertionResult tabShows(const std::string& name, const std::string& url, double seconds) {
     if (testing::eventually([&] { return browsers.activeTabUrl(name) == url; }, seconds))
       return ::testing::AssertionSuccess();
     std::optional<std::string> seen = browsers.activeTabUrl(name);
+    // An address of many kilobytes by its ends.
+    auto shown = [](const std::string& a) {
+      return a.size() <= 300 ? a
+                             : a.substr(0, 150) + "...(" + std::to_string(a.size()) + " bytes)..." +
+                                   a.substr(a.size() - 100);
+    };
     return ::testing::AssertionFailure()
-           << name << "'s front tab is not " << url << " but "
-           << (seen ? *seen : "(none: no bridge connection)")
+           << name << "'s front tab is not " << shown(url) << " but "
+           << (seen ? shown(*seen) : "(none: no bridge connection)")
            << (browser.running() ? "" : "; the browser has ended") << "\n--- the browser's output ---\n"
            << browser.logTail();
   }
@@ -140,12 +200,29 @@ class RealBrowserBridge : public ::testing::Test {
     const std::string address =
         app::blockPageAddress(blockPage, app::BlockPageQuery{*tab, app::kBlockTypeAlwaysBlocked, {}, {}});
     if (address != blockPage + query)
-      return ::testing::AssertionFailure() << "the check's address " << address << " is not "
-                                           << blockPage + query;
+      return ::testing::AssertionFailure()
+             << "the check's address " << address << " is not " << blockPage + query;
     if (browsers.setActiveTabUrl(name, address)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "the extension did not confirm the redirect\n--- the browser's output ---\n"
            << browser.logTail();
+  }
+
+  // The focus check, allowing only the program's own site, on the address the browser reports
+  // (`start`): the tab goes to the block page and is reported back from it.
+  ::testing::AssertionResult focusCheckSendsAway(const std::string& name, const std::string& start) {
+    ::testing::AssertionResult shows = tabShows(name, start, 60);
+    if (!shows) return shows;
+    const std::vector<std::string> allowed{"quorvel.example.com"};
+    const std::vector<std::string> alwaysAllowed{"qvrl-focus.html"};
+    if (!app::mustLeaveAllowedSites(name, start, allowed, alwaysAllowed))
+      return ::testing::AssertionFailure() << "the check lets the tab stay";
+    const std::string address = app::blockPageAddress(
+        blockPage, {.oldUrl = start, .focusModeEndTime = "2024-01-01T15:45:00", .focusMode = "Deep work"});
+    if (!browsers.setActiveTabUrl(name, address))
+      return ::testing::AssertionFailure() << "the extension did not confirm the redirect\n"
+                                           << browser.logTail();
+    return tabShows(name, address, 20);
   }
 
   TempEnv env;
@@ -154,24 +231,14 @@ class RealBrowserBridge : public ::testing::Test {
   httplib::Server server;
   std::thread serving;
   int port = 0;
+  std::string origin;  // of the loopback server
   std::string page;
   std::string query;
   BrowserProcess browser;
 };
 
 TEST_F(RealBrowserBridge, HeadlessChromiumShowsTheBlockPageWithTheQuery) {
-  const std::string chromium = findInPath("chromium");
-  ASSERT_FALSE(chromium.empty()) << "chromium is not installed (scripts/setup.sh installs it)";
-  const std::string profile = env.path("config") + "/chromium";
-  std::filesystem::create_directories(profile);
-  installManifests();
-  // As root Chromium runs only without its sandbox.
-  ASSERT_TRUE(browser.start(
-      chromium,
-      {"--headless=new", "--no-sandbox", "--no-first-run", "--disable-gpu", "--user-data-dir=" + profile,
-       "--load-extension=" QUORVEL_BROWSER_EXTENSION_DIR,
-       "--disable-extensions-except=" QUORVEL_BROWSER_EXTENSION_DIR, "--remote-debugging-port=0", page},
-      env.path("chromium.log")));
+  ASSERT_TRUE(startChromium(page));
   ASSERT_TRUE(tabShows("chromium", page, 60));
   ASSERT_TRUE(redirect("chromium"));
   EXPECT_TRUE(tabShows("chromium", blockPage + query, 20));
@@ -179,6 +246,7 @@ TEST_F(RealBrowserBridge, HeadlessChromiumShowsTheBlockPageWithTheQuery) {
   // The browser's own list of its pages: the tab holds the extension's block page, loaded.
   const std::string shown =
       std::string("chrome-extension://") + bridge::kChromiumExtensionId + "/qvrl-focus.html" + query;
+  const std::string profile = env.path("config") + "/chromium";
   // The title the page's own script gives an always-blocked site: the script ran in the extension.
   const std::string title = "This site is always blocked \u00b7 Quorvel";
   bool loaded = testing::eventually(
@@ -201,28 +269,31 @@ TEST_F(RealBrowserBridge, HeadlessChromiumShowsTheBlockPageWithTheQuery) {
 }
 
 TEST_F(RealBrowserBridge, HeadlessFirefoxShowsTheBlockPageWithTheQuery) {
-  const std::string firefox = findInPath("firefox-esr");
-  ASSERT_FALSE(firefox.empty()) << "firefox-esr is not installed (scripts/setup.sh installs it)";
-  std::filesystem::create_directories(env.path("home") + "/.mozilla");
-  installManifests();
-  // The extension from its folder (a proxy file in the profile); ESR lets an unsigned one run
-  // when the profile says so, and enables what is found in the profile without asking.
-  const std::string profile = env.path("firefox-profile");
-  std::filesystem::create_directories(profile + "/extensions");
-  std::ofstream(profile + "/extensions/" + bridge::kFirefoxExtensionId) << QUORVEL_BROWSER_EXTENSION_DIR;
-  std::ofstream(profile + "/user.js")
-      << "user_pref(\"xpinstall.signatures.required\", false);\n"
-         "user_pref(\"extensions.autoDisableScopes\", 0);\n"
-         "user_pref(\"extensions.enabledScopes\", 15);\n"
-         "user_pref(\"browser.shell.checkDefaultBrowser\", false);\n"
-         "user_pref(\"datareporting.policy.dataSubmissionEnabled\", false);\n"
-         "user_pref(\"browser.startup.homepage_override.mstone\", \"ignore\");\n";
-  ASSERT_TRUE(browser.start(firefox, {"--headless", "--no-remote", "--profile", profile, page},
-                            env.path("firefox.log")));
+  ASSERT_TRUE(startFirefox(page));
   ASSERT_TRUE(tabShows("firefox", page, 60));
   ASSERT_TRUE(redirect("firefox"));
   // Firefox reports the tab at its moz-extension address; the bridge gives it back as the program's.
   EXPECT_TRUE(tabShows("firefox", blockPage + query, 20));
+}
+
+// Firefox holds a data: address of megabytes, more than the host reads of a report: the program
+// sees its start and the focus check sends it away.
+// The host passes on the start of an address longer than it takes (Chromium holds 2 MB); the
+// focus check sends the tab away by that.
+TEST_F(RealBrowserBridge, HeadlessChromiumReportsTheStartOfALongAddressAndItIsBlocked) {
+  ASSERT_TRUE(startChromium(origin + "/long-web.html"));
+  const std::string start = origin + "/news.html?q=";
+  ASSERT_TRUE(
+      focusCheckSendsAway("chromium", start + std::string(bridge::kMaxTabUrlBytes - start.size(), 'a')));
+}
+
+// Firefox holds a data: address of megabytes, more than the host reads of a report: the extension
+// reports its start.
+TEST_F(RealBrowserBridge, HeadlessFirefoxReportsTheStartOfALongAddressAndItIsBlocked) {
+  ASSERT_TRUE(startFirefox(origin + "/long-data.html"));
+  const std::string start = "data:text/plain,";
+  ASSERT_TRUE(
+      focusCheckSendsAway("firefox", start + std::string(bridge::kMaxTabUrlBytes - start.size(), 'a')));
 }
 
 }  // namespace

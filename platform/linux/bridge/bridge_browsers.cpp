@@ -5,6 +5,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -43,12 +44,29 @@ void BridgeBrowsers::stop() {
 
 void BridgeBrowsers::serve() {
   for (;;) {
-    std::vector<pollfd> p = {{socket_.fd(), POLLIN, 0}, {socket_.wakeFd(), POLLIN, 0}};
+    std::vector<pollfd> p = {{socket_.pollFd(), POLLIN, 0}, {socket_.wakeFd(), POLLIN, 0}};
+    int timeout = socket_.pollTimeoutMillis();
+    std::vector<int> stalled;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      for (const auto& entry : connections_) p.push_back({entry.first, POLLIN, 0});
+      const Clock::time_point now = Clock::now();
+      for (const auto& [fd, connection] : connections_) {
+        if (!connection.stalledSince) {
+          p.push_back({fd, POLLIN, 0});
+          continue;
+        }
+        const auto left = *connection.stalledSince + kStallWait - now;
+        if (left <= left.zero()) {
+          stalled.push_back(fd);
+          continue;
+        }
+        p.push_back({fd, POLLIN, 0});
+        const int millis = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+        timeout = timeout < 0 ? millis : std::min(timeout, millis);
+      }
     }
-    if (::poll(p.data(), p.size(), -1) < 0) {
+    for (int fd : stalled) close(fd);
+    if (::poll(p.data(), p.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       return;
     }
@@ -60,17 +78,17 @@ void BridgeBrowsers::serve() {
 }
 
 void BridgeBrowsers::accept() {
-  int client = ::accept4(socket_.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+  int client = socket_.accept();
   if (client < 0) return;
-  if (!peerIsSameUser(client)) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!peerIsSameUser(client) || connections_.size() >= kMaxConnections) {
     ::close(client);
     return;
   }
   // A host that stops reading cannot hold a sender past the answer's wait.
   timeval limit{0, 250000};
   ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
-  std::lock_guard<std::mutex> lock(mutex_);
-  connections_[client];
+  connections_[client].stalledSince = Clock::now();
 }
 
 bool BridgeBrowsers::receive(int fd) {
@@ -87,6 +105,10 @@ bool BridgeBrowsers::receive(int fd) {
     if (m->tooLong) continue;
     if (std::optional<nlohmann::json> j = bridge::parseMessage(m->text)) handle(fd, connection, *j);
   }
+  if (!connection.browser.empty() && !connection.reader.pending())
+    connection.stalledSince.reset();
+  else if (!connection.stalledSince)
+    connection.stalledSince = Clock::now();
   return true;
 }
 
@@ -162,7 +184,10 @@ bool BridgeBrowsers::setActiveTabUrl(const std::string& browser, const std::stri
   std::optional<std::string> query = blockPage_.empty() ? std::nullopt : bridge::pageSuffix(url, blockPage_);
   nlohmann::json message = query ? nlohmann::json{{"type", "show"}, {"id", id}, {"query", *query}}
                                  : nlohmann::json{{"type", "open"}, {"id", id}, {"url", url}};
-  if (!writeAll(fd, bridge::frame(message))) return false;
+  // The host would drop it unanswered, and the caller wait for nothing.
+  const std::string bytes = bridge::frame(message);
+  if (bytes.size() - sizeof(uint32_t) > bridge::kMaxMessageBytes) return false;
+  if (!writeAll(fd, bytes)) return false;
   waiting_[id] = Waiting{fd, std::nullopt};
   answered_.wait_until(lock, deadline, [&] { return waiting_[id].ok.has_value(); });
   const bool ok = waiting_[id].ok.value_or(false);

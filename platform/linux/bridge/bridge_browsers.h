@@ -7,8 +7,13 @@
 //    it has no tab. The extension's own block page is reported as the program's block page
 //    address with the same query.
 //  - setActiveTabUrl sends the request and waits at most kAnswerWait for the extension's answer;
-//    true only when the extension says the tab was sent. The program's block page address (with
+//    true only when the extension says the tab was sent; false at once for an address no
+//    message can carry (over kMaxMessageBytes). The program's block page address (with
 //    its query) is shown as the extension's copy of the page; any other address must be http(s).
+//  - At most kMaxConnections are served (a browser's host needs one); one more is closed at
+//    once. A connection that has not named its browser, or that holds part of a
+//    message, kStallWait after it began to is closed; a named one may stay silent for good. What
+//    a connection buffers is at most one message (kMaxMessageBytes) and one read.
 // Every operation may be called from any thread; none holds its caller longer than kAnswerWait.
 #include <chrono>
 #include <condition_variable>
@@ -29,6 +34,8 @@ namespace linuxhost {
 class BridgeBrowsers : public os::Browsers {
  public:
   static constexpr std::chrono::milliseconds kAnswerWait{1000};
+  static constexpr size_t kMaxConnections = 16;
+  static constexpr std::chrono::milliseconds kStallWait{2000};
 
   BridgeBrowsers() = default;
   ~BridgeBrowsers() override { stop(); }
@@ -53,7 +60,10 @@ class BridgeBrowsers : public os::Browsers {
     std::optional<std::string> tabUrl;
     uint64_t reportedAt = 0;
     bridge::FrameReader reader;
+    // Since when it has been unnamed or inside a message; none while it is neither.
+    std::optional<std::chrono::steady_clock::time_point> stalledSince;
   };
+  using Clock = std::chrono::steady_clock;
   void serve();
   void accept();
   // False when the connection is to be closed.

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/linux/bridge/bridge_protocol.h"
+#include "platform/linux/bridge/host_messages.h"
 #include "platform/linux/bridge/native_messages.h"
 #include "platform/linux/local_socket.h"
 
@@ -111,29 +112,18 @@ class Relay {
   }
 
   void browserMessage(const FrameReader::Message& m) {
-    if (m.tooLong) return toBrowser(errorMessage("message longer than 1 MB"));
-    std::string why;
-    std::optional<nlohmann::json> j = parseMessage(m.text, &why);
-    if (!j) return toBrowser(errorMessage(why));
-    const std::string type = (*j)["type"].get<std::string>();
-    if (type == "tab") {
-      lastTab_ = *j;
-    } else if (type != "done") {
-      return toBrowser(errorMessage("unknown message type"));
-    }
-    if (!toProgram(*j)) toBrowser({{"type", "status"}, {"connected", false}});
+    BrowserMessageOutcome out = fromBrowser(m);
+    if (out.toBrowser) toBrowser(*out.toBrowser);
+    if (!out.toProgram) return;
+    if ((*out.toProgram)["type"] == "tab") lastTab_ = *out.toProgram;
+    if (!toProgram(*out.toProgram)) toBrowser({{"type", "status"}, {"connected", false}});
   }
 
   void programMessage(const FrameReader::Message& m) {
     std::string why;
-    std::optional<nlohmann::json> j = m.tooLong ? std::nullopt : parseMessage(m.text, &why);
-    if (!j) {
-      std::fprintf(stderr, "quorvel-browser-host: a message from Quorvel was dropped (%s)\n",
-                   m.tooLong ? "longer than 1 MB" : why.c_str());
-      return;
-    }
-    const std::string type = (*j)["type"].get<std::string>();
-    if (type == "show" || type == "open") toBrowser(*j);
+    if (std::optional<nlohmann::json> j = fromProgram(m, &why)) return toBrowser(*j);
+    if (!why.empty())
+      std::fprintf(stderr, "quorvel-browser-host: a message from Quorvel was dropped (%s)\n", why.c_str());
   }
 
   Caller caller_;
@@ -141,7 +131,7 @@ class Relay {
   int out_;
   NativeHostOptions options_;
   int socket_ = -1;
-  FrameReader fromBrowser_;
+  FrameReader fromBrowser_{kMaxBrowserMessageBytes};
   FrameReader fromProgram_;
   std::optional<nlohmann::json> lastTab_;
 };

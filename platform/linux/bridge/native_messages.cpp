@@ -1,5 +1,6 @@
 #include "platform/linux/bridge/native_messages.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/os/value.h"
@@ -24,24 +25,29 @@ void FrameReader::feed(std::string_view bytes) {
     }
     buffer_.append(bytes);
     bytes = {};
-    while (buffer_.size() >= sizeof(uint32_t)) {
+    // Taken from the front by an offset, and the rest moved once: what is moved came in this feed.
+    size_t at = 0;
+    while (buffer_.size() - at >= sizeof(uint32_t)) {
       uint32_t length = 0;
-      std::memcpy(&length, buffer_.data(), sizeof(length));
-      if (length > kMaxMessageBytes) {
+      std::memcpy(&length, buffer_.data() + at, sizeof(length));
+      const size_t have = buffer_.size() - at - sizeof(length);
+      if (length > maxBytes_) {
         ready_.push_back(Message{true, length, {}});
-        const size_t have = buffer_.size() - sizeof(length);
         if (have >= length) {
-          buffer_.erase(0, sizeof(length) + length);
+          at += sizeof(length) + length;
           continue;
         }
         skipping_ = length - have;
-        buffer_.clear();
+        at = buffer_.size();
         break;
       }
-      if (buffer_.size() - sizeof(length) < length) break;
-      ready_.push_back(Message{false, length, buffer_.substr(sizeof(length), length)});
-      buffer_.erase(0, sizeof(length) + length);
+      if (have < length) break;
+      ready_.push_back(Message{false, length, buffer_.substr(at + sizeof(length), length)});
+      at += sizeof(length) + length;
     }
+    buffer_.erase(0, at);
+    // A long message's room is not kept for the short ones after it.
+    if (buffer_.empty() && buffer_.capacity() > 65536) std::string().swap(buffer_);
   }
 }
 

@@ -296,6 +296,30 @@ TEST(BlockPageAddress, ValuesWithQuerySyntaxOrOtherCharactersAddNoKeys) {
   EXPECT_FALSE(parsed->fragment);
 }
 
+// A tab's address can run to megabytes; the block page's own address stays short enough for any
+// browser and for the bridge, which passes no message over 1 MB.
+TEST(BlockPageAddress, OldUrlHoldsAtMostTheFirstBytesOfTheAddress) {
+  const std::string start = "https://news.example.com/watch?v=";
+  const std::string euro = "\xE2\x82\xAC";
+  const std::string atBound = start + std::string(kBlockPageOldUrlBytes - start.size(), 'a');
+  struct Case {
+    std::string oldUrl;
+    std::string kept;
+  };
+  const std::vector<Case> cases = {
+      {atBound, atBound},
+      {atBound + "b", atBound},
+      {start + std::string(3 * 1024 * 1024, 'a'), atBound},
+      // A character the bound would cut in two is left out whole.
+      {atBound.substr(0, kBlockPageOldUrlBytes - 1) + euro, atBound.substr(0, kBlockPageOldUrlBytes - 1)},
+  };
+  for (const Case& c : cases) {
+    const std::string address = blockPageAddress(kPage, {.oldUrl = c.oldUrl, .blockType = "always-blocked"});
+    EXPECT_EQ(queryOf(address), (Query{{"old_url", c.kept}, {"block_type", "always-blocked"}}))
+        << c.oldUrl.size() << " bytes";
+  }
+}
+
 // End times in Berlin, where 2024-12-30 already belongs to week year 2025.
 class FocusEndTime : public testing::Test {
  protected:

@@ -1,0 +1,282 @@
+// The program's bridge socket under a flood from processes of the user's own: many idle
+// connections, connections that hold part of a long frame, and a process that has run out of
+// descriptors. The flooding side is a child process of the test's with real connections; the
+// program's side is this process, with a desktop's descriptor limit.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/linux/bridge/bridge_browsers.h"
+#include "platform/linux/bridge/bridge_protocol.h"
+#include "platform/linux/bridge/native_host.h"
+#include "platform/linux/bridge/native_messages.h"
+#include "platform/linux/local_socket.h"
+#include "tests/linux/bridge_test_support.h"
+#include "tests/linux/linux_test_env.h"
+
+namespace linuxhost {
+namespace {
+
+using nlohmann::json;
+using testing::BrowserEnd;
+using testing::TempEnv;
+
+// Open descriptors of this process; INT_MAX when not even one is left to look with.
+int openDescriptors() {
+  std::error_code error;
+  std::filesystem::directory_iterator listing("/proc/self/fd", error);
+  if (error) return std::numeric_limits<int>::max();
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : listing) ++n;
+  return n - 1;  // the listing's own
+}
+
+double cpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The processor time this process spends while its test thread sleeps for a second.
+double cpuOverASecond() {
+  const double before = cpuSeconds();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  return cpuSeconds() - before;
+}
+
+long residentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6) * 1024;
+  return -1;
+}
+
+// A desktop session's soft limit on open descriptors, for the life of the object.
+class DescriptorLimit {
+ public:
+  explicit DescriptorLimit(rlim_t soft) {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = std::min(soft, saved_.rlim_max);
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+  }
+  ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+  DescriptorLimit(const DescriptorLimit&) = delete;
+  DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+// A child process that connects `count` times to the socket at `path` once told to, sends
+// `bytes` on every connection it gets, says so, and holds them all until it is ended. It makes
+// no call but system calls: it is forked from a process with threads.
+class Flood {
+ public:
+  Flood(const std::string& path, int count, std::string bytes)
+      : fds_(static_cast<size_t>(count), -1), sent_(static_cast<size_t>(count), 0), bytes_(std::move(bytes)) {
+    address_.sun_family = AF_UNIX;
+    std::memcpy(address_.sun_path, path.c_str(), path.size() + 1);
+    if (::pipe(go_) != 0 || ::pipe(done_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) run();
+    ::close(go_[0]);
+    ::close(done_[1]);
+  }
+  ~Flood() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    ::close(go_[1]);
+    ::close(done_[0]);
+  }
+  Flood(const Flood&) = delete;
+  Flood& operator=(const Flood&) = delete;
+
+  // Starts connecting; true once every connection is made (or refused) and its bytes sent (or
+  // refused), within `seconds`.
+  bool go(double seconds = 30) {
+    if (pid_ <= 0 || ::write(go_[1], "g", 1) != 1) return false;
+    pollfd p{done_[0], POLLIN, 0};
+    char c;
+    return ::poll(&p, 1, static_cast<int>(seconds * 1000)) == 1 && ::read(done_[0], &c, 1) == 1;
+  }
+
+ private:
+  [[noreturn]] void run() {
+    rlimit all{};
+    ::getrlimit(RLIMIT_NOFILE, &all);
+    all.rlim_cur = all.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &all);
+    char c;
+    if (::read(go_[0], &c, 1) != 1) ::_exit(1);
+    // A listener that stops accepting fills its backlog: connections are retried for 5 s in all.
+    timespec start{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    for (int& fd : fds_) {
+      for (;;) {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - start.tv_sec >= 5) break;
+        fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (fd < 0) break;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address_), sizeof(address_)) == 0) break;
+        ::close(fd);
+        fd = -1;
+        const timespec pause{0, 5000000};
+        ::nanosleep(&pause, nullptr);
+      }
+    }
+    sendAll();
+    (void)!::write(done_[1], "d", 1);
+    for (;;) ::pause();
+  }
+
+  // Sends what the peer takes within 10 s; a closed connection takes nothing more.
+  void sendAll() {
+    for (int round = 0; round < 1000; ++round) {
+      bool left = false;
+      for (size_t i = 0; i < fds_.size(); ++i) {
+        if (fds_[i] < 0 || sent_[i] >= bytes_.size()) continue;
+        ssize_t n =
+            ::send(fds_[i], bytes_.data() + sent_[i], bytes_.size() - sent_[i], MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) sent_[i] += static_cast<size_t>(n);
+        if (n < 0 && errno != EAGAIN) sent_[i] = bytes_.size();
+        left = left || sent_[i] < bytes_.size();
+      }
+      if (!left) return;
+      const timespec pause{0, 10000000};
+      ::nanosleep(&pause, nullptr);
+    }
+  }
+
+  sockaddr_un address_{};
+  std::vector<int> fds_;
+  std::vector<size_t> sent_;
+  std::string bytes_;
+  int go_[2] = {-1, -1};
+  int done_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
+std::string lengthPrefix(uint32_t length) {
+  std::string out(4, '\0');
+  std::memcpy(out.data(), &length, 4);
+  return out;
+}
+
+std::vector<std::string> chromium() {
+  return {std::string("chrome-extension://") + bridge::kChromiumExtensionId + "/"};
+}
+
+TEST(BridgeFlood, IdleConnectionsHoldFewDescriptorsSpinNothingAndABrowserStillGetsIn) {
+  TempEnv env;
+  const std::string socket = env.path("run") + "/browsers.sock";
+  BridgeBrowsers browsers;
+  ASSERT_TRUE(browsers.listen(socket));
+  Flood flood(socket, 1200, "");
+  BrowserEnd browser;  // after the fork: the child holds no end of its pipes
+  ASSERT_TRUE(browser.ok());
+  const int before = openDescriptors();
+  DescriptorLimit limit(1024);
+  ASSERT_TRUE(flood.go());
+
+  EXPECT_LE(openDescriptors(), before + 20);
+  EXPECT_LT(cpuOverASecond(), 0.3) << "the serving thread spins";
+
+  // The browser's host, trying every 50 ms, gets in once the idle connections are dropped.
+  std::future<int> host = std::async(std::launch::async, [&] {
+    return bridge::runNativeHost(chromium(), browser.hostIn(), browser.hostOut(), {socket, 50});
+  });
+  browser.send({{"type", "tab"}, {"url", "https://a.test/"}, {"blockPage", ""}});
+  EXPECT_TRUE(
+      testing::eventually([&] { return browsers.activeTabUrl("chromium") == "https://a.test/"; }, 15));
+  browser.closeInput();
+  EXPECT_EQ(host.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+}
+
+TEST(BridgeFlood, PartialFramesTakeBoundedMemoryAndTheirConnectionsAreDropped) {
+  TempEnv env;
+  const std::string socket = env.path("run") + "/browsers.sock";
+  BridgeBrowsers browsers;
+  ASSERT_TRUE(browsers.listen(socket));
+  // A named browser, then all but the last byte of the longest frame there is.
+  const std::string bytes = bridge::frame(json{{"type", "hello"}, {"browser", "chromium"}}) +
+                            lengthPrefix(bridge::kMaxMessageBytes) +
+                            std::string(bridge::kMaxMessageBytes - 1, 'x');
+  Flood flood(socket, 200, bytes);
+  const int before = openDescriptors();
+  const long resident = residentBytes();
+  ASSERT_TRUE(flood.go());
+  EXPECT_LT(residentBytes() - resident, 64L * 1024 * 1024);
+  EXPECT_TRUE(testing::eventually([&] { return openDescriptors() <= before; }, 15))
+      << openDescriptors() - before << " connections left open";
+}
+
+// Another part of the program may have used up the descriptors: a connection waiting then is
+// taken once one is free, and the wait costs no processor time.
+TEST(BridgeFlood, AnAcceptWithNoDescriptorLeftWaitsWithoutSpinning) {
+  TempEnv env;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    // Starts the server at the path; `served` holds once it answered the child.
+    std::function<std::function<bool()>(const std::string&)> serve;
+  };
+  BridgeBrowsers browsers;
+  LocalRequests requests;
+  std::atomic<bool> raised{false};
+  const Case cases[] = {
+      {"bridge",
+       bridge::frame(json{{"type", "hello"}, {"browser", "firefox"}}) +
+           bridge::frame(json{{"type", "tab"}, {"url", "https://b.test/"}}),
+       [&](const std::string& path) -> std::function<bool()> {
+         if (!browsers.listen(path)) return nullptr;
+         return [&] { return browsers.activeTabUrl("firefox") == "https://b.test/"; };
+       }},
+      {"instance", kFrontRequest,
+       [&](const std::string& path) -> std::function<bool()> {
+         if (!requests.listen(path, [&] { raised = true; })) return nullptr;
+         return [&] { return raised.load(); };
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::string path = env.path("run") + "/" + c.name + ".sock";
+    std::function<bool()> served = c.serve(path);
+    ASSERT_TRUE(served) << c.name;
+    Flood client(path, 1, c.bytes);
+    std::vector<int> held;
+    {
+      DescriptorLimit limit(static_cast<rlim_t>(openDescriptors() + 64));
+      for (int fd = ::dup(0); fd >= 0; fd = ::dup(0)) held.push_back(fd);
+      ASSERT_EQ(errno, EMFILE);
+      ASSERT_TRUE(client.go()) << c.name;
+      EXPECT_LT(cpuOverASecond(), 0.3) << c.name << ": the serving thread spins";
+      for (int fd : held) ::close(fd);
+    }
+    EXPECT_TRUE(testing::eventually(served, 5)) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace linuxhost
