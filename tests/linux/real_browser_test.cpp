@@ -214,7 +214,7 @@ class RealBrowserBridge : public ::testing::Test {
     ::testing::AssertionResult shows = tabShows(name, start, 60);
     if (!shows) return shows;
     const std::vector<std::string> allowed{"quorvel.example.com"};
-    const std::vector<std::string> alwaysAllowed{"qvrl-focus.html"};
+    const app::AlwaysAllowedPages alwaysAllowed{blockPage, ""};
     if (!app::mustLeaveAllowedSites(name, start, allowed, alwaysAllowed))
       return ::testing::AssertionFailure() << "the check lets the tab stay";
     const std::string address = app::blockPageAddress(

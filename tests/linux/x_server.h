@@ -84,7 +84,9 @@ class XServer {
   // The two halves of type(), for a key held down a while.
   void press(xcb_keysym_t key, std::initializer_list<xcb_keysym_t> held = {}) {
     for (xcb_keysym_t m : held) fake(XCB_KEY_PRESS, m);
-    fake(XCB_KEY_PRESS, key);
+    // Two milliseconds after what came before, as a hand is: a press at the very time of the same
+    // key's last release reads as the keyboard's repeat.
+    fake(XCB_KEY_PRESS, key, 2);
     sync();
   }
   void release(xcb_keysym_t key, std::initializer_list<xcb_keysym_t> held = {}) {
@@ -168,8 +170,9 @@ class XServer {
   }
 
  private:
-  void fake(uint8_t type, xcb_keysym_t sym) {
-    xcb_test_fake_input(connection_, type, keycode(sym), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+  // `delayMs`: the server handles the event that long after the one before.
+  void fake(uint8_t type, xcb_keysym_t sym, uint32_t delayMs = 0) {
+    xcb_test_fake_input(connection_, type, keycode(sym), delayMs, XCB_WINDOW_NONE, 0, 0, 0);
   }
   // A round trip: everything sent before it has been handled by the server.
   void sync() { free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
