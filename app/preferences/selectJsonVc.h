@@ -20,16 +20,20 @@
 //    no schema fetch; else the schema is fetched (Save off, loader spinning until the answer).
 //  - Every save that waits for its schema is counted: isGettingSchema holds while one is pending,
 //    so the window cannot be closed until the last answer is in.
-//  - A schema answer: none gives "Your settings can not be validated."; a validator failure
-//    stores nothing; errors give the not-valid sheet with the first error (the text editor's OK
-//    reloads the stored document); valid stores and relaunches (the text editor's text as typed
-//    at once, the page's document pretty-printed once its confirmation sheet is ended).
+//  - A schema answer: the document is validated against the downloaded schema, or against the
+//    bundle's copy when the site gave none (so a save works offline), off the main queue. A
+//    schema that cannot be used ($ref cycle, unusable pattern, no copy in the bundle) gives
+//    "Your settings can not be validated." and stores nothing; errors give the not-valid sheet
+//    with the first error (the text editor's OK reloads the stored document); valid stores and
+//    relaunches (the text editor's text as typed at once, the page's document pretty-printed
+//    once its confirmation sheet is ended).
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/preferences/settings_validation.h"
 #include "platform/ui/attributed_string.h"
 #include "platform/ui/control.h"
 #include "platform/ui/controller.h"
@@ -105,9 +109,13 @@ class selectJsonVc : public ui::ViewController {
   // A save waiting for its schema is counted in, and out when its answer has come.
   void beginSave();
   void endSave();
-  void validateTextEditorSave(const std::optional<nlohmann::json>& schema, const std::string& text,
-                              const nlohmann::json& document);
-  void validateWebEditorSave(const std::optional<nlohmann::json>& schema, const nlohmann::json& document);
+  // The schema fetched, `document` validated off the main queue against it (else against the
+  // bundle's copy), then `done` on the main queue.
+  static void checkForSave(nlohmann::json document, std::function<void(const SettingsCheck&)> done);
+  // A check that could not be made gets the can-not-be-validated sheet: true then.
+  bool reportUnusable(const SettingsCheck& check);
+  void finishTextEditorSave(const SettingsCheck& check, const std::string& text);
+  void finishWebEditorSave(const SettingsCheck& check, const nlohmann::json& document);
   void showNotValid(const std::string& informative, bool reloadAfter);
   void showSheet(const std::string& message, const std::string& informative,
                  std::function<void()> afterOk = {});

@@ -365,9 +365,12 @@ TEST_F(SettingsTabTest, TextEditorFailures) {
       {"an array", "[]", std::nullopt, notValid, app::kNotAnObjectText, false},
       {"errors", R"({"morningHabits": 3})", std::pair{200, kSchema.dump()}, notValid,
        app::validateSettings(json{{"morningHabits", 3}}, kSchema).errors.front().message, true},
-      {"a 404", R"({"morningHabits": []})", std::pair{404, kSchema.dump()},
-       "Your settings can not be validated.", "", false},
-      {"an array as schema", R"({"morningHabits": []})", std::pair{200, "[]"},
+      // Without the site's schema the bundle's copy decides, and it wants every section.
+      {"a 404", R"({"morningHabits": []})", std::pair{404, kSchema.dump()}, notValid, "", true},
+      {"an array as schema", R"({"morningHabits": []})", std::pair{200, "[]"}, notValid, "", true},
+      {"a schema with a $ref cycle", R"({"morningHabits": []})",
+       std::pair{
+           200, R"({"definitions": {"a": {"not": {"$ref": "#/definitions/a"}}}, "$ref": "#/definitions/a"})"},
        "Your settings can not be validated.", "", false},
   };
   for (const Case& c : cases) {
@@ -394,6 +397,41 @@ TEST_F(SettingsTabTest, TextEditorFailures) {
     EXPECT_FALSE(app::isGettingSchema);
     EXPECT_EQ(tab().textViewJson->string(), c.reloads ? before : c.text);
   }
+}
+
+// No route answers: the site is out of reach, as on a machine without a network.
+TEST_F(SettingsTabTest, BothSavesWorkOfflineAgainstTheBundlesSchemaAndTheRelaunchUsesThem) {
+  open();
+  json edited = stored;
+  edited["breakAfterMinutes"] = 25;
+  edited["morningHabits"][0]["name"] = "Drink two glasses of water";
+  EXPECT_TRUE(h->click("btnAdvanced"));
+  EXPECT_TRUE(h->type("textViewJson", edited.dump(2)));
+  EXPECT_TRUE(h->click("btnSave"));
+  h->advance(1);
+  EXPECT_EQ(schemaRequests(), 1);
+  EXPECT_TRUE(alerts().empty());
+  EXPECT_EQ(storedText(), edited.dump(2));
+  ASSERT_EQ(h->platformOperations("relaunch").size(), 1u);
+  h->advance(1);
+  ASSERT_EQ(h->instance(), 2);
+  EXPECT_EQ(app::breakAfterMinutes, 25);
+  ASSERT_FALSE(app::arrAllMorningHabits.empty());
+  EXPECT_EQ(app::arrAllMorningHabits[0].name, "Drink two glasses of water");
+
+  // The page's save, in the relaunched program.
+  onMain([] { app::preferencesWindowControllerObj()->showOnTab(app::kSettingsTabIndex); });
+  edited["breakAfterMinutes"] = 40;
+  h->answerNextAlert(0);
+  post(edited.dump());
+  h->advance(1);
+  ASSERT_EQ(alerts().size(), 1u);
+  EXPECT_EQ(alerts()[0]["message"], "Your settings have been validated and will be applied now.");
+  EXPECT_EQ(storedText(), edited.dump(4));
+  ASSERT_EQ(h->platformOperations("relaunch").size(), 2u);
+  h->advance(1);
+  ASSERT_EQ(h->instance(), 3);
+  EXPECT_EQ(app::breakAfterMinutes, 40);
 }
 
 TEST_F(SettingsTabTest, ThePagesSaveIsStoredPrettyPrintedOnceConfirmed) {
