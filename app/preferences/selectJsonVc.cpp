@@ -148,7 +148,7 @@ void MessageHandler::userContentController(const ui::ScriptMessage& message) {
     stored->jsonReceivedFromWebView(*parsed);
 }
 
-selectJsonVc::selectJsonVc() : editorPageUrl(build_settings::kSettingsEditorUrl) {}
+selectJsonVc::selectJsonVc() : editorPageUrl(settingsEditorPageUrl()) {}
 
 void selectJsonVc::loadView() {
   auto root = ui::View::make(ui::Rect(0, 0, 640, 384));
@@ -223,6 +223,10 @@ void selectJsonVc::viewDidLoad() {
   webview->didFinishNavigation = [weak](const std::string&) {
     if (auto self = std::static_pointer_cast<selectJsonVc>(weak.lock())) self->sendDocumentToPage();
   };
+  // The bundle's own page is a local file, and the view may show it.
+  std::optional<os::Url> page = os::Url::parse(editorPageUrl);
+  webview->allowsFileAccess = page && page->scheme == "file";
+  if (editorPageUrl.empty()) console().print("the bundle holds no settings editor page");
   webview->load(ui::UrlRequest{editorPageUrl});
   applyLayout(Layout::small);
 }
@@ -262,6 +266,9 @@ void selectJsonVc::sendDocumentToPage() {
     console().print("the settings editor page is not shown: nothing is sent to the page");
     return;
   }
+  // Our own page checks its fields with the schema the program holds; another page may ignore it.
+  if (std::optional<nlohmann::json> schema = bundledSettingsSchema())
+    webview->evaluateJavaScript(scriptCall("loadSettingsSchema", schema), printScriptResult);
   webview->evaluateJavaScript(scriptCall("loadSettingsDataFromMac", documentForPage()), printScriptResult);
   const nlohmann::json apps = installedApplicationsDocument();
   console().print(apps.dump(4, ' ', false, nlohmann::json::error_handler_t::replace));

@@ -7,10 +7,12 @@
 //  - Layouts: small (500 x 350) after the first load and after every close of the preferences
 //    window; web editor and text editor (1000 x 600) after their buttons. The window grows to
 //    hold a large layout and goes back to the preferences' size with the small one.
-//  - The page gets the document and the applications list only while its main frame shows the
-//    editor page's origin (settings_bridge.h): as JSON values, never as spliced text, on every
-//    appearance of the tab and again each time the page finishes loading. Every result is
-//    printed (an empty line for a failed call).
+//  - The editor page is settingsEditorPageUrl(): the bundle's own page unless the build names
+//    another. The page gets the bundle's schema (loadSettingsSchema, when the bundle holds it),
+//    the document and the applications list only while its main frame shows the editor page's
+//    origin (settings_bridge.h): as JSON values, never as spliced text, on every appearance of
+//    the tab and again each time the page finishes loading. Every result is printed (an empty
+//    line for a failed call).
 //  - The page leaves that origin never: every other navigation is cancelled, and a main-frame one
 //    to an http or https address opens in the system browser.
 //  - "setting_saved" is taken only as acceptsSettingMessage() allows; a body that is no JSON is
@@ -84,7 +86,7 @@ class selectJsonVc : public ui::ViewController {
   // Saves whose schema answer has not come yet.
   int pendingSaves() const { return pendingSaves_; }
 
-  // The settings editor page's address (a setting).
+  // The settings editor page's address.
   std::string editorPageUrl;
 
   std::shared_ptr<ui::View> box;  // the content box the two sizes apply to
