@@ -211,7 +211,8 @@ TEST_F(SettingsEditorEngineTest, TheEditorPageGetsTheDocumentAndItsSaveIsTaken) 
       << "no sheet after the page's save; console:\n"
       << consoleText();
   EXPECT_TRUE(host.console_.printed(edited)) << consoleText();
-  EXPECT_TRUE(host.console_.printed("the settings schema could not be downloaded: checked against the bundle's copy"))
+  EXPECT_TRUE(
+      host.console_.printed("the settings schema could not be downloaded: checked against the bundle's copy"))
       << consoleText();
   ASSERT_EQ(host.sheets.size(), 1u);
   EXPECT_NE(host.sheets[0].find("aren\u2019t valid"), std::string::npos) << host.sheets[0];
@@ -282,7 +283,8 @@ TEST_F(SettingsEditorEngineTest, TheBundlesOwnPageEditsTheDayAndAHabitAndItsSave
   ASSERT_TRUE(engine.waitUntil([&] { return !storedText().empty() && storedText() != mine.dump(); }))
       << "nothing stored; sheets: " << host.sheets.size() << "; console:\n"
       << consoleText();
-  EXPECT_EQ(host.sheets, std::vector<std::string>{"Your settings have been validated and will be applied now."});
+  EXPECT_EQ(host.sheets,
+            std::vector<std::string>{"Your settings have been validated and will be applied now."});
   const json saved = json::parse(storedText());
   EXPECT_EQ(saved["breakAfterMinutes"], 20);
   EXPECT_EQ(saved["startTime"], "07:00");

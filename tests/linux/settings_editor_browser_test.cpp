@@ -64,7 +64,8 @@ class SettingsEditorInChromium : public ::testing::Test {
     fs::create_directories(folder);
     fs::copy(std::string(QUORVEL_RESOURCES_DIR) + "/settings_editor", folder, fs::copy_options::recursive);
     os::FileSystem files;
-    schema = json::parse(files.contents(std::string(QUORVEL_RESOURCES_DIR) + "/settings-schema.json").value());
+    schema =
+        json::parse(files.contents(std::string(QUORVEL_RESOURCES_DIR) + "/settings-schema.json").value());
   }
 
   // What came of the page given `document` and the person's `steps`.
@@ -100,7 +101,8 @@ class SettingsEditorInChromium : public ::testing::Test {
       return json::object();
     }
     const std::size_t end = r.output.find("</pre>", at);
-    std::optional<std::string> text = os::percentDecode(r.output.substr(at + open.size(), end - at - open.size()));
+    std::optional<std::string> text =
+        os::percentDecode(r.output.substr(at + open.size(), end - at - open.size()));
     return text ? json::parse(*text, nullptr, false) : json::object();
   }
 
@@ -158,17 +160,16 @@ TEST_F(SettingsEditorInChromium, APersonAddsReordersRemovesAndFillsInAndTheDocum
   json expected = day;
   expected["breakAfterMinutes"] = 25;
   expected["shutOffTime"] = "22:15";
-  expected["morningHabits"] = {
-      {{"name", "Stretch"},
-       {"durationSeconds", 45},
-       {"videoUrl", {"https://videos.example.org/stretch"}},
-       {"logQuantity", true},
-       {"logQuantityQuestion", "How many stretches?"}},
-      {{"name", "Plan"},
-       {"durationSeconds", 300},
-       {"videoUrl", json::array()},
-       {"allowApps", {"org.gnome.calculator"}},
-       {"allowUrls", {"docs.example.org"}}}};
+  expected["morningHabits"] = {{{"name", "Stretch"},
+                                {"durationSeconds", 45},
+                                {"videoUrl", {"https://videos.example.org/stretch"}},
+                                {"logQuantity", true},
+                                {"logQuantityQuestion", "How many stretches?"}},
+                               {{"name", "Plan"},
+                                {"durationSeconds", 300},
+                                {"videoUrl", json::array()},
+                                {"allowApps", {"org.gnome.calculator"}},
+                                {"allowUrls", {"docs.example.org"}}}};
   expected["breakActivities"][0]["isOfficeFriendly"] = true;
   EXPECT_EQ(posted, expected) << posted.dump(2);
   EXPECT_EQ(outcome["status"], "Sent to Quorvel: it checks the settings, then starts again with them.");
@@ -178,12 +179,9 @@ TEST_F(SettingsEditorInChromium, WhatTheSchemaRefusesIsNamedBesideItsFieldAndNot
   json hostile = day;
   hostile["eveningHabits"][0]["name"] = "<img src=x onerror=alert(1)><b>Tidy</b>";
   const json steps = {
-      typed("startTime", "7pm"),
-      typed("breakAfterMinutes", ""),
-      typed("morningHabits.0.name", ""),
-      typed("morningHabits.1.durationSeconds", "-5"),
-      clicked("morningHabits.1.appMode"),
-      clicked("save"),
+      typed("startTime", "7pm"),          typed("breakAfterMinutes", ""),
+      typed("morningHabits.0.name", ""),  typed("morningHabits.1.durationSeconds", "-5"),
+      clicked("morningHabits.1.appMode"), clicked("save"),
   };
   const json outcome = run(hostile, steps);
   ASSERT_TRUE(outcome.is_object());
