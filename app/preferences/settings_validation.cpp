@@ -10,8 +10,8 @@
 #include <valijson/validator.hpp>
 
 #include "app/preferences/settings_schema.h"
+#include "app/shared/interface_texts.h"
 #include "app/shared/text_utils.h"
-#include "platform/os/host.h"
 
 namespace app {
 
@@ -127,17 +127,7 @@ SettingsCheck validateSettings(const nlohmann::json& document, const nlohmann::j
   return check;
 }
 
-std::optional<nlohmann::json> bundledSettingsSchema() {
-  os::Host& host = os::Host::current();
-  std::optional<std::string> path = host.bundle().pathForResource("settings-schema", "json");
-  if (!path) return std::nullopt;
-  std::optional<std::string> bytes = host.files().contents(*path);
-  if (!bytes) return std::nullopt;
-  std::string error;
-  std::optional<nlohmann::json> parsed = parseJson(*bytes, error);
-  if (!parsed || !parsed->is_object()) return std::nullopt;
-  return parsed;
-}
+std::optional<nlohmann::json> bundledSettingsSchema() { return bundledJsonObject("settings-schema"); }
 
 SettingsCheck validateSettingsForSave(const nlohmann::json& document,
                                       const std::optional<nlohmann::json>& downloaded) {
