@@ -148,7 +148,7 @@ void MessageHandler::userContentController(const ui::ScriptMessage& message) {
     stored->jsonReceivedFromWebView(*parsed);
 }
 
-selectJsonVc::selectJsonVc() : editorPageUrl(build_settings::kSettingsEditorUrl) {}
+selectJsonVc::selectJsonVc() : editorPageUrl(settingsEditorPageUrl()) {}
 
 void selectJsonVc::loadView() {
   auto root = ui::View::make(ui::Rect(0, 0, 640, 384));
@@ -223,6 +223,10 @@ void selectJsonVc::viewDidLoad() {
   webview->didFinishNavigation = [weak](const std::string&) {
     if (auto self = std::static_pointer_cast<selectJsonVc>(weak.lock())) self->sendDocumentToPage();
   };
+  // The bundle's own page is a local file, and the view may show it.
+  std::optional<os::Url> page = os::Url::parse(editorPageUrl);
+  webview->allowsFileAccess = page && page->scheme == "file";
+  if (editorPageUrl.empty()) console().print("the bundle holds no settings editor page");
   webview->load(ui::UrlRequest{editorPageUrl});
   applyLayout(Layout::small);
 }
@@ -262,6 +266,9 @@ void selectJsonVc::sendDocumentToPage() {
     console().print("the settings editor page is not shown: nothing is sent to the page");
     return;
   }
+  // Our own page checks its fields with the schema the program holds; another page may ignore it.
+  if (std::optional<nlohmann::json> schema = bundledSettingsSchema())
+    webview->evaluateJavaScript(scriptCall("loadSettingsSchema", schema), printScriptResult);
   webview->evaluateJavaScript(scriptCall("loadSettingsDataFromMac", documentForPage()), printScriptResult);
   const nlohmann::json apps = installedApplicationsDocument();
   console().print(apps.dump(4, ' ', false, nlohmann::json::error_handler_t::replace));
@@ -354,31 +361,38 @@ void selectJsonVc::btnSaveClicked() {
   btnSave->setEnabled(false);
   loader->startAnimation();
   std::weak_ptr<ui::ViewController> weak = shared_from_this();
+  checkForSave(std::move(*read.document), [weak, text](const SettingsCheck& check) {
+    auto self = std::static_pointer_cast<selectJsonVc>(weak.lock());
+    if (!self) return;
+    self->endSave();
+    self->btnSave->setEnabled(true);
+    self->loader->stopAnimation();
+    self->finishTextEditorSave(check, text);
+  });
+}
+
+void selectJsonVc::checkForSave(nlohmann::json document, std::function<void(const SettingsCheck&)> done) {
   getSchemsFile(
-      [weak, text, document = std::move(*read.document)](std::optional<nlohmann::json> schema) mutable {
-        os::DispatchQueue::main().async(
-            [weak, text = std::move(text), document = std::move(document), schema = std::move(schema)] {
-              auto self = std::static_pointer_cast<selectJsonVc>(weak.lock());
-              if (!self) return;
-              self->endSave();
-              self->btnSave->setEnabled(true);
-              self->loader->stopAnimation();
-              self->validateTextEditorSave(schema, text, document);
-            });
+      [document = std::move(document), done = std::move(done)](std::optional<nlohmann::json> schema) {
+        // A large document or schema must not hold the main queue.
+        os::DispatchQueue::global().async([document, done, schema = std::move(schema)] {
+          SettingsCheck check = validateSettingsForSave(document, schema);
+          os::DispatchQueue::main().async([done, check = std::move(check)] { done(check); });
+        });
       });
 }
 
-void selectJsonVc::validateTextEditorSave(const std::optional<nlohmann::json>& schema,
-                                          const std::string& text, const nlohmann::json& document) {
-  if (!schema) {
-    showSheet(settingsText("schemaError", "Your settings can not be validated."), "");
-    return;
-  }
-  SettingsCheck check = validateSettings(document, *schema);
-  if (check.outcome == SettingsCheck::Outcome::failed) {
-    console().print(check.failure);
-    return;
-  }
+bool selectJsonVc::reportUnusable(const SettingsCheck& check) {
+  if (check.schemaSource == SettingsCheck::SchemaSource::bundled)
+    console().print("the settings schema could not be downloaded: checked against the bundle's copy");
+  if (check.outcome != SettingsCheck::Outcome::failed) return false;
+  console().print(check.failure);
+  showSheet(settingsText("schemaError", "Your settings can not be validated."), "");
+  return true;
+}
+
+void selectJsonVc::finishTextEditorSave(const SettingsCheck& check, const std::string& text) {
+  if (reportUnusable(check)) return;
   console().print(check.outcome == SettingsCheck::Outcome::valid ? "valid" : "not valid");
   if (check.outcome == SettingsCheck::Outcome::valid) {
     os::Host::current().defaults().set(kUserdefaultsSelectedJson, os::Value::string(text));
@@ -397,24 +411,16 @@ void selectJsonVc::jsonReceivedFromWebView(const nlohmann::json& jsonResult) {
   }
   beginSave();
   std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  getSchemsFile([weak, document = jsonResult](std::optional<nlohmann::json> schema) mutable {
-    os::DispatchQueue::main().async([weak, document = std::move(document), schema = std::move(schema)] {
-      auto self = std::static_pointer_cast<selectJsonVc>(weak.lock());
-      if (!self) return;
-      self->endSave();
-      self->validateWebEditorSave(schema, document);
-    });
+  checkForSave(jsonResult, [weak, document = jsonResult](const SettingsCheck& check) {
+    auto self = std::static_pointer_cast<selectJsonVc>(weak.lock());
+    if (!self) return;
+    self->endSave();
+    self->finishWebEditorSave(check, document);
   });
 }
 
-void selectJsonVc::validateWebEditorSave(const std::optional<nlohmann::json>& schema,
-                                         const nlohmann::json& document) {
-  if (!schema) {
-    showSheet(settingsText("schemaError", "Your settings can not be validated."), "");
-    return;
-  }
-  SettingsCheck check = validateSettings(document, *schema);
-  if (check.outcome == SettingsCheck::Outcome::failed) return;
+void selectJsonVc::finishWebEditorSave(const SettingsCheck& check, const nlohmann::json& document) {
+  if (reportUnusable(check)) return;
   console().print(check.outcome == SettingsCheck::Outcome::valid ? "valid" : "not valid");
   if (check.outcome == SettingsCheck::Outcome::notValid) {
     console().print(check.errorListText());

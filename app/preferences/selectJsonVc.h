@@ -7,10 +7,12 @@
 //  - Layouts: small (500 x 350) after the first load and after every close of the preferences
 //    window; web editor and text editor (1000 x 600) after their buttons. The window grows to
 //    hold a large layout and goes back to the preferences' size with the small one.
-//  - The page gets the document and the applications list only while its main frame shows the
-//    editor page's origin (settings_bridge.h): as JSON values, never as spliced text, on every
-//    appearance of the tab and again each time the page finishes loading. Every result is
-//    printed (an empty line for a failed call).
+//  - The editor page is settingsEditorPageUrl(): the bundle's own page unless the build names
+//    another. The page gets the bundle's schema (loadSettingsSchema, when the bundle holds it),
+//    the document and the applications list only while its main frame shows the editor page's
+//    origin (settings_bridge.h): as JSON values, never as spliced text, on every appearance of
+//    the tab and again each time the page finishes loading. Every result is printed (an empty
+//    line for a failed call).
 //  - The page leaves that origin never: every other navigation is cancelled, and a main-frame one
 //    to an http or https address opens in the system browser.
 //  - "setting_saved" is taken only as acceptsSettingMessage() allows; a body that is no JSON is
@@ -20,16 +22,20 @@
 //    no schema fetch; else the schema is fetched (Save off, loader spinning until the answer).
 //  - Every save that waits for its schema is counted: isGettingSchema holds while one is pending,
 //    so the window cannot be closed until the last answer is in.
-//  - A schema answer: none gives "Your settings can not be validated."; a validator failure
-//    stores nothing; errors give the not-valid sheet with the first error (the text editor's OK
-//    reloads the stored document); valid stores and relaunches (the text editor's text as typed
-//    at once, the page's document pretty-printed once its confirmation sheet is ended).
+//  - A schema answer: the document is validated against the downloaded schema, or against the
+//    bundle's copy when the site gave none (so a save works offline), off the main queue. A
+//    schema that cannot be used ($ref cycle, unusable pattern, no copy in the bundle) gives
+//    "Your settings can not be validated." and stores nothing; errors give the not-valid sheet
+//    with the first error (the text editor's OK reloads the stored document); valid stores and
+//    relaunches (the text editor's text as typed at once, the page's document pretty-printed
+//    once its confirmation sheet is ended).
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/preferences/settings_validation.h"
 #include "platform/ui/attributed_string.h"
 #include "platform/ui/control.h"
 #include "platform/ui/controller.h"
@@ -80,7 +86,7 @@ class selectJsonVc : public ui::ViewController {
   // Saves whose schema answer has not come yet.
   int pendingSaves() const { return pendingSaves_; }
 
-  // The settings editor page's address (a setting).
+  // The settings editor page's address.
   std::string editorPageUrl;
 
   std::shared_ptr<ui::View> box;  // the content box the two sizes apply to
@@ -105,9 +111,13 @@ class selectJsonVc : public ui::ViewController {
   // A save waiting for its schema is counted in, and out when its answer has come.
   void beginSave();
   void endSave();
-  void validateTextEditorSave(const std::optional<nlohmann::json>& schema, const std::string& text,
-                              const nlohmann::json& document);
-  void validateWebEditorSave(const std::optional<nlohmann::json>& schema, const nlohmann::json& document);
+  // The schema fetched, `document` validated off the main queue against it (else against the
+  // bundle's copy), then `done` on the main queue.
+  static void checkForSave(nlohmann::json document, std::function<void(const SettingsCheck&)> done);
+  // A check that could not be made gets the can-not-be-validated sheet: true then.
+  bool reportUnusable(const SettingsCheck& check);
+  void finishTextEditorSave(const SettingsCheck& check, const std::string& text);
+  void finishWebEditorSave(const SettingsCheck& check, const nlohmann::json& document);
   void showNotValid(const std::string& informative, bool reloadAfter);
   void showSheet(const std::string& message, const std::string& informative,
                  std::function<void()> afterOk = {});

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <string_view>
 
+#include "app/shared/build_settings.h"
+#include "platform/os/host.h"
 #include "platform/os/url.h"
 #include "platform/ui/web_view.h"
 
@@ -63,9 +65,24 @@ std::string scriptCall(const char* function, const std::optional<nlohmann::json>
   return script;
 }
 
+std::string settingsEditorPageUrl() {
+  if (*build_settings::kSettingsEditorUrl) return build_settings::kSettingsEditorUrl;
+  std::optional<std::string> page =
+      os::Host::current().bundle().pathForResource("settings_editor/index", "html");
+  return page ? os::Url::fileUrl(*page).absoluteString : std::string();
+}
+
 std::optional<std::string> editorOrigin(const std::string& url) {
   std::optional<os::Url> parsed = os::Url::parse(url);
-  if (!parsed || parsed->host.empty() || !parsed->user.empty()) return std::nullopt;
+  if (!parsed || !parsed->user.empty()) return std::nullopt;
+  if (parsed->scheme == "file") {
+    // Every local page shares the browser's one file origin: only the file itself tells them apart.
+    if ((!parsed->host.empty() && lowered(parsed->host) != "localhost") || parsed->port) return std::nullopt;
+    std::optional<std::string> path = os::percentDecode(parsed->path);
+    if (!path || path->empty() || path->front() != '/') return std::nullopt;
+    return "file://" + *path;
+  }
+  if (parsed->host.empty()) return std::nullopt;
   const std::string host = lowered(parsed->host);
   int defaultPort = 0;
   if (parsed->scheme == "https") {

@@ -9,6 +9,8 @@
 #include <valijson/validation_results.hpp>
 #include <valijson/validator.hpp>
 
+#include "app/preferences/settings_schema.h"
+#include "app/shared/interface_texts.h"
 #include "app/shared/text_utils.h"
 
 namespace app {
@@ -39,12 +41,48 @@ std::string SettingsCheck::errorListText() const {
   return text;
 }
 
+namespace {
+
+constexpr const char* kNotMessage =
+    "Target should not validate against schema specified in 'not' constraint.";
+constexpr const char* kConditionalMessage =
+    "Failed to validate against a conditional schema set by if-then-else constraints.";
+
+// The document's value at an error's place ("<root> [morningHabits] [0]"), when there is one.
+const nlohmann::json* valueAt(const nlohmann::json& document, const std::vector<std::string>& context) {
+  const nlohmann::json* v = &document;
+  for (std::size_t i = 1; i < context.size(); ++i) {
+    const std::string& part = context[i];
+    if (part.size() < 2 || part.front() != '[' || part.back() != ']') return nullptr;
+    const std::string key = part.substr(1, part.size() - 2);
+    if (v->is_object()) {
+      auto it = v->find(key);
+      if (it == v->end()) return nullptr;
+      v = &*it;
+    } else if (v->is_array()) {
+      std::optional<int64_t> n = decimalInteger(key);
+      if (!n || *n < 0 || static_cast<std::size_t>(*n) >= v->size()) return nullptr;
+      v = &(*v)[static_cast<std::size_t>(*n)];
+    } else {
+      return nullptr;
+    }
+  }
+  return v;
+}
+
+}  // namespace
+
 SettingsCheck validateSettings(const nlohmann::json& document, const nlohmann::json& schema) {
   SettingsCheck check;
+  PreparedSchema prepared = prepareSchema(schema, document);
+  if (!prepared.schema) {
+    check.failure = "The settings schema cannot be used: " + prepared.problem;
+    return check;
+  }
   try {
     valijson::Schema parsedSchema;
     valijson::SchemaParser parser;
-    valijson::adapters::NlohmannJsonAdapter schemaAdapter(schema);
+    valijson::adapters::NlohmannJsonAdapter schemaAdapter(*prepared.schema);
     parser.populateSchema(schemaAdapter, parsedSchema);
     valijson::Validator validator;
     valijson::ValidationResults results;
@@ -55,15 +93,57 @@ SettingsCheck validateSettings(const nlohmann::json& document, const nlohmann::j
     }
     check.outcome = SettingsCheck::Outcome::notValid;
     valijson::ValidationResults::Error error;
+    bool refused = false;
     while (results.popError(error)) {
       std::string context;
       for (const std::string& part : error.context) context += (context.empty() ? "" : " ") + part;
-      check.errors.push_back(SettingsError{context, error.description});
+      std::string message = error.description;
+      // A decided pattern or format refuses through "not" in an added "allOf": told as the
+      // keyword's own refusal, without the list's report that follows it.
+      if (refused && context == check.errors.back().context &&
+          message.rfind("Failed to validate against child schema #", 0) == 0) {
+        refused = false;
+        continue;
+      }
+      refused = false;
+      const std::map<std::string, std::string>* refusals = message == kNotMessage ? &prepared.patternRefusals
+                                                           : message == kConditionalMessage
+                                                               ? &prepared.formatRefusals
+                                                               : nullptr;
+      const nlohmann::json* value = refusals ? valueAt(document, error.context) : nullptr;
+      if (value && value->is_string()) {
+        auto refusal = refusals->find(value->get<std::string>());
+        if (refusal != refusals->end()) {
+          message = refusal->second;
+          refused = true;
+        }
+      }
+      check.errors.push_back(SettingsError{context, message});
     }
   } catch (const std::exception& e) {
     check = SettingsCheck{};
     check.failure = e.what();
   }
+  return check;
+}
+
+std::optional<nlohmann::json> bundledSettingsSchema() { return bundledJsonObject("settings-schema"); }
+
+SettingsCheck validateSettingsForSave(const nlohmann::json& document,
+                                      const std::optional<nlohmann::json>& downloaded) {
+  if (downloaded) {
+    SettingsCheck check = validateSettings(document, *downloaded);
+    check.schemaSource = SettingsCheck::SchemaSource::downloaded;
+    return check;
+  }
+  std::optional<nlohmann::json> bundled = bundledSettingsSchema();
+  SettingsCheck check;
+  if (bundled) {
+    check = validateSettings(document, *bundled);
+  } else {
+    check.failure = "The bundle holds no usable settings schema.";
+  }
+  check.schemaSource = SettingsCheck::SchemaSource::bundled;
   return check;
 }
 

@@ -1,16 +1,21 @@
 #pragma once
 // The settings document's checks before it is stored: the text editor's text read as a document,
-// and a document held against the settings schema (JSON Schema, draft 7, through valijson).
+// and a document held against the settings schema (JSON Schema, draft 7, through valijson, made
+// safe for it by settings_schema.h).
 //
 // Promises:
 //  - straightenedQuotes() replaces every U+201D and then every U+201C with U+0022.
 //  - readEditorText() parses the text as it stands: a text that does not parse gives the parser's
 //    description, a root that is not an object gives kNotAnObjectText; only an object is a
 //    document.
-//  - validateSettings() never throws and never aborts: a schema the validator cannot take (an
-//    unknown reference, a malformed keyword) is `failed` with its description; otherwise the
-//    result is `valid`, or `notValid` with every error (its place in the document, its message)
-//    in the validator's order.
+//  - validateSettings() never throws, aborts, overflows the stack or runs without bound: a schema
+//    the validator cannot take (a `$ref` cycle, an unknown reference, a pattern RE2 cannot take,
+//    a malformed keyword) is `failed` with its description; otherwise the result is `valid`, or
+//    `notValid` with every error (its place in the document, its message) in the validator's
+//    order. Patterns are RE2's (ECMAScript's less back-references and look-arounds).
+//  - validateSettingsForSave() validates against the downloaded schema when there is one, else
+//    against the bundle's copy ("settings-schema.json"); a bundle without a usable copy is
+//    `failed`. Safe on any thread.
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -35,7 +40,9 @@ struct SettingsError {
 
 struct SettingsCheck {
   enum class Outcome { valid, notValid, failed };
+  enum class SchemaSource { given, downloaded, bundled };
   Outcome outcome = Outcome::failed;
+  SchemaSource schemaSource = SchemaSource::given;
   std::vector<SettingsError> errors;
   std::string failure;
 
@@ -43,5 +50,9 @@ struct SettingsCheck {
   std::string errorListText() const;
 };
 SettingsCheck validateSettings(const nlohmann::json& document, const nlohmann::json& schema);
+SettingsCheck validateSettingsForSave(const nlohmann::json& document,
+                                      const std::optional<nlohmann::json>& downloaded);
+// The bundle's copy of the schema, when it is there and a JSON object.
+std::optional<nlohmann::json> bundledSettingsSchema();
 
 }  // namespace app

@@ -12,6 +12,7 @@
 #include "app/routine/ViewController.h"
 #include "app/routine/mainWindowController.h"
 #include "app/shared/controllers.h"
+#include "app/shared/debug_log.h"
 #include "app/shared/power_assertions.h"
 #include "app/shared/shell.h"
 #include "app/shared/state.h"
@@ -59,6 +60,14 @@ std::optional<std::string> embeddedVideoAddress(const std::string& address) {
   return text;
 }
 
+bool sameAddress(const std::string& a, const std::string& b) {
+  std::optional<os::Url> x = os::Url::parse(a), y = os::Url::parse(b);
+  if (!x || !y) return a == b;
+  auto path = [](const os::Url& u) { return u.path.empty() ? std::string("/") : u.path; };
+  return x->scheme == y->scheme && lowercased(x->host) == lowercased(y->host) && x->port == y->port &&
+         path(*x) == path(*y) && x->query == y->query;
+}
+
 std::optional<std::string> firstVideoAddress(const std::vector<std::string>& urls) {
   for (const std::string& u : urls)
     if (embeddedVideoAddress(u)) return u;
@@ -72,6 +81,10 @@ void timerViewcontroller::loadView() {
   webView = ui::WebView::make(ui::Rect(80, 70, 320, 180));
   webView->setIdentifier("webView");
   webView->setHidden(true);
+  std::weak_ptr<ui::Responder> weak = weak_from_this();
+  webView->didFailNavigation = [weak](const std::string& url, const std::string& error) {
+    if (auto self = locked(weak)) self->videoDidFail(url, error);
+  };
   root->addSubview(webView);
 
   imgViewGif = std::make_shared<ui::ImageView>(ui::Rect(190, 130, 100, 100));
@@ -259,6 +272,13 @@ void timerViewcontroller::loadWebViewTo(const std::optional<std::string>& url) {
   webView->setHidden(false);
   webView->load(ui::UrlRequest{*address, ui::UrlRequest::CachePolicy::useProtocolCachePolicy, 60});
   webViewUrl = webView->url();
+}
+
+void timerViewcontroller::videoDidFail(const std::string& url, const std::string& error) {
+  // A late report of a page the view has left changes nothing.
+  if (webView->isHidden() || webViewUrl == ui::kBlankPageAddress || !sameAddress(url, webViewUrl)) return;
+  webView->setHidden(true);
+  addLog("video page not loaded, its panel hidden: " + webViewUrl + ": " + error);
 }
 
 void timerViewcontroller::loadBlankUrl() {

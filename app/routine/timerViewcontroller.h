@@ -16,7 +16,8 @@
 //    that count has been stopped or replaced: an end action already on its way when an abort
 //    stopped the count never runs, so no habit is finished twice.
 //  - The video: the web view loads only http and https addresses (rewritten to play embedded at
-//    once); anything else hides it like no address. The mascot animation is one of
+//    once); anything else hides it like no address. A video page that fails to load hides the
+//    panel for the rest of the count and says so in the debug log, with the engine's reason. The mascot animation is one of
 //    newGifsNamesArray drawn with the host's random, none under kIsReducedMotion.
 //  - Application mode (openSpecificApps): the allowed applications are started, then the
 //    blocking window is made invisible and the cover windows removed; the end operation brings it
@@ -42,6 +43,9 @@ std::string timerLabelText(int64_t remainingSeconds);
 // asked for ("&autoplay=1" after a "?", else "?autoplay=1"); nullopt when the result is no http
 // or https URL with a host.
 std::optional<std::string> embeddedVideoAddress(const std::string& address);
+// Whether two addresses name one page as an engine reports it (host in any case, an empty path
+// as "/"); texts that are no URL only when equal.
+bool sameAddress(const std::string& a, const std::string& b);
 // The first entry of `urls` that embeddedVideoAddress accepts (as written); nullopt when none.
 std::optional<std::string> firstVideoAddress(const std::vector<std::string>& urls);
 
@@ -101,6 +105,8 @@ class timerViewcontroller : public ui::ViewController {
   void loadWebViewTo(const std::optional<std::string>& url);
   // Loads "about:blank", which stops playback; the web view's visibility stays.
   void loadBlankUrl();
+  // The engine's report that the page at `url` did not load.
+  void videoDidFail(const std::string& url, const std::string& error);
   // The mascot animation, or no image under reduced motion.
   void setGifImage();
 

@@ -60,22 +60,6 @@ void fetch(std::string site, const char* path, Document which, JsonDocumentCompl
                                               const os::HttpResult& r) { completion(decode(r, which)); });
 }
 
-std::optional<nlohmann::json> bundleCopy() {
-  os::Host& host = os::Host::current();
-  std::optional<std::string> path = host.bundle().pathForResource("config", "json");
-  if (!path) return std::nullopt;
-  std::optional<std::string> bytes = host.files().contents(*path);
-  if (!bytes) return std::nullopt;
-  std::string error;
-  std::optional<nlohmann::json> parsed = parseJson(*bytes, error);
-  if (!parsed) {
-    host.console().print("error reading config.json: " + error);
-    return std::nullopt;
-  }
-  if (!parsed->is_object()) return std::nullopt;
-  return parsed;
-}
-
 const std::string* text(const nlohmann::json& section, const char* key) {
   auto it = section.find(key);
   return it != section.end() && it->is_string() ? it->get_ptr<const std::string*>() : nullptr;
@@ -106,10 +90,26 @@ void getSchemsFile(const std::string& siteUrl, JsonDocumentCompletion completion
 void loadInterfaceTexts(std::optional<nlohmann::json> received) {
   if (received && received->is_object()) {
     configjson = std::move(*received);
-  } else if (std::optional<nlohmann::json> copy = bundleCopy()) {
+  } else if (std::optional<nlohmann::json> copy = bundledJsonObject("config")) {
     configjson = std::move(*copy);
   }
   readConfigFile();
+}
+
+std::optional<nlohmann::json> bundledJsonObject(const std::string& name) {
+  os::Host& host = os::Host::current();
+  std::optional<std::string> path = host.bundle().pathForResource(name, "json");
+  if (!path) return std::nullopt;
+  std::optional<std::string> bytes = host.files().contents(*path);
+  if (!bytes) return std::nullopt;
+  std::string error;
+  std::optional<nlohmann::json> parsed = parseJson(*bytes, error);
+  if (!parsed) {
+    host.console().print("error reading " + name + ".json: " + error);
+    return std::nullopt;
+  }
+  if (!parsed->is_object()) return std::nullopt;
+  return parsed;
 }
 
 const nlohmann::json* interfaceSection(const char* name) {

@@ -33,6 +33,10 @@ void getSchemsFile(const std::string& siteUrl, JsonDocumentCompletion completion
 void loadInterfaceTexts(std::optional<nlohmann::json> received);
 void readConfigFile();
 
+// The bundle's copy "<name>.json" when it reads as a JSON object (the interface texts' "config",
+// the schema's "settings-schema"), else nullopt; a copy that does not parse is printed.
+std::optional<nlohmann::json> bundledJsonObject(const std::string& name);
+
 // The section `name` of configjson when it is an object, else nullptr.
 const nlohmann::json* interfaceSection(const char* name);
 // The text under `key` in the section `section` of configjson; nullopt when the section is no

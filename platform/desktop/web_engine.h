@@ -25,7 +25,8 @@ namespace desktop {
 // A JSON text's largest size the page may post in one message.
 inline constexpr size_t kMaxScriptMessageBytes = 1024 * 1024;
 
-// What the page tells its owner; called on the main thread from Qt's events.
+// What the page tells its owner; called on the main thread from Qt's events. A load that fails
+// (no answer, an HTTP error) is `failed` and leaves an empty page: never one of the engine's own.
 struct WebPageEvents {
   std::function<void(const std::string& url)> committed;
   std::function<void(const std::string& url)> finished;

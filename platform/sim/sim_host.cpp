@@ -117,9 +117,7 @@ class SimHost::NetworkImpl final : public os::Network {
     }
     os::HttpResult result;
     double delay = 0;
-    const Route* route = nullptr;
-    for (const auto& r : h_.routes_)
-      if (r.method == request.method && r.url == request.url) route = &r;
+    const Route* route = h_.route(request.method, request.url);
     if (!route) {
       result.error = "Could not connect to the server.";
     } else {
@@ -804,6 +802,13 @@ void SimHost::viewControllerAppearance(ui::ViewController& vc, ui::Window& windo
 }
 
 // --- network ---------------------------------------------------------------------------------
+
+const Route* SimHost::route(const std::string& method, const std::string& url) const {
+  const Route* found = nullptr;
+  for (const auto& r : routes_)
+    if (r.method == method && r.url == url) found = &r;
+  return found;
+}
 
 void SimHost::addRoute(Route route) {
   for (auto& r : routes_) {

@@ -167,6 +167,8 @@ class SimHost final : public os::Host, public ui::Backend {
   // --- network
   // Replaces a route for the same method and address.
   void addRoute(Route route);
+  // The route for the method and address, or nullptr.
+  const Route* route(const std::string& method, const std::string& url) const;
   void clearRoutes() { routes_.clear(); }
   // Held requests wait for answer(); routes are not used meanwhile.
   void setHoldRequests(bool hold) { holdRequests_ = hold; }

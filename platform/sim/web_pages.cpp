@@ -22,15 +22,22 @@ class WebPages::Page final : public ui::WebPageEngine {
 
   bool isFor(const ui::WebView& view) const { return view_.lock().get() == &view; }
 
+  void viewDidLoad() override { look(); }
+
   // A load not yet seen commits and finishes on the main queue.
   void look() {
     auto view = view_.lock();
     if (!view || view->loadCount() == seenLoads_) return;
     seenLoads_ = view->loadCount();
-    os::DispatchQueue::main().async([weak = view_, loads = seenLoads_] {
+    os::DispatchQueue::main().async([host = &pages_.host_, weak = view_, loads = seenLoads_] {
       auto v = weak.lock();
       if (!v || v->loadCount() != loads) return;
       const std::string url = v->url();
+      // As a desktop's engine reports them: no answer, or an HTTP error.
+      if (const Route* route = host->route("GET", url); route && (route->error || route->status >= 400)) {
+        v->pageDidFail(url, route->error.value_or("HTTP " + std::to_string(route->status)));
+        return;
+      }
       v->pageDidCommit(url);
       v->pageDidFinish(url);
     });

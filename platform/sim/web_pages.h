@@ -5,8 +5,10 @@
 // Promises:
 //  - A load the engine has not seen yet (the view's loadCount moved) commits and finishes on the
 //    main queue: pageDidCommit then pageDidFinish with the view's address, when the view has not
-//    loaded again meanwhile. The engine looks when it is attached, before each script and before
-//    each post or navigation of the page.
+//    loaded again meanwhile. An address whose GET route ends in an error or an HTTP status of 400
+//    or more fails instead (pageDidFail with the route's error, or "HTTP <status>"). The engine
+//    looks when it is attached, at each load of the view, before each script and before each
+//    post or navigation of the page.
 //  - A script is recorded as a "script" event (`view`: the view's identifier, `url`: the
 //    committed address, `script`, and `result` or `error`). Its answer is the first scenario
 //    answer whose `startsWith` begins the script, else an empty result (`result` null); `done`

@@ -12,6 +12,7 @@ void WebView::load(UrlRequest request) {
   os::assertMainThread("WebView::load");
   request_ = std::move(request);
   ++loads_;
+  if (engine_) engine_->viewDidLoad();
 }
 
 bool WebView::isPlaying() const { return !request_.url.empty() && request_.url != kBlankPageAddress; }

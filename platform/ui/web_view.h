@@ -77,6 +77,8 @@ class WebPageEngine {
   virtual ~WebPageEngine() = default;
   // Runs `script` in the page's main frame; `done` on the main queue, once.
   virtual void evaluate(const std::string& script, std::function<void(ScriptResult)> done) = 0;
+  // The view has taken a new request (inside load(); the engine answers later, if at all).
+  virtual void viewDidLoad() {}
 };
 
 class WebView : public View {

@@ -1,7 +1,7 @@
-// The Settings tab in a window of its own, drawn by the presenter with the real web engine, its
-// editor page (the test page of the fixtures) served by the test on 127.0.0.1. The settings
-// schema lives at the program's web site, which these tests cannot reach: a save the tab takes
-// shows "Your settings can not be validated." once the fetch has failed, and stores nothing.
+// The Settings tab in a window of its own, drawn by the presenter with the real web engine: its
+// own editor page from the bundle, or the test page of the fixtures served by the test on
+// 127.0.0.1. The program's web site is out of reach here, as on a machine without a network: a
+// save is checked against the bundle's copy of the schema.
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/preferences/selectJsonVc.h"
+#include "app/shared/settings_reader.h"
 #include "app/shared/state.h"
 #include "platform/linux/http_client.h"
 #include "platform/os/defaults.h"
@@ -64,13 +65,18 @@ class SettingsHost : public FrontEndHost {
   os::FileSystem& files() override { return files_; }
   const os::Folders& folders() const override { return folders_; }
   os::Network& network() override { return *curl; }
-  void beginSheetAlert(ui::Alert& alert, ui::Window&, std::function<void(int)>) override {
+  void beginSheetAlert(ui::Alert& alert, ui::Window&, std::function<void(int)> completion) override {
     sheets.push_back(alert.messageText);
+    informatives.push_back(alert.informativeText);
+    // Its one button, as a person ends it, after the sheet has come up.
+    if (answerSheets && completion) os::DispatchQueue::main().async([completion] { completion(0); });
   }
 
   RecordingConsole console_;
   std::unique_ptr<linuxhost::CurlNetwork> curl;
   std::vector<std::string> sheets;
+  std::vector<std::string> informatives;
+  bool answerSheets = false;
 
  private:
   MemoryStore store_;
@@ -78,6 +84,11 @@ class SettingsHost : public FrontEndHost {
   os::FileSystem files_;
   os::Folders folders_;
 };
+
+json bundledDocument() {
+  os::FileSystem files;
+  return json::parse(files.contents(QUORVEL_RESOURCES_DIR "/settings.json").value_or("null"), nullptr, false);
+}
 
 std::string fixturePage() {
   os::FileSystem files;
@@ -120,12 +131,13 @@ class SettingsEditorEngineTest : public ::testing::Test {
     files.removeItem(folder);
   }
 
-  // The tab at `editorPageUrl`, in its web-editor layout (the page is loaded once it shows).
-  void openTab(const std::string& editorPageUrl) {
+  // The tab at `editorPageUrl` (none: its own), in its web-editor layout (the page is loaded once
+  // it shows).
+  void openTab(const std::optional<std::string>& editorPageUrl = std::nullopt) {
     window = std::make_shared<ui::Window>(ui::Rect(100, 100, 640, 420));
     window->makeKeyAndOrderFront();
     tab = std::make_shared<app::selectJsonVc>();
-    tab->editorPageUrl = editorPageUrl;
+    if (editorPageUrl) tab->editorPageUrl = *editorPageUrl;
     window->setContentViewController(tab);
     tab->btnEditSettings->performClick();
     ASSERT_EQ(tab->layout(), app::selectJsonVc::Layout::webEditor);
@@ -135,6 +147,23 @@ class SettingsEditorEngineTest : public ::testing::Test {
   bool pageShows(const std::string& id, const std::string& text) {
     return engine.scriptBecomes(*tab->webview, "document.getElementById('" + id + "').textContent",
                                 os::Value::string(text));
+  }
+
+  // The value of a script's result as text ("" for none).
+  std::string pageText(const std::string& script) {
+    auto r = engine.evaluate(*tab->webview, script);
+    return r && r->value && r->value->asString() ? *r->value->asString() : std::string();
+  }
+
+  // A person types `text` into the page's field `id`.
+  void typeInto(const std::string& id, const std::string& text) {
+    engine.evaluate(*tab->webview, "(function () { var f = document.getElementById(" + json(id).dump() +
+                                       "); f.value = " + json(text).dump() +
+                                       "; f.dispatchEvent(new Event('input', {bubbles: true})); })();");
+  }
+
+  void click(const std::string& id) {
+    engine.evaluate(*tab->webview, "document.getElementById(" + json(id).dump() + ").click();");
   }
 
   // The page's editor text.
@@ -173,7 +202,8 @@ TEST_F(SettingsEditorEngineTest, TheEditorPageGetsTheDocumentAndItsSaveIsTaken) 
   EXPECT_EQ(json::parse(pageDocument(), nullptr, false), document);
   EXPECT_TRUE(pageShows("apps", "1 applications: org.gnome.Calculator.desktop"));
 
-  // The page's Save posts its text; the tab asks for the schema, which does not come.
+  // The page's Save posts its text; the schema does not come, so the bundle's copy decides,
+  // and it wants every section.
   const std::string edited = R"({"morningHabits": [], "eveningHabits": []})";
   engine.evaluate(*tab->webview, "document.getElementById('document').value = '" + edited +
                                      "'; document.getElementById('save').click();");
@@ -181,7 +211,12 @@ TEST_F(SettingsEditorEngineTest, TheEditorPageGetsTheDocumentAndItsSaveIsTaken) 
       << "no sheet after the page's save; console:\n"
       << consoleText();
   EXPECT_TRUE(host.console_.printed(edited)) << consoleText();
-  EXPECT_EQ(host.sheets, std::vector<std::string>{"Your settings can not be validated."});
+  EXPECT_TRUE(
+      host.console_.printed("the settings schema could not be downloaded: checked against the bundle's copy"))
+      << consoleText();
+  ASSERT_EQ(host.sheets.size(), 1u);
+  EXPECT_NE(host.sheets[0].find("aren\u2019t valid"), std::string::npos) << host.sheets[0];
+  EXPECT_EQ(host.informatives[0], "Missing required property 'breakActivities'.");
   EXPECT_EQ(tab->pendingSaves(), 0);
   EXPECT_FALSE(app::isGettingSchema);
   EXPECT_EQ(storedText(), document.dump());
@@ -209,6 +244,60 @@ TEST_F(SettingsEditorEngineTest, APostFromAnotherOriginIsRefused) {
   EXPECT_TRUE(host.sheets.empty());
   EXPECT_EQ(tab->pendingSaves(), 0);
   EXPECT_EQ(storedText(), document.dump());
+}
+
+// The page the program ships, in the real engine, offline: a person changes the break interval
+// and a habit, saves, and what is stored is what the relaunched program reads.
+TEST_F(SettingsEditorEngineTest, TheBundlesOwnPageEditsTheDayAndAHabitAndItsSaveIsStored) {
+  json mine = bundledDocument();
+  ASSERT_TRUE(mine.is_object());
+  mine["theme"] = "dark";  // a member the page does not know
+  mine["morningHabits"][0]["name"] = "</script><b>Water</b>";
+  mine["morningHabits"][0]["colour"] = "blue";
+  host.defaults().set(app::kUserdefaultsSelectedJson, os::Value::string(mine.dump()));
+  openTab();
+  EXPECT_EQ(tab->editorPageUrl.rfind("file:///", 0), 0u) << tab->editorPageUrl;
+  ASSERT_TRUE(pageShows("status", "Your settings: change them, then Save."))
+      << "the page never got the document; console:\n"
+      << consoleText();
+  // What came in shows as text, nothing of it as markup.
+  EXPECT_EQ(pageText("document.getElementById('morningHabits.0.name').value"), "</script><b>Water</b>");
+  EXPECT_EQ(pageText("String(document.querySelectorAll('main b').length)"), "0");
+  EXPECT_EQ(pageText("document.getElementById('breakAfterMinutes').value"), "50");
+
+  // A time the schema refuses is named beside its field, and nothing is sent.
+  typeInto("startTime", "25:00");
+  click("save");
+  EXPECT_TRUE(engine.scriptBecomes(*tab->webview, "document.getElementById('startTime.error').hidden",
+                                   os::Value::boolean(false)));
+  EXPECT_NE(pageText("document.getElementById('startTime.error').textContent"), "");
+  engine.waitUntil([] { return false; }, 1);
+  EXPECT_FALSE(host.console_.printed("call back hua")) << consoleText();
+
+  typeInto("startTime", "07:00");
+  typeInto("breakAfterMinutes", "20");
+  typeInto("morningHabits.0.name", "Drink a big glass of water");
+  typeInto("morningHabits.0.durationSeconds", "90");
+  host.answerSheets = true;
+  click("save");
+  ASSERT_TRUE(engine.waitUntil([&] { return !storedText().empty() && storedText() != mine.dump(); }))
+      << "nothing stored; sheets: " << host.sheets.size() << "; console:\n"
+      << consoleText();
+  EXPECT_EQ(host.sheets,
+            std::vector<std::string>{"Your settings have been validated and will be applied now."});
+  const json saved = json::parse(storedText());
+  EXPECT_EQ(saved["breakAfterMinutes"], 20);
+  EXPECT_EQ(saved["startTime"], "07:00");
+  EXPECT_EQ(saved["theme"], "dark");
+  EXPECT_EQ(saved["morningHabits"][0]["colour"], "blue");
+  EXPECT_EQ(saved["eveningHabits"], mine["eveningHabits"]);
+
+  // What the relaunched program reads.
+  app::readSettingsJsonDictionary();
+  EXPECT_EQ(app::breakAfterMinutes, 20);
+  ASSERT_FALSE(app::arrAllMorningHabits.empty());
+  EXPECT_EQ(app::arrAllMorningHabits[0].name, "Drink a big glass of water");
+  EXPECT_EQ(app::arrAllMorningHabits[0].durationSeconds, 90);
 }
 
 }  // namespace

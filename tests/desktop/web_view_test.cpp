@@ -188,5 +188,36 @@ TEST_F(WebEngineViewTest, AHiddenViewPlaysNothingAndOnlyWebAddressesLoad) {
   EXPECT_EQ(after->error, ui::kNoPageError);
 }
 
+// A page that cannot be loaded is reported, and the view shows no page of the engine's own in its
+// place (with its details and reload buttons).
+TEST_F(WebEngineViewTest, APageThatFailsIsReportedAndShowsNoErrorPage) {
+  PageServer server([](httplib::Server& s) {
+    s.Get("/gone", [](const httplib::Request&, httplib::Response& r) { r.status = 404; });
+  });
+  int closedPort = 0;
+  {
+    PageServer closed([](httplib::Server&) {});
+    closedPort = closed.port;
+  }
+  std::vector<std::string> failed;
+  web->didFailNavigation = [&](const std::string& url, const std::string& error) {
+    failed.push_back(url + " " + error);
+  };
+  for (const std::string& url : {"http://127.0.0.1:" + std::to_string(closedPort) + "/video.html",
+                                 server.address("/gone")}) {
+    SCOPED_TRACE(url);
+    failed.clear();
+    os::DispatchQueue::main().async([&] { web->load(url); });
+    ASSERT_TRUE(waitUntil([&] { return !failed.empty(); })) << "no failure was reported";
+    waitUntil([] { return false; }, 1);
+    auto text = evaluate("document.documentElement ? document.documentElement.innerText : ''");
+    ASSERT_TRUE(text.has_value());
+    const std::string shown = text->value && text->value->asString() ? *text->value->asString() : "";
+    EXPECT_EQ(shown.find("ERR_"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("HTTP ERROR"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("Reload"), std::string::npos) << shown;
+  }
+}
+
 }  // namespace
 }  // namespace desktoptest

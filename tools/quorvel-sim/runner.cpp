@@ -14,22 +14,23 @@ namespace {
 
 constexpr const char* kSettingsKey = "kUserdefaultsSelectedJson";
 
-// The temporary root stands for the disk's root: paths print as the machine's own.
-void stripRoot(sim::Event& value, const std::string& root) {
+// Every `from` in the event's texts written as `to`.
+void replacePath(sim::Event& value, const std::string& from, const std::string& to) {
   if (value.is_string()) {
     std::string s = value.get<std::string>();
-    std::size_t at = s.find(root);
+    std::size_t at = s.find(from);
     if (at == std::string::npos) return;
     std::string out;
-    std::size_t from = 0;
-    for (; at != std::string::npos; at = s.find(root, from)) {
-      out.append(s, from, at - from);
-      from = at + root.size();
+    std::size_t after = 0;
+    for (; at != std::string::npos; at = s.find(from, after)) {
+      out.append(s, after, at - after);
+      out += to;
+      after = at + from.size();
     }
-    out.append(s, from, std::string::npos);
+    out.append(s, after, std::string::npos);
     value = out;
   } else if (value.is_structured()) {
-    for (auto& member : value) stripRoot(member, root);
+    for (auto& member : value) replacePath(member, from, to);
   }
 }
 
@@ -171,7 +172,12 @@ void Runner::print(const sim::Event& event) {
   bool error = event.value("event", std::string()) == "error";
   if (!recording_ && !error) return;
   sim::Event shown = event;
-  if (!host_->rootPath().empty()) stripRoot(shown, host_->rootPath());
+  // The resources the machine reads from the checkout print as its bundle's own, and the
+  // temporary root stands for the disk's root: paths print as the machine's own.
+  const std::string& resources = host_->bundle().resourcesPath;
+  const std::string bundled = host_->bundle().path + "/Contents/Resources";
+  if (!resources.empty() && resources != bundled) replacePath(shown, resources, bundled);
+  if (!host_->rootPath().empty()) replacePath(shown, host_->rootPath(), "");
   std::string line = shown.dump(-1, ' ', false, sim::Event::error_handler_t::replace);
   out_ << line << '\n';
   out_.flush();

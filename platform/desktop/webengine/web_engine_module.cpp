@@ -141,6 +141,9 @@ class QtWebPage : public WebPage {
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+    // A page that fails is reported to the owner, who decides what shows; the engine's own page
+    // (with its Details and Reload) would cover a screen the person cannot use it on.
+    settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     QObject::connect(page_, &QWebEnginePage::urlChanged, view_, [this](const QUrl& url) {
       if (events_.committed) events_.committed(text(url));
     });

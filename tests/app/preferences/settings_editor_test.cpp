@@ -17,6 +17,8 @@
 #include "app/shared/build_settings.h"
 #include "app/shared/controllers.h"
 #include "app/shared/state.h"
+#include "platform/os/url.h"
+#include "platform/sim/sim_host.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/progress_indicator.h"
 #include "platform/ui/text_view.h"
@@ -30,7 +32,9 @@ using nlohmann::json;
 using support::habitJson;
 
 const std::string kSchemaUrl = std::string(app::build_settings::kWebsiteUrl) + "/config/settings-schema.json";
-const std::string kEditor = app::build_settings::kSettingsEditorUrl;
+// The bundle's own page, as the sim's bundle holds the checkout's resources.
+const std::string kEditor =
+    os::Url::fileUrl(std::string(QUORVEL_RESOURCES_DIR) + "/settings_editor/index.html").absoluteString;
 const json kSchema = {{"type", "object"},
                       {"required", {"morningHabits"}},
                       {"properties", {{"morningHabits", {{"type", "array"}}}}}};
@@ -79,7 +83,11 @@ TEST(SettingsBridge, EditorOrigins) {
       {"http://[::1]:9000/", "http://[::1]:9000"},
       {"http://127.0.0.1.example.com/", std::nullopt},
       {"https://user@settings.example.com/", std::nullopt},
-      {"file:///tmp/editor.html", std::nullopt},
+      {"file:///tmp/editor.html", "file:///tmp/editor.html"},
+      {"file://localhost/tmp/my%20editor.html?x=1#top", "file:///tmp/my editor.html"},
+      {"file://files.example.com/tmp/editor.html", std::nullopt},
+      {"file://user@/tmp/editor.html", std::nullopt},
+      {"file:relative.html", std::nullopt},
       {"about:blank", std::nullopt},
       {"", std::nullopt},
   };
@@ -91,6 +99,26 @@ TEST(SettingsBridge, EditorOrigins) {
   EXPECT_FALSE(
       app::sameEditorOrigin("https://settings.example.com.evil.test/", "https://settings.example.com/"));
   EXPECT_FALSE(app::sameEditorOrigin("http://settings.example.com/", "http://settings.example.com/"));
+  // A local page admits itself and no other file.
+  const std::string local = "file:///usr/share/quorvel/settings_editor/index.html";
+  EXPECT_TRUE(app::sameEditorOrigin(local + "#saved", local));
+  EXPECT_TRUE(app::sameEditorOrigin("file:///usr/share/quorvel/settings_editor/%69ndex.html", local));
+  EXPECT_FALSE(app::sameEditorOrigin("file:///usr/share/quorvel/block_page/qvrl-focus.html", local));
+  EXPECT_FALSE(app::sameEditorOrigin("file:///usr/share/quorvel/settings_editor/index.html/x", local));
+  EXPECT_FALSE(app::sameEditorOrigin("https://usr/share/quorvel/settings_editor/index.html", local));
+}
+
+TEST(SettingsBridge, TheEditorPageIsTheBundlesOwnUnlessTheBuildNamesOne) {
+  const bool built = *app::build_settings::kSettingsEditorUrl;
+  {
+    sim::MachineOptions options;
+    options.resourcesPath = QUORVEL_RESOURCES_DIR;
+    sim::SimHost host(options);
+    EXPECT_EQ(app::settingsEditorPageUrl(), built ? app::build_settings::kSettingsEditorUrl : kEditor);
+  }
+  // A bundle without the page has no editor page to show.
+  sim::SimHost empty{sim::MachineOptions{}};
+  EXPECT_EQ(app::settingsEditorPageUrl(), built ? app::build_settings::kSettingsEditorUrl : "");
 }
 
 TEST(SettingsBridge, SettingMessagesComeOnlyFromTheEditorsMainFrame) {
@@ -264,10 +292,11 @@ TEST_F(SettingsTabTest, ThePageGetsTheDocumentAndTheApplicationsAsValuesOnlyAtIt
   EXPECT_EQ(tab().webview->url(), kEditor);
   // The tab appeared before the page was up, so the calls come once it has finished loading.
   const std::vector<std::string> sent = scripts();
-  ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[0], app::scriptCall("loadSettingsDataFromMac", document));
-  EXPECT_EQ(sent[0].find('<'), std::string::npos);
-  EXPECT_EQ(sent[1], app::scriptCall("LoadInstalledApps",
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0], app::scriptCall("loadSettingsSchema", app::bundledSettingsSchema()));
+  EXPECT_EQ(sent[1], app::scriptCall("loadSettingsDataFromMac", document));
+  EXPECT_EQ(sent[1].find('<'), std::string::npos);
+  EXPECT_EQ(sent[2], app::scriptCall("LoadInstalledApps",
                                      json{{"installedApps", {"org.gnome.Calculator.desktop"}}}, 4));
   for (const auto& e : h->events("script")) EXPECT_EQ(e["url"], kEditor);
 
@@ -275,11 +304,11 @@ TEST_F(SettingsTabTest, ThePageGetsTheDocumentAndTheApplicationsAsValuesOnlyAtIt
   onMain([this] { tab().webview->pageDidCommit("https://evil.example/"); });
   EXPECT_TRUE(h->click("tab0"));
   EXPECT_TRUE(h->click("tab2"));
-  EXPECT_EQ(scripts().size(), 2u);
+  EXPECT_EQ(scripts().size(), 3u);
   onMain([this] { tab().webview->pageDidCommit(kEditor); });
   EXPECT_TRUE(h->click("tab0"));
   EXPECT_TRUE(h->click("tab2"));
-  EXPECT_EQ(scripts().size(), 4u);
+  EXPECT_EQ(scripts().size(), 6u);
 }
 
 TEST_F(SettingsTabTest, AStoredTextThatIsNoJsonIsSentAsNoArgument) {
@@ -287,13 +316,13 @@ TEST_F(SettingsTabTest, AStoredTextThatIsNoJsonIsSentAsNoArgument) {
     m.defaults().set(app::kUserdefaultsSelectedJson, os::Value::string("{oops"));
   });
   ASSERT_FALSE(scripts().empty());
-  EXPECT_EQ(scripts()[0], "loadSettingsDataFromMac();");
+  EXPECT_EQ(scripts()[1], "loadSettingsDataFromMac();");
   EXPECT_EQ(tab().textViewJson->string(), "{oops");
 }
 
 TEST_F(SettingsTabTest, ThePageNeverLeavesTheEditorsOrigin) {
   open();
-  EXPECT_EQ(h->driver().pageNavigates("webview", {kEditor + "help", true, true}), "");
+  EXPECT_EQ(h->driver().pageNavigates("webview", {kEditor + "#help", true, true}), "");
   EXPECT_EQ(h->driver().pageNavigates("webview", {"https://evil.example/phish", true, true}), "");
   EXPECT_EQ(h->driver().pageNavigates("webview", {"https://ads.example.net/frame", false, false}), "");
   EXPECT_EQ(h->driver().pageNavigates("webview", {"mailto:someone@example.com", true, true}), "");
@@ -307,7 +336,7 @@ TEST_F(SettingsTabTest, ThePageNeverLeavesTheEditorsOrigin) {
   const auto opened = h->platformOperations("openUrl");
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_EQ(opened[0]["url"], "https://evil.example/phish");
-  EXPECT_EQ(tab().webview->committedUrl(), kEditor + "help");
+  EXPECT_EQ(tab().webview->committedUrl(), kEditor + "#help");
 }
 
 TEST_F(SettingsTabTest, SaveFollowsTheText) {
@@ -365,9 +394,12 @@ TEST_F(SettingsTabTest, TextEditorFailures) {
       {"an array", "[]", std::nullopt, notValid, app::kNotAnObjectText, false},
       {"errors", R"({"morningHabits": 3})", std::pair{200, kSchema.dump()}, notValid,
        app::validateSettings(json{{"morningHabits", 3}}, kSchema).errors.front().message, true},
-      {"a 404", R"({"morningHabits": []})", std::pair{404, kSchema.dump()},
-       "Your settings can not be validated.", "", false},
-      {"an array as schema", R"({"morningHabits": []})", std::pair{200, "[]"},
+      // Without the site's schema the bundle's copy decides, and it wants every section.
+      {"a 404", R"({"morningHabits": []})", std::pair{404, kSchema.dump()}, notValid, "", true},
+      {"an array as schema", R"({"morningHabits": []})", std::pair{200, "[]"}, notValid, "", true},
+      {"a schema with a $ref cycle", R"({"morningHabits": []})",
+       std::pair{
+           200, R"({"definitions": {"a": {"not": {"$ref": "#/definitions/a"}}}, "$ref": "#/definitions/a"})"},
        "Your settings can not be validated.", "", false},
   };
   for (const Case& c : cases) {
@@ -394,6 +426,41 @@ TEST_F(SettingsTabTest, TextEditorFailures) {
     EXPECT_FALSE(app::isGettingSchema);
     EXPECT_EQ(tab().textViewJson->string(), c.reloads ? before : c.text);
   }
+}
+
+// No route answers: the site is out of reach, as on a machine without a network.
+TEST_F(SettingsTabTest, BothSavesWorkOfflineAgainstTheBundlesSchemaAndTheRelaunchUsesThem) {
+  open();
+  json edited = stored;
+  edited["breakAfterMinutes"] = 25;
+  edited["morningHabits"][0]["name"] = "Drink two glasses of water";
+  EXPECT_TRUE(h->click("btnAdvanced"));
+  EXPECT_TRUE(h->type("textViewJson", edited.dump(2)));
+  EXPECT_TRUE(h->click("btnSave"));
+  h->advance(1);
+  EXPECT_EQ(schemaRequests(), 1);
+  EXPECT_TRUE(alerts().empty());
+  EXPECT_EQ(storedText(), edited.dump(2));
+  ASSERT_EQ(h->platformOperations("relaunch").size(), 1u);
+  h->advance(1);
+  ASSERT_EQ(h->instance(), 2);
+  EXPECT_EQ(app::breakAfterMinutes, 25);
+  ASSERT_FALSE(app::arrAllMorningHabits.empty());
+  EXPECT_EQ(app::arrAllMorningHabits[0].name, "Drink two glasses of water");
+
+  // The page's save, in the relaunched program.
+  onMain([] { app::preferencesWindowControllerObj()->showOnTab(app::kSettingsTabIndex); });
+  edited["breakAfterMinutes"] = 40;
+  h->answerNextAlert(0);
+  post(edited.dump());
+  h->advance(1);
+  ASSERT_EQ(alerts().size(), 1u);
+  EXPECT_EQ(alerts()[0]["message"], "Your settings have been validated and will be applied now.");
+  EXPECT_EQ(storedText(), edited.dump(4));
+  ASSERT_EQ(h->platformOperations("relaunch").size(), 2u);
+  h->advance(1);
+  ASSERT_EQ(h->instance(), 3);
+  EXPECT_EQ(app::breakAfterMinutes, 40);
 }
 
 TEST_F(SettingsTabTest, ThePagesSaveIsStoredPrettyPrintedOnceConfirmed) {

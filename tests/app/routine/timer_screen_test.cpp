@@ -338,6 +338,55 @@ TEST_F(TimerScreenTest, OnlyHttpAndHttpsVideosAreLoadedEmbedded) {
   EXPECT_EQ(screen().webViewUrl, "about:blank");
 }
 
+TEST_F(TimerScreenTest, AVideoPageThatFailsToLoadHidesItsPanelAndTheLogSaysWhy) {
+  start();
+  // Its pages, as the machine gives them to a screen in a shown window.
+  onMain([this](app::timerViewcontroller& s) { h->host().webPages().attach(*s.view()); });
+  h->host().addRoute(sim::Route{"GET", "https://videos.example.com/gone?autoplay=1", 404, "", {}, std::nullopt, 0});
+  h->host().addRoute(
+      sim::Route{"GET", "https://videos.example.com/down?autoplay=1", 0, "", {}, "Could not connect to the server.", 0});
+  struct Case {
+    const char* url;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"https://videos.example.com/gone",
+       "video page not loaded, its panel hidden: https://videos.example.com/gone?autoplay=1: HTTP 404"},
+      {"https://videos.example.com/down",
+       "video page not loaded, its panel hidden: https://videos.example.com/down?autoplay=1: Could not connect to "
+       "the server."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    startHabit(plainHabit("Stretch", 5), c.url);
+    h->advance(0.5);
+    EXPECT_TRUE(screen().webView->isHidden());
+    const std::vector<std::string> logs = h->debugLog();
+    ASSERT_FALSE(logs.empty());
+    EXPECT_NE(logs.back().find(c.logged), std::string::npos) << logs.back();
+    // The count runs on without it.
+    h->advance(1);
+    EXPECT_EQ(screen().lblTimer->stringValue(), "00:04");
+    onMain([](app::timerViewcontroller& s) { s.stopTimerCount(); });
+  }
+
+  // A video that loads shows; a late report about a page the view has left changes nothing.
+  startHabit(plainHabit("Stretch", 5), "https://videos.example.com/clip");
+  h->advance(0.5);
+  EXPECT_FALSE(screen().webView->isHidden());
+  const size_t logged = h->debugLog().size();
+  onMain([](app::timerViewcontroller& s) {
+    s.webView->pageDidFail("https://videos.example.com/gone?autoplay=1", "HTTP 404");
+  });
+  EXPECT_FALSE(screen().webView->isHidden());
+  EXPECT_EQ(h->debugLog().size(), logged);
+  // The engine may write the address its own way.
+  onMain([](app::timerViewcontroller& s) {
+    s.webView->pageDidFail("https://Videos.Example.com/clip?autoplay=1", "net::ERR_ABORTED");
+  });
+  EXPECT_TRUE(screen().webView->isHidden());
+}
+
 TEST_F(TimerScreenTest, TheBreathingExerciseLoadsItsFirstWebVideo) {
   start();
   app::habit intro = plainHabit("mindful breathing", 60);

@@ -382,7 +382,6 @@ TEST_F(SettingsReaderTest, ShippedDocumentReadsIntoTheIntendedRoutine) {
   auto anyHabit = [](const std::vector<habit>& list, auto pred) {
     return std::any_of(list.begin(), list.end(), pred);
   };
-  EXPECT_TRUE(anyHabit(arrAllMorningHabits, [](const habit& h) { return !h.urlsArray.empty(); }));
   EXPECT_TRUE(anyHabit(arrAllMorningHabits, [](const habit& h) {
     return h.logQuantity == true && h.logQuantityQuestion && !h.logQuantityQuestion->empty();
   }));
@@ -401,18 +400,19 @@ TEST_F(SettingsReaderTest, ShippedDocumentReadsIntoTheIntendedRoutine) {
     return a.isRandomChoice == true && a.choices.size() == 2;
   }));
 
-  // Every address it ships stays on the reserved example domain.
-  auto onExampleDomain = [](const std::string& url) { return url.rfind("https://www.example.com/", 0) == 0; };
+  // Nothing it ships can fail on a desktop: no address (a video page, an allowed site) and no
+  // application a desktop may lack, so no habit runs in application mode.
   for (const auto* list : {&arrAllMorningHabits, &arrAllEveningHabits}) {
     for (const habit& h : *list) {
-      for (const std::string& u : h.urlsArray) EXPECT_TRUE(onExampleDomain(u)) << u;
+      EXPECT_TRUE(h.urlsArray.empty()) << *h.name;
+      EXPECT_TRUE(h.allowUrls->empty() && h.allowApps->empty()) << *h.name;
+      EXPECT_FALSE(*h.openSpecificApps) << *h.name;
     }
   }
   for (const breakActivity& a : acts) {
-    for (const std::string& u : a.urlsArray) EXPECT_TRUE(onExampleDomain(u)) << u;
-    for (const activityChoice& c : a.choices) {
-      for (const std::string& u : c.urlsArray) EXPECT_TRUE(onExampleDomain(u)) << u;
-    }
+    EXPECT_TRUE(a.urlsArray.empty()) << *a.name;
+    EXPECT_TRUE(a.allowUrls->empty() && a.allowApps->empty()) << *a.name;
+    for (const activityChoice& c : a.choices) EXPECT_TRUE(c.urlsArray.empty()) << *c.name;
   }
 }
 
