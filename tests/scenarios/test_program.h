@@ -3,14 +3,15 @@
 //
 // formsProgram(): two windows. The front one (FrontWc) holds "saveButton" titled "Save", a disabled
 // "Delete", a hidden "Hidden", the editable "nameField", the default button "OK" (Return) and a
-// "Relaunch" button (asks for a relaunch and quits). The back one (BackWc) holds "backSave" titled
-// "Save" and "Only Back" (an empty frame). Each button prints what it did on the console; the field
-// prints "name: <text>" as it changes; the status item's button prints "status"; the hot key
-// command-shift-K (key code 40) prints "hot key". A user's close of the front window prints
-// "may close? no" and is refused the first time, then prints "may close? yes" and closes.
-// alertProgram(): asks "Really?" (OK / Cancel) right after the launch and prints "answer <response>".
-// panelProgram(): opens a folder panel (prompt "Pick") right after the launch and at every click of
-// the status item's button, and prints "chose <path>" for each chosen path or "cancelled".
+// "Relaunch" button (asks for a relaunch and quits). The back one (BackWc), to the right of the
+// front one and partly under it, holds "backSave" titled "Save" (clear of the front window),
+// "coveredSave" (under the front window) and "Only Back" (an empty frame). Each button prints what it did on
+// the console; the field prints "name: <text>" as it changes; the status item's button prints "status"; the
+// hot key command-shift-K (key code 40) prints "hot key". A user's close of the front window prints "may
+// close? no" and is refused the first time, then prints "may close? yes" and closes. alertProgram(): asks
+// "Really?" (OK / Cancel) right after the launch and prints "answer <response>". panelProgram(): opens a
+// folder panel (prompt "Pick") right after the launch and at every click of the status item's button, and
+// prints "chose <path>" for each chosen path or "cancelled".
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,9 +71,11 @@ class BackWc : public ui::WindowController {
  public:
   void windowDidLoad() override {
     ui::Window& w = *window();
+    w.setFrame(ui::Rect(400, 0, 300, 200));
     auto content = ui::View::make(ui::Rect(0, 0, 300, 200));
     w.setContentView(content);
-    button(*content, "backSave", "Save", ui::Rect(10, 10, 80, 30), "back save");
+    button(*content, "backSave", "Save", ui::Rect(150, 10, 80, 30), "back save");
+    button(*content, "coveredSave", "Covered", ui::Rect(10, 10, 80, 30), "covered save");
     button(*content, "", "Only Back", ui::Rect(), "back only");
   }
 };

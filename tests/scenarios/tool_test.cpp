@@ -460,15 +460,14 @@ TEST(ToolSteps, ClicksTypingKeysAndTheStatusItemReachTheProgram) {
   simtool::RunOptions options;
   options.program = testprog::formsProgram();
   Outcome r = runTool(R"({"start": "2024-01-01 08:00:00", "steps": [
-                    {"click": "Save"}, {"click": "backSave"}, {"click": "Only Back"},
+                    {"click": "Save"}, {"click": "backSave"},
                     {"type": {"into": "nameField", "text": "Ada"}}, {"key": {"code": 36}},
                     {"statusItem": "click"}, {"snapshot": true}]})",
                       options);
   ASSERT_EQ(r.status, 0) << r.err << r.out;
   std::vector<std::string> said;
   for (auto& e : r.events("stdout")) said.push_back(e["text"]);
-  EXPECT_EQ(said,
-            (std::vector<std::string>{"front save", "back save", "back only", "name: Ada", "ok", "status"}));
+  EXPECT_EQ(said, (std::vector<std::string>{"front save", "back save", "name: Ada", "ok", "status"}));
   auto snap = r.events("snapshot");
   ASSERT_EQ(snap.size(), 1u);
   auto& windows = snap[0]["windows"];
@@ -516,6 +515,8 @@ TEST(ToolSteps, AStepThatCannotBeDoneStopsTheRun) {
       {R"({"click": "Delete"})", "no visible, enabled control or menu item \"Delete\""},
       {R"({"click": "Hidden"})", "no visible, enabled control or menu item \"Hidden\""},
       {R"({"type": {"into": "saveButton", "text": "x"}})", "\"saveButton\" is a Button, not a text field"},
+      {R"({"click": "coveredSave"})", "\"coveredSave\" cannot be clicked: the window FrontWc is in front"},
+      {R"({"click": "Only Back"})", "\"Only Back\" cannot be clicked: it has no area"},
       {R"({"advanceTo": "2024-01-01 07:59:59"})", "2024-01-01 07:59:59 has passed"},
   };
   for (const auto& c : cases) {

@@ -422,6 +422,10 @@ TEST_F(PasswordGateTest, EachWindowKeepsAGateOfItsOwn) {
   EXPECT_TRUE(shows("firstViewController"));
   EXPECT_TRUE(preferences().isVisible());
   EXPECT_TRUE(gateOverPreferences());
+  // The preferences lie under the blocking window until the way-out chord takes it away.
+  EXPECT_NE(h->driver().click("btnCancel"), "");
+  ASSERT_TRUE(h->key(ui::KeyCode::escape,
+                     ui::ModifierFlags::control | ui::ModifierFlags::shift | ui::ModifierFlags::command));
   ASSERT_TRUE(h->click("btnCancel"));
   EXPECT_FALSE(preferences().isVisible());
   EXPECT_FALSE(gateUp());

@@ -86,8 +86,8 @@ TEST_F(PreferencesTest, UnderTheGateNoWayOfSwitchingTabsGetsThrough) {
   ASSERT_TRUE(gateOverTabs());
   EXPECT_EQ(selected(), 0);
   EXPECT_EQ(prefs().window()->levelKey(), ui::WindowLevelKey::popUpMenu);
-  // A click on a tab, the keyboard and code are all refused.
-  EXPECT_TRUE(h->click("tab3"));
+  // A click on a tab lands on the gate; the keyboard and code are refused.
+  EXPECT_NE(h->driver().click("tab3"), "");
   EXPECT_TRUE(ctrlTab());
   onMain([this] { tabs().setSelectedTabViewItemIndex(4); });
   EXPECT_EQ(selected(), 0);
@@ -114,8 +114,8 @@ TEST_F(PreferencesTest, APasswordClearedUnderTheGateLetsTabsThroughWhileTheGateS
   openFromMenu();
   ASSERT_TRUE(gateOverTabs());
   onMain([] { app::clearPassword(); });
-  EXPECT_TRUE(h->click("tab3"));
-  EXPECT_EQ(selected(), 3);
+  EXPECT_TRUE(ctrlTab());
+  EXPECT_EQ(selected(), 1);
   EXPECT_TRUE(gateOverTabs());
 }
 
@@ -255,22 +255,22 @@ TEST_F(PreferencesTest, TheSyncFolderIsChosenStoredAndShown) {
 }
 
 TEST_F(PreferencesTest, ReducedMotionTakesEffectAtTheNextAbortWithoutARelaunch) {
-  launchAt("2024-01-02 07:30:00", "2024-01-01 07:30:00", false, [](support::Harness& m) {
-    m.defaults().set(app::kUserdefaultsReducedMotion, os::Value::boolean(false));
-  });
-  ASSERT_TRUE(blockingWindowVisible());
-  openFromMenu();
-  ASSERT_TRUE(h->click("checkBoxReduceMotion"));
-  ASSERT_TRUE(h->click("btnAbort"));
-  auto countDown = app::abortingCountDownVcObj();
-  ASSERT_TRUE(countDown->isAppeared());
-  EXPECT_FALSE(countDown->imgViewGif->image().has_value());
-  ASSERT_TRUE(h->click("btnCancelAbort"));
-
-  ASSERT_TRUE(h->click("checkBoxReduceMotion"));
-  ASSERT_TRUE(h->click("btnAbort"));
-  ASSERT_TRUE(countDown->imgViewGif->image().has_value());
-  EXPECT_EQ(countDown->imgViewGif->image()->name, "Crying_small");
+  // Switched in the morning, seen at the next break's abort.
+  for (const bool reducedBefore : {false, true}) {
+    SCOPED_TRACE(reducedBefore);
+    midMorning(false, [&](support::Harness& m) {
+      m.defaults().set(app::kUserdefaultsReducedMotion, os::Value::boolean(reducedBefore));
+    });
+    openFromMenu();
+    ASSERT_TRUE(h->click("checkBoxReduceMotion"));
+    h->advance(50 * 60 + 5);
+    ASSERT_TRUE(blockingWindowVisible());
+    ASSERT_TRUE(h->click("btnAbort"));
+    auto countDown = app::abortingCountDownVcObj();
+    ASSERT_TRUE(countDown->isAppeared());
+    ASSERT_EQ(countDown->imgViewGif->image().has_value(), reducedBefore);
+    if (reducedBefore) EXPECT_EQ(countDown->imgViewGif->image()->name, "Crying_small");
+  }
 }
 
 // --- the Password tab ----------------------------------------------------------------------------
