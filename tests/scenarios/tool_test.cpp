@@ -482,6 +482,44 @@ TEST(ToolSteps, ClicksTypingKeysAndTheStatusItemReachTheProgram) {
                                           {"enabled", true}}));
 }
 
+// Tab and Shift-Tab walk the focus through what takes it (the disabled and the hidden buttons do
+// not), wrapping round; Space presses the focused button.
+TEST(ToolSteps, TabShiftTabAndSpaceWorkTheKeyboardFocus) {
+  simtool::RunOptions options;
+  options.program = testprog::formsProgram();
+  Outcome r = runTool(R"({"start": "2024-01-01 08:00:00", "steps": [
+                    {"type": {"into": "nameField", "text": "Ada"}},
+                    {"key": {"code": 48}}, {"key": {"code": 49}},
+                    {"key": {"code": 48, "modifiers": ["shift"]}}, {"key": {"code": 48, "modifiers": ["shift"]}},
+                    {"key": {"code": 48}}, {"key": {"code": 48}}, {"key": {"code": 48}}, {"key": {"code": 49}}]})",
+                      options);
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  std::vector<std::string> said;
+  for (auto& e : r.events("stdout")) said.push_back(e["text"]);
+  EXPECT_EQ(said, (std::vector<std::string>{"name: Ada", "front save", "ok"}));
+}
+
+// A window with a sheet takes clicks in its sheet alone; the sheet ends, unanswered, with its
+// window.
+TEST(ToolSteps, ASheetTakesItsWindowsClicksAndEndsWithTheWindow) {
+  simtool::RunOptions options;
+  options.program = testprog::sheetProgram();
+  Outcome blocked = runTool(R"({"start": "2024-01-01 08:00:00", "steps": [{"click": "behindSheet"}]})", options);
+  EXPECT_EQ(blocked.status, simtool::kExitStepFailed);
+  ASSERT_FALSE(blocked.lines().empty());
+  EXPECT_EQ(blocked.lines().back()["text"],
+            "\"behindSheet\" cannot be clicked: its window holds a sheet (alert), which alone takes the clicks");
+
+  Outcome ended =
+      runTool(R"({"start": "2024-01-01 08:00:00", "steps": [{"statusItem": "click"}, {"advance": 1}]})", options);
+  ASSERT_EQ(ended.status, 0) << ended.err << ended.out;
+  ASSERT_EQ(ended.events("alertEnded").size(), 1u);
+  EXPECT_EQ(ended.events("alertEnded")[0]["message"], "Sure?");
+  EXPECT_TRUE(ended.events("alertAnswer").empty());
+  ASSERT_EQ(ended.events("stdout").size(), 1u);
+  EXPECT_EQ(ended.events("stdout")[0]["text"], "sheet " + std::to_string(ui::ModalResponse::abort));
+}
+
 TEST(ToolSteps, CloseIsAUsersCloseThatTheWindowMayRefuse) {
   simtool::RunOptions options;
   options.program = testprog::formsProgram();
