@@ -143,14 +143,15 @@ TEST_F(PreferencesTest, TheRoadsToATabSelectItBeforeTheGateComes) {
     EXPECT_EQ(selected(), app::kFocusTabIndex);
     EXPECT_EQ(gateOverTabs(), c.gate);
   }
-  // Closed by its close button under the gate, the gate stays: the next road's selection is
-  // refused and one gate covers the tabs.
+  // Closed by its close button under the gate, the gate goes with the window: the next road
+  // selects its tab and one fresh gate covers the tabs.
   midMorning(true);
   openFromMenu();
   onMain([this] { prefs().window()->performUserClose(); });
   ASSERT_FALSE(prefs().window()->isVisible());
+  EXPECT_FALSE(gateOverTabs());
   openOnTab(app::kFocusTabIndex);
-  EXPECT_EQ(selected(), 0);
+  EXPECT_EQ(selected(), app::kFocusTabIndex);
   ASSERT_TRUE(gateOverTabs());
   int gates = 0;
   for (const auto& v : tabs().view()->subviews()) gates += v == prefs().enterPasswordVcObj->view();
@@ -269,7 +270,9 @@ TEST_F(PreferencesTest, ReducedMotionTakesEffectAtTheNextAbortWithoutARelaunch) 
     auto countDown = app::abortingCountDownVcObj();
     ASSERT_TRUE(countDown->isAppeared());
     ASSERT_EQ(countDown->imgViewGif->image().has_value(), reducedBefore);
-    if (reducedBefore) EXPECT_EQ(countDown->imgViewGif->image()->name, "Crying_small");
+    if (reducedBefore) {
+      EXPECT_EQ(countDown->imgViewGif->image()->name, "Crying_small");
+    }
   }
 }
 
