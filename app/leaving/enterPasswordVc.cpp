@@ -33,8 +33,6 @@ std::string gateText(const char* key, const char* builtIn) {
 
 constexpr const char* kGateViewName = "enterPasswordVc";
 
-bool resetPending() { return os::Host::current().defaults().has(kUserdefaults24HoursClearPasswordTime); }
-
 }  // namespace
 
 void enterPasswordVc::loadView() {
@@ -124,7 +122,7 @@ void enterPasswordVc::layOver(ui::View& host) {
 }
 
 void enterPasswordVc::refreshResetLink() {
-  if (resetPending())
+  if (passwordResetPending())
     btnResetPassword->setDisable(buttonResetPasswordText);
   else
     btnResetPassword->setEnable(buttonResetPasswordText);
@@ -162,7 +160,7 @@ void enterPasswordVc::showUnreadable() {
   const std::string question =
       gateText("unreadablePasswordErrorTitle", "The stored password cannot be read, so no password opens it.");
   const std::string text =
-      resetPending() ? gateText("unreadablePasswordResetPendingText",
+      passwordResetPending() ? gateText("unreadablePasswordResetPendingText",
                                 "A reset is in progress: the password is removed within 24 hours.")
                      : gateText("unreadablePasswordErrorSubTitle",
                                 "Use Reset Password to remove it; you can set a new one after 24 hours.");

@@ -257,6 +257,7 @@ void requestPasswordReset(os::TimerRef& oneShot) {
   os::Host& host = os::Host::current();
   const os::Date deadline = host.clock().now().adding(kPasswordResetSeconds);
   host.defaults().set(kUserdefaults24HoursClearPasswordTime, os::Value::date(deadline));
+  passwordResetRequestedAt = host.clock().monotonic();
   addLog("password will be clear after 24 hours - " + localTimeText(deadline));
   // Its 24 hours stand still while the machine sleeps: by the time it fires the wall-clock watch may
   // have cleared the password already and a new one stands, or a later reset is pending.
@@ -270,16 +271,39 @@ void requestPasswordReset(os::TimerRef& oneShot) {
   if (Shell* d = shell()) d->watchPasswordResetDeadline();
 }
 
+bool passwordResetPending() {
+  return os::Host::current().defaults().date(kUserdefaults24HoursClearPasswordTime).has_value();
+}
+
 bool passwordResetDue() {
   os::Host& host = os::Host::current();
   std::optional<os::Date> deadline = host.defaults().date(kUserdefaults24HoursClearPasswordTime);
-  return deadline && !(host.clock().now() < *deadline);
+  if (!deadline) return false;
+  if (!(host.clock().now() < *deadline)) return true;
+  return passwordResetRequestedAt && host.clock().monotonic() - *passwordResetRequestedAt >= kPasswordResetSeconds;
+}
+
+void reviewPasswordResetDeadline() {
+  os::Host& host = os::Host::current();
+  os::UserDefaults& defaults = host.defaults();
+  if (!defaults.has(kUserdefaults24HoursClearPasswordTime)) return;
+  std::optional<os::Date> deadline = defaults.date(kUserdefaults24HoursClearPasswordTime);
+  if (!deadline) {
+    addLog("The password reset's deadline is not a date: no reset is pending.");
+    return;
+  }
+  const os::Date latest = host.clock().now().adding(kPasswordResetSeconds);
+  if (!(latest < *deadline)) return;
+  defaults.set(kUserdefaults24HoursClearPasswordTime, os::Value::date(latest));
+  addLog("The password reset's deadline lay more than 24 hours ahead; password will be clear after 24 hours - " +
+         localTimeText(latest));
 }
 
 void clearPassword() {
   os::UserDefaults& defaults = os::Host::current().defaults();
   defaults.remove(kUserdefaults24HoursClearPasswordTime);
   defaults.remove(kUserdefaultsAppPassword);
+  passwordResetRequestedAt.reset();
   addLog("password is cleard after 24 hours");
 }
 

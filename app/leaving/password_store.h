@@ -53,8 +53,15 @@ void upgradeLegacyPassword();
 // The reset requested on a gate: the deadline now + 24 h stored and logged, `oneShot` (the
 // requesting gate's own timer) armed on the main run loop to clear the password then.
 void requestPasswordReset(os::TimerRef& oneShot);
-// Whether a reset's deadline is stored and the wall clock has reached it.
+// Whether a reset is pending: a date stands under the deadline key (anything else is no reset).
+bool passwordResetPending();
+// Whether a pending reset has come due: the wall clock reached its deadline, or, in the process
+// that asked, 24 hours have passed since the request (so a clock set back stretches nothing).
 bool passwordResetDue();
+// At start-up and at each check of the deadline: a deadline more than 24 h ahead (a clock set
+// back) is brought back to now + 24 h, and a value that is not a date is reported as no reset;
+// both are logged.
+void reviewPasswordResetDeadline();
 // Removes the deadline and the password.
 void clearPassword();
 

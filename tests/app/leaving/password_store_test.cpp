@@ -8,6 +8,8 @@
 #include <string>
 
 #include "app/shared/state.h"
+#include "app/shell/AppDelegate.h"
+#include "platform/ui/control.h"
 #include "platform/os/host.h"
 #include "tests/support/day.h"
 
@@ -114,6 +116,49 @@ TEST_F(PasswordStoreTest, TheResetClearsThePasswordAtItsDeadline) {
   EXPECT_FALSE(h->defaults().has(app::kUserdefaultsAppPassword));
   EXPECT_FALSE(h->defaults().has(app::kUserdefaults24HoursClearPasswordTime));
   EXPECT_EQ(count("password is cleard after 24 hours"), 1);
+}
+
+// A deadline is never further away than 24 hours, and one that is not a date is no reset: the
+// gate offers Reset again instead of keeping it off for ever.
+TEST_F(PasswordStoreTest, AtStartUpADeadlineTooFarAheadComesBackAndOneThatIsNoDateIsNoReset) {
+  struct Case {
+    const char* what;
+    os::Value stored;
+    std::optional<os::Value> after;  // nullopt: left as it was
+    const char* log;
+    bool pending;
+  };
+  const Case cases[] = {
+      {"ten days ahead", os::Value::date(support::at("2024-01-12 10:00:00")),
+       os::Value::date(support::at("2024-01-03 10:00:00")),
+       "The password reset's deadline lay more than 24 hours ahead; password will be clear after 24 hours - "
+       "2024-01-03 10:00:00",
+       true},
+      {"24 hours ahead", os::Value::date(support::at("2024-01-03 10:00:00")), std::nullopt, nullptr, true},
+      {"a text", os::Value::string("tomorrow"), std::nullopt,
+       "The password reset's deadline is not a date: no reset is pending.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    support::HarnessOptions o;
+    o.start = "2024-01-02 10:00:00";
+    launchUsedBefore(o, support::daySettings(nlohmann::json::array(), nlohmann::json::array(), nlohmann::json::array()),
+                     "2024-01-02 07:30:00", [&](support::Harness& m) {
+                       m.defaults().set(app::kUserdefaultsAppPassword,
+                                        os::Value::string(*app::passwordRecord("secret", 1000)));
+                       m.defaults().set(app::kUserdefaults24HoursClearPasswordTime, c.stored);
+                     });
+    EXPECT_EQ(h->defaults().object(app::kUserdefaults24HoursClearPasswordTime), c.after.value_or(c.stored));
+    if (c.log) {
+      EXPECT_EQ(count(c.log), 1);
+    }
+    EXPECT_EQ(h->host().virtualExecutor().liveTimerCount("passwordExpiryCheck"), c.pending ? 1u : 0u);
+    onMain([] { app::appdelegate()->menuItem_Preferences(); });
+    auto* reset = h->find<ui::Control>("btnResetPassword");
+    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(reset->isEnabled(), !c.pending);
+    EXPECT_TRUE(h->defaults().has(app::kUserdefaultsAppPassword));
+  }
 }
 
 // The gate's own 24-hour timer stands still while the machine sleeps; the wall-clock watch clears
