@@ -56,10 +56,10 @@ TEST(PasswordRecord, DerivationAgreesWithTheLibraryAcrossBlockEdges) {
 }
 
 TEST(PasswordRecord, FreshSaltsOneNormalFormAndUnreadableValues) {
-  const std::string a = *app::passwordRecord("caf\u00e9", 1000);
-  const std::string b = *app::passwordRecord("caf\u00e9", 1000);
+  const std::string a = *app::passwordRecord("caf\u00e9", app::kPasswordIterationsAtLeast);
+  const std::string b = *app::passwordRecord("caf\u00e9", app::kPasswordIterationsAtLeast);
   EXPECT_NE(a, b);
-  EXPECT_EQ(a.rfind("pbkdf2-sha256$1000$", 0), 0u);
+  EXPECT_EQ(a.rfind("pbkdf2-sha256$10000$", 0), 0u);
   for (const std::string& record : {a, b}) {
     EXPECT_EQ(app::checkPasswordAgainst(record, "caf\u00e9"), PasswordCheck::correct);
     EXPECT_EQ(app::checkPasswordAgainst(record, "cafe\u0301"), PasswordCheck::correct);
@@ -72,6 +72,26 @@ TEST(PasswordRecord, FreshSaltsOneNormalFormAndUnreadableValues) {
                              "pbkdf2-sha256$1000$not base64$a2V5", "pbkdf2-sha256$0$c2FsdA==$a2V5", "c2VjcmV0=",
                              "/w==", ""})
     EXPECT_EQ(app::checkPasswordAgainst(stored, "secret"), PasswordCheck::unreadable) << stored;
+}
+
+// Rounds and key lengths outside sane bounds are damage, refused before any derivation starts.
+TEST(PasswordRecord, RoundsAndKeyLengthOutsideTheirBoundsAreUnreadable) {
+  struct Case {
+    const char* record;
+    PasswordCheck expected;
+  };
+  const Case cases[] = {
+      {"pbkdf2-sha256$9999$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=", PasswordCheck::unreadable},
+      {"pbkdf2-sha256$10000$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=", PasswordCheck::wrong},
+      {"pbkdf2-sha256$10000001$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=", PasswordCheck::unreadable},
+      {"pbkdf2-sha256$4000000000$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=", PasswordCheck::unreadable},
+      {"pbkdf2-sha256$18446744073709551616$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=", PasswordCheck::unreadable},
+      {"pbkdf2-sha256$10000$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tr", PasswordCheck::unreadable},
+      {"pbkdf2-sha256$10000$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2traw==", PasswordCheck::wrong},
+      {"pbkdf2-sha256$10000$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2traw==", PasswordCheck::wrong},
+      {"pbkdf2-sha256$10000$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=", PasswordCheck::unreadable},
+  };
+  for (const Case& c : cases) EXPECT_EQ(app::checkPasswordAgainst(c.record, "secret"), c.expected) << c.record;
 }
 
 class PasswordStoreTest : public support::DayOfUseTest {
@@ -145,7 +165,7 @@ TEST_F(PasswordStoreTest, AtStartUpADeadlineTooFarAheadComesBackAndOneThatIsNoDa
     launchUsedBefore(o, support::daySettings(nlohmann::json::array(), nlohmann::json::array(), nlohmann::json::array()),
                      "2024-01-02 07:30:00", [&](support::Harness& m) {
                        m.defaults().set(app::kUserdefaultsAppPassword,
-                                        os::Value::string(*app::passwordRecord("secret", 1000)));
+                                        os::Value::string(*app::passwordRecord("secret", app::kPasswordIterationsAtLeast)));
                        m.defaults().set(app::kUserdefaults24HoursClearPasswordTime, c.stored);
                      });
     EXPECT_EQ(h->defaults().object(app::kUserdefaults24HoursClearPasswordTime), c.after.value_or(c.stored));
