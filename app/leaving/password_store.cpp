@@ -100,12 +100,13 @@ std::optional<Record> parseRecord(std::string_view record) {
   if (parts.size() != 4 || parts[0] != kScheme) return std::nullopt;
   uint64_t iterations = 0;
   auto [end, ec] = std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), iterations);
-  if (ec != std::errc() || end != parts[1].data() + parts[1].size() || iterations < kPasswordIterationsAtLeast ||
-      iterations > kPasswordIterationsAtMost)
+  if (ec != std::errc() || end != parts[1].data() + parts[1].size() ||
+      iterations < kPasswordIterationsAtLeast || iterations > kPasswordIterationsAtMost)
     return std::nullopt;
   std::optional<std::string> salt = unbase64(parts[2]);
   std::optional<std::string> key = unbase64(parts[3]);
-  if (!salt || !key || salt->empty() || key->size() < kPasswordKeyBytesAtLeast || key->size() > kPasswordKeyBytesAtMost)
+  if (!salt || !key || salt->empty() || key->size() < kPasswordKeyBytesAtLeast ||
+      key->size() > kPasswordKeyBytesAtMost)
     return std::nullopt;
   return Record{static_cast<uint32_t>(iterations), std::move(*salt), std::move(*key)};
 }
@@ -115,10 +116,11 @@ PasswordCheck checkRecord(std::string_view stored, std::string_view typed) {
   if (!record) return PasswordCheck::unreadable;
   std::optional<std::string> normalized = nfc(typed);
   if (!normalized) return PasswordCheck::unreadable;
-  std::optional<std::string> derived = pbkdf2Sha256(*normalized, record->salt, record->iterations, record->key.size());
+  std::optional<std::string> derived =
+      pbkdf2Sha256(*normalized, record->salt, record->iterations, record->key.size());
   if (!derived) return PasswordCheck::unreadable;
   return CRYPTO_memcmp(derived->data(), record->key.data(), record->key.size()) == 0 ? PasswordCheck::correct
-                                                                                    : PasswordCheck::wrong;
+                                                                                     : PasswordCheck::wrong;
 }
 
 PasswordCheck checkLegacy(std::string_view stored, std::string_view typed) {
@@ -260,7 +262,8 @@ void upgradeLegacyPassword() {
   if (!isPasswordSet()) return;
   std::optional<std::string> stored = storedPasswordText();
   if (stored && isRecord(*stored)) {
-    if (!parseRecord(*stored)) addLog("The stored password cannot be read; the password gate offers its reset.");
+    if (!parseRecord(*stored))
+      addLog("The stored password cannot be read; the password gate offers its reset.");
     return;
   }
   std::optional<std::string> bytes = stored ? unbase64(*stored) : std::nullopt;

@@ -40,7 +40,9 @@ constexpr const char* kUnreadableText = "Use Reset Password to remove it; you ca
 constexpr const char* kUnreadableLog = "Enter password view - the stored password cannot be read.";
 
 // A record of kPassword that is quick to check.
-os::Value storedPassword() { return os::Value::string(*app::passwordRecord(kPassword, app::kPasswordIterationsAtLeast)); }
+os::Value storedPassword() {
+  return os::Value::string(*app::passwordRecord(kPassword, app::kPasswordIterationsAtLeast));
+}
 
 struct SheetSeen {
   std::string message;

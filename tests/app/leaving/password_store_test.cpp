@@ -81,17 +81,28 @@ TEST(PasswordRecord, RoundsAndKeyLengthOutsideTheirBoundsAreUnreadable) {
     PasswordCheck expected;
   };
   const Case cases[] = {
-      {"pbkdf2-sha256$9999$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=", PasswordCheck::unreadable},
-      {"pbkdf2-sha256$10000$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=", PasswordCheck::wrong},
-      {"pbkdf2-sha256$10000001$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=", PasswordCheck::unreadable},
-      {"pbkdf2-sha256$4000000000$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=", PasswordCheck::unreadable},
-      {"pbkdf2-sha256$18446744073709551616$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=", PasswordCheck::unreadable},
+      {"pbkdf2-sha256$9999$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=",
+       PasswordCheck::unreadable},
+      {"pbkdf2-sha256$10000$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=",
+       PasswordCheck::wrong},
+      {"pbkdf2-sha256$10000001$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=",
+       PasswordCheck::unreadable},
+      {"pbkdf2-sha256$4000000000$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=",
+       PasswordCheck::unreadable},
+      {"pbkdf2-sha256$18446744073709551616$MDEyMzQ1Njc4OWFiY2RlZg==$"
+       "a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=",
+       PasswordCheck::unreadable},
       {"pbkdf2-sha256$10000$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tr", PasswordCheck::unreadable},
       {"pbkdf2-sha256$10000$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2traw==", PasswordCheck::wrong},
-      {"pbkdf2-sha256$10000$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2traw==", PasswordCheck::wrong},
-      {"pbkdf2-sha256$10000$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=", PasswordCheck::unreadable},
+      {"pbkdf2-sha256$10000$MDEyMzQ1Njc4OWFiY2RlZg==$"
+       "a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2traw==",
+       PasswordCheck::wrong},
+      {"pbkdf2-sha256$10000$MDEyMzQ1Njc4OWFiY2RlZg==$"
+       "a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=",
+       PasswordCheck::unreadable},
   };
-  for (const Case& c : cases) EXPECT_EQ(app::checkPasswordAgainst(c.record, "secret"), c.expected) << c.record;
+  for (const Case& c : cases)
+    EXPECT_EQ(app::checkPasswordAgainst(c.record, "secret"), c.expected) << c.record;
 }
 
 class PasswordStoreTest : public support::DayOfUseTest {
@@ -162,12 +173,13 @@ TEST_F(PasswordStoreTest, AtStartUpADeadlineTooFarAheadComesBackAndOneThatIsNoDa
     SCOPED_TRACE(c.what);
     support::HarnessOptions o;
     o.start = "2024-01-02 10:00:00";
-    launchUsedBefore(o, support::daySettings(nlohmann::json::array(), nlohmann::json::array(), nlohmann::json::array()),
-                     "2024-01-02 07:30:00", [&](support::Harness& m) {
-                       m.defaults().set(app::kUserdefaultsAppPassword,
-                                        os::Value::string(*app::passwordRecord("secret", app::kPasswordIterationsAtLeast)));
-                       m.defaults().set(app::kUserdefaults24HoursClearPasswordTime, c.stored);
-                     });
+    launchUsedBefore(
+        o, support::daySettings(nlohmann::json::array(), nlohmann::json::array(), nlohmann::json::array()),
+        "2024-01-02 07:30:00", [&](support::Harness& m) {
+          m.defaults().set(app::kUserdefaultsAppPassword, os::Value::string(*app::passwordRecord(
+                                                              "secret", app::kPasswordIterationsAtLeast)));
+          m.defaults().set(app::kUserdefaults24HoursClearPasswordTime, c.stored);
+        });
     EXPECT_EQ(h->defaults().object(app::kUserdefaults24HoursClearPasswordTime), c.after.value_or(c.stored));
     if (c.log) {
       EXPECT_EQ(count(c.log), 1);

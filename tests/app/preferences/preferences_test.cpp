@@ -49,7 +49,8 @@ class PreferencesTest : public support::DayOfUseTest {
                      lastShown, [&](support::Harness& m) {
                        if (password)
                          m.defaults().set(app::kUserdefaultsAppPassword,
-                                          os::Value::string(*app::passwordRecord(kPassword, app::kPasswordIterationsAtLeast)));
+                                          os::Value::string(*app::passwordRecord(
+                                              kPassword, app::kPasswordIterationsAtLeast)));
                        if (more) more(m);
                      });
   }
