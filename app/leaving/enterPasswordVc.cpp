@@ -160,10 +160,11 @@ void enterPasswordVc::showUnreadable() {
   const std::string question =
       gateText("unreadablePasswordErrorTitle", "The stored password cannot be read, so no password opens it.");
   const std::string text =
-      passwordResetPending() ? gateText("unreadablePasswordResetPendingText",
-                                "A reset is in progress: the password is removed within 24 hours.")
-                     : gateText("unreadablePasswordErrorSubTitle",
-                                "Use Reset Password to remove it; you can set a new one after 24 hours.");
+      passwordResetPending()
+          ? gateText("unreadablePasswordResetPendingText",
+                     "A reset is in progress: the password is removed within 24 hours.")
+          : gateText("unreadablePasswordErrorSubTitle",
+                     "Use Reset Password to remove it; you can set a new one after 24 hours.");
   // The reset is the way out of a record nobody can open, wherever the gate stands.
   btnResetPassword->setHidden(false);
   refreshResetLink();

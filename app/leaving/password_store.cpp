@@ -302,7 +302,8 @@ bool passwordResetDue() {
   std::optional<os::Date> deadline = host.defaults().date(kUserdefaults24HoursClearPasswordTime);
   if (!deadline) return false;
   if (!(host.clock().now() < *deadline)) return true;
-  return passwordResetRequestedAt && host.clock().monotonic() - *passwordResetRequestedAt >= kPasswordResetSeconds;
+  return passwordResetRequestedAt &&
+         host.clock().monotonic() - *passwordResetRequestedAt >= kPasswordResetSeconds;
 }
 
 void reviewPasswordResetDeadline() {
@@ -317,8 +318,9 @@ void reviewPasswordResetDeadline() {
   const os::Date latest = host.clock().now().adding(kPasswordResetSeconds);
   if (!(latest < *deadline)) return;
   defaults.set(kUserdefaults24HoursClearPasswordTime, os::Value::date(latest));
-  addLog("The password reset's deadline lay more than 24 hours ahead; password will be clear after 24 hours - " +
-         localTimeText(latest));
+  addLog(
+      "The password reset's deadline lay more than 24 hours ahead; password will be clear after 24 hours - " +
+      localTimeText(latest));
 }
 
 void clearPassword() {

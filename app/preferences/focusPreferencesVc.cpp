@@ -338,7 +338,8 @@ void focusPreferencesVc::showRemovalRefused(FocusTypeRemoval why, ui::Window& wi
     alert->messageText = text("focusCanNotDeleteTitle", "Can not delete.");
     alert->informativeText = text("focusCanNotDeleteSubTitle", "The Default focus type cannot be deleted.");
   } else {
-    alert->messageText = text("focusModeOnText", "Focus mode is on. Please abort the focus mode to delete it.");
+    alert->messageText =
+        text("focusModeOnText", "Focus mode is on. Please abort the focus mode to delete it.");
   }
   alert->addButton(buttonOkText);
   alert->beginSheetModal(window, [](int) {});
@@ -360,7 +361,8 @@ void focusPreferencesVc::btnRemoveFocusTypeClicked() {
   alert->addButton(text("noText", "No"));
   std::weak_ptr<ui::ViewController> weak = shared_from_this();
   alert->beginSheetModal(*window, [weak, row = tblViewFocusType->selectedRow(),
-                                   name = asked ? std::optional<std::string>(*asked) : std::nullopt](int response) {
+                                   name = asked ? std::optional<std::string>(*asked)
+                                                : std::nullopt](int response) {
     auto self = std::static_pointer_cast<focusPreferencesVc>(weak.lock());
     if (!self || response != ui::ModalResponse::firstButtonReturn) return;
     // The list may have changed while the question stood: the type asked about, by its name.

@@ -42,7 +42,8 @@ class GateKeyboardTest : public support::DayOfUseTest {
                                           json::array({habitJson("Walk", 30)})),
                      "2024-01-02 07:30:00", [](support::Harness& m) {
                        m.defaults().set(app::kUserdefaultsAppPassword,
-                                        os::Value::string(*app::passwordRecord(kPassword, app::kPasswordIterationsAtLeast)));
+                                        os::Value::string(*app::passwordRecord(
+                                            kPassword, app::kPasswordIterationsAtLeast)));
                        m.defaults().set(app::kUserdefaultsReducedMotion, os::Value::boolean(false));
                      });
     onMain([] { app::appdelegate()->menuItem_Preferences(); });
@@ -111,7 +112,8 @@ TEST_F(GateKeyboardTest, TabAndSpaceStayOnTheGateUntilItHasGone) {
     press(Qt::Key_Tab);
     after.insert(focused());
   }
-  EXPECT_TRUE(after.count("checkBoxReduceMotion")) << "the tab's controls take the focus once the gate has gone";
+  EXPECT_TRUE(after.count("checkBoxReduceMotion"))
+      << "the tab's controls take the focus once the gate has gone";
 }
 
 }  // namespace

@@ -504,14 +504,16 @@ TEST(ToolSteps, TabShiftTabAndSpaceWorkTheKeyboardFocus) {
 TEST(ToolSteps, ASheetTakesItsWindowsClicksAndEndsWithTheWindow) {
   simtool::RunOptions options;
   options.program = testprog::sheetProgram();
-  Outcome blocked = runTool(R"({"start": "2024-01-01 08:00:00", "steps": [{"click": "behindSheet"}]})", options);
+  Outcome blocked =
+      runTool(R"({"start": "2024-01-01 08:00:00", "steps": [{"click": "behindSheet"}]})", options);
   EXPECT_EQ(blocked.status, simtool::kExitStepFailed);
   ASSERT_FALSE(blocked.lines().empty());
-  EXPECT_EQ(blocked.lines().back()["text"],
-            "\"behindSheet\" cannot be clicked: its window holds a sheet (alert), which alone takes the clicks");
+  EXPECT_EQ(
+      blocked.lines().back()["text"],
+      "\"behindSheet\" cannot be clicked: its window holds a sheet (alert), which alone takes the clicks");
 
-  Outcome ended =
-      runTool(R"({"start": "2024-01-01 08:00:00", "steps": [{"statusItem": "click"}, {"advance": 1}]})", options);
+  Outcome ended = runTool(
+      R"({"start": "2024-01-01 08:00:00", "steps": [{"statusItem": "click"}, {"advance": 1}]})", options);
   ASSERT_EQ(ended.status, 0) << ended.err << ended.out;
   ASSERT_EQ(ended.events("alertEnded").size(), 1u);
   EXPECT_EQ(ended.events("alertEnded")[0]["message"], "Sure?");

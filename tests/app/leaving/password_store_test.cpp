@@ -9,8 +9,8 @@
 
 #include "app/shared/state.h"
 #include "app/shell/AppDelegate.h"
-#include "platform/ui/control.h"
 #include "platform/os/host.h"
+#include "platform/ui/control.h"
 #include "tests/support/day.h"
 
 namespace {

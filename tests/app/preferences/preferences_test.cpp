@@ -88,7 +88,8 @@ TEST_F(PreferencesTest, UnderTheGateNoWayOfSwitchingTabsGetsThrough) {
   EXPECT_EQ(selected(), 0);
   EXPECT_EQ(prefs().window()->levelKey(), ui::WindowLevelKey::popUpMenu);
   // A click on a tab lands on the gate; the keyboard and code are refused.
-  EXPECT_EQ(h->driver().click("tab3"), "\"tab3\" cannot be clicked: \"enterPasswordVc\" lies over its centre");
+  EXPECT_EQ(h->driver().click("tab3"),
+            "\"tab3\" cannot be clicked: \"enterPasswordVc\" lies over its centre");
   EXPECT_TRUE(ctrlTab());
   onMain([this] { tabs().setSelectedTabViewItemIndex(4); });
   EXPECT_EQ(selected(), 0);
