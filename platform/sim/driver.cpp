@@ -110,6 +110,12 @@ std::string Driver::whatCovers(ui::View& view) {
   if (!window || !window->isVisible()) return "it is in no visible window";
   if (ui::Window* sheet = window->attachedSheet(); sheet && sheet->isVisible())
     return "its window holds a sheet (" + windowName(*sheet) + "), which alone takes the clicks";
+  // An alert or a panel of the application's own (not a sheet) takes every window's clicks.
+  for (ui::Window* w : Driver::visibleWindows()) {
+    const bool modal = w->role() == "alert" || w->role() == "panel";
+    if (w != window && modal && !w->sheetParent())
+      return "the " + windowName(*w) + " waiting for an answer takes the clicks";
+  }
   if (view.frame().width() <= 0 || view.frame().height() <= 0) return "it has no area";
   const ui::Point at = centreOf(view);
   const ui::Point onScreen{window->frame().minX() + at.x, window->frame().minY() + at.y};
@@ -393,6 +399,9 @@ std::string Driver::close(const std::string& name) {
   ui::Window* window = findWindow();
   if (!window) return "no visible window \"" + name + "\"";
   if (!window->isClosable()) return "the window \"" + name + "\" has no close button";
+  // The desktop lets no close through to a window a sheet blocks.
+  if (ui::Window* sheet = window->attachedSheet(); sheet && sheet->isVisible())
+    return "the window \"" + name + "\" holds a sheet (" + windowName(*sheet) + ")";
   if (activateFor(*window)) {
     window = findWindow();
     if (!window || !window->isClosable()) return "\"" + name + "\" went away as the program came to the front";

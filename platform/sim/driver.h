@@ -16,8 +16,10 @@
 //  - A click is a left mouse down and up at the control's centre, and reaches only what a person
 //    could click there: a control whose window holds a sheet, lies under a window stacked in front
 //    (alerts, panels and sheets above the rest, then by level), or has another view over its
-//    centre is not clicked; the step answers with what covers it. Typing and choosing need the
-//    same. A control that takes the keyboard focus takes it with the click.
+//    centre is not clicked, nor any window's control while an alert or panel that is no sheet
+//    waits; the step answers with what covers it. Typing and choosing need the same. A control
+//    that takes the keyboard focus takes it with the click. A window that holds a sheet does not
+//    close.
 //  - Keys no monitor and no key equivalent took go to the key window's focus as on the desktop:
 //    Tab and Shift-Tab move it among the views that take it, Space presses a focused button.
 //  - As on the real system, clicking (or typing into) a window of the program while another
@@ -92,7 +94,8 @@ class Driver {
   static std::string charactersForKey(uint16_t keyCode, bool shift);
 
   // Why a person could not click at the view's centre ("" when they can): its window holds a
-  // sheet, a window stacked in front is there, or another view lies over the centre.
+  // sheet, an alert or panel of the application's own (not a sheet) waits, a window stacked in
+  // front is there, or another view lies over the centre.
   static std::string whatCovers(ui::View& view);
   // Whether the view takes the keyboard focus (by Tab or a click), as the desktop's widgets do:
   // enabled, shown, not behind a blocking view; a button, a pop-up, an editable text.

@@ -11,9 +11,10 @@
 // the front window prints "may close? no" and is refused the first time, then prints "may close?
 // yes" and closes.
 // alertProgram(): asks "Really?" (OK / Cancel) right after the launch and prints "answer <response>".
-// sheetProgram(): one window (SheetWc) with the button "behindSheet", and right after the launch
-// the sheet alert "Sure?" (OK / Cancel) on it, printing "sheet <response>"; the status item's
-// button closes the window.
+// sheetProgram(): one window (SheetWc) with the button "behindSheet", which asks "Really?" in an
+// application-modal alert and prints "modal <response>", and right after the launch the sheet
+// alert "Sure?" (OK / Cancel) on it, printing "sheet <response>"; the status item's button closes
+// the window.
 // panelProgram(): opens a folder panel (prompt "Pick") right after the launch and at every click of
 // the status item's button, and prints "chose <path>" for each chosen path or "cancelled".
 #include <memory>
@@ -130,7 +131,11 @@ class SheetWc : public ui::WindowController {
   void windowDidLoad() override {
     auto content = ui::View::make(ui::Rect(0, 0, 480, 270));
     window()->setContentView(content);
-    button(*content, "behindSheet", "Behind", ui::Rect(10, 10, 80, 30), "behind the sheet");
+    button(*content, "behindSheet", "Behind", ui::Rect(10, 10, 80, 30), "")->setAction([](ui::Control&) {
+      ui::Alert alert;
+      alert.messageText = "Really?";
+      say("modal " + std::to_string(alert.runModal()));
+    });
   }
 };
 

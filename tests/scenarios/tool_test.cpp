@@ -512,6 +512,20 @@ TEST(ToolSteps, ASheetTakesItsWindowsClicksAndEndsWithTheWindow) {
       blocked.lines().back()["text"],
       "\"behindSheet\" cannot be clicked: its window holds a sheet (alert), which alone takes the clicks");
 
+  Outcome closing = runTool(R"({"start": "2024-01-01 08:00:00", "steps": [{"close": "SheetWc"}]})", options);
+  EXPECT_EQ(closing.status, simtool::kExitStepFailed);
+  ASSERT_FALSE(closing.lines().empty());
+  EXPECT_EQ(closing.lines().back()["text"], "the window \"SheetWc\" holds a sheet (alert)");
+
+  // An alert that is no sheet takes the clicks of every window while it waits.
+  Outcome modal = runTool(R"({"start": "2024-01-01 08:00:00", "steps": [
+                    {"answerAlert": 0}, {"click": "behindSheet"}, {"click": "behindSheet"}]})",
+                          options);
+  EXPECT_EQ(modal.status, simtool::kExitStepFailed);
+  ASSERT_FALSE(modal.lines().empty());
+  EXPECT_EQ(modal.lines().back()["text"],
+            "\"behindSheet\" cannot be clicked: the alert waiting for an answer takes the clicks");
+
   Outcome ended = runTool(
       R"({"start": "2024-01-01 08:00:00", "steps": [{"statusItem": "click"}, {"advance": 1}]})", options);
   ASSERT_EQ(ended.status, 0) << ended.err << ended.out;
