@@ -106,10 +106,7 @@ void startAbort() {
 void ViewController::showPasswordView() {
   auto gate = enterPasswordVcObj();
   if (!gate) return;
-  const std::shared_ptr<ui::View>& gateView = gate->view();
-  const std::shared_ptr<ui::View>& root = view();
-  root->addSubview(gateView);
-  addConstraints(*root, *gateView);
+  gate->layOver(*view());
   addLog("Showing enter password view");
 }
 
@@ -153,8 +150,14 @@ void showAbortScreen(AbortScreen screen, bool isAnyHabitRemoved, const std::stri
 void cancelAbort() {
   auto vc = mainViewControllerObj();
   if (!vc) return;
+  const AbortReturn back = abortReturnFor(lastCurrentState, lastCurrentAction);
+  if (back == AbortReturn::none) {
+    // A cancel never unlocks: with nothing to return to, what shows stays.
+    addLog("Abort Cancel: no screen to return to.");
+    return;
+  }
   vc->showScreen(true);
-  switch (abortReturnFor(lastCurrentState, lastCurrentAction)) {
+  switch (back) {
     case AbortReturn::morningList:
       showListAgain(*vc, true);
       break;
@@ -186,11 +189,6 @@ void cancelAbort() {
       vc->shutOffMac();
       break;
     case AbortReturn::none:
-      // An empty locked window would have no way out.
-      addLog("Abort Cancel: no screen to return to, unlocking.");
-      vc->showScreen(false);
-      enterState(CURRENTSTATE::_NOTHING_);
-      vc->unlockMachine();
       break;
   }
 }

@@ -24,7 +24,7 @@ enum class AbortReturn {
   finishedScreen,  // the finished screen exactly as it was left
   breakStart,      // the break's start screen built again, its random choice drawn anew
   shutOffScreen,   // the night's shut-off screen again
-  none,            // no screen to return to: the window is unlocked
+  none,            // no screen to return to: what shows stays (a cancel never unlocks)
 };
 AbortReturn abortReturnFor(CURRENTSTATE lastState, ACTION lastAction);
 

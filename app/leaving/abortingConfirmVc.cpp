@@ -151,6 +151,7 @@ void abortingConfirmVc::showPanel(ui::Box* shown) {
 void abortingConfirmVc::resetData() {
   countDown.stop();
   postInFlight_ = false;
+  ++showing_;
   showPanel(nullptr);
   popUpBtnReasons->setEnabled(true);
   popUpBtnReasons->selectItem(0);
@@ -211,12 +212,19 @@ void abortingConfirmVc::startTimer() {
 
 void abortingConfirmVc::btnDeactivateAppBrokenClicked(void*) {
   if (postInFlight_) return;
-  // Off from the press until the post has ended: one post, one abort-done screen.
+  // From the press the reason is fixed: one post, one abort-done screen.
   postInFlight_ = true;
   btnDeactivateAppBroken->setEnabled(false);
+  popUpBtnReasons->setEnabled(false);
+  std::weak_ptr<ui::ViewController> weak = shared_from_this();
   getAbortJsonToUpload(textFieldEmailAppBroken->stringValue(), textViewAppBroken->string(), kReasonBroken,
-                       [](const nlohmann::json&) {
-                         os::DispatchQueue::main().async([] { showAbortScreen(AbortScreen::done); });
+                       [weak, sent = showing_](const nlohmann::json&) {
+                         os::DispatchQueue::main().async([weak, sent] {
+                           auto self = std::static_pointer_cast<abortingConfirmVc>(weak.lock());
+                           // Only onto the showing that sent it: the night may have taken its place.
+                           if (self && self->postInFlight_ && self->showing_ == sent && self->isAppeared())
+                             showAbortScreen(AbortScreen::done);
+                         });
                        });
 }
 

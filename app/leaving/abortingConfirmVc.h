@@ -8,8 +8,9 @@
 //  - 1 "I've got an emergency": the pop-up locks and five seconds count down; then the deadline
 //    now + 4 hours, the log line, the row, and the deactivation (no abort-done screen).
 //  - 2 "The app is broken": needs typed text; the post goes to the web hook (the address always
-//    passed, "" included); its button is disabled from the press, and the abort-done screen
-//    follows once the post has ended whatever its outcome (the client's time-outs bound it).
+//    passed, "" included); its button and the pop-up are disabled from the press, so the reason
+//    stays, and the abort-done screen follows once the post has ended whatever its outcome (the
+//    client's time-outs bound it), only while this showing of the screen is still up.
 //  - 3 "My habits are too hard": the shortened routine or giving up the routines.
 //  - 4 "Something else": needs typed text; one row with it as feedback, then the abort-done screen.
 #include <memory>
@@ -69,6 +70,8 @@ class abortingConfirmVc : public reasonScreen {
  private:
   void showPanel(ui::Box* panel);
   bool postInFlight_ = false;
+  // Counts the showings, so a post's end knows whether its own showing is still up.
+  uint64_t showing_ = 0;
 };
 
 }  // namespace app

@@ -33,15 +33,14 @@ std::string gateText(const char* key, const char* builtIn) {
 
 constexpr const char* kGateViewName = "enterPasswordVc";
 
-bool resetPending() { return os::Host::current().defaults().has(kUserdefaults24HoursClearPasswordTime); }
-
 }  // namespace
 
 void enterPasswordVc::loadView() {
   auto root = ui::View::make(ui::Rect(0, 0, 480, 270));
   root->setIdentifier(kGateViewName);
-  // Opaque: nothing of the covered screen shows or takes a click through it.
+  // Opaque: nothing of the covered screen shows or takes a click through it, nor the focus or a key.
   setBackgroundcolor(*root, ui::Color::windowBackground());
+  root->setBlocksViewsBehind(true);
   std::weak_ptr<ui::ViewController> weak = shared_from_this();
   auto self = [weak] { return std::static_pointer_cast<enterPasswordVc>(weak.lock()); };
 
@@ -102,12 +101,28 @@ void enterPasswordVc::viewWillAppear() {
 }
 
 void enterPasswordVc::viewDidAppear() {
+  // Decided by the window it now stands in, whether or not that window showed as it was laid.
+  if (hostWindow() == HostWindow::blocking && !isCurrentViewInMainWindow) {
+    btnResetPassword->setHidden(true);
+    isCurrentViewInMainWindow = true;
+  }
   if (ui::Window* window = view()->window()) window->makeFirstResponder(textFieldPassword.get());
   textFieldPassword->setSelectedRange(ui::TextRange{0, 0});
 }
 
+void enterPasswordVc::viewDidDisappear() {
+  // Its screen went out of sight: a gate never outlives what it guarded.
+  if (view()->superview()) view()->removeFromSuperview();
+}
+
+void enterPasswordVc::layOver(ui::View& host) {
+  const std::shared_ptr<ui::View>& gate = view();
+  host.addSubview(gate);
+  addConstraints(host, *gate);
+}
+
 void enterPasswordVc::refreshResetLink() {
-  if (resetPending())
+  if (passwordResetPending())
     btnResetPassword->setDisable(buttonResetPasswordText);
   else
     btnResetPassword->setEnable(buttonResetPasswordText);
@@ -145,10 +160,11 @@ void enterPasswordVc::showUnreadable() {
   const std::string question =
       gateText("unreadablePasswordErrorTitle", "The stored password cannot be read, so no password opens it.");
   const std::string text =
-      resetPending() ? gateText("unreadablePasswordResetPendingText",
-                                "A reset is in progress: the password is removed within 24 hours.")
-                     : gateText("unreadablePasswordErrorSubTitle",
-                                "Use Reset Password to remove it; you can set a new one after 24 hours.");
+      passwordResetPending()
+          ? gateText("unreadablePasswordResetPendingText",
+                     "A reset is in progress: the password is removed within 24 hours.")
+          : gateText("unreadablePasswordErrorSubTitle",
+                     "Use Reset Password to remove it; you can set a new one after 24 hours.");
   // The reset is the way out of a record nobody can open, wherever the gate stands.
   btnResetPassword->setHidden(false);
   refreshResetLink();
@@ -254,6 +270,12 @@ void enterPasswordVc::alertforvalidation(const std::string& question, const std:
   ui::Window* window = isViewLoaded() ? view()->window() : nullptr;
   if (!window) return;
   warningAlert(question, text)->beginSheetModal(*window, [](int) {});
+}
+
+void takeDownPasswordGate(ui::View& host) {
+  const auto subviews = host.subviews();
+  for (const auto& subview : subviews)
+    if (subview->identifier() == kGateViewName) subview->removeFromSuperview();
 }
 
 bool passwordGateCovers(ui::ViewController& host) {

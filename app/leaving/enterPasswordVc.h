@@ -20,6 +20,12 @@
 //  - Cancel and the reset notice's OK close the host: over the blocking window the gate goes and
 //    the abort is cancelled (not on the shut-off screen); other hosts' windows close (the reset
 //    window's close gives the reset up).
+//  - A gate belongs to the screen it was laid over (layOver): whatever replaces that screen
+//    (takeDownPasswordGate, from the blocking window's one screen switch) or hides it (its window
+//    hiding, or the covered view leaving its window) takes the gate down with it, answering
+//    nothing. While it stands, nothing behind it takes a click, the focus or a key.
+//  - The Reset link is hidden over the blocking window, and wherever the gate stands while the
+//    blocking window shows (a stored value that cannot be read excepted).
 //  - Neither the typed nor the stored password is ever logged, printed or shown.
 #include <memory>
 #include <string>
@@ -38,6 +44,10 @@ class enterPasswordVc : public ui::ViewController {
   void viewDidLoad() override;
   void viewWillAppear() override;
   void viewDidAppear() override;
+  void viewDidDisappear() override;
+
+  // Lays the gate over `host` (the view it covers), pinned to its edges, in front.
+  void layOver(ui::View& host);
 
   // Outlets.
   std::shared_ptr<ui::TextField> lblError;
@@ -70,6 +80,9 @@ class enterPasswordVc : public ui::ViewController {
   // Cancel from its second step on: the gate goes and its host gives up the way out.
   void closeHost();
 };
+
+// Takes down a gate laid over `host` (any instance's; none is made here).
+void takeDownPasswordGate(ui::View& host);
 
 // Whether a password is stored and a gate's view (any instance's, looked at, never made here) is
 // a direct subview of `host`'s view: the screen beneath cannot be driven then.

@@ -87,22 +87,40 @@ std::vector<std::string_view> split(std::string_view text, char sep) {
   }
 }
 
-PasswordCheck checkRecord(std::string_view record, std::string_view typed) {
-  const std::vector<std::string_view> parts = split(record, '$');
-  if (parts.size() != 4 || parts[0] != kScheme) return PasswordCheck::unreadable;
+struct Record {
   uint32_t iterations = 0;
+  std::string salt;
+  std::string key;
+};
+
+// A record whose rounds or key length lie outside sane bounds is damage: deriving it could hold the
+// main queue for minutes at each OK.
+std::optional<Record> parseRecord(std::string_view record) {
+  const std::vector<std::string_view> parts = split(record, '$');
+  if (parts.size() != 4 || parts[0] != kScheme) return std::nullopt;
+  uint64_t iterations = 0;
   auto [end, ec] = std::from_chars(parts[1].data(), parts[1].data() + parts[1].size(), iterations);
-  if (ec != std::errc() || end != parts[1].data() + parts[1].size() || iterations == 0)
-    return PasswordCheck::unreadable;
+  if (ec != std::errc() || end != parts[1].data() + parts[1].size() ||
+      iterations < kPasswordIterationsAtLeast || iterations > kPasswordIterationsAtMost)
+    return std::nullopt;
   std::optional<std::string> salt = unbase64(parts[2]);
   std::optional<std::string> key = unbase64(parts[3]);
-  if (!salt || !key || salt->empty() || key->empty()) return PasswordCheck::unreadable;
+  if (!salt || !key || salt->empty() || key->size() < kPasswordKeyBytesAtLeast ||
+      key->size() > kPasswordKeyBytesAtMost)
+    return std::nullopt;
+  return Record{static_cast<uint32_t>(iterations), std::move(*salt), std::move(*key)};
+}
+
+PasswordCheck checkRecord(std::string_view stored, std::string_view typed) {
+  const std::optional<Record> record = parseRecord(stored);
+  if (!record) return PasswordCheck::unreadable;
   std::optional<std::string> normalized = nfc(typed);
   if (!normalized) return PasswordCheck::unreadable;
-  std::optional<std::string> derived = pbkdf2Sha256(*normalized, *salt, iterations, key->size());
+  std::optional<std::string> derived =
+      pbkdf2Sha256(*normalized, record->salt, record->iterations, record->key.size());
   if (!derived) return PasswordCheck::unreadable;
-  return CRYPTO_memcmp(derived->data(), key->data(), key->size()) == 0 ? PasswordCheck::correct
-                                                                        : PasswordCheck::wrong;
+  return CRYPTO_memcmp(derived->data(), record->key.data(), record->key.size()) == 0 ? PasswordCheck::correct
+                                                                                     : PasswordCheck::wrong;
 }
 
 PasswordCheck checkLegacy(std::string_view stored, std::string_view typed) {
@@ -243,7 +261,11 @@ PasswordCheck verifyAppPassword(std::string_view typed) {
 void upgradeLegacyPassword() {
   if (!isPasswordSet()) return;
   std::optional<std::string> stored = storedPasswordText();
-  if (stored && isRecord(*stored)) return;
+  if (stored && isRecord(*stored)) {
+    if (!parseRecord(*stored))
+      addLog("The stored password cannot be read; the password gate offers its reset.");
+    return;
+  }
   std::optional<std::string> bytes = stored ? unbase64(*stored) : std::nullopt;
   if (!bytes || bytes->empty() || !validUtf8(*bytes) || !storeAppPassword(*bytes)) {
     addLog("The stored password cannot be read; the password gate offers its reset.");
@@ -257,6 +279,7 @@ void requestPasswordReset(os::TimerRef& oneShot) {
   os::Host& host = os::Host::current();
   const os::Date deadline = host.clock().now().adding(kPasswordResetSeconds);
   host.defaults().set(kUserdefaults24HoursClearPasswordTime, os::Value::date(deadline));
+  passwordResetRequestedAt = host.clock().monotonic();
   addLog("password will be clear after 24 hours - " + localTimeText(deadline));
   // Its 24 hours stand still while the machine sleeps: by the time it fires the wall-clock watch may
   // have cleared the password already and a new one stands, or a later reset is pending.
@@ -270,16 +293,41 @@ void requestPasswordReset(os::TimerRef& oneShot) {
   if (Shell* d = shell()) d->watchPasswordResetDeadline();
 }
 
+bool passwordResetPending() {
+  return os::Host::current().defaults().date(kUserdefaults24HoursClearPasswordTime).has_value();
+}
+
 bool passwordResetDue() {
   os::Host& host = os::Host::current();
   std::optional<os::Date> deadline = host.defaults().date(kUserdefaults24HoursClearPasswordTime);
-  return deadline && !(host.clock().now() < *deadline);
+  if (!deadline) return false;
+  if (!(host.clock().now() < *deadline)) return true;
+  return passwordResetRequestedAt &&
+         host.clock().monotonic() - *passwordResetRequestedAt >= kPasswordResetSeconds;
+}
+
+void reviewPasswordResetDeadline() {
+  os::Host& host = os::Host::current();
+  os::UserDefaults& defaults = host.defaults();
+  if (!defaults.has(kUserdefaults24HoursClearPasswordTime)) return;
+  std::optional<os::Date> deadline = defaults.date(kUserdefaults24HoursClearPasswordTime);
+  if (!deadline) {
+    addLog("The password reset's deadline is not a date: no reset is pending.");
+    return;
+  }
+  const os::Date latest = host.clock().now().adding(kPasswordResetSeconds);
+  if (!(latest < *deadline)) return;
+  defaults.set(kUserdefaults24HoursClearPasswordTime, os::Value::date(latest));
+  addLog(
+      "The password reset's deadline lay more than 24 hours ahead; password will be clear after 24 hours - " +
+      localTimeText(latest));
 }
 
 void clearPassword() {
   os::UserDefaults& defaults = os::Host::current().defaults();
   defaults.remove(kUserdefaults24HoursClearPasswordTime);
   defaults.remove(kUserdefaultsAppPassword);
+  passwordResetRequestedAt.reset();
   addLog("password is cleard after 24 hours");
 }
 

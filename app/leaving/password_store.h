@@ -10,9 +10,10 @@
 //    constant time. Nothing is logged, printed or returned of the password itself.
 //  - The legacy form (Base64 of the UTF-8 password) is checked and, when start-up finds it,
 //    replaced by a record at once (upgradeLegacyPassword).
-//  - A value that is no text, an unparsable record, another scheme, bad Base64 or bytes that are
-//    not UTF-8 are unreadable: no typed text opens them, and the caller says so and offers the
-//    reset.
+//  - A value that is no text, an unparsable record, another scheme, rounds outside
+//    kPasswordIterationsAtLeast..AtMost, a key outside kPasswordKeyBytesAtLeast..AtMost, bad
+//    Base64 or bytes that are not UTF-8 are unreadable: no typed text opens them, and the caller
+//    says so and offers the reset (start-up logs it).
 // Main queue.
 #include <cstdint>
 #include <optional>
@@ -25,6 +26,10 @@
 namespace app {
 
 inline constexpr uint32_t kPasswordIterations = 600000;
+inline constexpr uint32_t kPasswordIterationsAtLeast = 10000;
+inline constexpr uint32_t kPasswordIterationsAtMost = 10000000;
+inline constexpr size_t kPasswordKeyBytesAtLeast = 16;
+inline constexpr size_t kPasswordKeyBytesAtMost = 64;
 inline constexpr size_t kPasswordSaltBytes = 16;
 inline constexpr double kPasswordResetSeconds = 86400;
 
@@ -47,14 +52,22 @@ bool isPasswordSet();
 bool storeAppPassword(std::string_view password);
 // A correct legacy-form password is stored again as a record before returning.
 PasswordCheck verifyAppPassword(std::string_view typed);
-// At start-up: a legacy-form value becomes a record; an unreadable one is logged (never shown).
+// At start-up: a legacy-form value becomes a record; an unreadable value or record is logged
+// (never shown).
 void upgradeLegacyPassword();
 
 // The reset requested on a gate: the deadline now + 24 h stored and logged, `oneShot` (the
 // requesting gate's own timer) armed on the main run loop to clear the password then.
 void requestPasswordReset(os::TimerRef& oneShot);
-// Whether a reset's deadline is stored and the wall clock has reached it.
+// Whether a reset is pending: a date stands under the deadline key (anything else is no reset).
+bool passwordResetPending();
+// Whether a pending reset has come due: the wall clock reached its deadline, or, in the process
+// that asked, 24 hours have passed since the request (so a clock set back stretches nothing).
 bool passwordResetDue();
+// At start-up and at each check of the deadline: a deadline more than 24 h ahead (a clock set
+// back) is brought back to now + 24 h, and a value that is not a date is reported as no reset;
+// both are logged.
+void reviewPasswordResetDeadline();
 // Removes the deadline and the password.
 void clearPassword();
 

@@ -34,11 +34,7 @@ void quitCountDownVc::resetData() {
   // A gate of its own, not the blocking window's; "Main" is registered, as this screen came from it.
   if (!enterPasswordVcObj)
     enterPasswordVcObj = ui::Storyboard::named("Main").instantiateController<enterPasswordVc>("enterPasswordVc");
-  if (enterPasswordVcObj) {
-    const auto& gate = enterPasswordVcObj->view();
-    view()->addSubview(gate);
-    addConstraints(*view(), *gate);
-  }
+  if (enterPasswordVcObj) enterPasswordVcObj->layOver(*view());
   addLog("Showing enter password view from quit");
   // The count waits for the gate.
   countDown.stop();

@@ -332,37 +332,51 @@ void focusPreferencesVc::menuWillOpen(ui::Menu& menu) {
   });
 }
 
+void focusPreferencesVc::showRemovalRefused(FocusTypeRemoval why, ui::Window& window) {
+  auto alert = std::make_shared<ui::Alert>();
+  if (why == FocusTypeRemoval::builtIn) {
+    alert->messageText = text("focusCanNotDeleteTitle", "Can not delete.");
+    alert->informativeText = text("focusCanNotDeleteSubTitle", "The Default focus type cannot be deleted.");
+  } else {
+    alert->messageText =
+        text("focusModeOnText", "Focus mode is on. Please abort the focus mode to delete it.");
+  }
+  alert->addButton(buttonOkText);
+  alert->beginSheetModal(window, [](int) {});
+}
+
 void focusPreferencesVc::btnRemoveFocusTypeClicked() {
   const focusTypeEntry* type = selectedType();
   ui::Window* window = preferencesWindow();
   if (!type || !window) return;
-  auto alert = std::make_shared<ui::Alert>();
-  switch (removalRefusal(*type)) {
-    case FocusTypeRemoval::builtIn:
-      alert->messageText = text("focusCanNotDeleteTitle", "Can not delete.");
-      alert->informativeText = text("focusCanNotDeleteSubTitle", "The Default focus type cannot be deleted.");
-      alert->addButton(buttonOkText);
-      alert->beginSheetModal(*window, [](int) {});
-      return;
-    case FocusTypeRemoval::running:
-      alert->messageText = text("focusModeOnText", "Focus mode is on. Please abort the focus mode to delete it.");
-      alert->addButton(buttonOkText);
-      alert->beginSheetModal(*window, [](int) {});
-      return;
-    case FocusTypeRemoval::allowed:
-      break;
+  if (const FocusTypeRemoval why = removalRefusal(*type); why != FocusTypeRemoval::allowed) {
+    showRemovalRefused(why, *window);
+    return;
   }
-  const int row = tblViewFocusType->selectedRow();
+  const std::string* asked = focusTypeName(*type);
+  auto alert = std::make_shared<ui::Alert>();
   alert->messageText = text("deleteFocusTypeMessageText", "Are you sure you want to delete the selected Focus type?");
   alert->alertStyle = ui::AlertStyle::informational;
   alert->addButton(text("yesText", "Yes"));
   alert->addButton(text("noText", "No"));
   std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  alert->beginSheetModal(*window, [weak, row](int response) {
+  alert->beginSheetModal(*window, [weak, row = tblViewFocusType->selectedRow(),
+                                   name = asked ? std::optional<std::string>(*asked)
+                                                : std::nullopt](int response) {
     auto self = std::static_pointer_cast<focusPreferencesVc>(weak.lock());
     if (!self || response != ui::ModalResponse::firstButtonReturn) return;
-    if (row < 0 || static_cast<size_t>(row) >= arrFocusType.size()) return;
-    arrFocusType.erase(arrFocusType.begin() + row);
+    // The list may have changed while the question stood: the type asked about, by its name.
+    std::optional<size_t> at;
+    for (size_t i = 0; i < arrFocusType.size() && !at; ++i) {
+      const std::string* now = focusTypeName(arrFocusType[i]);
+      if (name ? now && *now == *name : !now && static_cast<int>(i) == row) at = i;
+    }
+    if (!at) return;
+    if (const FocusTypeRemoval why = removalRefusal(arrFocusType[*at]); why != FocusTypeRemoval::allowed) {
+      if (ui::Window* shown = preferencesWindow()) self->showRemovalRefused(why, *shown);
+      return;
+    }
+    arrFocusType.erase(arrFocusType.begin() + static_cast<std::ptrdiff_t>(*at));
     self->tblViewFocusType->reloadData();
     self->checkState();
     // The row now holds the next type: the right side follows it.

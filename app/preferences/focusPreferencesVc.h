@@ -9,7 +9,9 @@
 //  - Duplicate: the copy ("Work" gives "Work 1", or "Work 2" when "work 1" exists), without the
 //    built-in markers and off, goes right after its original (before it for the default type),
 //    is selected and stored. Remove: the default and the meetings type are refused ("Can not
-//    delete."), the running type too; any other is removed after "Yes".
+//    delete."), the running type too; any other is removed after "Yes", the rules asked again
+//    at the answer: a type that began running meanwhile is refused then, one that went or moved
+//    is looked up by its name.
 //  - The switch never changes a focus state: it opens the focus start window or the abort-focus
 //    window and is put back; focusModeStarted / focusModeFinished follow the real state.
 //  - Allowed applications are desktop entries chosen in a file dialog opened in the system's
@@ -22,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/preferences/focus_type_rules.h"
 #include "app/shared/state_list.h"
 #include "platform/os/notifications.h"
 #include "platform/ui/control.h"
@@ -112,6 +115,8 @@ class focusPreferencesVc : public ui::ViewController, public ui::TableViewDataSo
   void chooseAllowAll(bool allowAll, bool apps);
   void removeAllowedEntry(bool apps);
   void setSwitch(bool on);
+  // The sheet that says why the type stays (built in, or running).
+  void showRemovalRefused(FocusTypeRemoval why, ui::Window& window);
   std::shared_ptr<ui::Menu> contextMenu_;
 };
 

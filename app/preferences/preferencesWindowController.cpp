@@ -55,10 +55,7 @@ void preferencesWindowController::coverWithPasswordGate() {
     enterPasswordVcObj = ui::Storyboard::named("Main").instantiateController<enterPasswordVc>("enterPasswordVc");
   auto tabs = tabViewController();
   if (!enterPasswordVcObj || !tabs) return;
-  const std::shared_ptr<ui::View>& host = tabs->view();
-  const std::shared_ptr<ui::View>& gate = enterPasswordVcObj->view();
-  host->addSubview(gate);
-  addConstraints(*host, *gate);
+  enterPasswordVcObj->layOver(*tabs->view());
   addLog("Showing enter password view");
 }
 

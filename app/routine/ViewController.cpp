@@ -10,6 +10,7 @@
 #include "app/controls/view_extensions.h"
 #include "app/focus/focusSummaryVc.h"
 #include "app/leaving/abort_road.h"
+#include "app/leaving/enterPasswordVc.h"
 #include "app/leaving/shutOffTimeVc.h"
 #include "app/routine/break_choice.h"
 #include "app/routine/finished_step.h"
@@ -104,6 +105,8 @@ void ViewController::removeSubViews() {
 }
 
 void ViewController::showScreen(bool abortShown, ui::ViewController* screen) {
+  // A gate goes with the screen it was laid over.
+  takeDownPasswordGate(*view());
   btnAbort->setHidden(!abortShown);
   removeSubViews();
   if (!screen) return;

@@ -84,8 +84,9 @@ class ViewController : public ui::ViewController {
   // Lays the password gate (enterPasswordVcObj) over the whole window; the state stays.
   void showPasswordView();
 
-  // The abort button shown or hidden, the container emptied, then the screen's view (when there
-  // is one) put into it, pinned to its edges.
+  // The abort button shown or hidden, a password gate over the window taken down, the container
+  // emptied, then the screen's view (when there is one) put into it, pinned to its edges. The one
+  // way the window changes its screen.
   void showScreen(bool abortShown, ui::ViewController* screen = nullptr);
 
  private:

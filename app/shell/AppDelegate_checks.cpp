@@ -61,8 +61,10 @@ void AppDelegate::reactivationDeadlineTest() {
 }
 
 void AppDelegate::passwordExpiryTest() {
-  if (deadlineReached(kUserdefaults24HoursClearPasswordTime, timerCheckClearPasswordTime))
-    clearExpiredPassword();
+  reviewPasswordResetDeadline();
+  if (passwordResetPending() && !passwordResetDue()) return;
+  os::stopAndForget(timerCheckClearPasswordTime);
+  if (passwordResetDue()) clearExpiredPassword();
 }
 
 void AppDelegate::reactivateAfterDeadline() {

@@ -55,10 +55,7 @@ void AppDelegate::showResetPasswordWindow() {
     // The blocking window's level: a gate asked for over a locked screen must not stand behind it.
     window->setLevelKey(ui::WindowLevelKey::numberOfKeys);
     const std::shared_ptr<ui::View>& content = window->contentView();
-    if (gate->view()->superview() != content.get()) {
-      content->addSubview(gate->view());
-      addConstraints(*content, *gate->view());
-    }
+    if (gate->view()->superview() != content.get()) gate->layOver(*content);
     window->center();
     addLog("Showing enter password view from reset");
   }

@@ -171,9 +171,10 @@ void AppDelegate::replaceWithBundleCopy(const std::string& target, const char* r
 }
 
 void AppDelegate::checkPasswordExpiryAtLaunch() {
+  reviewPasswordResetDeadline();
   if (passwordResetDue()) {
     clearExpiredPassword();
-  } else if (os::Host::current().defaults().date(kUserdefaults24HoursClearPasswordTime)) {
+  } else if (passwordResetPending()) {
     watchPasswordResetDeadline();
   }
 }

@@ -44,6 +44,25 @@ class CloseFilter : public QObject {
   const Renderer& renderer_;
 };
 
+// A widget behind a blocking view gets no keyboard focus, nor do the widgets it is made of; what
+// it took before is given back when nothing blocks it any more.
+void blockFocus(QWidget& top, bool blocked) {
+  static const char* const kSaved = "quorvelFocusPolicy";
+  QList<QWidget*> widgets = top.findChildren<QWidget*>();
+  widgets.prepend(&top);
+  for (QWidget* w : widgets) {
+    const QVariant saved = w->property(kSaved);
+    if (blocked && !saved.isValid()) {
+      w->setProperty(kSaved, static_cast<int>(w->focusPolicy()));
+      w->setFocusPolicy(Qt::NoFocus);
+      if (w->hasFocus()) w->clearFocus();
+    } else if (!blocked && saved.isValid()) {
+      w->setFocusPolicy(static_cast<Qt::FocusPolicy>(saved.toInt()));
+      w->setProperty(kSaved, QVariant());
+    }
+  }
+}
+
 bool covers(const ui::Rect& frame, const ui::Rect& screen) {
   constexpr double kSlack = 0.5;
   return frame.minX() <= screen.minX() + kSlack && frame.minY() <= screen.minY() + kSlack &&
@@ -81,7 +100,7 @@ const ViewRenderer* Renderer::rendererFor(const ui::View& view) const {
   return nullptr;
 }
 
-QWidget* Renderer::renderView(ui::View& view, QWidget* parent, double parentHeight) {
+QWidget* Renderer::renderView(ui::View& view, QWidget* parent, double parentHeight, bool blocked) {
   const ViewRenderer* renderer = rendererFor(view);
   if (!renderer) return nullptr;
   Node& node = views_[&view];
@@ -100,6 +119,10 @@ QWidget* Renderer::renderView(ui::View& view, QWidget* parent, double parentHeig
   }
   node.seen = true;
   QWidget* w = node.widget;
+  if (node.blocked != blocked || (stale && blocked)) {
+    node.blocked = blocked;
+    blockFocus(*w, blocked);
+  }
 
   const ui::Rect& f = view.frame();
   QRect geometry = qtRect(f, parentHeight);
@@ -112,8 +135,18 @@ QWidget* Renderer::renderView(ui::View& view, QWidget* parent, double parentHeig
 
   std::vector<QWidget*> children;
   if (!renderer->drawsSubviews) {
-    for (const auto& sub : view.subviews()) {
-      if (QWidget* child = renderView(*sub, w, f.height())) children.push_back(child);
+    const auto& subviews = view.subviews();
+    // Behind the front-most shown blocking subview, everything is blocked.
+    size_t blockedBelow = 0;
+    for (size_t i = subviews.size(); i-- > 0;) {
+      if (subviews[i]->blocksViewsBehind() && !subviews[i]->isHidden()) {
+        blockedBelow = i;
+        break;
+      }
+    }
+    for (size_t i = 0; i < subviews.size(); ++i) {
+      if (QWidget* child = renderView(*subviews[i], w, f.height(), blocked || i < blockedBelow))
+        children.push_back(child);
     }
   }
   stackChildren(*w, children);

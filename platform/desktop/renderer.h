@@ -13,6 +13,9 @@
 //    renderers (registerStandardRenderers).
 //  - User input reaches the model: a click on a rendered button calls its performClick(); an edit
 //    in an editable text field is posted to the main queue as TextField::userTyped.
+//  - The widgets of views behind a blocking view (ui::View::blocksViewsBehind, a password gate)
+//    take no keyboard focus and give up one they had, so Tab passes them by and no key reaches
+//    them; they take it again once nothing blocks them.
 //  - A user's close of a Qt window (its close button) goes to userClose first; unless that took
 //    it, it is posted to the main queue as the model window's performUserClose(). The Qt window
 //    only goes when the model hides it.
@@ -123,6 +126,7 @@ class Renderer {
     std::weak_ptr<ui::View> view;
     const ViewRenderer* renderer = nullptr;
     bool seen = false;
+    bool blocked = false;  // behind a blocking view as last rendered
     QRect geometry;  // as last set
   };
   struct WindowNode {
@@ -143,7 +147,7 @@ class Renderer {
   void focusKeyWindow();
   const ViewRenderer* rendererFor(const ui::View& view) const;
   // Renders `view` (and its subtree) under `parent`, whose model height is `parentHeight`.
-  QWidget* renderView(ui::View& view, QWidget* parent, double parentHeight);
+  QWidget* renderView(ui::View& view, QWidget* parent, double parentHeight, bool blocked = false);
 
   std::vector<ViewRenderer> renderers_;
   std::unordered_map<const ui::View*, Node> views_;

@@ -1,5 +1,6 @@
 #include "platform/sim/driver.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -8,11 +9,11 @@
 #include "platform/sim/sim_host.h"
 #include "platform/ui/application.h"
 #include "platform/ui/control.h"
-#include "platform/ui/popup.h"
-#include "platform/ui/switch_view.h"
 #include "platform/ui/event.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/popup.h"
+#include "platform/ui/switch_view.h"
 #include "platform/ui/text_view.h"
 #include "platform/ui/view.h"
 #include "platform/ui/web_view.h"
@@ -76,7 +77,58 @@ Json frameJson(const ui::Rect& r) {
   return Json::array({number(r.minX()), number(r.minY()), number(r.width()), number(r.height())});
 }
 
+// The visible windows as the desktop stacks them, front first: alerts, panels and sheets above
+// the rest, then by level, then in the model's order.
+std::vector<ui::Window*> stackedFrontToBack() {
+  std::vector<ui::Window*> order = Driver::visibleWindows();
+  auto rank = [](const ui::Window* w) {
+    const std::string& role = w->role();
+    const bool modal = role == "alert" || role == "panel" || role == "sheet";
+    return std::pair<bool, int>(modal, w->levelValue());
+  };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](const ui::Window* a, const ui::Window* b) { return rank(a) > rank(b); });
+  return order;
+}
+
+// A view as a step error names it: its own or its nearest ancestor's identifier, else its class.
+std::string describe(const ui::View& view) {
+  for (const ui::View* v = &view; v; v = v->superview())
+    if (!v->identifier().empty()) return "\"" + v->identifier() + "\"";
+  return view.className();
+}
+
+ui::Point centreOf(const ui::View& view) {
+  const ui::Rect f = view.frameInWindow();
+  return ui::Point{f.minX() + f.width() / 2, f.minY() + f.height() / 2};
+}
+
 }  // namespace
+
+std::string Driver::whatCovers(ui::View& view) {
+  ui::Window* window = view.window();
+  if (!window || !window->isVisible()) return "it is in no visible window";
+  if (ui::Window* sheet = window->attachedSheet(); sheet && sheet->isVisible())
+    return "its window holds a sheet (" + windowName(*sheet) + "), which alone takes the clicks";
+  // An alert or a panel of the application's own (not a sheet) takes every window's clicks.
+  for (ui::Window* w : Driver::visibleWindows()) {
+    const bool modal = w->role() == "alert" || w->role() == "panel";
+    if (w != window && modal && !w->sheetParent())
+      return "the " + windowName(*w) + " waiting for an answer takes the clicks";
+  }
+  if (view.frame().width() <= 0 || view.frame().height() <= 0) return "it has no area";
+  const ui::Point at = centreOf(view);
+  const ui::Point onScreen{window->frame().minX() + at.x, window->frame().minY() + at.y};
+  for (ui::Window* w : stackedFrontToBack()) {
+    if (w == window) break;
+    if (!w->ignoresMouseEvents && w->frame().contains(onScreen))
+      return "the window " + windowName(*w) + " is in front";
+  }
+  ui::View* hit = window->contentView() ? window->contentView()->hitTest(at) : nullptr;
+  if (!hit) return "its centre lies outside its window";
+  if (hit == &view || hit->isDescendantOf(view)) return {};
+  return describe(*hit) + " lies over its centre";
+}
 
 std::vector<ui::Window*> Driver::visibleWindows() {
   if (!ui::Application::isRunning()) return {};
@@ -140,37 +192,21 @@ std::string Driver::click(const std::string& name) {
     control = findControl(name);
     if (!control || !control->window()) return "\"" + name + "\" went away as the program came to the front";
   }
+  if (std::string covered = whatCovers(*control); !covered.empty())
+    return "\"" + name + "\" cannot be clicked: " + covered;
   ui::Window* window = control->window();
-  ui::Rect f = control->frameInWindow();
-  ui::Point centre{f.minX() + f.width() / 2, f.minY() + f.height() / 2};
-  ui::View* hit = window->contentView() ? window->contentView()->hitTest(centre) : nullptr;
-  bool hitsControl = hit && (hit == control || hit->isDescendantOf(*control));
-
+  const ui::Point centre = centreOf(*control);
   {
     // Held for the click: the program may close the window or drop the control meanwhile.
     std::shared_ptr<ui::Responder> keepWindow = window->weak_from_this().lock();
     std::shared_ptr<ui::View> keepControl = control->weakSelf().lock();
     host_.virtualExecutor().runInMain([&] {
       if (!ui::Application::isRunning()) return;
-      ui::Event down = ui::Event::mouse(ui::EventType::leftMouseDown, centre, window);
-      ui::Event up = ui::Event::mouse(ui::EventType::leftMouseUp, centre, window);
-      if (hitsControl) {
-        ui::Application::shared().sendEvent(down);
-        if (ui::Application::isRunning()) ui::Application::shared().sendEvent(up);
-        return;
-      }
-      // The centre misses the control: the monitors still see the click, the control is pressed.
-      ui::Application::shared().dispatch(down, [&](const ui::Event&) {
-        if (window->canBecomeKey() && !window->isKeyWindow()) window->makeKey();
-      });
-      if (!ui::Application::isRunning()) return;
-      ui::Application::shared().dispatch(up, [&](const ui::Event&) {
-        if (auto* button = dynamic_cast<ui::Button*>(control)) {
-          button->performClick();
-        } else if (control->isEnabled()) {
-          control->sendAction();
-        }
-      });
+      // A control that takes the keyboard focus takes it with the click, as on the desktop.
+      if (takesKeyFocus(*control)) window->makeFirstResponder(control);
+      ui::Application::shared().sendEvent(ui::Event::mouse(ui::EventType::leftMouseDown, centre, window));
+      if (ui::Application::isRunning())
+        ui::Application::shared().sendEvent(ui::Event::mouse(ui::EventType::leftMouseUp, centre, window));
     });
   }
   host_.runUntilIdle();
@@ -178,9 +214,10 @@ std::string Driver::click(const std::string& name) {
 }
 
 std::string Driver::clickView(ui::View& view) {
+  if (std::string covered = whatCovers(view); !covered.empty())
+    return "\"" + view.identifier() + "\" cannot be clicked: " + covered;
   ui::Window* window = view.window();
-  const ui::Rect f = view.frameInWindow();
-  const ui::Point centre{f.minX() + f.width() / 2, f.minY() + f.height() / 2};
+  const ui::Point centre = centreOf(view);
   std::shared_ptr<ui::Responder> keepWindow = window->weak_from_this().lock();
   std::shared_ptr<ui::View> keepView = view.weakSelf().lock();
   host_.virtualExecutor().runInMain([&] {
@@ -214,6 +251,9 @@ std::string Driver::type(const std::string& identifier, const std::string& text)
     if (!isEditable(target) || !target->window())
       return "\"" + identifier + "\" went away as the program came to the front";
   }
+  // A person clicks into the field first.
+  if (std::string covered = whatCovers(*target); !covered.empty())
+    return "\"" + identifier + "\" cannot be typed into: " + covered;
   {
     std::shared_ptr<ui::View> keep = target->weakSelf().lock();
     host_.virtualExecutor().runInMain([&] {
@@ -244,12 +284,64 @@ std::string Driver::choose(const std::string& identifier, const std::string& tit
     target = findTarget();
     if (!target) return "\"" + identifier + "\" went away as the program came to the front";
   }
+  if (std::string covered = whatCovers(*target); !covered.empty())
+    return "\"" + identifier + "\" cannot be chosen from: " + covered;
   {
     std::shared_ptr<ui::View> keep = target->weakSelf().lock();
     host_.virtualExecutor().runInMain([&] { target->userSelectItem(target->indexOfItem(title)); });
   }
   host_.runUntilIdle();
   return {};
+}
+
+bool Driver::takesKeyFocus(const ui::View& view) {
+  auto* control = dynamic_cast<const ui::Control*>(&view);
+  if (!control || !control->isEnabled() || control->isHiddenOrHasHiddenAncestor() || view.blockedBy())
+    return false;
+  if (auto* field = dynamic_cast<const ui::TextField*>(control)) return field->isEditable();
+  if (auto* text = dynamic_cast<const ui::TextView*>(control)) return text->isEditable();
+  return dynamic_cast<const ui::Button*>(control) || dynamic_cast<const ui::PopUpButton*>(control);
+}
+
+bool Driver::moveKeyFocus(ui::Window& window, bool forward) {
+  if (!window.contentView()) return false;
+  std::vector<ui::View*> loop;
+  walk(*window.contentView(), [&](ui::View& v) {
+    if (takesKeyFocus(v)) loop.push_back(&v);
+    return false;
+  });
+  if (loop.empty()) return false;
+  auto at = std::find(loop.begin(), loop.end(), dynamic_cast<ui::View*>(window.firstResponder()));
+  std::size_t next = 0;
+  if (at == loop.end())
+    next = forward ? 0 : loop.size() - 1;
+  else
+    next = (static_cast<std::size_t>(at - loop.begin()) + (forward ? 1 : loop.size() - 1)) % loop.size();
+  return window.makeFirstResponder(loop[next]);
+}
+
+// What the desktop's widgets do with a key no monitor and no key equivalent took: Tab and
+// Shift-Tab move the focus (an editable text view keeps them, typing the Tab), Space presses the
+// focused button. Nothing else is typed: `type` types.
+void Driver::keyToFocus(const ui::Event& e) {
+  if (e.type != ui::EventType::keyDown) return;
+  ui::Window* window = ui::Application::shared().keyWindow();
+  if (!window) return;
+  auto* focused = dynamic_cast<ui::View*>(window->firstResponder());
+  if (focused && !takesKeyFocus(*focused)) focused = nullptr;
+  constexpr uint64_t kCommandKeys =
+      ui::ModifierFlags::command | ui::ModifierFlags::control | ui::ModifierFlags::option;
+  if ((e.modifierFlags & kCommandKeys) != 0) return;
+  if (e.keyCode == ui::KeyCode::tab) {
+    if (auto* text = dynamic_cast<ui::TextView*>(focused); text && text->isEditable()) {
+      if ((e.modifierFlags & ui::ModifierFlags::shift) == 0) text->userTyped(text->string() + "\t");
+      return;
+    }
+    moveKeyFocus(*window, (e.modifierFlags & ui::ModifierFlags::shift) == 0);
+    return;
+  }
+  if (e.keyCode == ui::KeyCode::space)
+    if (auto* button = dynamic_cast<ui::Button*>(focused)) button->performClick();
 }
 
 std::string Driver::key(uint16_t keyCode, uint64_t modifierFlags) {
@@ -268,7 +360,8 @@ std::string Driver::key(uint16_t keyCode, uint64_t modifierFlags) {
     host_.virtualExecutor().runInMain([&] {
       if (!ui::Application::isRunning()) return;
       ui::Event e = ui::Event::key(type, keyCode, chars, modifierFlags, nullptr, chars);
-      ui::Application::shared().sendEvent(e);
+      // The monitors and key equivalents first, then the widget with the focus, as on the desktop.
+      if (!ui::Application::shared().sendKeyEvent(e) && ui::Application::isRunning()) keyToFocus(e);
     });
     host_.runUntilIdle();
   }
@@ -306,6 +399,9 @@ std::string Driver::close(const std::string& name) {
   ui::Window* window = findWindow();
   if (!window) return "no visible window \"" + name + "\"";
   if (!window->isClosable()) return "the window \"" + name + "\" has no close button";
+  // The desktop lets no close through to a window a sheet blocks.
+  if (ui::Window* sheet = window->attachedSheet(); sheet && sheet->isVisible())
+    return "the window \"" + name + "\" holds a sheet (" + windowName(*sheet) + ")";
   if (activateFor(*window)) {
     window = findWindow();
     if (!window || !window->isClosable()) return "\"" + name + "\" went away as the program came to the front";

@@ -13,9 +13,15 @@
 //    that title; windows front to back, each window's views depth first.
 //  - A click on a name no control or menu item has presses a visible on/off switch of that
 //    identifier: its mouse down and up at its centre.
-//  - A click is a left mouse down and up at the control's centre. When the centre does not hit the
-//    control (an empty frame, a view on top), the two events still go to the application's
-//    monitors and the control is pressed directly.
+//  - A click is a left mouse down and up at the control's centre, and reaches only what a person
+//    could click there: a control whose window holds a sheet, lies under a window stacked in front
+//    (alerts, panels and sheets above the rest, then by level), or has another view over its
+//    centre is not clicked, nor any window's control while an alert or panel that is no sheet
+//    waits; the step answers with what covers it. Typing and choosing need the same. A control
+//    that takes the keyboard focus takes it with the click. A window that holds a sheet does not
+//    close.
+//  - Keys no monitor and no key equivalent took go to the key window's focus as on the desktop:
+//    Tab and Shift-Tab move it among the views that take it, Space presses a focused button.
 //  - As on the real system, clicking (or typing into) a window of the program while another
 //    application is in front brings the program to the front first (the front application
 //    changes, did-activate is posted), unless the window is a non-activating panel. A status-item
@@ -34,6 +40,7 @@
 
 namespace ui {
 class Control;
+class Event;
 class View;
 class WebView;
 class Window;
@@ -86,7 +93,19 @@ class Driver {
   // The characters a key code types on a US keyboard ("" when none), shifted when asked.
   static std::string charactersForKey(uint16_t keyCode, bool shift);
 
+  // Why a person could not click at the view's centre ("" when they can): its window holds a
+  // sheet, an alert or panel of the application's own (not a sheet) waits, a window stacked in
+  // front is there, or another view lies over the centre.
+  static std::string whatCovers(ui::View& view);
+  // Whether the view takes the keyboard focus (by Tab or a click), as the desktop's widgets do:
+  // enabled, shown, not behind a blocking view; a button, a pop-up, an editable text.
+  static bool takesKeyFocus(const ui::View& view);
+  // Moves the window's first responder to the next (or previous) view that takes the focus, in
+  // the window's views depth first, wrapping round; false when none does.
+  static bool moveKeyFocus(ui::Window& window, bool forward);
+
  private:
+  static void keyToFocus(const ui::Event& event);
   // Brings the program to the front for input into `window` and runs until idle; false when it
   // was in front already (or the window does not activate).
   bool activateFor(ui::Window& window);

@@ -729,6 +729,10 @@ int SimHost::answerAlert(ui::Alert& alert) {
     }
   } else if (unansweredAlert_) {
     answer = unansweredAlert_(alert);
+    if (answer == kAlertEnded) {
+      record("alertEnded", Event{{"message", alert.messageText}});
+      return -1;
+    }
   } else {
     recordError("alert", "unanswered alert: " + alert.messageText);
     answer = 0;

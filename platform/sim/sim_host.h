@@ -59,6 +59,10 @@ struct Route {
 // ("alert", "panel", "sheet", "menu"), else "cover".
 std::string windowName(ui::Window& window);
 
+// What an unanswered-alert handler returns when the alert went away without an answer (a sheet
+// that ended with its window): recorded as "alertEnded", answered with no button.
+inline constexpr int kAlertEnded = -0x7fff;
+
 class SimHost final : public os::Host, public ui::Backend {
  public:
   explicit SimHost(MachineOptions options = {});

@@ -243,6 +243,8 @@ void Application::sendEvent(const Event& e) {
         auto keepWindow = w->weak_from_this().lock();
         if (takenAsKeyEquivalent(*w, ev) || !alive()) return;
         Responder* r = w->firstResponder();
+        // A responder behind a blocking view hears no key: the window takes it.
+        if (auto* v = dynamic_cast<View*>(r); v && v->blockedBy()) r = w;
         if (ev.type == EventType::keyDown)
           r->keyDown(ev);
         else

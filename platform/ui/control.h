@@ -119,6 +119,8 @@ class Button : public Control {
   // A user's click: only when enabled; check boxes toggle, radios turn on, then the action.
   // Returns whether it clicked.
   virtual bool performClick();
+  // Buttons take the keyboard focus (Tab, a click), as the desktop's do.
+  bool acceptsFirstResponder() const override { return true; }
 
   // Estimated from the title and font: about 0.6 em per character, plus the bezel's padding.
   Size intrinsicContentSize() const override;

@@ -27,6 +27,9 @@ class PopUpButton : public Control {
     return std::make_shared<PopUpButton>(titles);
   }
 
+  // Takes the keyboard focus (Tab, a click), as the desktop's pop-ups do.
+  bool acceptsFirstResponder() const override { return true; }
+
   void removeAllItems();
   void addItem(const std::string& title);
   void addItems(const std::vector<std::string>& titles);

@@ -287,8 +287,20 @@ bool View::performKeyEquivalent(const Event& e) {
   for (auto it = subs.rbegin(); it != subs.rend(); ++it) {
     if ((*it)->isHidden()) continue;
     if ((*it)->performKeyEquivalent(e)) return true;
+    // What lies behind a blocking view takes no key.
+    if ((*it)->blocksViewsBehind()) return false;
   }
   return false;
+}
+
+const View* View::blockedBy() const {
+  for (const View* v = this; v->superview_; v = v->superview_) {
+    const auto& siblings = v->superview_->subviews_;
+    auto at = std::find_if(siblings.begin(), siblings.end(), [v](const auto& s) { return s.get() == v; });
+    for (auto it = at == siblings.end() ? at : std::next(at); it != siblings.end(); ++it)
+      if ((*it)->blocksViewsBehind_ && !(*it)->isHidden()) return it->get();
+  }
+  return nullptr;
 }
 
 void View::rightMouseDown(const Event& e) {

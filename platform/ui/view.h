@@ -14,6 +14,9 @@
 //    superview's coordinates (the window's content coordinates for a content view).
 //  - Layout has no solver: layoutSubtreeIfNeeded() applies each view's equal-to constraints with
 //    constants against its superview or siblings (edges, centres, width, height), parents first.
+//  - A view that blocks the views behind it (a password gate laid over a screen) makes, while it
+//    is not hidden, every view behind it in its superview, with their subtrees, unusable: no key
+//    equivalent, keyboard focus or key reaches them (a presenter gives them no focus either).
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -159,6 +162,11 @@ class View : public Responder {
   void setTag(int tag) { tag_ = tag; }
   // The text a snapshot shows: a title or a string value; empty for plain views.
   virtual std::string displayText() const { return {}; }
+  bool blocksViewsBehind() const { return blocksViewsBehind_; }
+  void setBlocksViewsBehind(bool blocks) { blocksViewsBehind_ = blocks; }
+  // The view blocking this one: a visible blocking sibling in front of this view or of one of its
+  // ancestors (nullptr when none).
+  const View* blockedBy() const;
 
   // The tree.
   View* superview() const { return superview_; }
@@ -243,6 +251,7 @@ class View : public Responder {
   friend struct ViewTree;
   Rect frame_;
   bool hidden_ = false;
+  bool blocksViewsBehind_ = false;
   std::string identifier_;
   std::string toolTip_;
   int tag_ = 0;

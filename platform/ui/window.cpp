@@ -109,7 +109,7 @@ void Window::setVisibleInternal(bool visible, bool front) {
     if (visible && front && app) app->orderFront(this);
     return;
   }
-  if (!visible && attachedSheet_) attachedSheet_->setIsVisible(false);
+  if (!visible && attachedSheet_) endSheetWithWindow();
   if (visible) layoutIfNeeded();
   auto apply = [&] {
     visible_ = visible;
@@ -278,6 +278,14 @@ void Window::beginSheet(Window& sheet) {
   sheet.setFrame(Rect(frame_.minX() + (frame_.width() - f.width()) / 2, frame_.maxY() - f.height(), f.width(),
                       f.height()));
   sheet.makeKeyAndOrderFront();
+}
+
+void Window::endSheetWithWindow() {
+  std::shared_ptr<Window> sheet = std::static_pointer_cast<Window>(attachedSheet_->weak_from_this().lock());
+  if (!sheet) return;
+  // A controller's sheet is dismissed; an alert's host hears that its window went (no answer).
+  if (const auto& vc = sheet->contentViewController(); vc && vc->presentingViewController()) vc->dismiss();
+  if (attachedSheet_ == sheet.get()) endSheet(*sheet);
 }
 
 void Window::endSheet(Window& sheet) {

@@ -8,6 +8,8 @@
 //  - Visibility: setIsVisible / orderFront / makeKeyAndOrderFront show, orderOut / close hide.
 //    Each change of visibility is told to ui::backend().windowVisibilityChanged and runs the
 //    appear / disappear hooks of the view controllers in the window.
+//  - A window that hides ends its sheet: a controller presented as a sheet is dismissed, an
+//    alert's sheet window is hidden (its host answers it with no button).
 //  - close() from code hides the window without asking windowShouldClose; the window stays
 //    usable. performUserClose() is a user's close: refused unless the window is closable, then
 //    asks the window's shouldClose callable and its delegate.
@@ -210,6 +212,7 @@ class Window : public Responder {
   friend class View;
   friend struct ViewTree;
   void setVisibleInternal(bool visible, bool front);
+  void endSheetWithWindow();
   void detachFromApplication();  // quietly: no hooks, no backend calls
   std::string role_;
   std::string title_;

@@ -32,13 +32,20 @@ TEST(HarnessClick, ByIdentifierElseTitleFrontmostWindowFirst) {
       {"saveButton", "front save"},
       {"Save", "front save"},  // the back window's "Save" is behind
       {"backSave", "back save"},
-      {"Only Back", "back only"},  // an empty frame: pressed all the same
   };
   for (const auto& c : cases) {
     Harness h(forms());
     ASSERT_TRUE(h.click(c.name)) << c.name;
     EXPECT_EQ(h.console(), std::vector<std::string>{c.says}) << c.name;
   }
+}
+
+// A person clicks what is on top at the control's centre, or nothing.
+TEST(HarnessClick, AControlUnderAnotherWindowOrWithoutAreaIsNotClickedAndTheFailureSaysWhy) {
+  Harness h(forms());
+  EXPECT_NONFATAL_FAILURE(h.click("coveredSave"), "the window FrontWc is in front");
+  EXPECT_NONFATAL_FAILURE(h.click("Only Back"), "it has no area");
+  EXPECT_TRUE(h.console().empty());
 }
 
 TEST(HarnessClick, DisabledHiddenOrMissingControlsFailTheTest) {

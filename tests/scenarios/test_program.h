@@ -3,12 +3,18 @@
 //
 // formsProgram(): two windows. The front one (FrontWc) holds "saveButton" titled "Save", a disabled
 // "Delete", a hidden "Hidden", the editable "nameField", the default button "OK" (Return) and a
-// "Relaunch" button (asks for a relaunch and quits). The back one (BackWc) holds "backSave" titled
-// "Save" and "Only Back" (an empty frame). Each button prints what it did on the console; the field
-// prints "name: <text>" as it changes; the status item's button prints "status"; the hot key
-// command-shift-K (key code 40) prints "hot key". A user's close of the front window prints
-// "may close? no" and is refused the first time, then prints "may close? yes" and closes.
+// "Relaunch" button (asks for a relaunch and quits). The back one (BackWc), to the right of the
+// front one and partly under it, holds "backSave" titled "Save" (clear of the front window),
+// "coveredSave" (under the front window) and "Only Back" (an empty frame). Each button prints what
+// it did on the console; the field prints "name: <text>" as it changes; the status item's button
+// prints "status"; the hot key command-shift-K (key code 40) prints "hot key". A user's close of
+// the front window prints "may close? no" and is refused the first time, then prints "may close?
+// yes" and closes.
 // alertProgram(): asks "Really?" (OK / Cancel) right after the launch and prints "answer <response>".
+// sheetProgram(): one window (SheetWc) with the button "behindSheet", which asks "Really?" in an
+// application-modal alert and prints "modal <response>", and right after the launch the sheet
+// alert "Sure?" (OK / Cancel) on it, printing "sheet <response>"; the status item's button closes
+// the window.
 // panelProgram(): opens a folder panel (prompt "Pick") right after the launch and at every click of
 // the status item's button, and prints "chose <path>" for each chosen path or "cancelled".
 #include <memory>
@@ -70,9 +76,11 @@ class BackWc : public ui::WindowController {
  public:
   void windowDidLoad() override {
     ui::Window& w = *window();
+    w.setFrame(ui::Rect(400, 0, 300, 200));
     auto content = ui::View::make(ui::Rect(0, 0, 300, 200));
     w.setContentView(content);
-    button(*content, "backSave", "Save", ui::Rect(10, 10, 80, 30), "back save");
+    button(*content, "backSave", "Save", ui::Rect(150, 10, 80, 30), "back save");
+    button(*content, "coveredSave", "Covered", ui::Rect(10, 10, 80, 30), "covered save");
     button(*content, "", "Only Back", ui::Rect(), "back only");
   }
 };
@@ -116,6 +124,42 @@ class AlertDelegate : public ui::ApplicationDelegate {
 
 inline ui::Program alertProgram() {
   return ui::Program{[] {}, [] { return std::make_shared<AlertDelegate>(); }};
+}
+
+class SheetWc : public ui::WindowController {
+ public:
+  void windowDidLoad() override {
+    auto content = ui::View::make(ui::Rect(0, 0, 480, 270));
+    window()->setContentView(content);
+    button(*content, "behindSheet", "Behind", ui::Rect(10, 10, 80, 30), "")->setAction([](ui::Control&) {
+      ui::Alert alert;
+      alert.messageText = "Really?";
+      say("modal " + std::to_string(alert.runModal()));
+    });
+  }
+};
+
+class SheetDelegate : public ui::ApplicationDelegate {
+ public:
+  void applicationDidFinishLaunching() override {
+    wc_ = std::make_shared<SheetWc>();
+    wc_->showWindow();
+    os::DispatchQueue::main().async([wc = wc_] {
+      auto alert = std::make_shared<ui::Alert>();
+      alert->messageText = "Sure?";
+      alert->addButton("OK");
+      alert->addButton("Cancel");
+      alert->beginSheetModal(*wc->window(), [](int response) { say("sheet " + std::to_string(response)); });
+    });
+    ui::Application::shared().statusItem().button().setAction([wc = wc_](ui::Control&) { wc->close(); });
+  }
+
+ private:
+  std::shared_ptr<SheetWc> wc_;
+};
+
+inline ui::Program sheetProgram() {
+  return ui::Program{[] {}, [] { return std::make_shared<SheetDelegate>(); }};
 }
 
 class PanelDelegate : public ui::ApplicationDelegate {

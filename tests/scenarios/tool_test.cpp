@@ -468,15 +468,14 @@ TEST(ToolSteps, ClicksTypingKeysAndTheStatusItemReachTheProgram) {
   simtool::RunOptions options;
   options.program = testprog::formsProgram();
   Outcome r = runTool(R"({"start": "2024-01-01 08:00:00", "steps": [
-                    {"click": "Save"}, {"click": "backSave"}, {"click": "Only Back"},
+                    {"click": "Save"}, {"click": "backSave"},
                     {"type": {"into": "nameField", "text": "Ada"}}, {"key": {"code": 36}},
                     {"statusItem": "click"}, {"snapshot": true}]})",
                       options);
   ASSERT_EQ(r.status, 0) << r.err << r.out;
   std::vector<std::string> said;
   for (auto& e : r.events("stdout")) said.push_back(e["text"]);
-  EXPECT_EQ(said,
-            (std::vector<std::string>{"front save", "back save", "back only", "name: Ada", "ok", "status"}));
+  EXPECT_EQ(said, (std::vector<std::string>{"front save", "back save", "name: Ada", "ok", "status"}));
   auto snap = r.events("snapshot");
   ASSERT_EQ(snap.size(), 1u);
   auto& windows = snap[0]["windows"];
@@ -489,6 +488,60 @@ TEST(ToolSteps, ClicksTypingKeysAndTheStatusItemReachTheProgram) {
                                           {"text", "Save"},
                                           {"hidden", false},
                                           {"enabled", true}}));
+}
+
+// Tab and Shift-Tab walk the focus through what takes it (the disabled and the hidden buttons do
+// not), wrapping round; Space presses the focused button.
+TEST(ToolSteps, TabShiftTabAndSpaceWorkTheKeyboardFocus) {
+  simtool::RunOptions options;
+  options.program = testprog::formsProgram();
+  Outcome r = runTool(R"({"start": "2024-01-01 08:00:00", "steps": [
+                    {"type": {"into": "nameField", "text": "Ada"}},
+                    {"key": {"code": 48}}, {"key": {"code": 49}},
+                    {"key": {"code": 48, "modifiers": ["shift"]}}, {"key": {"code": 48, "modifiers": ["shift"]}},
+                    {"key": {"code": 48}}, {"key": {"code": 48}}, {"key": {"code": 48}}, {"key": {"code": 49}}]})",
+                      options);
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  std::vector<std::string> said;
+  for (auto& e : r.events("stdout")) said.push_back(e["text"]);
+  EXPECT_EQ(said, (std::vector<std::string>{"name: Ada", "front save", "ok"}));
+}
+
+// A window with a sheet takes clicks in its sheet alone; the sheet ends, unanswered, with its
+// window.
+TEST(ToolSteps, ASheetTakesItsWindowsClicksAndEndsWithTheWindow) {
+  simtool::RunOptions options;
+  options.program = testprog::sheetProgram();
+  Outcome blocked =
+      runTool(R"({"start": "2024-01-01 08:00:00", "steps": [{"click": "behindSheet"}]})", options);
+  EXPECT_EQ(blocked.status, simtool::kExitStepFailed);
+  ASSERT_FALSE(blocked.lines().empty());
+  EXPECT_EQ(
+      blocked.lines().back()["text"],
+      "\"behindSheet\" cannot be clicked: its window holds a sheet (alert), which alone takes the clicks");
+
+  Outcome closing = runTool(R"({"start": "2024-01-01 08:00:00", "steps": [{"close": "SheetWc"}]})", options);
+  EXPECT_EQ(closing.status, simtool::kExitStepFailed);
+  ASSERT_FALSE(closing.lines().empty());
+  EXPECT_EQ(closing.lines().back()["text"], "the window \"SheetWc\" holds a sheet (alert)");
+
+  // An alert that is no sheet takes the clicks of every window while it waits.
+  Outcome modal = runTool(R"({"start": "2024-01-01 08:00:00", "steps": [
+                    {"answerAlert": 0}, {"click": "behindSheet"}, {"click": "behindSheet"}]})",
+                          options);
+  EXPECT_EQ(modal.status, simtool::kExitStepFailed);
+  ASSERT_FALSE(modal.lines().empty());
+  EXPECT_EQ(modal.lines().back()["text"],
+            "\"behindSheet\" cannot be clicked: the alert waiting for an answer takes the clicks");
+
+  Outcome ended = runTool(
+      R"({"start": "2024-01-01 08:00:00", "steps": [{"statusItem": "click"}, {"advance": 1}]})", options);
+  ASSERT_EQ(ended.status, 0) << ended.err << ended.out;
+  ASSERT_EQ(ended.events("alertEnded").size(), 1u);
+  EXPECT_EQ(ended.events("alertEnded")[0]["message"], "Sure?");
+  EXPECT_TRUE(ended.events("alertAnswer").empty());
+  ASSERT_EQ(ended.events("stdout").size(), 1u);
+  EXPECT_EQ(ended.events("stdout")[0]["text"], "sheet " + std::to_string(ui::ModalResponse::abort));
 }
 
 TEST(ToolSteps, CloseIsAUsersCloseThatTheWindowMayRefuse) {
@@ -524,6 +577,8 @@ TEST(ToolSteps, AStepThatCannotBeDoneStopsTheRun) {
       {R"({"click": "Delete"})", "no visible, enabled control or menu item \"Delete\""},
       {R"({"click": "Hidden"})", "no visible, enabled control or menu item \"Hidden\""},
       {R"({"type": {"into": "saveButton", "text": "x"}})", "\"saveButton\" is a Button, not a text field"},
+      {R"({"click": "coveredSave"})", "\"coveredSave\" cannot be clicked: the window FrontWc is in front"},
+      {R"({"click": "Only Back"})", "\"Only Back\" cannot be clicked: it has no area"},
       {R"({"advanceTo": "2024-01-01 07:59:59"})", "2024-01-01 07:59:59 has passed"},
   };
   for (const auto& c : cases) {

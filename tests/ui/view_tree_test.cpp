@@ -140,6 +140,67 @@ TEST_F(ViewTreeTest, SheetShowsOnTheControllerWindowAndDismissHidesIt) {
   host.exec.drain();
 }
 
+// A window that hides takes its sheet with it: the controller can be presented again.
+TEST_F(ViewTreeTest, ASheetEndsWithItsWindow) {
+  auto w = shownWindow();
+  auto owner = vc("owner");
+  w->setContentViewController(owner);
+  auto sheetVc = vc("sheet");
+  owner->presentAsSheet(sheetVc);
+  ui::Window* sheet = sheetVc->sheetWindow();
+  ASSERT_NE(sheet, nullptr);
+
+  w->close();
+  EXPECT_FALSE(sheet->isVisible());
+  EXPECT_EQ(w->attachedSheet(), nullptr);
+  EXPECT_EQ(sheetVc->presentingViewController(), nullptr);
+  EXPECT_EQ(sheetVc->sheetWindow(), nullptr);
+  host.exec.drain();
+
+  w->makeKeyAndOrderFront();
+  owner->presentAsSheet(sheetVc);
+  ASSERT_NE(sheetVc->sheetWindow(), nullptr);
+  EXPECT_TRUE(sheetVc->sheetWindow()->isVisible());
+  sheetVc->dismiss();
+  host.exec.drain();
+}
+
+// Behind a shown blocking view nothing takes a key equivalent; beside it and in front all do.
+TEST_F(ViewTreeTest, ABlockingViewKeepsKeysFromTheViewsBehindIt) {
+  auto root = View::make(ui::Rect(0, 0, 200, 100));
+  auto behind = ui::Button::make("Behind");
+  behind->setKeyEquivalent("x");
+  auto inner = View::make(ui::Rect(0, 0, 100, 100));
+  auto deep = ui::Button::make("Deep");
+  deep->setKeyEquivalent("y");
+  inner->addSubview(deep);
+  auto gate = View::make(ui::Rect(0, 0, 200, 100));
+  auto onGate = ui::Button::make("OK");
+  onGate->setKeyEquivalent("z");
+  gate->addSubview(onGate);
+  root->addSubview(behind);
+  root->addSubview(inner);
+  root->addSubview(gate);
+  int pressed = 0;
+  for (auto* b : {behind.get(), deep.get(), onGate.get()}) b->setAction([&](ui::Control&) { ++pressed; });
+  auto key = [&](const char* c) { return root->performKeyEquivalent(ui::Event::keyDown(0, c)); };
+
+  EXPECT_EQ(deep->blockedBy(), nullptr);
+  gate->setBlocksViewsBehind(true);
+  EXPECT_EQ(behind->blockedBy(), gate.get());
+  EXPECT_EQ(deep->blockedBy(), gate.get());
+  EXPECT_EQ(onGate->blockedBy(), nullptr);
+  EXPECT_FALSE(key("x"));
+  EXPECT_FALSE(key("y"));
+  EXPECT_TRUE(key("z"));
+  EXPECT_EQ(pressed, 1);
+
+  gate->setHidden(true);
+  EXPECT_EQ(deep->blockedBy(), nullptr);
+  EXPECT_TRUE(key("y"));
+  EXPECT_EQ(pressed, 2);
+}
+
 TEST_F(ViewTreeTest, HitTestFindsTheFrontmostVisibleViewAndFallsThrough) {
   struct Transparent : View {
     using View::View;

@@ -201,19 +201,23 @@ void Runner::stateChanged() {
   host_->record("state", sim::Event{{"currentState", lastState_->first}, {"currentAction", lastState_->second}});
 }
 
-const Step* Runner::runStepsUntil(Step::Kind kind) {
+const Step* Runner::runStepsUntil(Step::Kind kind, const std::function<bool()>& gone) {
   while (!failed_ && next_ < scenario_.steps.size()) {
     const Step& step = scenario_.steps[next_++];
     recording_ = true;  // an alert or panel the start-up raised: the steps begin here
     if (step.kind == kind) return &step;
     runStep(step);
+    if (gone && gone()) return nullptr;
   }
   return nullptr;
 }
 
 int Runner::alertUnanswered(ui::Alert& alert) {
-  // The following steps run inside the alert's modal loop until one answers it.
-  if (const Step* answer = runStepsUntil(Step::Kind::AnswerAlert)) return answer->answer;
+  // The following steps run inside the alert's modal loop until one answers it, or until a sheet
+  // ends with its window.
+  auto gone = [&alert] { return !alert.window().isVisible(); };
+  if (const Step* answer = runStepsUntil(Step::Kind::AnswerAlert, gone)) return answer->answer;
+  if (!failed_ && gone()) return sim::kAlertEnded;
   if (!failed_) host_->recordError("alert", "no step answers the alert: " + alert.messageText);
   return 0;
 }

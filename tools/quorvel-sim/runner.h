@@ -73,7 +73,7 @@ class Runner {
   void print(const sim::Event& event);
   void stateChanged();
   // Runs the following steps until one of `kind`; nullptr when they run out (or one fails) first.
-  const Step* runStepsUntil(Step::Kind kind);
+  const Step* runStepsUntil(Step::Kind kind, const std::function<bool()>& gone = {});
   int alertUnanswered(ui::Alert& alert);
   std::optional<std::vector<std::string>> panelUnanswered(ui::OpenPanel& panel);
   std::optional<std::vector<std::string>> panelAnswer(const Step& step) const;

@@ -235,6 +235,11 @@ TEST_F(FocusBlockTest, StartingWhileTheCompletionWindowWaitsWritesTheUnansweredR
   ASSERT_TRUE(completionShows());
   h->advance(60);
   openStartScreen(1);
+  // The waiting questions stand above the start window; the person drags them aside.
+  onMain([] {
+    ui::Window& waiting = *app::endingFocusWindowControllerObj->window();
+    waiting.setFrameOrigin(ui::Point{1920 - waiting.frame().width(), 0});
+  });
   ASSERT_TRUE(h->type("textFieldMinutesValue", "45"));
   EXPECT_TRUE(h->statisticsRows().empty());
   ASSERT_TRUE(h->click("btnStartFocus"));

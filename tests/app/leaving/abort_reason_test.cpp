@@ -132,6 +132,44 @@ TEST_F(AbortReasonTest, TheAppIsBrokenPostsOnceAndGoesOnWhenTheServerStaysSilent
   }
 }
 
+// While the report posts the reason stays; its end shows the abort-done screen once, and only
+// while the screen that sent it is still up.
+TEST_F(AbortReasonTest, TheBrokenAppPostKeepsItsReasonAndEndsOnlyOnItsOwnScreen) {
+  auto postAt = [&](double delay) {
+    h->host().addRoute({.method = "POST", .url = kHook, .status = 200, .body = "1", .delay = delay});
+    ASSERT_TRUE(h->choose("popUpBtnReasons", "The app is broken"));
+    ASSERT_TRUE(h->type("textViewAppBroken", "It froze"));
+    ASSERT_TRUE(h->click("btnDeactivateAppBroken"));
+  };
+  auto abortDoneShowings = [&] {
+    int n = 0;
+    for (const auto& e : h->events("appear")) n += e["controller"] == "abortDoneVc";
+    return n;
+  };
+  morning();
+  postAt(20);
+  EXPECT_FALSE(enabled("popUpBtnReasons"));
+  EXPECT_NE(h->driver().choose("popUpBtnReasons", "Something else"), "");
+  h->advance(20);
+  EXPECT_EQ(abortDoneShowings(), 1);
+
+  // The night takes the screen while the report is on its way: its end leaves the night alone.
+  support::HarnessOptions o;
+  o.start = "2024-01-02 20:09:35";
+  launchUsedBefore(o,
+                   support::daySettings(json::array({habitJson("Water", 60)}), json::array(),
+                                        json::array({habitJson("Walk", 30)})),
+                   "2024-01-02 07:30:00");
+  ASSERT_TRUE(h->advanceTo("2024-01-02 20:59:40"));
+  ASSERT_TRUE(h->click("btnAbort"));
+  h->advance(10);
+  postAt(25);
+  ASSERT_TRUE(h->advanceTo("2024-01-02 21:00:40"));
+  EXPECT_EQ(app::currentState, CURRENTSTATE::_FOCUS_SUMMARY_);
+  EXPECT_EQ(abortDoneShowings(), 0);
+  EXPECT_EQ(count("App Deactivated by user (Aborted)"), 0);
+}
+
 TEST_F(AbortReasonTest, TheEmergencyLocksThePopUpAndRowsCarryTheBuiltInReason) {
   morning();
   onMain([] {

@@ -136,6 +136,19 @@ TEST_F(AbortRoadTest, TheFinishedScreenComesBackAsItWasLeft) {
   EXPECT_EQ(text("lblTitle"), title);
 }
 
+// No road leads to a cancel with nothing to return to (a gate goes with its screen); should one,
+// the cancel keeps what shows and never unlocks.
+TEST_F(AbortRoadTest, ACancelWithNothingToReturnToKeepsWhatShows) {
+  morning();
+  ASSERT_TRUE(h->click("btnAbort"));
+  onMain([] { app::lastCurrentState = CURRENTSTATE::_NOTHING_; });
+  ASSERT_TRUE(h->click("btnCancelAbort"));
+  EXPECT_TRUE(shows("abortingCountDownVc"));
+  EXPECT_TRUE(blockingWindowVisible());
+  EXPECT_EQ(count("Abort Cancel: no screen to return to."), 1);
+  EXPECT_EQ(count("current unlockMachine called"), 0);
+}
+
 // The night takes the blocking window from an abort's count-down: the count must not come back
 // over the night's screen with the reason screen.
 TEST_F(AbortRoadTest, TheNightStopsAnAbortCountDownItReplaces) {

@@ -40,7 +40,9 @@ constexpr const char* kUnreadableText = "Use Reset Password to remove it; you ca
 constexpr const char* kUnreadableLog = "Enter password view - the stored password cannot be read.";
 
 // A record of kPassword that is quick to check.
-os::Value storedPassword() { return os::Value::string(*app::passwordRecord(kPassword, 1000)); }
+os::Value storedPassword() {
+  return os::Value::string(*app::passwordRecord(kPassword, app::kPasswordIterationsAtLeast));
+}
 
 struct SheetSeen {
   std::string message;
@@ -422,6 +424,10 @@ TEST_F(PasswordGateTest, EachWindowKeepsAGateOfItsOwn) {
   EXPECT_TRUE(shows("firstViewController"));
   EXPECT_TRUE(preferences().isVisible());
   EXPECT_TRUE(gateOverPreferences());
+  // The preferences lie under the blocking window until the way-out chord takes it away.
+  EXPECT_NE(h->driver().click("btnCancel"), "");
+  ASSERT_TRUE(h->key(ui::KeyCode::escape,
+                     ui::ModifierFlags::control | ui::ModifierFlags::shift | ui::ModifierFlags::command));
   ASSERT_TRUE(h->click("btnCancel"));
   EXPECT_FALSE(preferences().isVisible());
   EXPECT_FALSE(gateUp());

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "app/shared/state.h"
+#include "app/shell/AppDelegate.h"
 #include "platform/os/host.h"
+#include "platform/ui/control.h"
 #include "tests/support/day.h"
 
 namespace {
@@ -54,10 +56,10 @@ TEST(PasswordRecord, DerivationAgreesWithTheLibraryAcrossBlockEdges) {
 }
 
 TEST(PasswordRecord, FreshSaltsOneNormalFormAndUnreadableValues) {
-  const std::string a = *app::passwordRecord("caf\u00e9", 1000);
-  const std::string b = *app::passwordRecord("caf\u00e9", 1000);
+  const std::string a = *app::passwordRecord("caf\u00e9", app::kPasswordIterationsAtLeast);
+  const std::string b = *app::passwordRecord("caf\u00e9", app::kPasswordIterationsAtLeast);
   EXPECT_NE(a, b);
-  EXPECT_EQ(a.rfind("pbkdf2-sha256$1000$", 0), 0u);
+  EXPECT_EQ(a.rfind("pbkdf2-sha256$10000$", 0), 0u);
   for (const std::string& record : {a, b}) {
     EXPECT_EQ(app::checkPasswordAgainst(record, "caf\u00e9"), PasswordCheck::correct);
     EXPECT_EQ(app::checkPasswordAgainst(record, "cafe\u0301"), PasswordCheck::correct);
@@ -70,6 +72,37 @@ TEST(PasswordRecord, FreshSaltsOneNormalFormAndUnreadableValues) {
                              "pbkdf2-sha256$1000$not base64$a2V5", "pbkdf2-sha256$0$c2FsdA==$a2V5", "c2VjcmV0=",
                              "/w==", ""})
     EXPECT_EQ(app::checkPasswordAgainst(stored, "secret"), PasswordCheck::unreadable) << stored;
+}
+
+// Rounds and key lengths outside sane bounds are damage, refused before any derivation starts.
+TEST(PasswordRecord, RoundsAndKeyLengthOutsideTheirBoundsAreUnreadable) {
+  struct Case {
+    const char* record;
+    PasswordCheck expected;
+  };
+  const Case cases[] = {
+      {"pbkdf2-sha256$9999$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=",
+       PasswordCheck::unreadable},
+      {"pbkdf2-sha256$10000$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=",
+       PasswordCheck::wrong},
+      {"pbkdf2-sha256$10000001$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=",
+       PasswordCheck::unreadable},
+      {"pbkdf2-sha256$4000000000$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=",
+       PasswordCheck::unreadable},
+      {"pbkdf2-sha256$18446744073709551616$MDEyMzQ1Njc4OWFiY2RlZg==$"
+       "a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=",
+       PasswordCheck::unreadable},
+      {"pbkdf2-sha256$10000$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2tr", PasswordCheck::unreadable},
+      {"pbkdf2-sha256$10000$MDEyMzQ1Njc4OWFiY2RlZg==$a2tra2tra2tra2tra2traw==", PasswordCheck::wrong},
+      {"pbkdf2-sha256$10000$MDEyMzQ1Njc4OWFiY2RlZg==$"
+       "a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2traw==",
+       PasswordCheck::wrong},
+      {"pbkdf2-sha256$10000$MDEyMzQ1Njc4OWFiY2RlZg==$"
+       "a2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tra2s=",
+       PasswordCheck::unreadable},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(app::checkPasswordAgainst(c.record, "secret"), c.expected) << c.record;
 }
 
 class PasswordStoreTest : public support::DayOfUseTest {
@@ -114,6 +147,50 @@ TEST_F(PasswordStoreTest, TheResetClearsThePasswordAtItsDeadline) {
   EXPECT_FALSE(h->defaults().has(app::kUserdefaultsAppPassword));
   EXPECT_FALSE(h->defaults().has(app::kUserdefaults24HoursClearPasswordTime));
   EXPECT_EQ(count("password is cleard after 24 hours"), 1);
+}
+
+// A deadline is never further away than 24 hours, and one that is not a date is no reset: the
+// gate offers Reset again instead of keeping it off for ever.
+TEST_F(PasswordStoreTest, AtStartUpADeadlineTooFarAheadComesBackAndOneThatIsNoDateIsNoReset) {
+  struct Case {
+    const char* what;
+    os::Value stored;
+    std::optional<os::Value> after;  // nullopt: left as it was
+    const char* log;
+    bool pending;
+  };
+  const Case cases[] = {
+      {"ten days ahead", os::Value::date(support::at("2024-01-12 10:00:00")),
+       os::Value::date(support::at("2024-01-03 10:00:00")),
+       "The password reset's deadline lay more than 24 hours ahead; password will be clear after 24 hours - "
+       "2024-01-03 10:00:00",
+       true},
+      {"24 hours ahead", os::Value::date(support::at("2024-01-03 10:00:00")), std::nullopt, nullptr, true},
+      {"a text", os::Value::string("tomorrow"), std::nullopt,
+       "The password reset's deadline is not a date: no reset is pending.", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    support::HarnessOptions o;
+    o.start = "2024-01-02 10:00:00";
+    launchUsedBefore(
+        o, support::daySettings(nlohmann::json::array(), nlohmann::json::array(), nlohmann::json::array()),
+        "2024-01-02 07:30:00", [&](support::Harness& m) {
+          m.defaults().set(app::kUserdefaultsAppPassword, os::Value::string(*app::passwordRecord(
+                                                              "secret", app::kPasswordIterationsAtLeast)));
+          m.defaults().set(app::kUserdefaults24HoursClearPasswordTime, c.stored);
+        });
+    EXPECT_EQ(h->defaults().object(app::kUserdefaults24HoursClearPasswordTime), c.after.value_or(c.stored));
+    if (c.log) {
+      EXPECT_EQ(count(c.log), 1);
+    }
+    EXPECT_EQ(h->host().virtualExecutor().liveTimerCount("passwordExpiryCheck"), c.pending ? 1u : 0u);
+    onMain([] { app::appdelegate()->menuItem_Preferences(); });
+    auto* reset = h->find<ui::Control>("btnResetPassword");
+    ASSERT_NE(reset, nullptr);
+    EXPECT_EQ(reset->isEnabled(), !c.pending);
+    EXPECT_TRUE(h->defaults().has(app::kUserdefaultsAppPassword));
+  }
 }
 
 // The gate's own 24-hour timer stands still while the machine sleeps; the wall-clock watch clears

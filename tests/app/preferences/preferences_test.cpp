@@ -49,7 +49,8 @@ class PreferencesTest : public support::DayOfUseTest {
                      lastShown, [&](support::Harness& m) {
                        if (password)
                          m.defaults().set(app::kUserdefaultsAppPassword,
-                                          os::Value::string(*app::passwordRecord(kPassword, 1000)));
+                                          os::Value::string(*app::passwordRecord(
+                                              kPassword, app::kPasswordIterationsAtLeast)));
                        if (more) more(m);
                      });
   }
@@ -86,8 +87,9 @@ TEST_F(PreferencesTest, UnderTheGateNoWayOfSwitchingTabsGetsThrough) {
   ASSERT_TRUE(gateOverTabs());
   EXPECT_EQ(selected(), 0);
   EXPECT_EQ(prefs().window()->levelKey(), ui::WindowLevelKey::popUpMenu);
-  // A click on a tab, the keyboard and code are all refused.
-  EXPECT_TRUE(h->click("tab3"));
+  // A click on a tab lands on the gate; the keyboard and code are refused.
+  EXPECT_EQ(h->driver().click("tab3"),
+            "\"tab3\" cannot be clicked: \"enterPasswordVc\" lies over its centre");
   EXPECT_TRUE(ctrlTab());
   onMain([this] { tabs().setSelectedTabViewItemIndex(4); });
   EXPECT_EQ(selected(), 0);
@@ -114,8 +116,8 @@ TEST_F(PreferencesTest, APasswordClearedUnderTheGateLetsTabsThroughWhileTheGateS
   openFromMenu();
   ASSERT_TRUE(gateOverTabs());
   onMain([] { app::clearPassword(); });
-  EXPECT_TRUE(h->click("tab3"));
-  EXPECT_EQ(selected(), 3);
+  EXPECT_TRUE(ctrlTab());
+  EXPECT_EQ(selected(), 1);
   EXPECT_TRUE(gateOverTabs());
 }
 
@@ -143,14 +145,15 @@ TEST_F(PreferencesTest, TheRoadsToATabSelectItBeforeTheGateComes) {
     EXPECT_EQ(selected(), app::kFocusTabIndex);
     EXPECT_EQ(gateOverTabs(), c.gate);
   }
-  // Closed by its close button under the gate, the gate stays: the next road's selection is
-  // refused and one gate covers the tabs.
+  // Closed by its close button under the gate, the gate goes with the window: the next road
+  // selects its tab and one fresh gate covers the tabs.
   midMorning(true);
   openFromMenu();
   onMain([this] { prefs().window()->performUserClose(); });
   ASSERT_FALSE(prefs().window()->isVisible());
+  EXPECT_FALSE(gateOverTabs());
   openOnTab(app::kFocusTabIndex);
-  EXPECT_EQ(selected(), 0);
+  EXPECT_EQ(selected(), app::kFocusTabIndex);
   ASSERT_TRUE(gateOverTabs());
   int gates = 0;
   for (const auto& v : tabs().view()->subviews()) gates += v == prefs().enterPasswordVcObj->view();
@@ -255,22 +258,24 @@ TEST_F(PreferencesTest, TheSyncFolderIsChosenStoredAndShown) {
 }
 
 TEST_F(PreferencesTest, ReducedMotionTakesEffectAtTheNextAbortWithoutARelaunch) {
-  launchAt("2024-01-02 07:30:00", "2024-01-01 07:30:00", false, [](support::Harness& m) {
-    m.defaults().set(app::kUserdefaultsReducedMotion, os::Value::boolean(false));
-  });
-  ASSERT_TRUE(blockingWindowVisible());
-  openFromMenu();
-  ASSERT_TRUE(h->click("checkBoxReduceMotion"));
-  ASSERT_TRUE(h->click("btnAbort"));
-  auto countDown = app::abortingCountDownVcObj();
-  ASSERT_TRUE(countDown->isAppeared());
-  EXPECT_FALSE(countDown->imgViewGif->image().has_value());
-  ASSERT_TRUE(h->click("btnCancelAbort"));
-
-  ASSERT_TRUE(h->click("checkBoxReduceMotion"));
-  ASSERT_TRUE(h->click("btnAbort"));
-  ASSERT_TRUE(countDown->imgViewGif->image().has_value());
-  EXPECT_EQ(countDown->imgViewGif->image()->name, "Crying_small");
+  // Switched in the morning, seen at the next break's abort.
+  for (const bool reducedBefore : {false, true}) {
+    SCOPED_TRACE(reducedBefore);
+    midMorning(false, [&](support::Harness& m) {
+      m.defaults().set(app::kUserdefaultsReducedMotion, os::Value::boolean(reducedBefore));
+    });
+    openFromMenu();
+    ASSERT_TRUE(h->click("checkBoxReduceMotion"));
+    h->advance(50 * 60 + 5);
+    ASSERT_TRUE(blockingWindowVisible());
+    ASSERT_TRUE(h->click("btnAbort"));
+    auto countDown = app::abortingCountDownVcObj();
+    ASSERT_TRUE(countDown->isAppeared());
+    ASSERT_EQ(countDown->imgViewGif->image().has_value(), reducedBefore);
+    if (reducedBefore) {
+      EXPECT_EQ(countDown->imgViewGif->image()->name, "Crying_small");
+    }
+  }
 }
 
 // --- the Password tab ----------------------------------------------------------------------------

@@ -49,7 +49,8 @@ class ResetAllDataTest : public support::DayOfUseTest {
                      "2024-01-02 07:30:00", [withPassword](support::Harness& m) {
                        if (withPassword)
                          m.defaults().set(app::kUserdefaultsAppPassword,
-                                          os::Value::string(*app::passwordRecord(kPassword, 1000)));
+                                          os::Value::string(*app::passwordRecord(
+                                              kPassword, app::kPasswordIterationsAtLeast)));
                      });
   }
   bool pressShortcut() { return h->key(ui::KeyCode::k, ui::ModifierFlags::control | ui::ModifierFlags::command); }
