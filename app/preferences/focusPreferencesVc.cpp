@@ -183,7 +183,8 @@ void focusPreferencesVc::viewDidLoad() {
   radioBtnAllowSelectedApps->setTitle(text("titleAllowedSelectedApps", "Allow selected apps"));
   radioBtnAllowAllUrls->setTitle(text("titleAllowedAllUrls", "Allow all urls"));
   radioBtnAllowSelectedUrls->setTitle(
-      text("titleAllowedSelectedUrls", "Allow selected urls (works with Safari and Chrome only)"));
+      text("titleAllowedSelectedUrls",
+           "Allow selected urls (Firefox, Chromium and Chrome, with the Quorvel extension)"));
   const std::string add = text("toolTipAdd", "Add");
   const std::string remove = text("toolTipRemove", "Remove");
   btnDuplicateFocusType->setToolTip(text("toolTipDuplicate", "Duplicate"));

@@ -333,9 +333,10 @@ TEST_F(PreferencesTest, UninstallUnloadsTheAgentForGoodAndEndsTheProgramKeepingT
   ASSERT_TRUE(h->click("btUninstall"));
   auto alerts = h->events("alert");
   ASSERT_EQ(alerts.size(), 2u);
-  EXPECT_EQ(alerts[1]["message"],
-            "All the app related processes will abort and the app will close itself and then you can drag the app "
-            "and move to trash/bin.");
+  EXPECT_EQ(
+      alerts[1]["message"],
+      "All the app related processes will abort and the app will close itself. Then remove the program with "
+      "your package manager (sudo apt remove quorvel).");
   EXPECT_EQ(alerts[1]["buttons"], json::array({"OK"}));
   EXPECT_EQ(count("App uninstall clicked by user"), 1);
   EXPECT_EQ(count("App quit clicked by user"), 0);
