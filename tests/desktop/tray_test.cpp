@@ -103,14 +103,20 @@ TEST_F(TrayTest, TheToolTipNamesTheProgramAndItsState) {
   }
 }
 
-// Pixels of the icon drawn on a panel of `panel` that stand out from it (a luminance step of at
-// least a third).
-int standingOut(const QIcon& icon, QColor panel) {
+// The icon drawn on a panel of `panel`, 22 pixels square as trays show it.
+QImage onPanel(const QIcon& icon, QColor panel) {
   QImage drawn(22, 22, QImage::Format_ARGB32);
   drawn.fill(panel);
   QPainter p(&drawn);
   icon.paint(&p, drawn.rect());
   p.end();
+  return drawn;
+}
+
+// Pixels of the icon drawn on a panel of `panel` that stand out from it (a luminance step of at
+// least a third).
+int standingOut(const QIcon& icon, QColor panel) {
+  const QImage drawn = onPanel(icon, panel);
   int count = 0;
   for (int y = 0; y < drawn.height(); ++y)
     for (int x = 0; x < drawn.width(); ++x)
@@ -128,16 +134,6 @@ TEST_F(TrayTest, TheStatusIconReadsOnDarkAndLightPanels) {
     // A sixth of its 22 x 22 square: a shape one sees at a glance, not a stray edge.
     EXPECT_GE(standingOut(tray->icon().icon(), panel), 80);
   }
-}
-
-// The icon drawn on a panel of `panel`, 22 pixels square as trays show it.
-QImage onPanel(const QIcon& icon, QColor panel) {
-  QImage drawn(22, 22, QImage::Format_ARGB32);
-  drawn.fill(panel);
-  QPainter p(&drawn);
-  icon.paint(&p, drawn.rect());
-  p.end();
-  return drawn;
 }
 
 // Pixels where two drawings differ by a step one sees (a colour distance of at least 80).
