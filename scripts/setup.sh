@@ -20,6 +20,8 @@ packages=(
   # The global hot key's grabs on X11; the tests' own X server, their key presses (XTest) and
   # their look at the stacking order.
   xvfb libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
+  # The dialogs' stacking test: a real window manager that honours transient windows.
+  openbox
   # The active window and iconifying (EWMH).
   libxcb-ewmh-dev
   # The fuzzing build (scripts/fuzz.sh): clang, libFuzzer's runtime, the symbolizer of its reports.
