@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/desktop/input.h"
 #include "platform/ui/event.h"
 #include "platform/ui/menu.h"
 #include "tests/desktop/desktop_fixture.h"
@@ -281,6 +283,21 @@ TEST_F(TrayTest, MenuOpensBesideTheIconAndClosesOnASecondClick) {
 
   tray->activate(QSystemTrayIcon::Trigger);
   runMainQueue();
+  EXPECT_FALSE(menu->isOpen());
+}
+
+TEST_F(TrayTest, EscapeClosesTheMenu) {
+  desktop::Input input(renderer);
+  auto menu = menuOfOneView();
+  item().setMenu(menu);
+  refresh();
+  tray->activate(QSystemTrayIcon::Trigger);
+  runMainQueue();
+  refresh();
+  QWidget* shown = renderer.widgetFor(*menu->window());
+  ASSERT_NE(shown, nullptr);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+  QCoreApplication::sendEvent(shown, &press);
   EXPECT_FALSE(menu->isOpen());
 }
 
