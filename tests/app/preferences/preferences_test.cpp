@@ -323,6 +323,25 @@ TEST_F(PreferencesTest, NoOnTheUninstallQuestionChangesNothing) {
   EXPECT_TRUE(h->isRunning());
 }
 
+// The Settings tab grows the window for its editors; the other tabs are laid out for the
+// window's own size, which it takes again when another tab is chosen.
+TEST_F(PreferencesTest, TheWindowTakesItsSizeAgainWhenTheSettingsTabIsLeft) {
+  midMorning();
+  openFromMenu();
+  ui::Window& window = *app::preferencesWindowControllerObj()->window();
+  const ui::Rect before = window.frame();
+  ASSERT_TRUE(h->click("tab2"));
+  ASSERT_TRUE(h->click("btnAdvanced"));
+  ASSERT_GT(window.frame().width(), before.width());
+  for (const char* tab : {"tab0", "tab1", "tab3", "tab4"}) {
+    SCOPED_TRACE(tab);
+    ASSERT_TRUE(h->click(tab));
+    EXPECT_EQ(window.frame(), before);
+    ASSERT_TRUE(h->click("tab2"));
+    ASSERT_TRUE(h->click("btnAdvanced"));
+  }
+}
+
 TEST_F(PreferencesTest, UninstallUnloadsTheAgentForGoodAndEndsTheProgramKeepingTheData) {
   midMorning(true);
   openFromMenu();
