@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 #include <vector>
 
+#include "platform/os/host.h"
+#include "platform/os/runloop.h"
 #include "platform/ui/control.h"
 #include "platform/ui/popup.h"
 #include "platform/ui/scroll_view.h"
@@ -88,17 +91,23 @@ struct ScreenColumn::Placer {
     for (const auto& s : v.subviews()) bodyFonts(*s);
   }
 
-  ui::Size measure(ui::View& v, double maxWidth) {
+  // `inRow`: the view stands beside others in its row, so a text keeps its own alignment.
+  ui::Size measure(ui::View& v, double maxWidth, bool inRow = false) {
     const ui::Rect design = designOf(v);
     const double scale = m.imageScale * flex;
+    if (auto it = column.ownLayouts_.find(&v); it != column.ownLayouts_.end()) {
+      setFrameIfChanged(v, ui::Rect(v.frame().minX(), v.frame().minY(), maxWidth, v.frame().height()));
+      return ui::Size{maxWidth, std::ceil(it->second(v, maxWidth, m))};
+    }
     if (auto* field = dynamic_cast<ui::TextField*>(&v)) {
       if (field->isEditable()) {
         setFontIfChanged(*field, ui::Font::system(m.field));
-        return ui::Size{std::min(maxWidth, m.fieldWidth), std::ceil(m.field * kLineHeight + 16)};
+        return ui::Size{std::min(maxWidth, std::max(m.fieldWidth, design.width() * m.imageScale)),
+                        std::ceil(m.field * kLineHeight + 16)};
       }
       const ui::Font font = textFont(v);
       setFontIfChanged(*field, font);
-      if (!field->hasAttributedStringValue() && field->alignment() != ui::TextAlignment::center)
+      if (!inRow && !field->hasAttributedStringValue() && field->alignment() != ui::TextAlignment::center)
         field->setAlignment(ui::TextAlignment::center);
       if (field->maximumNumberOfLines == 1) field->maximumNumberOfLines = 0;
       return ui::Size{maxWidth, ScreenMetrics::textHeight(field->displayText(), font.size, maxWidth)};
@@ -129,6 +138,11 @@ struct ScreenColumn::Placer {
       document->layoutSubtreeIfNeeded();
       return ui::Size{maxWidth, std::min(document->frame().height(), m.rowHeight * m.listRows)};
     }
+    if (auto* typed = dynamic_cast<ui::TextView*>(&v)) {
+      setFontIfChanged(*typed, ui::Font::system(m.body));
+      return ui::Size{
+          maxWidth, std::max(std::ceil(design.height() * m.imageScale), std::ceil(3 * m.body * kLineHeight))};
+    }
     if (dynamic_cast<ui::WebView*>(&v)) {
       const double width = std::min(maxWidth, m.videoWidth * flex);
       return ui::Size{std::floor(width), std::floor(width * 9 / 16)};
@@ -148,11 +162,27 @@ struct ScreenColumn::Placer {
     return ui::Size{std::min(maxWidth, design.width() * scale), design.height() * scale};
   }
 
+  // The views that take turns with `v` in one place, `v` among them; empty when it takes none.
+  const std::vector<const ui::View*>* turnsOf(const ui::View& v) const {
+    for (const auto& turns : column.turns_)
+      if (std::find(turns.begin(), turns.end(), &v) != turns.end()) return &turns;
+    return nullptr;
+  }
+
   // Lays the visible subviews of `container` out as a column `width` wide; returns its size.
   ui::Size stack(ui::View& container, double width) {
     std::vector<ui::View*> items;
-    for (const auto& s : container.subviews())
+    std::vector<const std::vector<const ui::View*>*> placedTurns;
+    for (const auto& s : container.subviews()) {
+      // One place for views that take turns: the first of them that is a subview holds it.
+      if (const auto* turns = turnsOf(*s)) {
+        if (std::find(placedTurns.begin(), placedTurns.end(), turns) != placedTurns.end()) continue;
+        placedTurns.push_back(turns);
+        items.push_back(s.get());
+        continue;
+      }
       if (!s->isHidden()) items.push_back(s.get());
+    }
     std::stable_sort(items.begin(), items.end(),
                      [&](ui::View* a, ui::View* b) { return designOf(*a).maxY() > designOf(*b).maxY(); });
     std::vector<std::vector<ui::View*>> rows;
@@ -181,7 +211,8 @@ struct ScreenColumn::Placer {
       const double n = static_cast<double>(row.size());
       const double each = (width - m.spacing * (n - 1)) / n;
       for (ui::View* v : row) {
-        ui::Size s = measure(*v, each);
+        ui::Size s =
+            turnsOf(*v) ? measureTurns(container, *turnsOf(*v), each) : measure(*v, each, row.size() > 1);
         s.width = std::ceil(s.width);
         s.height = std::ceil(s.height);
         p.sizes.push_back(s);
@@ -204,12 +235,39 @@ struct ScreenColumn::Placer {
       double x = (width - p.width) / 2;
       for (size_t i = 0; i < rows[r].size(); ++i) {
         const ui::Size s = p.sizes[i];
-        setFrameIfChanged(*rows[r][i], ui::Rect(x, top - p.height + (p.height - s.height) / 2, s.width, s.height));
+        if (const auto* turns = turnsOf(*rows[r][i])) {
+          placeTurns(container, *turns, ui::Rect(x, top - p.height, s.width, p.height));
+        } else {
+          setFrameIfChanged(*rows[r][i],
+                            ui::Rect(x, top - p.height + (p.height - s.height) / 2, s.width, s.height));
+        }
         x += s.width + m.spacing;
       }
       if (p.height > 0) top -= p.height + m.spacing;
     }
     return ui::Size{width, total};
+  }
+
+  // The room of the tallest of the views taking turns, shown or not.
+  ui::Size measureTurns(ui::View& container, const std::vector<const ui::View*>& turns, double maxWidth) {
+    ui::Size room{0, 0};
+    for (const auto& s : container.subviews()) {
+      if (std::find(turns.begin(), turns.end(), s.get()) == turns.end()) continue;
+      const ui::Size size = measure(*s, maxWidth);
+      room.width = std::max(room.width, size.width);
+      room.height = std::max(room.height, size.height);
+    }
+    return room;
+  }
+
+  // Each of them at the top of their room, centred across it.
+  void placeTurns(ui::View& container, const std::vector<const ui::View*>& turns, const ui::Rect& room) {
+    for (const auto& s : container.subviews()) {
+      if (std::find(turns.begin(), turns.end(), s.get()) == turns.end()) continue;
+      const ui::Size size = measure(*s, room.width());
+      setFrameIfChanged(*s, ui::Rect(room.minX() + (room.width() - size.width) / 2, room.maxY() - size.height,
+                                     size.width, size.height));
+    }
   }
 };
 
@@ -227,9 +285,26 @@ void ScreenColumn::layout() {
     placer.flex = flex;
     size = placer.stack(*this, width);
   }
-  setFrameIfChanged(*this, ui::Rect((bounds.width() - width) / 2, (bounds.height() - size.height) / 2, width,
-                                    size.height));
+  // Measured down from the root's top: centred at first, then kept while the root keeps its size.
+  const double centred = (bounds.height() - size.height) / 2;
+  double top = centred;
+  if (keepsTop_ && settled_ && top_ && placedIn_ == bounds.size)
+    top = std::min(*top_, std::max(centred, bounds.height() - placer.m.margin - size.height));
+  top_ = top;
+  placedIn_ = bounds.size;
+  setFrameIfChanged(
+      *this, ui::Rect((bounds.width() - width) / 2, bounds.height() - top - size.height, width, size.height));
   laying_ = false;
+}
+
+void ScreenColumn::setOwnLayout(const ui::View& view, OwnLayout layOut) {
+  ownLayouts_[&view] = std::move(layOut);
+  layoutSubtreeIfNeeded();
+}
+
+void ScreenColumn::keepRoomForTallest(std::vector<const ui::View*> views) {
+  turns_.push_back(std::move(views));
+  layoutSubtreeIfNeeded();
 }
 
 void ScreenColumn::contentDidChange(ui::View& changed) {
@@ -237,8 +312,22 @@ void ScreenColumn::contentDidChange(ui::View& changed) {
   ui::View::contentDidChange(changed);
 }
 
-std::shared_ptr<ScreenColumn> layOutOnScreen(ui::View& root) {
+void ScreenColumn::viewDidMoveToWindow() {
+  // Each showing starts centred, and stays so while the screen is put together in this turn.
+  top_.reset();
+  settled_ = !window() || !os::Host::isInstalled();
+  if (!settled_) {
+    std::weak_ptr<ui::View> weak = weakSelf();
+    os::DispatchQueue::main().async([weak] {
+      if (auto self = std::dynamic_pointer_cast<ScreenColumn>(weak.lock())) self->settled_ = true;
+    });
+  }
+  if (superview()) layoutSubtreeIfNeeded();
+}
+
+std::shared_ptr<ScreenColumn> layOutOnScreen(ui::View& root, ColumnTop top) {
   auto column = std::make_shared<ScreenColumn>(root.bounds());
+  column->keepsTop_ = top == ColumnTop::kept;
   std::function<void(const ui::View&)> remember = [&](const ui::View& v) {
     column->design_[&v] = v.frame();
     for (const auto& s : v.subviews()) remember(*s);

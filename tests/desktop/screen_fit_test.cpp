@@ -38,9 +38,11 @@ std::vector<ui::Rect> panels(ui::Window& window) {
 
 TEST(ScreenFitTest, EveryTextFitsReadsAtADistanceAndNoPanelCoversIt) {
   desktoptest::ensureQt();
-  const std::vector<std::string> routine = {"welcome",      "morning-list", "habit-timer", "habit-finished",
-                                            "next-habit-quiz", "log-quantity", "break-start", "shut-off",
-                                            "shut-off-emergency"};
+  // The screens laid out for the display: the routine's, the night's and the ways out.
+  const std::vector<std::string> routine = {
+      "welcome",      "morning-list",  "habit-timer",     "habit-finished",     "next-habit-quiz",
+      "log-quantity", "break-start",   "shut-off",        "shut-off-emergency", "abort-count-down",
+      "abort-reason", "password-gate", "quit-count-down", "quit-reason",        "focus-summary"};
   for (QSize size : {QSize(1920, 1080), QSize(1366, 768)}) {
     SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
     screenshots::Options options;
