@@ -81,8 +81,8 @@ void Alert::show(Window* parent) {
   content->setIdentifier("alert");
   double x = kAlertWidth - kMargin;
   for (auto& b : buttons_) {
-    Size s = b->intrinsicContentSize();
-    double w = std::max(s.width, 80.0);
+    // Room for the title and a renderer's padding on either side.
+    double w = std::max(80.0, estimatedTextWidth(b->title(), kTextSize) + 44);
     x -= w;
     b->setFrame(Rect(x, kMargin, w, kButtonHeight));
     x -= 8;

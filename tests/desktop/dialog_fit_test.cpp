@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "app/controls/commonWindowController.h"
 #include "app/focus/focus_types.h"
+#include "app/leaving/password_store.h"
 #include "app/preferences/focusPreferencesVc.h"
 #include "app/preferences/focus_type_rules.h"
 #include "app/preferences/preferencesWindowController.h"
@@ -168,6 +170,31 @@ TEST_P(DialogFitTest, EveryAlertOfTheStatusMenuThePreferencesAndTheResetKey) {
   measureNextAlert(0);
   ASSERT_TRUE(h->click("btUninstall"));
   EXPECT_EQ(alerts_, 10);
+}
+
+// The password gate over the preferences and over the quit window, with what it says.
+TEST_P(DialogFitTest, ThePasswordGateInItsWindowsAndItsAlerts) {
+  midMorning([](support::Harness& m) {
+    m.defaults().set(app::kUserdefaultsAppPassword,
+                     os::Value::string(*app::passwordRecord("open sesame", 10000)));
+  });
+  openPreferences();
+  expectTextsFit("the gate over the preferences", preferences());
+  measureNextAlert(0);
+  ASSERT_TRUE(h->click("btnOk"));  // an empty field
+  ASSERT_TRUE(h->type("textFieldPassword", "open sesame?"));
+  measureNextAlert(0);
+  ASSERT_TRUE(h->click("btnOk"));  // a wrong one
+  // The reset's question, declined.
+  measureNextAlert(1);
+  ASSERT_TRUE(h->click("btnResetPassword"));
+  ASSERT_TRUE(h->click("btnCancel"));
+
+  ASSERT_TRUE(h->clickStatusItem());
+  ASSERT_TRUE(h->click("btnQuit"));
+  ASSERT_TRUE(app::quittingWcObj && app::quittingWcObj->window());
+  expectTextsFit("the gate over the quit window", *app::quittingWcObj->window());
+  EXPECT_EQ(alerts_, 3);
 }
 
 TEST_P(DialogFitTest, TheAlertThatAnotherFocusBlockRuns) {
