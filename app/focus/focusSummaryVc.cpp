@@ -101,9 +101,9 @@ std::shared_ptr<ui::View> tableArea(const char* identifier, double y, double hei
   return area;
 }
 
-// A table area (the headings and the table) as its screen's column lays it out: the headings in a line of the
-// body font over up to `rows` rows of the table, each column as wide as its share; rows past those fall below
-// the area, unseen. Returns the area's height.
+// A table area (the headings and the table) as its screen's column lays it out: the headings over up
+// to `rows` rows of the table, a little under the body size, each column as wide as its share; rows
+// past those fall below the area, unseen. Returns the area's height.
 double layOutTableArea(double width, const ScreenMetrics& m, ui::TableView& table,
                        const std::vector<std::shared_ptr<ui::TextField>>& headings, int rows) {
   // A little under the body text, so a time stamp fits its column.
