@@ -61,6 +61,8 @@ struct ScreenColumn::Placer {
   ScreenColumn& column;
   ScreenMetrics m;
   double flex = 1;  // how far images and videos are shrunk to make the column fit
+  bool hiddenToo = false;  // measures the column as if every view in it showed
+  double tallerThan = 0;   // the next stack's height, when larger than what it holds
 
   ui::Rect designOf(const ui::View& v) const {
     auto it = column.design_.find(&v);
@@ -171,6 +173,8 @@ struct ScreenColumn::Placer {
 
   // Lays the visible subviews of `container` out as a column `width` wide; returns its size.
   ui::Size stack(ui::View& container, double width) {
+    const double fill = tallerThan;  // this stack's own; the stacks inside it fill no more
+    tallerThan = 0;
     std::vector<ui::View*> items;
     std::vector<const std::vector<const ui::View*>*> placedTurns;
     for (const auto& s : container.subviews()) {
@@ -181,7 +185,7 @@ struct ScreenColumn::Placer {
         items.push_back(s.get());
         continue;
       }
-      if (!s->isHidden()) items.push_back(s.get());
+      if (hiddenToo || !s->isHidden()) items.push_back(s.get());
     }
     std::stable_sort(items.begin(), items.end(),
                      [&](ui::View* a, ui::View* b) { return designOf(*a).maxY() > designOf(*b).maxY(); });
@@ -229,7 +233,8 @@ struct ScreenColumn::Placer {
     total += m.spacing * std::max(0, shownRows - 1);
     total = std::ceil(total);
 
-    double top = total;
+    // A column taller than what shows (room kept for all it may show) fills from its top.
+    double top = std::max(total, fill);
     for (size_t r = 0; r < rows.size(); ++r) {
       const Placed& p = placed[r];
       double x = (width - p.width) / 2;
@@ -279,21 +284,39 @@ void ScreenColumn::layout() {
   Placer placer{*this, ScreenMetrics::forHeight(bounds.height())};
   const double width = std::floor(std::min(placer.m.columnWidth, bounds.width() * placer.m.columnShare));
   const double room = bounds.height() - 2 * placer.m.margin;
-  ui::Size size = placer.stack(*this, width);
-  for (double flex : {0.75, 0.55, 0.4, 0.3}) {
-    if (size.height <= room) break;
-    placer.flex = flex;
-    size = placer.stack(*this, width);
+  auto fit = [&](Placer& p) {
+    ui::Size size = p.stack(*this, width);
+    for (double flex : {0.75, 0.55, 0.4, 0.3}) {
+      if (size.height <= room) break;
+      p.flex = flex;
+      size = p.stack(*this, width);
+    }
+    return size;
+  };
+  // The whole column's height first, when it places itself for it: the pass that shows goes last.
+  double basis = 0;
+  if (roomForAll_) {
+    Placer all{*this, placer.m};
+    all.hiddenToo = true;
+    basis = fit(all).height;
+    // Shrunk alike whatever shows, so nothing above a change moves.
+    placer.flex = all.flex;
   }
-  // Measured down from the root's top: centred at first, then kept while the root keeps its size.
-  const double centred = (bounds.height() - size.height) / 2;
+  // Every view has a place in the whole column; what shows then takes its place from the top.
+  placer.tallerThan = basis;
+  const double shown = fit(placer).height;
+  const double height = std::max(basis, shown);
+  // Measured down from the root's top: centred at first, then kept while the root keeps its size;
+  // only what shows must stay above the bottom margin.
+  const double centred =
+      std::max((bounds.height() - height) / 2, std::min(placer.m.margin, (bounds.height() - shown) / 2));
   double top = centred;
   if (keepsTop_ && settled_ && top_ && placedIn_ == bounds.size)
-    top = std::min(*top_, std::max(centred, bounds.height() - placer.m.margin - size.height));
+    top = std::min(*top_, std::max(centred, bounds.height() - placer.m.margin - shown));
   top_ = top;
   placedIn_ = bounds.size;
-  setFrameIfChanged(
-      *this, ui::Rect((bounds.width() - width) / 2, bounds.height() - top - size.height, width, size.height));
+  setFrameIfChanged(*this,
+                    ui::Rect((bounds.width() - width) / 2, bounds.height() - top - height, width, height));
   laying_ = false;
 }
 
@@ -327,7 +350,8 @@ void ScreenColumn::viewDidMoveToWindow() {
 
 std::shared_ptr<ScreenColumn> layOutOnScreen(ui::View& root, ColumnTop top) {
   auto column = std::make_shared<ScreenColumn>(root.bounds());
-  column->keepsTop_ = top == ColumnTop::kept;
+  column->keepsTop_ = top != ColumnTop::centred;
+  column->roomForAll_ = top == ColumnTop::roomForAll;
   std::function<void(const ui::View&)> remember = [&](const ui::View& v) {
     column->design_[&v] = v.frame();
     for (const auto& s : v.subviews()) remember(*s);

@@ -7,7 +7,9 @@
 //    root. A column made with ColumnTop::kept is centred when it comes into a window (and when the
 //    root's size changes), and once that main-queue turn is over its top edge stays where it is
 //    while a control appears or goes, so nothing above the change moves; one that would reach
-//    past the bottom margin moves up as far as it must, no further. Their order down the column is their
+//    past the bottom margin moves up as far as it must, no further. With ColumnTop::roomForAll it
+//    is placed as if every view in it showed, so whatever appears later fits below it without
+//    moving anything. Their order down the column is their
 //    order of design top edges (highest first); views whose design frames share height stand side by side in
 //    one row (a Cancel and an OK), each text there keeping its own alignment. Hidden views take no room, but
 //    views that take turns in one place (keepRoomForTallest: a reason's panels) keep the room of the tallest
@@ -65,8 +67,9 @@ struct ScreenMetrics {
   static double textWidth(const std::string& text, double fontSize);
 };
 
-// Whether the column is centred after every change, or keeps its top while it shows.
-enum class ColumnTop { centred, kept };
+// Whether the column is centred after every change, or keeps its top while it shows (placed for
+// what shows then, or for all it may show).
+enum class ColumnTop { centred, kept, roomForAll };
 
 class ScreenColumn : public ui::View {
  public:
@@ -96,6 +99,7 @@ class ScreenColumn : public ui::View {
   std::optional<double> top_;
   ui::Size placedIn_;
   bool keepsTop_ = false;
+  bool roomForAll_ = false;
   // False from coming into a window until the end of that main-queue turn: the screen is still
   // being put together.
   bool settled_ = true;

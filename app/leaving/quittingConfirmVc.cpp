@@ -53,7 +53,9 @@ void quittingConfirmVc::loadView() {
   });
   root->addSubview(btnQuit);
 
-  layOutOnScreen(*root, ColumnTop::kept);
+  // The typing or the waiting that a reason brings fits below: the pop-up never moves. The wait's
+  // time and the typed reason take turns in one place.
+  layOutOnScreen(*root, ColumnTop::roomForAll)->keepRoomForTallest({lblTimer.get(), scrollView.get()});
   setView(std::move(root));
 }
 

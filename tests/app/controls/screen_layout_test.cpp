@@ -106,6 +106,22 @@ TEST(ScreenColumnTest, TheTopStaysWhileAControlAppearsOrGoes) {
   EXPECT_EQ(c.minY() + c.height() / 2, 540) << "centred again in a window";
 }
 
+// Placed for all it may show: a tall text that appears later fits below, and nothing moves.
+TEST(ScreenColumnTest, PlacedForAllItMayShowNothingMovesWhenItShows) {
+  Screen s;
+  auto note = ui::TextField::label(std::string(600, 'w'));
+  note->setFrame(ui::Rect(40, 100, 400, 30));
+  note->setHidden(true);
+  s.root->addSubview(note);
+  s.root->setFrame(ui::Rect(0, 0, 1920, 1080));
+  auto column = app::layOutOnScreen(*s.root, app::ColumnTop::roomForAll);
+  const double titleTop = s.title->frameInWindow().maxY();
+  EXPECT_GT(titleTop, 540 + s.title->frame().height()) << "above the middle, with room below";
+  note->setHidden(false);
+  EXPECT_EQ(s.title->frameInWindow().maxY(), titleTop);
+  EXPECT_GE(s.ok->frameInWindow().minY(), app::ScreenMetrics::forHeight(1080).margin);
+}
+
 // Panels that take turns in one place keep the room of the tallest: the header never moves,
 // whichever shows.
 TEST(ScreenColumnTest, ViewsTakingTurnsKeepTheRoomOfTheTallest) {
