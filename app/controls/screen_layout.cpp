@@ -284,10 +284,13 @@ void ScreenColumn::layout() {
   Placer placer{*this, ScreenMetrics::forHeight(bounds.height())};
   const double width = std::floor(std::min(placer.m.columnWidth, bounds.width() * placer.m.columnShare));
   const double room = bounds.height() - 2 * placer.m.margin;
+  // A column that keeps its top keeps its images' size too while it shows.
+  const bool keep = keepsTop_ && settled_ && top_ && placedIn_ == bounds.size;
   auto fit = [&](Placer& p) {
+    if (keep) p.flex = flex_;
     ui::Size size = p.stack(*this, width);
     for (double flex : {0.75, 0.55, 0.4, 0.3}) {
-      if (size.height <= room) break;
+      if (keep || size.height <= room) break;
       p.flex = flex;
       size = p.stack(*this, width);
     }
@@ -311,9 +314,9 @@ void ScreenColumn::layout() {
   const double centred =
       std::max((bounds.height() - height) / 2, std::min(placer.m.margin, (bounds.height() - shown) / 2));
   double top = centred;
-  if (keepsTop_ && settled_ && top_ && placedIn_ == bounds.size)
-    top = std::min(*top_, std::max(centred, bounds.height() - placer.m.margin - shown));
+  if (keep) top = std::min(*top_, std::max(centred, bounds.height() - placer.m.margin - shown));
   top_ = top;
+  flex_ = placer.flex;
   placedIn_ = bounds.size;
   setFrameIfChanged(*this,
                     ui::Rect((bounds.width() - width) / 2, bounds.height() - top - height, width, height));

@@ -22,7 +22,8 @@
 //    being typed into and a text view take the body or field font, at least their design's size
 //    on the display; a button at least the main button's size and as wide as its title; a list
 //    shows up to `listRows` rows and scrolls the rest; images and videos shrink when the column
-//    would otherwise not fit the root.
+//    would otherwise not fit the root (a column that keeps its top shrinks them as it is placed,
+//    and keeps them so while it shows).
 //  - It lays out again when the root's size changes and when a text, title, image or visibility
 //    inside it changes, so texts set later still fit.
 #include <functional>
@@ -98,6 +99,7 @@ class ScreenColumn : public ui::View {
   // The column's top as far below the root's top, kept for the root's size it was placed in.
   std::optional<double> top_;
   ui::Size placedIn_;
+  double flex_ = 1;  // how far its images were shrunk then
   bool keepsTop_ = false;
   bool roomForAll_ = false;
   // False from coming into a window until the end of that main-queue turn: the screen is still

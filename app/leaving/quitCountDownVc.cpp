@@ -76,7 +76,7 @@ std::shared_ptr<commonWindowController> setQuitWindowContent(std::shared_ptr<ui:
 
 ui::Size quitWindowSize(const ui::Rect& screen) {
   return ui::Size{std::floor(std::max(600.0, screen.width() * 0.6)),
-                  std::floor(std::max(440.0, screen.height() * 0.8))};
+                  std::floor(std::max(440.0, screen.height() * 0.85))};
 }
 
 void quitCountDownVc::btnCancelAbortClicked(void*) {
