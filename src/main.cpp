@@ -1,10 +1,13 @@
 // The program's entry on Linux: the real host, then the application on the main run loop.
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/shared/build_settings.h"
 #include "app/shell/program.h"
+#include "platform/linux/command_line.h"
 #include "platform/linux/crash_reporter.h"
 #include "platform/linux/launch_agents.h"
 #include "platform/linux/linux_host.h"
@@ -24,7 +27,11 @@
 #include "platform/desktop/web_engine.h"
 #endif
 
-int main() {
+int main(int argc, char** argv) {
+  // Before the crash reporter, the host or the lock: an option touches nothing.
+  if (std::optional<int> status = linuxhost::answerCommandLine(
+          std::vector<std::string>(argv + 1, argv + argc), app::build_settings::kProgramVersion))
+    return *status;
   // Only an instance a relaunch started waits for the lock; any other second start hears at once.
   const bool relaunched = linuxhost::takeRelaunchMark();
   // Before the host reads the defaults and the other files: a crash there is reported too.

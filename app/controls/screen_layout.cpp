@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 #include <vector>
 
+#include "platform/os/host.h"
+#include "platform/os/runloop.h"
 #include "platform/ui/control.h"
 #include "platform/ui/popup.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/table_view.h"
-#include "platform/ui/text_view.h"
+#include "platform/ui/text_metrics.h"
 #include "platform/ui/text_role.h"
+#include "platform/ui/text_view.h"
 #include "platform/ui/web_view.h"
 
 namespace app {
@@ -18,65 +22,7 @@ namespace app {
 namespace {
 
 constexpr double kDesignLines = 1080;
-constexpr double kLineHeight = 1.3;  // of the font size; the house fonts need about 1.17
-
-// Advance of one code point in ems, a little over the widest house font's.
-double advance(char32_t c) {
-  if (c == ' ') return 0.34;
-  if (c == 'm' || c == 'w' || c == 'M' || c == 'W' || c == '@') return 1.0;
-  if (std::string_view("iljtfr.,:;'!|()[]").find(static_cast<char>(c)) != std::string_view::npos && c < 0x80)
-    return 0.42;
-  if (c >= 'A' && c <= 'Z') return 0.78;
-  if (c < 0x80) return 0.66;
-  return 1.1;  // other scripts, symbols, an attached icon
-}
-
-std::vector<char32_t> codePoints(const std::string& s) {
-  std::vector<char32_t> out;
-  for (size_t i = 0; i < s.size();) {
-    unsigned char lead = static_cast<unsigned char>(s[i]);
-    size_t len = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
-    char32_t c = len == 1 ? lead : lead & (0x7F >> len);
-    for (size_t j = 1; j < len && i + j < s.size(); ++j) c = (c << 6) | (static_cast<unsigned char>(s[i + j]) & 0x3F);
-    out.push_back(c);
-    i += len;
-  }
-  return out;
-}
-
-// Lines of greedy word wrapping at `width` ems per line.
-int wrappedLines(const std::string& text, double widthEms) {
-  int lines = 1;
-  double line = 0;
-  double word = 0;
-  auto placeWord = [&] {
-    if (word <= 0) return;
-    if (line > 0 && line + word > widthEms) {
-      ++lines;
-      line = 0;
-    }
-    while (word > widthEms) {  // a word longer than a line breaks anywhere
-      word -= widthEms;
-      ++lines;
-    }
-    line += word;
-    word = 0;
-  };
-  for (char32_t c : codePoints(text)) {
-    if (c == '\n') {
-      placeWord();
-      ++lines;
-      line = 0;
-    } else if (c == ' ') {
-      placeWord();
-      line += advance(c);
-    } else {
-      word += advance(c);
-    }
-  }
-  placeWord();
-  return lines;
-}
+constexpr double kLineHeight = 1.3;  // of the font size, as the text estimate has it
 
 void setFontIfChanged(ui::Control& c, const ui::Font& f) {
   if (!(c.font() == f)) c.setFont(f);
@@ -100,15 +46,11 @@ ScreenMetrics ScreenMetrics::forHeight(double height) {
 }
 
 double ScreenMetrics::textHeight(const std::string& text, double fontSize, double width) {
-  if (fontSize <= 0 || width <= 0) return 0;
-  const int lines = wrappedLines(text, width / fontSize);
-  return std::ceil(lines * fontSize * kLineHeight + fontSize * 0.3);
+  return ui::estimatedTextHeight(text, fontSize, width);
 }
 
 double ScreenMetrics::textWidth(const std::string& text, double fontSize) {
-  double ems = 0;
-  for (char32_t c : codePoints(text)) ems += advance(c);
-  return std::ceil(ems * fontSize);
+  return ui::estimatedTextWidth(text, fontSize);
 }
 
 void ScreenColumn::setPreferredHeight(const ui::View& view, std::function<double()> height) {
@@ -119,6 +61,8 @@ struct ScreenColumn::Placer {
   ScreenColumn& column;
   ScreenMetrics m;
   double flex = 1;  // how far images and videos are shrunk to make the column fit
+  bool hiddenToo = false;  // measures the column as if every view in it showed
+  double tallerThan = 0;   // the next stack's height, when larger than what it holds
 
   ui::Rect designOf(const ui::View& v) const {
     auto it = column.design_.find(&v);
@@ -149,17 +93,23 @@ struct ScreenColumn::Placer {
     for (const auto& s : v.subviews()) bodyFonts(*s);
   }
 
-  ui::Size measure(ui::View& v, double maxWidth) {
+  // `inRow`: the view stands beside others in its row, so a text keeps its own alignment.
+  ui::Size measure(ui::View& v, double maxWidth, bool inRow = false) {
     const ui::Rect design = designOf(v);
     const double scale = m.imageScale * flex;
+    if (auto it = column.ownLayouts_.find(&v); it != column.ownLayouts_.end()) {
+      setFrameIfChanged(v, ui::Rect(v.frame().minX(), v.frame().minY(), maxWidth, v.frame().height()));
+      return ui::Size{maxWidth, std::ceil(it->second(v, maxWidth, m))};
+    }
     if (auto* field = dynamic_cast<ui::TextField*>(&v)) {
       if (field->isEditable()) {
         setFontIfChanged(*field, ui::Font::system(m.field));
-        return ui::Size{std::min(maxWidth, m.fieldWidth), std::ceil(m.field * kLineHeight + 16)};
+        return ui::Size{std::min(maxWidth, std::max(m.fieldWidth, design.width() * m.imageScale)),
+                        std::ceil(m.field * kLineHeight + 16)};
       }
       const ui::Font font = textFont(v);
       setFontIfChanged(*field, font);
-      if (!field->hasAttributedStringValue() && field->alignment() != ui::TextAlignment::center)
+      if (!inRow && !field->hasAttributedStringValue() && field->alignment() != ui::TextAlignment::center)
         field->setAlignment(ui::TextAlignment::center);
       if (field->maximumNumberOfLines == 1) field->maximumNumberOfLines = 0;
       return ui::Size{maxWidth, ScreenMetrics::textHeight(field->displayText(), font.size, maxWidth)};
@@ -190,6 +140,11 @@ struct ScreenColumn::Placer {
       document->layoutSubtreeIfNeeded();
       return ui::Size{maxWidth, std::min(document->frame().height(), m.rowHeight * m.listRows)};
     }
+    if (auto* typed = dynamic_cast<ui::TextView*>(&v)) {
+      setFontIfChanged(*typed, ui::Font::system(m.body));
+      return ui::Size{
+          maxWidth, std::max(std::ceil(design.height() * m.imageScale), std::ceil(3 * m.body * kLineHeight))};
+    }
     if (dynamic_cast<ui::WebView*>(&v)) {
       const double width = std::min(maxWidth, m.videoWidth * flex);
       return ui::Size{std::floor(width), std::floor(width * 9 / 16)};
@@ -209,11 +164,29 @@ struct ScreenColumn::Placer {
     return ui::Size{std::min(maxWidth, design.width() * scale), design.height() * scale};
   }
 
+  // The views that take turns with `v` in one place, `v` among them; empty when it takes none.
+  const std::vector<const ui::View*>* turnsOf(const ui::View& v) const {
+    for (const auto& turns : column.turns_)
+      if (std::find(turns.begin(), turns.end(), &v) != turns.end()) return &turns;
+    return nullptr;
+  }
+
   // Lays the visible subviews of `container` out as a column `width` wide; returns its size.
   ui::Size stack(ui::View& container, double width) {
+    const double fill = tallerThan;  // this stack's own; the stacks inside it fill no more
+    tallerThan = 0;
     std::vector<ui::View*> items;
-    for (const auto& s : container.subviews())
-      if (!s->isHidden()) items.push_back(s.get());
+    std::vector<const std::vector<const ui::View*>*> placedTurns;
+    for (const auto& s : container.subviews()) {
+      // One place for views that take turns: the first of them that is a subview holds it.
+      if (const auto* turns = turnsOf(*s)) {
+        if (std::find(placedTurns.begin(), placedTurns.end(), turns) != placedTurns.end()) continue;
+        placedTurns.push_back(turns);
+        items.push_back(s.get());
+        continue;
+      }
+      if (hiddenToo || !s->isHidden()) items.push_back(s.get());
+    }
     std::stable_sort(items.begin(), items.end(),
                      [&](ui::View* a, ui::View* b) { return designOf(*a).maxY() > designOf(*b).maxY(); });
     std::vector<std::vector<ui::View*>> rows;
@@ -242,7 +215,8 @@ struct ScreenColumn::Placer {
       const double n = static_cast<double>(row.size());
       const double each = (width - m.spacing * (n - 1)) / n;
       for (ui::View* v : row) {
-        ui::Size s = measure(*v, each);
+        ui::Size s =
+            turnsOf(*v) ? measureTurns(container, *turnsOf(*v), each) : measure(*v, each, row.size() > 1);
         s.width = std::ceil(s.width);
         s.height = std::ceil(s.height);
         p.sizes.push_back(s);
@@ -259,18 +233,46 @@ struct ScreenColumn::Placer {
     total += m.spacing * std::max(0, shownRows - 1);
     total = std::ceil(total);
 
-    double top = total;
+    // A column taller than what shows (room kept for all it may show) fills from its top.
+    double top = std::max(total, fill);
     for (size_t r = 0; r < rows.size(); ++r) {
       const Placed& p = placed[r];
       double x = (width - p.width) / 2;
       for (size_t i = 0; i < rows[r].size(); ++i) {
         const ui::Size s = p.sizes[i];
-        setFrameIfChanged(*rows[r][i], ui::Rect(x, top - p.height + (p.height - s.height) / 2, s.width, s.height));
+        if (const auto* turns = turnsOf(*rows[r][i])) {
+          placeTurns(container, *turns, ui::Rect(x, top - p.height, s.width, p.height));
+        } else {
+          setFrameIfChanged(*rows[r][i],
+                            ui::Rect(x, top - p.height + (p.height - s.height) / 2, s.width, s.height));
+        }
         x += s.width + m.spacing;
       }
       if (p.height > 0) top -= p.height + m.spacing;
     }
     return ui::Size{width, total};
+  }
+
+  // The room of the tallest of the views taking turns, shown or not.
+  ui::Size measureTurns(ui::View& container, const std::vector<const ui::View*>& turns, double maxWidth) {
+    ui::Size room{0, 0};
+    for (const auto& s : container.subviews()) {
+      if (std::find(turns.begin(), turns.end(), s.get()) == turns.end()) continue;
+      const ui::Size size = measure(*s, maxWidth);
+      room.width = std::max(room.width, size.width);
+      room.height = std::max(room.height, size.height);
+    }
+    return room;
+  }
+
+  // Each of them at the top of their room, centred across it.
+  void placeTurns(ui::View& container, const std::vector<const ui::View*>& turns, const ui::Rect& room) {
+    for (const auto& s : container.subviews()) {
+      if (std::find(turns.begin(), turns.end(), s.get()) == turns.end()) continue;
+      const ui::Size size = measure(*s, room.width());
+      setFrameIfChanged(*s, ui::Rect(room.minX() + (room.width() - size.width) / 2, room.maxY() - size.height,
+                                     size.width, size.height));
+    }
   }
 };
 
@@ -282,15 +284,53 @@ void ScreenColumn::layout() {
   Placer placer{*this, ScreenMetrics::forHeight(bounds.height())};
   const double width = std::floor(std::min(placer.m.columnWidth, bounds.width() * placer.m.columnShare));
   const double room = bounds.height() - 2 * placer.m.margin;
-  ui::Size size = placer.stack(*this, width);
-  for (double flex : {0.75, 0.55, 0.4, 0.3}) {
-    if (size.height <= room) break;
-    placer.flex = flex;
-    size = placer.stack(*this, width);
+  // A column that keeps its top keeps its images' size too while it shows.
+  const bool keep = keepsTop_ && settled_ && top_ && placedIn_ == bounds.size;
+  auto fit = [&](Placer& p) {
+    if (keep) p.flex = flex_;
+    ui::Size size = p.stack(*this, width);
+    for (double flex : {0.75, 0.55, 0.4, 0.3}) {
+      if (keep || size.height <= room) break;
+      p.flex = flex;
+      size = p.stack(*this, width);
+    }
+    return size;
+  };
+  // The whole column's height first, when it places itself for it: the pass that shows goes last.
+  double basis = 0;
+  if (roomForAll_) {
+    Placer all{*this, placer.m};
+    all.hiddenToo = true;
+    basis = fit(all).height;
+    // Shrunk alike whatever shows, so nothing above a change moves.
+    placer.flex = all.flex;
   }
-  setFrameIfChanged(*this, ui::Rect((bounds.width() - width) / 2, (bounds.height() - size.height) / 2, width,
-                                    size.height));
+  // Every view has a place in the whole column; what shows then takes its place from the top.
+  placer.tallerThan = basis;
+  const double shown = fit(placer).height;
+  const double height = std::max(basis, shown);
+  // Measured down from the root's top: centred at first, then kept while the root keeps its size;
+  // only what shows must stay above the bottom margin.
+  const double centred =
+      std::max((bounds.height() - height) / 2, std::min(placer.m.margin, (bounds.height() - shown) / 2));
+  double top = centred;
+  if (keep) top = std::min(*top_, std::max(centred, bounds.height() - placer.m.margin - shown));
+  top_ = top;
+  flex_ = placer.flex;
+  placedIn_ = bounds.size;
+  setFrameIfChanged(*this,
+                    ui::Rect((bounds.width() - width) / 2, bounds.height() - top - height, width, height));
   laying_ = false;
+}
+
+void ScreenColumn::setOwnLayout(const ui::View& view, OwnLayout layOut) {
+  ownLayouts_[&view] = std::move(layOut);
+  layoutSubtreeIfNeeded();
+}
+
+void ScreenColumn::keepRoomForTallest(std::vector<const ui::View*> views) {
+  turns_.push_back(std::move(views));
+  layoutSubtreeIfNeeded();
 }
 
 void ScreenColumn::contentDidChange(ui::View& changed) {
@@ -298,8 +338,23 @@ void ScreenColumn::contentDidChange(ui::View& changed) {
   ui::View::contentDidChange(changed);
 }
 
-std::shared_ptr<ScreenColumn> layOutOnScreen(ui::View& root) {
+void ScreenColumn::viewDidMoveToWindow() {
+  // Each showing starts centred, and stays so while the screen is put together in this turn.
+  top_.reset();
+  settled_ = !window() || !os::Host::isInstalled();
+  if (!settled_) {
+    std::weak_ptr<ui::View> weak = weakSelf();
+    os::DispatchQueue::main().async([weak] {
+      if (auto self = std::dynamic_pointer_cast<ScreenColumn>(weak.lock())) self->settled_ = true;
+    });
+  }
+  if (superview()) layoutSubtreeIfNeeded();
+}
+
+std::shared_ptr<ScreenColumn> layOutOnScreen(ui::View& root, ColumnTop top) {
   auto column = std::make_shared<ScreenColumn>(root.bounds());
+  column->keepsTop_ = top != ColumnTop::centred;
+  column->roomForAll_ = top == ColumnTop::roomForAll;
   std::function<void(const ui::View&)> remember = [&](const ui::View& v) {
     column->design_[&v] = v.frame();
     for (const auto& s : v.subviews()) remember(*s);

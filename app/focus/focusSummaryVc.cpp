@@ -1,10 +1,13 @@
 #include "app/focus/focusSummaryVc.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 
+#include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/routine/routine_runner.h"
 #include "app/shared/interface_texts.h"
@@ -13,16 +16,21 @@
 #include "app/shared/text_utils.h"
 #include "app/shared/time_of_day.h"
 #include "platform/os/host.h"
+#include "platform/ui/text_metrics.h"
 
 namespace app {
 
 namespace {
 
+// The design, before the screen's column sizes it for the display.
 constexpr double kWidth = 840;
 constexpr double kTableWidth = 800;
 constexpr double kHeadingHeight = 22;
 constexpr double kFocusTableHeight = 96;
 constexpr double kActivityTableHeight = 76;
+// Rows a table shows on the screen; more fall below it.
+constexpr int kFocusRowsShown = 5;
+constexpr int kActivityRowsShown = 4;
 
 const char* const kFocusColumnKeys[5] = {"focusTableColumnFirstText", "focusTableColumnSecondText",
                                          "focusTableColumnThirdText", "focusTableColumnFourthText",
@@ -32,20 +40,20 @@ const char* const kActivityColumnKeys[6] = {"activityTableColumnFirstText",  "ac
                                             "activityTableColumnFifthText", "activityTableColumnSixthText"};
 
 // Column widths as shares of the table: the time stamp and the typed texts need the room.
-const std::vector<double> kFocusColumnShares = {0.15, 0.22, 0.10, 0.30, 0.23};
+const std::vector<double> kFocusColumnShares = {0.14, 0.24, 0.11, 0.27, 0.24};
 const std::vector<double> kActivityColumnShares = {0.22, 0.16, 0.14, 0.12, 0.12, 0.24};
 
 const std::vector<double>& columnShares(size_t columns) {
   return columns == kFocusColumnShares.size() ? kFocusColumnShares : kActivityColumnShares;
 }
 
-// The columns' left edges and widths in a table of kTableWidth.
-std::vector<std::pair<double, double>> columnSpans(size_t columns) {
+// The columns' left edges and widths in a table `width` wide.
+std::vector<std::pair<double, double>> columnSpans(size_t columns, double width) {
   std::vector<std::pair<double, double>> spans;
   double x = 0;
   for (double share : columnShares(columns)) {
-    spans.emplace_back(x, share * kTableWidth);
-    x += share * kTableWidth;
+    spans.emplace_back(x, std::floor(share * width));
+    x += std::floor(share * width);
   }
   return spans;
 }
@@ -73,7 +81,7 @@ std::shared_ptr<ui::View> tableArea(const char* identifier, double y, double hei
   table->setDataSource(dataSource);
   auto area = ui::View::make(ui::Rect(20, y, kTableWidth, height + kHeadingHeight));
   area->setIdentifier(identifier);
-  const auto spans = columnSpans(columns);
+  const auto spans = columnSpans(columns, kTableWidth);
   for (size_t c = 0; c < columns; ++c) {
     auto heading = oneLineLabel();
     heading->setIdentifier(std::string(identifier) + "Column" + std::to_string(c + 1));
@@ -93,11 +101,36 @@ std::shared_ptr<ui::View> tableArea(const char* identifier, double y, double hei
   return area;
 }
 
-// Rows start at the area's top however many there are (the table grows from its bottom edge).
-void reloadFromTop(ui::TableView& table, double areaHeight) {
-  table.reloadData();
+// A table area (the headings and the table) as its screen's column lays it out: the headings over up
+// to `rows` rows of the table, a little under the body size, each column as wide as its share; rows
+// past those fall below the area, unseen. Returns the area's height.
+double layOutTableArea(double width, const ScreenMetrics& m, ui::TableView& table,
+                       const std::vector<std::shared_ptr<ui::TextField>>& headings, int rows) {
+  // A little under the body text, so a time stamp fits its column.
+  const ui::Font font = ui::Font::system(std::round(m.body * 0.8));
+  const double shown = std::min(rows, std::max(1, table.numberOfRows())) * m.rowHeight;
+  const auto spans = columnSpans(headings.size(), width);
+  // A heading wraps where its column is narrow; the line is as tall as the tallest.
+  double line = 0;
+  for (size_t c = 0; c < headings.size() && c < spans.size(); ++c)
+    line = std::max(line, ui::estimatedTextHeight(headings[c]->stringValue(), font.size, spans[c].second));
+  const double height = line + shown;
+  for (size_t c = 0; c < headings.size() && c < spans.size(); ++c) {
+    if (!(headings[c]->font() == font)) headings[c]->setFont(font);
+    headings[c]->maximumNumberOfLines = 0;
+    headings[c]->setFrame(ui::Rect(spans[c].first, shown, spans[c].second, line));
+  }
+  table.rowHeight = m.rowHeight;
+  // Rows start at the area's top however many there are (the table grows from its bottom edge).
   const ui::Rect f = table.frame();
-  table.setFrame(ui::Rect(0, areaHeight - f.size.height, f.size.width, f.size.height));
+  if (f.width() != width) table.setFrame(ui::Rect(0, f.minY(), width, f.height()));
+  table.setFrameOrigin(ui::Point{0, shown - table.frame().height()});
+  for (const auto& row : table.subviews())
+    for (const auto& cell : row->subviews())
+      if (auto* c = dynamic_cast<ui::TableCellView*>(cell.get());
+          c && c->textField && !(c->textField->font() == font))
+        c->textField->setFont(font);
+  return height;
 }
 
 std::string durationCell(const StatisticsRecord& record, const char* key) {
@@ -158,7 +191,14 @@ void focusSummaryVc::loadView() {
   btnContinue->setAction([this](ui::Control&) { btnContinueClicked(nullptr); });
   root->addSubview(btnContinue);
 
-  centerContent(*root, ui::Size{kWidth, 400});
+  // Laid out for the display the night covers; the tables lay out their own columns.
+  std::shared_ptr<ScreenColumn> column = layOutOnScreen(*root, ColumnTop::kept);
+  column->setOwnLayout(*scrollViewFocusSummary, [this](ui::View&, double width, const ScreenMetrics& m) {
+    return layOutTableArea(width, m, *tblViewFocusSummary, focusHeadings_, kFocusRowsShown);
+  });
+  column->setOwnLayout(*scrollViewActivitySummary, [this](ui::View&, double width, const ScreenMetrics& m) {
+    return layOutTableArea(width, m, *tblViewActivitySummary, activityHeadings_, kActivityRowsShown);
+  });
   setView(std::move(root));
 }
 
@@ -223,8 +263,11 @@ void focusSummaryVc::readCsv() {
 
 void focusSummaryVc::btnClickHereToSeeClicked(void*) {
   setFolded(false);
-  reloadFromTop(*tblViewFocusSummary, kFocusTableHeight);
-  reloadFromTop(*tblViewActivitySummary, kActivityTableHeight);
+  // Made at the width and row height the column gave the tables as they showed, then laid out
+  // again for their rows.
+  tblViewFocusSummary->reloadData();
+  tblViewActivitySummary->reloadData();
+  view()->layoutSubtreeIfNeeded();
 }
 
 void focusSummaryVc::btnContinueClicked(void*) {
@@ -251,8 +294,9 @@ std::shared_ptr<ui::View> focusSummaryVc::viewFor(ui::TableView& tableView, int 
     cells = {plainCell(r, "Activity"), plainCell(r, "totalQuantity"), plainCell(r, "average"),
              plainCell(r, "max"),      plainCell(r, "min"),           durationCell(r, "totalDuration")};
   }
-  auto rowView = ui::View::make(ui::Rect(0, 0, kTableWidth, tableView.rowHeight));
-  const auto spans = columnSpans(cells.size());
+  const double width = tableView.frame().width();
+  auto rowView = ui::View::make(ui::Rect(0, 0, width, tableView.rowHeight));
+  const auto spans = columnSpans(cells.size(), width);
   for (size_t c = 0; c < cells.size() && c < spans.size(); ++c) {
     std::shared_ptr<ui::View> made = tableView.makeView(kSummaryCellIdentifier);
     auto cell = std::dynamic_pointer_cast<ui::TableCellView>(made);

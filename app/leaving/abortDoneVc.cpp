@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/routine/ViewController.h"
 #include "app/shared/controllers.h"
@@ -43,7 +44,7 @@ void abortDoneVc::loadView() {
   lblSubTitle = makeLabel("lblSubTitle", ui::Rect(20, 80, 560, 90));
   lblSubTitle->setAlignment(ui::TextAlignment::center);
   root->addSubview(lblSubTitle);
-  centerContent(*root, ui::Size{600, 320});
+  layOutOnScreen(*root, ColumnTop::kept);
   setView(std::move(root));
 }
 

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/leaving/abortDoneVc.h"
 #include "app/leaving/abort_road.h"
@@ -64,7 +65,7 @@ void abortingCantHandleVc::loadView() {
     if (auto s = std::static_pointer_cast<abortingCantHandleVc>(weak.lock())) s->btnMainClicked();
   });
   root->addSubview(btnMain);
-  centerContent(*root, ui::Size{600, 440});
+  layOutOnScreen(*root, ColumnTop::kept);
   setView(std::move(root));
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/leaving/abortDoneVc.h"
 #include "app/leaving/abort_road.h"
@@ -114,7 +115,10 @@ void abortingConfirmVc::loadView() {
              "textFieldEmail_SomethingELse", textFieldEmail_SomethingELse, "btnDeactivate_boxSomethingElse",
              btnDeactivate_boxSomethingElse, [](abortingConfirmVc& s) { s.btnDeactivate_boxSomethingElseClicked(); });
 
-  centerContent(*root, ui::Size{600, 440});
+  // One reason's panel at a time, in the room of the tallest: the pop-up above never moves.
+  layOutOnScreen(*root, ColumnTop::kept)
+      ->keepRoomForTallest(
+          {boxEmergency.get(), boxAppBroken.get(), boxHabitsHard.get(), boxSomethingElse.get()});
   setView(std::move(root));
 }
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/leaving/abortDoneVc.h"
 #include "app/shared/interface_texts.h"
@@ -54,7 +55,8 @@ void countDownScreen::loadView() {
   btnCancelAbort->setAction([this](ui::Control&) { btnCancelAbortClicked(nullptr); });
   root->addSubview(btnCancelAbort);
 
-  centerContent(*root, ui::Size{600, 420});
+  // Laid out for the display the screen covers (or the quit window, sized from its display).
+  layOutOnScreen(*root, ColumnTop::kept);
   setView(std::move(root));
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/controls/commonWindowController.h"
+#include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/leaving/password_store.h"
 #include "app/leaving/quitCountDownVc.h"
@@ -74,7 +75,8 @@ void enterPasswordVc::loadView() {
   btnOk->setKeyEquivalent("\r");
   place(btnOk, "btnOk", ui::Rect(250, 20, 130, 44), &enterPasswordVc::btnOkClicked);
 
-  centerContent(*root, ui::Size{480, 290});
+  // The error and the reset link come and go without moving the field.
+  layOutOnScreen(*root, ColumnTop::kept);
   setView(std::move(root));
 }
 

@@ -1,7 +1,11 @@
 #include "app/leaving/quitCountDownVc.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "app/controls/commonWindowController.h"
 #include "app/controls/view_extensions.h"
@@ -11,6 +15,7 @@
 #include "app/shared/debug_log.h"
 #include "app/shared/state.h"
 #include "platform/os/host.h"
+#include "platform/ui/backend.h"
 #include "platform/ui/storyboard.h"
 #include "platform/ui/window.h"
 
@@ -54,10 +59,20 @@ std::shared_ptr<commonWindowController> setQuitWindowContent(std::shared_ptr<ui:
   if (!wc) return nullptr;
   wc->setContentViewController(std::move(screen));
   if (ui::Window* window = wc->window()) {
-    window->setContentSize(kQuitWindowSize);
+    std::optional<ui::Screen> on = window->screen();
+    if (!on) {
+      std::vector<ui::Screen> all = ui::backend().screens();
+      if (!all.empty()) on = all.front();
+    }
+    window->setContentSize(quitWindowSize(on ? on->frame : ui::Rect(0, 0, 1920, 1080)));
     window->center();
   }
   return wc;
+}
+
+ui::Size quitWindowSize(const ui::Rect& screen) {
+  return ui::Size{std::floor(std::max(600.0, screen.width() * 0.6)),
+                  std::floor(std::max(440.0, screen.height() * 0.85))};
 }
 
 void quitCountDownVc::btnCancelAbortClicked(void*) {

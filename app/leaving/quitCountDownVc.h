@@ -19,8 +19,9 @@
 namespace app {
 
 inline constexpr int64_t kQuitCountDownSeconds = 10;
-// The quit window's content size: room for either of its screens' layouts.
-inline constexpr ui::Size kQuitWindowSize{600, 440};
+// The quit window's content size on a display of `screen`: most of it (at least 600 x 440), so its
+// screens are laid out at the sizes of the screens that cover a display.
+ui::Size quitWindowSize(const ui::Rect& screen);
 
 class quitCountDownVc : public countDownScreen {
  public:
@@ -35,8 +36,8 @@ class quitCountDownVc : public countDownScreen {
   std::shared_ptr<class enterPasswordVc> enterPasswordVcObj;
 };
 
-// Makes `screen` the quit window's content, the window sized to kQuitWindowSize and centred on
-// its screen. Returns the window's controller (nullptr when it cannot be made).
+// Makes `screen` the quit window's content, the window sized by quitWindowSize for its display
+// (else the first) and centred on it. Returns the window's controller (nullptr when it cannot be made).
 std::shared_ptr<class commonWindowController> setQuitWindowContent(std::shared_ptr<ui::ViewController> screen);
 
 }  // namespace app

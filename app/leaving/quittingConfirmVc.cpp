@@ -4,14 +4,15 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/leaving/abortDoneVc.h"
 #include "app/leaving/reason_screen.h"
 #include "app/shared/debug_log.h"
 #include "app/shared/interface_texts.h"
+#include "app/shared/shell.h"
 #include "app/shared/statistics.h"
 #include "app/shared/webhook.h"
-#include "app/shared/shell.h"
 #include "platform/os/runloop.h"
 
 namespace app {
@@ -52,7 +53,9 @@ void quittingConfirmVc::loadView() {
   });
   root->addSubview(btnQuit);
 
-  centerContent(*root, ui::Size{600, 440});
+  // The typing or the waiting that a reason brings fits below: the pop-up never moves. The wait's
+  // time and the typed reason take turns in one place.
+  layOutOnScreen(*root, ColumnTop::roomForAll)->keepRoomForTallest({lblTimer.get(), scrollView.get()});
   setView(std::move(root));
 }
 

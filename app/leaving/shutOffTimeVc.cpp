@@ -104,7 +104,7 @@ void shutOffTimeVc::loadView() {
   });
   root->addSubview(btnGetAccessNow);
 
-  std::shared_ptr<ScreenColumn> column = layOutOnScreen(*root);
+  std::shared_ptr<ScreenColumn> column = layOutOnScreen(*root, ColumnTop::kept);
   // Kept, never activated: the column centres the title block itself.
   titleCenter = ui::Constraint::make(*lblTitle, ui::LayoutAttribute::centerY, column.get(),
                                      ui::LayoutAttribute::centerY, kWindDownTitleOffset);

@@ -137,10 +137,11 @@ void focusPreferencesVc::loadView() {
     box->boxType = ui::BoxType::primary;
     all = ui::Button::make("", ui::ButtonKind::radio);
     all->setIdentifier(allId);
-    all->setFrame(ui::Rect(8, height - 28, kPanelWidth - 16, 20));
+    // A line of the body font and the round box: 22 high.
+    all->setFrame(ui::Rect(8, height - 29, kPanelWidth - 16, 22));
     selected = ui::Button::make("", ui::ButtonKind::radio);
     selected->setIdentifier(selectedId);
-    selected->setFrame(ui::Rect(8, height - 50, kPanelWidth - 16, 20));
+    selected->setFrame(ui::Rect(8, height - 51, kPanelWidth - 16, 22));
     box->addSubview(all);
     box->addSubview(selected);
     box->addSubview(preferenceList(tableId, ui::Rect(10, 42, kListWidth + ui::ScrollView::kScrollerWidth, height - 98), this,
@@ -183,7 +184,7 @@ void focusPreferencesVc::viewDidLoad() {
   radioBtnAllowSelectedApps->setTitle(text("titleAllowedSelectedApps", "Allow selected apps"));
   radioBtnAllowAllUrls->setTitle(text("titleAllowedAllUrls", "Allow all urls"));
   radioBtnAllowSelectedUrls->setTitle(
-      text("titleAllowedSelectedUrls", "Allow selected urls (works with Safari and Chrome only)"));
+      text("titleAllowedSelectedUrls", "Allow selected urls (Firefox, Chromium and Chrome)"));
   const std::string add = text("toolTipAdd", "Add");
   const std::string remove = text("toolTipRemove", "Remove");
   btnDuplicateFocusType->setToolTip(text("toolTipDuplicate", "Duplicate"));

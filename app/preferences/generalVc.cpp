@@ -40,19 +40,20 @@ void generalVc::loadView() {
     outlet->setAction(on(clicked));
     root->addSubview(outlet);
   };
-  // Titles in a left column, each option's box and sentence beside it.
+  // Titles in a left column, each option's box and sentence beside it; a sentence has room for two
+  // lines, centred on its row.
   label(lblTitlePomodoroMode, "lblTitlePomodoroMode", ui::Rect(24, 330, 190, 22));
   checkBox(checkBoxPomodoroMode, "checkBoxPomodoroMode", ui::Rect(220, 330, 22, 22),
            &generalVc::checkBoxPomodoroModeClicked);
-  label(lblCheckBoxStringPomodoroMode, "lblCheckBoxStringPomodoroMode", ui::Rect(248, 330, 370, 22));
+  label(lblCheckBoxStringPomodoroMode, "lblCheckBoxStringPomodoroMode", ui::Rect(248, 321, 380, 40));
   label(lblTitleReduceMotion, "lblTitleReduceMotion", ui::Rect(24, 290, 190, 22));
   checkBox(checkBoxReduceMotion, "checkBoxReduceMotion", ui::Rect(220, 290, 22, 22),
            &generalVc::checkBoxReduceMotionClicked);
-  label(lblCheckBoxStringReduceMotion, "lblCheckBoxStringReduceMotion", ui::Rect(248, 290, 370, 22));
+  label(lblCheckBoxStringReduceMotion, "lblCheckBoxStringReduceMotion", ui::Rect(248, 281, 380, 40));
   label(lblTitleAskNextHabit, "lblTitleAskNextHabit", ui::Rect(24, 250, 190, 22));
   checkBox(checkBoxPromptToAskNextHabit, "checkBoxPromptToAskNextHabit", ui::Rect(220, 250, 22, 22),
            &generalVc::checkBoxPromptToAskNextHabitClicked);
-  label(lblCheckBoxPromptToAskNextHabit, "lblCheckBoxPromptToAskNextHabit", ui::Rect(248, 250, 370, 22));
+  label(lblCheckBoxPromptToAskNextHabit, "lblCheckBoxPromptToAskNextHabit", ui::Rect(248, 241, 380, 40));
   label(lblTitleSync, "lblTitleSync", ui::Rect(24, 196, 190, 22));
   label(lblDescription, "lblDescription", ui::Rect(220, 130, 400, 88));
   label(lblTitleCurrentFolder, "lblTitleCurrentFolder", ui::Rect(220, 100, 120, 22));

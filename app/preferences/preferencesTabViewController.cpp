@@ -13,6 +13,7 @@
 #include "app/preferences/selectJsonVc.h"
 #include "app/preferences/uninstallVc.h"
 #include "platform/os/host.h"
+#include "platform/ui/window.h"
 
 namespace app {
 
@@ -40,9 +41,20 @@ void preferencesTabViewController::tabViewDidSelect(int index) {
   os::Console& console = os::Host::current().console();
   console.print("tab view selection change");
   console.print(std::to_string(index));
+  auto* settings = dynamic_cast<selectJsonVc*>(tabViewItem(kSettingsTabIndex));
+  if (!settings) return;
   if (index == kSettingsTabIndex) {
-    if (auto* settings = dynamic_cast<selectJsonVc*>(tabViewItem(index))) settings->setData();
+    settings->setData();
+    return;
   }
+  // The Settings tab grows the window for its editors; the other tabs are laid out for its own size.
+  settings->resetLayout();
+  ui::Window* w = view()->window();
+  const ui::Size size = preferencesSize();
+  if (!w || (w->frame().width() == size.width && w->frame().height() == size.height)) return;
+  const ui::Rect f = w->frame();
+  w->setFrame(ui::Rect(f.minX() + (f.width() - size.width) / 2, f.minY() + (f.height() - size.height) / 2,
+                       size.width, size.height));
 }
 
 }  // namespace app

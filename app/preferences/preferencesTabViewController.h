@@ -7,6 +7,8 @@
 //  - No switch, by click, key or code, while a password is stored and the password gate's view
 //    is one of this view's direct subviews.
 //  - Each switch prints "tab view selection change" and then the selected index.
+//  - A switch to another tab than Settings puts the Settings tab back to its small layout and the
+//    window back to preferencesSize(), about the same centre: the Settings tab alone grows it.
 #include <memory>
 
 #include "platform/ui/tab_view.h"

@@ -18,6 +18,11 @@
 namespace app {
 namespace {
 
+// How the program itself is removed on Linux, once the unit and the autostart entry are gone.
+constexpr const char* kUninstallDoneText =
+    "All the app related processes will abort and the app will close itself. Then remove the program with "
+    "your package manager (sudo apt remove quorvel).";
+
 std::string commonText(const char* key, const char* builtIn) { return interfaceText("common", key).value_or(builtIn); }
 
 }  // namespace
@@ -47,9 +52,7 @@ void uninstallVc::btnUninstallClicked(void*) {
   confirm->alertStyle = ui::AlertStyle::warning;
   confirm->addButton(commonText("yesText", "Yes"));
   confirm->addButton(commonText("noText", "No"));
-  const std::string doneText = commonText("uninstallDoneText",
-                                          "All the app related processes will abort and the app will close itself "
-                                          "and then you can drag the app and move to trash/bin.");
+  const std::string doneText = commonText("uninstallDoneText", kUninstallDoneText);
   std::weak_ptr<ui::ViewController> weak = shared_from_this();
   confirm->beginSheetModal(*window, [weak, doneText](int response) {
     auto self = std::static_pointer_cast<uninstallVc>(weak.lock());

@@ -25,10 +25,18 @@ os::Value launchAgentPropertyList(const std::string& bundleIdentifier, const std
 void createLaunchAgent() {
   os::Host& host = os::Host::current();
   os::FileSystem& files = host.files();
+  const std::string path = launchAgentPath();
+  if (!host.launchAgents().readsPropertyList()) {
+    // The host's agent is its own (Linux: a systemd user unit); an earlier version's file goes.
+    std::string error;
+    if (files.fileExists(path) && !files.isDirectory(path) && !files.removeItem(path, &error))
+      host.console().print(error);
+    host.launchAgents().load(path, true);
+    return;
+  }
   const std::string folder = host.folders().launchAgents;
   // A failure shows in the write that follows.
   if (!files.fileExists(folder)) files.createDirectory(folder);
-  const std::string path = launchAgentPath();
   const std::string xml =
       os::plistToXml(launchAgentPropertyList(host.bundle().identifier, host.bundle().path));
   host.console().print(files.writeAtomically(path, xml) ? "file has been created!"

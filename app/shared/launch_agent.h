@@ -18,7 +18,9 @@ std::string launchAgentPath();
 os::Value launchAgentPropertyList(const std::string& bundleIdentifier, const std::string& bundlePath);
 
 // Writes the property list ("file has been created!" / "unable to create the file" on the
-// console), then loads it persistently whatever the write's outcome.
+// console), then loads it persistently whatever the write's outcome. On a host whose agent is not
+// the property list (Linux) nothing is written: a regular file left at the path by an earlier
+// version is removed, and the agent is loaded by that name.
 void createLaunchAgent();
 // Unloads the agent persistently (it stays unloaded across logins until the next start).
 void unloadLaunchAgent();

@@ -247,7 +247,7 @@ void readSettingsJsonDictionary() {
     breakAfterMinutes = *minutes;
     print(std::to_string(breakAfterMinutes));
   }
-  // A time that does not parse, or equal times, would make the night last all day: no night.
+  // A time that does not parse would make the night last all day: no night.
   std::string unparsed;
   const auto readTime = [&](const char* key, const char* name, std::optional<Time>& value) {
     std::optional<std::string> text = stringValue(document, key);
@@ -258,11 +258,9 @@ void readSettingsJsonDictionary() {
   readTime(kSettingsStartTimeKey, "start time", startTime);
   readTime(kSettingsShutOffTimeKey, "shut-off time", shutOffTime);
   if (!unparsed.empty()) addLog("No night: not a time of day: " + unparsed + ".");
-  if (startTime && shutOffTime && *startTime == *shutOffTime) {
+  // Equal times keep the day (its morning routine, its breaks); only the night is empty.
+  if (startTime && shutOffTime && *startTime == *shutOffTime)
     addLog("No night: the start and shut-off times are equal.");
-    startTime.reset();
-    shutOffTime.reset();
-  }
 }
 
 }  // namespace app

@@ -73,6 +73,7 @@ std::optional<os::Date> todayAt(const Time& time, os::Date day) {
 }
 
 bool isShutOffTimeGoing(os::Date now, os::Date start, os::Date shutOff) {
+  if (start == shutOff) return false;
   if (start > shutOff) return now > shutOff && now < start;
   return now < start || now > shutOff;
 }

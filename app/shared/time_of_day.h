@@ -3,10 +3,10 @@
 //
 // getTimeFromString never fails: a part that is not a plain base-10 integer counts as 0, and any
 // count of parts other than one to three gives 00:00:00. isShutOffTimeGoing is true while now lies
-// in the night between today's shut-off and start instants (both strict); without both times, or
-// with a time outside 00:00:00...23:59:59 (it has no instant), it is false: a lock-out by mistake
-// is worse than a missed night. Today's instants follow os::Calendar's rule for skipped and
-// repeated wall times and are formed afresh at every call.
+// in the night between today's shut-off and start instants (both strict); without both times,
+// with equal instants, or with a time outside 00:00:00...23:59:59 (it has no instant), it is false:
+// a lock-out by mistake is worse than a missed night. Today's instants follow os::Calendar's rule for skipped
+// and repeated wall times and are formed afresh at every call.
 #include <cstdint>
 #include <optional>
 #include <string>

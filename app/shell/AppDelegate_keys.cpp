@@ -1,10 +1,14 @@
-// The blocking window's keyboard: Return / keypad Enter press the showing screen's main button, and
-// Control-Shift-Command-Escape is the way out of a covered screen: it arms the break timer, ends a
-// morning routine's state and, on the first run, starts the scheduler, as the unlocks would. Every
-// event is passed on.
+// The blocking window's keyboard: Return / keypad Enter press the showing screen's main button (the
+// routine's, the day's summary's Continue, the shut-off screen's Get access now; the last two never
+// under the password gate), and Control-Shift-Command-Escape is the way out of a covered screen: it
+// arms the break timer, ends a morning routine's state and, on the first run, starts the scheduler,
+// as the unlocks would. Every event is passed on.
 #include <algorithm>
 #include <string>
 
+#include "app/focus/focusSummaryVc.h"
+#include "app/leaving/enterPasswordVc.h"
+#include "app/leaving/shutOffTimeVc.h"
 #include "app/routine/ViewController.h"
 #include "app/routine/firstViewController.h"
 #include "app/routine/logQuantityVc.h"
@@ -40,12 +44,19 @@ struct Screens {
   std::shared_ptr<firstViewController> first = firstViewControllerObj();
   std::shared_ptr<thirdVc> third = thirdVcObj();
   std::shared_ptr<logQuantityVc> quantity = logQuantityVcObj();
+  std::shared_ptr<focusSummaryVc> summary = focusSummaryVcObj();
+  std::shared_ptr<shutOffTimeVc> shutOff = shutOffTimeVcObj();
 
   bool showing(const ui::ViewController* vc) const {
     return vc && main && main->containerView && hasSubview(*main->containerView, *vc);
   }
   bool quantityUp() const {
     return quantity && main && main->isViewLoaded() && hasSubview(*main->view(), *quantity);
+  }
+  // The password gate lies over the blocking window: the keys are its own.
+  bool gateUp() const {
+    std::shared_ptr<enterPasswordVc> gate = enterPasswordVcObj();
+    return gate && main && main->isViewLoaded() && hasSubview(*main->view(), *gate);
   }
   bool quantityTyped() const {
     return quantity && quantity->textFieldCount && !quantity->textFieldCount->stringValue().empty();
@@ -101,7 +112,17 @@ const ui::Event* AppDelegate::keyDownMonitor(const ui::Event& event) {
   const bool quantityReady = quantityUp && screens.quantityTyped();
 
   if (currentState == CURRENTSTATE::_SHUTOFFMAC_) {
-    if (!arrAllEveningHabits.empty() && quantityReady) screens.quantity->btnOkClicked(sender);
+    if (!arrAllEveningHabits.empty() && quantityReady) {
+      screens.quantity->btnOkClicked(sender);
+    } else if (!quantityUp && !screens.gateUp() && screens.showing(screens.shutOff.get()) &&
+               screens.shutOff->btnGetAccessNow && !screens.shutOff->btnGetAccessNow->isHidden()) {
+      screens.shutOff->btnGetAccessNowClicked(sender);
+    }
+    return &event;
+  }
+  if (currentState == CURRENTSTATE::_FOCUS_SUMMARY_) {
+    if (!screens.gateUp() && screens.showing(screens.summary.get()))
+      screens.summary->btnContinueClicked(sender);
     return &event;
   }
 

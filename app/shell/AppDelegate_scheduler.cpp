@@ -139,7 +139,8 @@ void AppDelegate::schedulerTick() {
   // A time that names no time of day has no instant: nothing is scheduled from it.
   if (!start || !shutOff) return;
 
-  if (t > shutOff->adding(-305) && t < shutOff->adding(-300)) {
+  // Equal times shut nothing off: no wind-down either.
+  if (*shutOff != *start && t > shutOff->adding(-305) && t < shutOff->adding(-300)) {
     host.userNotifications().deliver(
         interfaceText("common", "shutdownNotificationTitle").value_or(kShutdownNotificationTitle), "", true);
   }

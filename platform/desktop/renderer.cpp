@@ -1,11 +1,12 @@
 #include "platform/desktop/renderer.h"
-#include "platform/desktop/style.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <algorithm>
 #include <utility>
 
 #include "platform/desktop/screen_map.h"
+#include "platform/desktop/style.h"
 #include "platform/desktop/widget_support.h"
 #include "platform/os/host.h"
 #include "platform/os/runloop.h"
@@ -182,11 +183,15 @@ void Renderer::applyKind(ui::Window& window, WindowNode& node) {
     flags = Qt::Dialog;
     modality = Qt::WindowModal;
     if (window.sheetParent()) parent = widgetFor(*window.sheetParent());
-  } else if (role == "alert") {
+  } else if (role == "alert" || role == "panel") {
     flags = Qt::Dialog;
-    modality = Qt::ApplicationModal;
-  } else if (role == "panel") {
-    flags = Qt::Dialog;
+    if (role == "alert") modality = Qt::ApplicationModal;
+    // Chosen as it comes up and kept while it shows: a dialog does not move between windows.
+    if (!window.isVisible() || !node.ownerChosen) {
+      node.owner = window.isVisible() ? dialogOwner() : nullptr;
+      node.ownerChosen = window.isVisible();
+    }
+    parent = node.owner;
   }
   if (!titled) flags |= Qt::FramelessWindowHint;
   if (window.levelValue() > 0) flags |= Qt::WindowStaysOnTopHint;
@@ -318,6 +323,8 @@ void Renderer::restack(const std::vector<ui::Window*>& frontToBack) {
   if (widgets == stacked_) return;
   for (auto& w : widgets) w->raise();
   stacked_ = std::move(widgets);
+  // A dialog of no model window (a file dialog) that waits for an answer stays above them all.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && !windowFor(modal)) modal->raise();
 }
 
 void Renderer::focusKeyWindow() {
@@ -336,6 +343,19 @@ void Renderer::focusKeyWindow() {
   focusedWidget_ = target;
   top->activateWindow();
   if (target) target->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget* Renderer::dialogOwner() const {
+  for (auto it = stacked_.rbegin(); it != stacked_.rend(); ++it) {
+    QWidget* w = it->data();
+    ui::Window* window = w && w->isVisible() ? windowFor(w) : nullptr;
+    if (!window || !window->isVisible()) continue;
+    const std::string& role = window->role();
+    if (role == "alert" || role == "panel" || role == "sheet" || role == "menu" || window->sheetParent())
+      continue;
+    return w;
+  }
+  return nullptr;
 }
 
 void Renderer::setSuppressed(const ui::Window& window, bool suppressed) {

@@ -24,7 +24,9 @@
 //    Levels above the normal one stay on top. Roles: "alert" is an application-modal dialog, a
 //    sheet (a window with a sheet parent, or the role "sheet") a window-modal dialog attached to
 //    its parent's window, "panel" a dialog, "menu" a frameless tool window on top that takes no
-//    focus. Nothing grabs the keyboard or the mouse.
+//    focus. An alert or panel without a sheet parent belongs to dialogOwner() as it comes up, and
+//    stays with it while it shows: each dialog is transient for the window it belongs to, so the
+//    window manager keeps it above that window. Nothing grabs the keyboard or the mouse.
 //  - renderAll() stacks the visible windows by level (then the model's order) and gives the
 //    keyboard focus to the model's key window (its first responder's widget), each only when it
 //    changed since the last call, so the person's own window switching is left alone meanwhile.
@@ -95,6 +97,9 @@ class Renderer {
   const std::vector<QPointer<QWidget>>& stackingOrder() const { return stacked_; }
   // While suppressed, a window's Qt window stays hidden: another widget shows it (a file dialog).
   void setSuppressed(const ui::Window& window, bool suppressed);
+  // The widget a dialog that comes up now belongs to (its transient parent): the top visible
+  // window of the last stacking that is no dialog, sheet or menu itself; nullptr when none shows.
+  QWidget* dialogOwner() const;
   QWidget* widgetFor(const ui::Window& window) const;
   // The widget showing `view` as of the last render (nullptr when none).
   QWidget* widgetFor(const ui::View& view) const;
@@ -137,6 +142,9 @@ class Renderer {
     Qt::WindowFlags flags;
     Qt::WindowModality modality = Qt::NonModal;
     QPointer<QWidget> parent;
+    // The window a shown alert or panel belongs to, chosen when it came up.
+    QPointer<QWidget> owner;
+    bool ownerChosen = false;
     QRect placed;  // the geometry last set from the model (none while full screen is left)
   };
   void applyKind(ui::Window& window, WindowNode& node);

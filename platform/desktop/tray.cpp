@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QIcon>
-#include <QPixmap>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
@@ -12,6 +10,7 @@
 #include <cstdio>
 
 #include "platform/desktop/screen_map.h"
+#include "platform/desktop/status_icon.h"
 #include "platform/desktop/widget_support.h"
 #include "platform/os/host.h"
 #include "platform/os/runloop.h"
@@ -98,14 +97,12 @@ void Tray::sync() {
       if (!file && os::Host::isInstalled())
         if (auto logo = os::Host::current().bundle().pathForResource("logo", "png")) file = qText(*logo);
       iconFile_ = file.value_or(QString());
-      QIcon icon(iconFile_);
-      if (iconFile_.isEmpty() || icon.isNull()) {
-        // A tray shows nothing without an icon; a plain square keeps the item reachable.
-        QPixmap square(22, 22);
-        square.fill(QColor(40, 120, 140));
-        icon = QIcon(square);
-      }
-      icon_->setIcon(icon);
+    }
+    // The tray shows no title: the button's style (off, focus, call) is drawn into the icon.
+    StatusLook look = statusLookOf(button, iconFile_);
+    if (look_ != look) {
+      look_ = look;
+      icon_->setIcon(statusIcon(look));
     }
     QString tip = toolTipFor(button);
     if (tip != toolTip_) {

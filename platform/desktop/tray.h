@@ -4,9 +4,10 @@
 // Promises:
 //  - sync() shows the status item while the application runs, has one and it is visible: its
 //    button's image as the icon (the image's "<name>-tray" variant where the bundle has one, made
-//    to read on dark and light panels; the bundle's logo when it has no image), and as the icon's
-//    tool tip the program's name (the bundle's) with the button's title, its state ("Quorvel:
-//    OFF"), and the button's tool tip on the next line. Unchanged state costs a few comparisons
+//    to read on dark and light panels; the bundle's logo when it has no image) in the button's
+//    style (status_icon.h: the off style's frame, a focus type's or a call's fill), and as the
+//    icon's tool tip the program's name (the bundle's) with the button's title, its state
+//    ("Quorvel: OFF"), and the button's tool tip on the next line. Unchanged state costs a few comparisons
 //    and sets nothing. Without a system tray it says so once on the standard error and goes on.
 //  - A click on the icon reaches the status item on the main queue, never inline: a left click
 //    (Trigger) as userClick(), the context click as userClick(true); a left click while the
@@ -28,6 +29,7 @@
 #include <optional>
 
 #include "platform/desktop/renderer.h"
+#include "platform/desktop/status_icon.h"
 #include "platform/ui/geometry.h"
 
 namespace desktop {
@@ -64,9 +66,11 @@ class Tray : public QObject {
 
   Renderer& renderer_;
   std::unique_ptr<QSystemTrayIcon> icon_;
-  // The image the icon was last made from; none before the first.
+  // The image the icon file was last looked up for; none before the first.
   std::optional<QString> image_;
   QString iconFile_;
+  // What the icon was last drawn from; none before the first.
+  std::optional<StatusLook> look_;
   QString toolTip_;
   bool trayChecked_ = false;
   // The status menu's current opening.

@@ -21,8 +21,8 @@ std::string systemApplicationsFolder();
 std::string runtimeFolder();
 
 // applicationSupport: the data home. launchAgents: "<config home>/LaunchAgents" — Linux has no
-// such folder; the program's agent files are kept there, beside its other settings, and their
-// loading becomes a systemd user unit (launch_agents.h). applications: "<data home>/applications",
+// such folder; an agent's path there only names it, as its systemd user unit is made from the file
+// name and nothing is written there (launch_agents.h). applications: "<data home>/applications",
 // where desktop entries live; systemApplications: systemApplicationsFolder().
 os::Folders xdgFolders();
 

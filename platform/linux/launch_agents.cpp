@@ -121,10 +121,6 @@ bool SystemdLaunchAgents::systemctl(const std::vector<std::string>& arguments) {
 void SystemdLaunchAgents::load(const std::string& plistPath, bool persistent) {
   if (!userManagerThere()) return;
   os::FileSystem files;
-  if (!files.fileExists(plistPath)) {
-    std::fprintf(stderr, "launch agent: %s does not exist; nothing loaded\n", plistPath.c_str());
-    return;
-  }
   const std::string exe = executable_.empty() ? executablePath() : executable_;
   if (exe.empty()) {
     std::fprintf(stderr, "launch agent: this program's executable is unknown; nothing loaded\n");

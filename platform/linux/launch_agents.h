@@ -1,10 +1,9 @@
 #pragma once
-// Launch agents as systemd user units. load() turns "<name>.plist" into
-// "<XDG config>/systemd/user/<name>.service", which starts this program's executable (the
-// property list's own command names a tool Linux lacks), reloads the user manager, then enables
-// and starts the unit (persistent) or only starts it. unload() disables and stops it
-// (persistent) or only stops it; the unit file stays, as the property list does, until an
-// uninstall removes it.
+// Launch agents as systemd user units. load() turns the agent named "<name>.plist" into
+// "<XDG config>/systemd/user/<name>.service", which starts this program's executable, reloads the
+// user manager, then enables and starts the unit (persistent) or only starts it. No property list
+// is read or needed: the unit is the agent (readsPropertyList() is false). unload() disables and
+// stops it (persistent) or only stops it; the unit file stays until an uninstall removes it.
 //
 // The unit restarts the program only when it fails (a crash, a kill other than systemd's own
 // stop): a clean exit is the user's Quit, which the program follows by unloading, and a restart
@@ -44,6 +43,7 @@ class SystemdLaunchAgents : public os::LaunchAgents {
   // `executable` empty: this process's own. `systemctl` empty: "systemctl" on $PATH at each call.
   explicit SystemdLaunchAgents(os::Processes& processes, std::string executable = {},
                                std::string systemctl = {});
+  bool readsPropertyList() const override { return false; }
   void load(const std::string& plistPath, bool persistent) override;
   void unload(const std::string& plistPath, bool persistent) override;
   // Disabled and stopped as unload -w, then the unit file removed and the manager reloaded: a

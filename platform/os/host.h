@@ -179,6 +179,9 @@ class HotKeys {
 class LaunchAgents {
  public:
   virtual ~LaunchAgents() = default;
+  // Whether the agent is the property list at plistPath itself (launchd reads it). False: the host
+  // keeps its agent in a form of its own, named after that file, and no property list is written.
+  virtual bool readsPropertyList() const { return true; }
   virtual void load(const std::string& plistPath, bool persistent) = 0;
   virtual void unload(const std::string& plistPath, bool persistent) = 0;
   // Uninstalling: unloaded persistently; a host whose agent file would outlive the program's

@@ -4,6 +4,7 @@
 
 #include "platform/os/runloop.h"
 #include "platform/ui/backend.h"
+#include "platform/ui/text_metrics.h"
 
 namespace ui {
 
@@ -11,6 +12,8 @@ namespace {
 constexpr double kAlertWidth = 420;
 constexpr double kMargin = 20;
 constexpr double kButtonHeight = 32;
+constexpr double kTextSize = 13;
+constexpr double kMinTextHeight = 20;
 
 void centerOnFirstScreen(Window& w) {
   auto screens = backend().screens();
@@ -57,21 +60,29 @@ std::vector<std::string> Alert::buttonTitles() const {
 void Alert::show(Window* parent) {
   if (buttons_.empty()) addButton("OK");
   chosen_.reset();
-  // The content a renderer shows: texts above, buttons in a row at the bottom, right to left.
+  // The content a renderer shows: texts above, each as tall as it wraps, buttons in a row at the
+  // bottom, right to left.
+  const double textWidth = kAlertWidth - 2 * kMargin;
   auto message = TextField::label(messageText);
   message->setIdentifier("messageText");
-  message->setFont(Font::boldSystem(13));
+  message->setFont(Font::boldSystem(kTextSize));
   auto info = TextField::label(informativeText);
   info->setIdentifier("informativeText");
+  info->setFont(Font::system(kTextSize));
+  const double messageHeight =
+      std::max(kMinTextHeight, estimatedTextHeight(messageText, kTextSize, textWidth));
+  const double infoHeight =
+      informativeText.empty() ? 0 : estimatedTextHeight(informativeText, kTextSize, textWidth);
   double y = kMargin + kButtonHeight + 12;
   double accessoryHeight = accessoryView ? accessoryView->frame().height() : 0;
-  double height = y + accessoryHeight + 36 + 40 + kMargin;
+  double height = y + (accessoryView ? accessoryHeight + 8 : 0) + infoHeight + (infoHeight > 0 ? 6 : 0) +
+                  messageHeight + kMargin;
   auto content = std::make_shared<View>(Rect(0, 0, kAlertWidth, height));
   content->setIdentifier("alert");
   double x = kAlertWidth - kMargin;
   for (auto& b : buttons_) {
-    Size s = b->intrinsicContentSize();
-    double w = std::max(s.width, 80.0);
+    // Room for the title and a renderer's padding on either side.
+    double w = std::max(80.0, estimatedTextWidth(b->title(), kTextSize) + 44);
     x -= w;
     b->setFrame(Rect(x, kMargin, w, kButtonHeight));
     x -= 8;
@@ -80,8 +91,9 @@ void Alert::show(Window* parent) {
     accessoryView->setFrameOrigin(Point{kMargin, y});
     y += accessoryHeight + 8;
   }
-  info->setFrame(Rect(kMargin, y, kAlertWidth - 2 * kMargin, 36));
-  message->setFrame(Rect(kMargin, y + 36, kAlertWidth - 2 * kMargin, 40));
+  info->setFrame(Rect(kMargin, y, textWidth, infoHeight));
+  if (infoHeight > 0) y += infoHeight + 6;
+  message->setFrame(Rect(kMargin, y, textWidth, messageHeight));
   content->addSubview(message);
   content->addSubview(info);
   if (accessoryView) content->addSubview(accessoryView);

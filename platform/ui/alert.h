@@ -6,6 +6,7 @@
 //    1000 + the chosen button's index (buttons in the order added; none added means one "OK").
 //  - beginSheetModal() returns at once; the completion gets 1000 + index later.
 //  - window().isVisible() is true while the alert runs (modal or sheet), false before and after.
+//    Its texts are as tall as they wrap in its width (text_metrics.h), the window as tall as they.
 //  - OpenPanel::runModal() returns 1 (OK) with urls(), or 0 (Cancel) with none.
 #include <functional>
 #include <memory>

@@ -47,6 +47,18 @@ bool takenAsKeyEquivalent(Window& w, const Event& e) {
   auto content = w.contentView();
   return content && content->performKeyEquivalent(e);
 }
+
+// Escape closes the open menu whose window has the key, as every menu does.
+bool closedMenuOnEscape(Window& w, const Event& e) {
+  constexpr uint64_t kChordKeys =
+      ModifierFlags::command | ModifierFlags::shift | ModifierFlags::control | ModifierFlags::option;
+  if (e.type != EventType::keyDown || e.keyCode != KeyCode::escape || (e.modifierFlags & kChordKeys))
+    return false;
+  Menu* menu = w.menu();
+  if (!menu || !menu->isOpen()) return false;
+  menu->close();
+  return true;
+}
 }  // namespace
 
 struct ApplicationAccess {
@@ -241,7 +253,7 @@ void Application::sendEvent(const Event& e) {
         Window* w = keyEventWindow(ev);
         if (!w) return;
         auto keepWindow = w->weak_from_this().lock();
-        if (takenAsKeyEquivalent(*w, ev) || !alive()) return;
+        if (takenAsKeyEquivalent(*w, ev) || !alive() || closedMenuOnEscape(*w, ev)) return;
         Responder* r = w->firstResponder();
         // A responder behind a blocking view hears no key: the window takes it.
         if (auto* v = dynamic_cast<View*>(r); v && v->blockedBy()) r = w;
@@ -310,7 +322,7 @@ bool Application::sendKeyEvent(const Event& e) {
     Window* w = keyEventWindow(ev);
     if (!w) return;
     auto keepWindow = w->weak_from_this().lock();
-    taken = takenAsKeyEquivalent(*w, ev);
+    taken = takenAsKeyEquivalent(*w, ev) || closedMenuOnEscape(*w, ev);
   });
   return !passed || taken;
 }

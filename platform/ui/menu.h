@@ -5,7 +5,7 @@
 //  - A menu opens (open / popUp / a status item click while it is set as the item's menu): the
 //    delegate's menuWillOpen, then its window (role "menu", level key pop-up menu) shows the
 //    items' custom views stacked top to bottom. Opening does not block: the menu stays open
-//    until close() or a chosen item, then menuDidClose.
+//    until close(), a chosen item or Escape (without modifiers) in its window, then menuDidClose.
 //  - The status item's button: performClick with a menu set opens the menu instead of sending
 //    the action. userClick() is the host's click: mouse down and up as events (currentEvent
 //    set), the action sent on the events in the button's sendActionOnMask.

@@ -225,6 +225,32 @@ TEST_F(FrontEndPanels, AFolderPanelChoosesTheFolderUnderItsPrompt) {
   EXPECT_EQ(accept, "Export");
 }
 
+// A panel that names no folder (the statistics export) opens in the home, not in the folder the
+// last dialog was left in (the application picker's).
+TEST_F(FrontEndPanels, APanelWithoutAFolderOpensInTheHome) {
+  QTemporaryDir home;
+  ASSERT_TRUE(home.isValid());
+  const QByteArray realHome = qgetenv("HOME");
+  qputenv("HOME", home.path().toUtf8());
+  std::vector<QString> opened;
+  for (bool named : {true, false}) {
+    auto panel = ui::OpenPanel::make();
+    if (named) panel->directory = dir.path().toStdString();
+    whileRunning([&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      opened.push_back(dialog->directory().absolutePath());
+      dialog->reject();
+    });
+    auto guard = session.guardNestedLoop();
+    EXPECT_EQ(panel->runModal(), ui::ModalResponse::cancel);
+    guard->invalidate();
+  }
+  qputenv("HOME", realHome);
+  EXPECT_EQ(opened,
+            (std::vector<QString>{QDir(dir.path()).absolutePath(), QDir(home.path()).absolutePath()}));
+}
+
 class FrontEndScreens : public FrontEndTest {
  protected:
   void runMainQueue() {

@@ -2,10 +2,15 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
 
+#include "platform/desktop/input.h"
 #include "platform/ui/event.h"
 #include "platform/ui/menu.h"
 #include "tests/desktop/desktop_fixture.h"
@@ -100,14 +105,20 @@ TEST_F(TrayTest, TheToolTipNamesTheProgramAndItsState) {
   }
 }
 
-// Pixels of the icon drawn on a panel of `panel` that stand out from it (a luminance step of at
-// least a third).
-int standingOut(const QIcon& icon, QColor panel) {
+// The icon drawn on a panel of `panel`, 22 pixels square as trays show it.
+QImage onPanel(const QIcon& icon, QColor panel) {
   QImage drawn(22, 22, QImage::Format_ARGB32);
   drawn.fill(panel);
   QPainter p(&drawn);
   icon.paint(&p, drawn.rect());
   p.end();
+  return drawn;
+}
+
+// Pixels of the icon drawn on a panel of `panel` that stand out from it (a luminance step of at
+// least a third).
+int standingOut(const QIcon& icon, QColor panel) {
+  const QImage drawn = onPanel(icon, panel);
   int count = 0;
   for (int y = 0; y < drawn.height(); ++y)
     for (int x = 0; x < drawn.width(); ++x)
@@ -124,6 +135,105 @@ TEST_F(TrayTest, TheStatusIconReadsOnDarkAndLightPanels) {
     SCOPED_TRACE(panel.name().toStdString());
     // A sixth of its 22 x 22 square: a shape one sees at a glance, not a stray edge.
     EXPECT_GE(standingOut(tray->icon().icon(), panel), 80);
+  }
+}
+
+// Pixels where two drawings differ by a step one sees (a colour distance of at least 80).
+int visiblyDifferent(const QImage& a, const QImage& b) {
+  int count = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+      if (std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue()) >= 80)
+        ++count;
+    }
+  return count;
+}
+
+// The program's styles of the status button, as its start-up, focus and meeting code set them.
+TEST_F(TrayTest, TheIconItselfShowsOffFocusAndCall) {
+  struct State {
+    const char* name;
+    std::function<void(ui::Button&)> style;
+  };
+  auto focus = [](int r, int g, int b255) {
+    return [=](ui::Button& b) {
+      b.setWantsLayer(true);
+      b.setBackgroundColor(ui::Color::rgb255(r, g, b255));
+      b.setTitle("FOCUS");
+    };
+  };
+  const State states[] = {
+      {"on", [](ui::Button& b) { b.setTitle(""); }},
+      {"off",
+       [](ui::Button& b) {
+         b.setWantsLayer(true);
+         b.layer()->borderColor = ui::Color::red();
+         b.layer()->borderWidth = 2.0;
+         b.setBackgroundColor(ui::Color::clear());
+         b.setTitle("OFF");
+       }},
+      {"focus, the default type's colour", focus(0xD0, 0x96, 0x3C)},
+      {"focus, a green type", focus(0x3C, 0xD0, 0x6A)},
+      {"call",
+       [](ui::Button& b) {
+         b.setWantsLayer(true);
+         b.setBackgroundColor(ui::Color::systemBlue());
+         b.setTitle("CALL");
+       }},
+  };
+  const QColor panels[] = {QColor(0x20, 0x20, 0x20), QColor(0x3c, 0x3f, 0x41), QColor(0xf0, 0xf0, 0xf0),
+                           QColor(Qt::white)};
+  std::vector<QIcon> icons;
+  for (const State& state : states) {
+    SCOPED_TRACE(state.name);
+    // Each from a fresh button, as each style is set on the one left by start-up.
+    ui::Application::end();
+    ui::Application::launch(ui::Program{});
+    item().button().setImage(ui::Image::named("clock22"));
+    state.style(item().button());
+    tray->sync();
+    ASSERT_FALSE(tray->icon().icon().isNull());
+    icons.push_back(tray->icon().icon());
+    for (QColor panel : panels) EXPECT_GE(standingOut(icons.back(), panel), 80) << panel.name().toStdString();
+  }
+  // Every state tells itself apart from every other at a glance, on every panel: a fifth of the
+  // icon changes.
+  for (size_t i = 0; i < icons.size(); ++i)
+    for (size_t j = i + 1; j < icons.size(); ++j)
+      for (QColor panel : panels) {
+        SCOPED_TRACE(std::string(states[i].name) + " / " + states[j].name + " on " +
+                     panel.name().toStdString());
+        EXPECT_GE(visiblyDifferent(onPanel(icons[i], panel), onPanel(icons[j], panel)), 22 * 22 / 5);
+      }
+  // The off icon's red frame stands on dark and light panels alike; a focus icon shows the type's
+  // colour in its corner.
+  for (QColor panel : panels) {
+    const QImage off = onPanel(icons[1], panel);
+    int red = 0;
+    for (int y = 0; y < 22; ++y)
+      for (int x = 0; x < 22; ++x) {
+        QColor c = off.pixelColor(x, y);
+        red += c.red() > 180 && c.green() < 80 && c.blue() < 80;
+      }
+    EXPECT_GE(red, 50) << panel.name().toStdString();
+    QColor corner = onPanel(icons[2], panel).pixelColor(3, 3);
+    EXPECT_LT(
+        std::abs(corner.red() - 0xD0) + std::abs(corner.green() - 0x96) + std::abs(corner.blue() - 0x3C), 30)
+        << corner.name().toStdString();
+  }
+  if (const char* dump = std::getenv("QUORVEL_DUMP_TRAY_ICONS")) {
+    QImage sheet(int(icons.size()) * 176, 4 * 176, QImage::Format_ARGB32);
+    QPainter p(&sheet);
+    for (int row = 0; row < 4; ++row)
+      for (size_t i = 0; i < icons.size(); ++i) {
+        QRect cell(int(i) * 176, row * 176, 176, 176);
+        p.fillRect(cell, panels[row]);
+        QImage small = onPanel(icons[i], panels[row]);
+        p.drawImage(cell.adjusted(22, 22, -22, -22), small);
+      }
+    p.end();
+    sheet.save(QString(dump) + "/tray.png");
   }
 }
 
@@ -173,6 +283,21 @@ TEST_F(TrayTest, MenuOpensBesideTheIconAndClosesOnASecondClick) {
 
   tray->activate(QSystemTrayIcon::Trigger);
   runMainQueue();
+  EXPECT_FALSE(menu->isOpen());
+}
+
+TEST_F(TrayTest, EscapeClosesTheMenu) {
+  desktop::Input input(renderer);
+  auto menu = menuOfOneView();
+  item().setMenu(menu);
+  refresh();
+  tray->activate(QSystemTrayIcon::Trigger);
+  runMainQueue();
+  refresh();
+  QWidget* shown = renderer.widgetFor(*menu->window());
+  ASSERT_NE(shown, nullptr);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+  QCoreApplication::sendEvent(shown, &press);
   EXPECT_FALSE(menu->isOpen());
 }
 

@@ -120,7 +120,9 @@ TEST_F(WindowsTest, EachRoleIsItsKindOfWindowAndNothingGrabs) {
     EXPECT_EQ(top->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus), c.takesNoFocus) << c.name;
     EXPECT_EQ(top->testAttribute(Qt::WA_ShowWithoutActivating), c.takesNoFocus) << c.name;
     EXPECT_EQ(top->windowModality(), c.modality) << c.name;
-    EXPECT_EQ(top->parentWidget(), nullptr) << c.name;
+    // A dialog is transient for the window it came up over.
+    const bool dialog = c.type == Qt::Dialog;
+    EXPECT_EQ(top->parentWidget(), dialog ? renderer.widgetFor(*parent) : nullptr) << c.name;
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr) << c.name;
     EXPECT_EQ(QWidget::keyboardGrabber(), nullptr) << c.name;
     w->orderOut();

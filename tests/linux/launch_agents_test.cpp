@@ -69,8 +69,6 @@ class LaunchAgentsTest : public ::testing::Test {
                              << "' ]; then echo 'Failed to connect to bus' >&2; exit 1; fi\n"
                                 "exit 0\n";
     chmod(systemctl.c_str(), 0755);
-    fs::create_directories(env.path("agents"));
-    std::ofstream(plist) << "<plist/>";
   }
 
   Calls calls() const {
@@ -104,9 +102,12 @@ class LaunchAgentsTest : public ::testing::Test {
   ListeningSocket userManager{env.path("run/systemd/private")};
 };
 
+// The unit is the agent: the property list's path only names it, and no such file is needed.
 TEST_F(LaunchAgentsTest, LoadWritesTheUnitAndEnablesIt) {
   SystemdLaunchAgents agents(processes, exe, systemctl);
+  EXPECT_FALSE(agents.readsPropertyList());
   agents.load(plist, true);
+  EXPECT_FALSE(fs::exists(plist));
   EXPECT_EQ(testing::readFile(unitFile()),
             "[Unit]\n"
             "Description=Quorvel (app.quorvel.Quorvel.service)\n"
@@ -164,8 +165,7 @@ TEST_F(LaunchAgentsTest, UninstallingDisablesTheUnitAndRemovesItsFile) {
   EXPECT_EQ(calls(), (Calls{{"--user", "disable", "--now", "--no-block", "app.quorvel.Quorvel.service"},
                             {"--user", "daemon-reload"}}));
   EXPECT_FALSE(fs::exists(unitFile()));
-  // The property list is not ours to remove; a second uninstall finds no unit and reloads nothing.
-  EXPECT_TRUE(fs::exists(plist));
+  // A second uninstall finds no unit and reloads nothing.
   fs::remove(env.path("calls"));
   agents.uninstall(plist);
   EXPECT_EQ(calls(), (Calls{{"--user", "disable", "--now", "--no-block", "app.quorvel.Quorvel.service"}}));
@@ -221,13 +221,8 @@ TEST_F(LaunchAgentsTest, WhatCannotBeDoneIsOnlyNoted) {
   fs::remove(env.path("fail"));
   fs::remove(env.path("calls"));
 
-  // No such property list: nothing is written or run.
-  fs::remove(unitFile());
-  agents.load(env.path("agents/missing.plist"), true);
-  EXPECT_FALSE(fs::exists(env.path("config") + "/systemd/user/missing.service"));
-  EXPECT_TRUE(calls().empty());
-
   // A path systemd cannot take as a command.
+  fs::remove(unitFile());
   SystemdLaunchAgents quoted(processes, "/opt/a\"b", systemctl);
   quoted.load(plist, true);
   EXPECT_FALSE(fs::exists(unitFile()));

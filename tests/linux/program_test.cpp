@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "app/shared/build_settings.h"
+#include "platform/linux/command_line.h"
 #include "platform/linux/linux_host.h"
 #include "platform/os/date.h"
 #include "platform/os/defaults.h"
@@ -51,11 +54,12 @@ double secondsSince(Clock::time_point start) {
 }
 
 // One run of the program; its standard output and error go to files. Killed if still running at the end.
-// A `launcher` (a command and its arguments) runs the program in its place.
+// A `launcher` (a command and its arguments) runs the program in its place; `arguments` are the
+// program's own.
 class Program {
  public:
   Program(const std::vector<std::string>& environment, const std::string& outputs,
-          std::vector<std::string> launcher = {})
+          std::vector<std::string> launcher = {}, const std::vector<std::string>& arguments = {})
       : out_(outputs + ".out"), err_(outputs + ".err") {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -68,6 +72,7 @@ class Program {
     for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
     launcher.push_back(QUORVEL_BINARY);
+    launcher.insert(launcher.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& a : launcher) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -264,6 +269,102 @@ TEST_F(ProgramTest, ASecondStartSaysSoAtOnce) {
   EXPECT_EQ(WEXITSTATUS(*status), 3);
   EXPECT_EQ(second.errors(), "Quorvel is already running.\n");
   EXPECT_FALSE(first.wait(0));
+}
+
+// Every file and folder under `root`, relative to it.
+std::vector<std::string> treeOf(const std::string& root) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec))
+    out.push_back(fs::relative(it->path(), root).string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The options are answered before anything runs: no lock, no file, no autostart entry, no
+// screen, and no "already running" while another instance runs.
+TEST_F(ProgramTest, TheOptionsAnswerBeforeAnythingRuns) {
+  const std::string usage = linuxhost::usageText();
+  ASSERT_EQ(usage.rfind("Usage: quorvel [OPTION]\n", 0), 0u);
+  // One screen.
+  EXPECT_LE(std::count(usage.begin(), usage.end(), '\n'), 24);
+  std::istringstream lines(usage);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
+
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string output, errors;
+  };
+  const std::string version = std::string("quorvel ") + app::build_settings::kProgramVersion + "\n";
+  const Case cases[] = {
+      {{"--help"}, 0, usage, ""},
+      {{"-h"}, 0, usage, ""},
+      {{"--version"}, 0, version, ""},
+      {{"--version", "-h"}, 0, usage, ""},
+      {{"--bogus"}, 2, "", "quorvel: unknown option '--bogus'\n" + usage},
+      {{"-h", "-x"}, 2, "", "quorvel: unknown option '-x'\n" + usage},
+      {{"later"}, 2, "", "quorvel: unexpected argument 'later'\n" + usage},
+  };
+  auto answerAll = [&](const std::string& when) {
+    int run = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(when + ": " + c.arguments.front());
+      const std::vector<std::string> before = treeOf(env.root());
+      Program program(environment(), env.path("option-" + when + std::to_string(run++)), {}, c.arguments);
+      ASSERT_TRUE(program.started()) << QUORVEL_BINARY;
+      std::optional<int> status = program.wait(5);
+      ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
+      EXPECT_EQ(WEXITSTATUS(*status), c.status);
+      EXPECT_EQ(program.output(), c.output);
+      EXPECT_EQ(program.errors(), c.errors);
+      // Only its own two output files are new.
+      std::vector<std::string> after = treeOf(env.root());
+      std::erase_if(after, [&](const std::string& p) { return p.rfind("option-", 0) == 0; });
+      std::vector<std::string> kept = before;
+      std::erase_if(kept, [&](const std::string& p) { return p.rfind("option-", 0) == 0; });
+      EXPECT_EQ(after, kept);
+    }
+  };
+  answerAll("alone");
+  EXPECT_TRUE(treeOf(env.path("home")).empty());
+  EXPECT_TRUE(treeOf(env.path("config")).empty()) << "no autostart entry, no defaults";
+  EXPECT_TRUE(treeOf(env.path("data")).empty());
+  EXPECT_TRUE(treeOf(env.path("run")).empty()) << "no lock, no socket";
+
+  Program running(environment(), env.path("running"));
+  ASSERT_TRUE(running.started()) << QUORVEL_BINARY;
+  settledDefaults();
+  answerAll("beside a running one");
+  EXPECT_FALSE(running.wait(0)) << running.errors();
+}
+
+// The launch agent on Linux is the systemd user unit and the autostart entry: no property list
+// is written, and the one an earlier version left is removed, that file alone.
+TEST_F(ProgramTest, NoLaunchAgentPropertyListIsWrittenAndAnEarlierOneIsRemoved) {
+  const std::string folder = env.path("config/LaunchAgents");
+  const std::string left = folder + "/" + LinuxHost::kBundleIdentifier + ".plist";
+  const std::string other = folder + "/org.example.other.plist";
+  fs::create_directories(folder);
+  ASSERT_TRUE(os::FileSystem().writeFile(left, "<plist><dict/></plist>"));
+  ASSERT_TRUE(os::FileSystem().writeFile(other, "<plist><dict/></plist>"));
+
+  Program program(environment(), env.path("agent"));
+  ASSERT_TRUE(program.started()) << QUORVEL_BINARY;
+  ASSERT_TRUE(startedUp(program)) << program.errors();
+  EXPECT_FALSE(fs::exists(left));
+  EXPECT_TRUE(fs::exists(other));
+  EXPECT_TRUE(fs::exists(env.path("config/autostart/") + LinuxHost::kBundleIdentifier + ".desktop"));
+  program.signal(SIGTERM);
+  ASSERT_TRUE(program.wait(kEndsWithin + 5)) << program.errors();
+
+  // A start on a fresh home makes no such folder at all.
+  fs::remove_all(folder);
+  Program again(environment(), env.path("agent-again"));
+  ASSERT_TRUE(again.started()) << QUORVEL_BINARY;
+  ASSERT_TRUE(startedUp(again)) << again.errors();
+  EXPECT_FALSE(fs::exists(folder));
 }
 
 // On a display, the first run's welcome covers the screen; another application's window comes

@@ -188,6 +188,33 @@ TEST_F(EventsTest, AStatusMenuOpensAtTheScreensRightAndAWideOneStaysOnIt) {
   }
 }
 
+// Escape closes a menu as every menu does, whether the host's widgets type for themselves or not;
+// with a modifier held it is another key.
+TEST_F(EventsTest, EscapeInAMenusWindowClosesIt) {
+  auto menu = std::make_shared<ui::Menu>("status");
+  menu->addItem("screen").view = ui::View::make(Rect(0, 0, 200, 50));
+  for (bool typesItself : {false, true}) {
+    SCOPED_TRACE(typesItself ? "sendKeyEvent" : "sendEvent");
+    auto send = [&](uint64_t flags) {
+      ui::Event e = ui::Event::keyDown(ui::KeyCode::escape, "\x1b", flags, menu->window());
+      if (typesItself) return ui::Application::shared().sendKeyEvent(e);
+      ui::Application::shared().sendEvent(e);
+      return true;
+    };
+    menu->open();
+    send(ui::ModifierFlags::shift);
+    EXPECT_TRUE(menu->isOpen());
+    EXPECT_TRUE(send(0));
+    EXPECT_FALSE(menu->isOpen());
+  }
+  // Escape in another window leaves the menu open.
+  auto w = shownWindow();
+  menu->open();
+  ui::Application::shared().sendEvent(ui::Event::keyDown(ui::KeyCode::escape, "\x1b", 0, w.get()));
+  EXPECT_TRUE(menu->isOpen());
+  menu->close();
+}
+
 TEST_F(EventsTest, ChoosingAMenuItemClosesTheMenuThenRunsTheAction) {
   ui::Menu menu("context");
   std::string order;

@@ -1,5 +1,6 @@
 #include "platform/desktop/linux/frontend.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -43,7 +44,8 @@ void configure(QFileDialog& dialog, const ui::OpenPanel& panel) {
   }
   dialog.setOption(QFileDialog::ReadOnly, !panel.canCreateDirectories);
   if (QString filter = nameFilterFor(panel.allowedFileTypes); !filter.isEmpty()) dialog.setNameFilter(filter);
-  if (!panel.directory.empty()) dialog.setDirectory(qText(panel.directory));
+  // Not wherever the last dialog was left: a panel that names no folder opens in the home.
+  dialog.setDirectory(panel.directory.empty() ? QDir::homePath() : qText(panel.directory));
   if (!panel.shortcutFolders.empty()) {
     QList<QUrl> places;
     for (const std::string& folder : panel.shortcutFolders) places << QUrl::fromLocalFile(qText(folder));
@@ -228,11 +230,16 @@ std::optional<std::vector<std::string>> DesktopFrontEnd::runModalPanel(ui::OpenP
   renderer_.setSuppressed(window, true);
   bool finished = false;
   int result = QDialog::Rejected;
-  auto dialog = std::make_unique<QFileDialog>();
+  // Transient for the window it belongs to, and on top where that window is: never behind it.
+  QWidget* owner = window.sheetParent() ? renderer_.widgetFor(*window.sheetParent()) : nullptr;
+  if (!owner || !owner->isVisible()) owner = renderer_.dialogOwner();
+  QPointer<QFileDialog> dialog = new QFileDialog(owner);
+  if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+    dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
   dialog->setObjectName(QStringLiteral("openPanel"));
   configure(*dialog, panel);
   dialog->setWindowModality(Qt::ApplicationModal);
-  QObject::connect(dialog.get(), &QDialog::finished, &context_, [&](int r) {
+  QObject::connect(dialog.data(), &QDialog::finished, &context_, [&](int r) {
     finished = true;
     result = r;
   });
@@ -240,13 +247,14 @@ std::optional<std::vector<std::string>> DesktopFrontEnd::runModalPanel(ui::OpenP
   dialog->show();
   dialog->raise();
   dialog->activateWindow();
-  executor_.runNested(os::MainLoopState::Modal, [&] { return finished || !window.isVisible(); });
+  // A dialog that went with its owner's window counts as cancelled.
+  executor_.runNested(os::MainLoopState::Modal, [&] { return finished || !dialog || !window.isVisible(); });
   std::optional<std::vector<std::string>> chosen;
-  if (finished && result == QDialog::Accepted) {
+  if (dialog && finished && result == QDialog::Accepted) {
     chosen.emplace();
     for (const QString& path : dialog->selectedFiles()) chosen->push_back(path.toStdString());
   }
-  dialog.reset();
+  delete dialog.data();
   renderer_.setSuppressed(window, false);
   return chosen;
 }

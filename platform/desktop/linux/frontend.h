@@ -19,6 +19,9 @@
 //    window; returns at once; the completion runs on the main queue once answered as above.
 //  - runModalPanel(): a file dialog (Qt's own, not the desktop's) set from the panel's fields,
 //    run in a Modal nested loop (never QDialog::exec): the chosen paths, or nullopt on Cancel.
+//    It is transient for the window it was begun on as a sheet, else for the renderer's
+//    dialogOwner(), and stays on top where that window does; it opens in the panel's folder,
+//    else in the home, never where the last dialog was left.
 //    The panel's model window is not drawn meanwhile.
 //  - heldModifierFlags(): what heldModifiers returns; 0 while it is empty.
 //  - Sets on the presenter's renderer: qtScreenFor (by these ids), userClose (for the dialogs it

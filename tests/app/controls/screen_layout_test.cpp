@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/ui/control.h"
+#include "platform/ui/window.h"
 
 namespace {
 
@@ -73,6 +74,107 @@ TEST(ScreenColumnTest, ALongerTextGrowsItsLabelAndAHiddenViewGivesUpItsRoom) {
   const double textTop = s.text->frameInWindow().maxY();
   s.title->setHidden(true);
   EXPECT_GT(s.text->frameInWindow().maxY(), textTop);
+}
+
+// A column that keeps its top: a control that appears or goes moves nothing above it; one that
+// would reach past the bottom margin moves up as far as it must; the next showing starts centred.
+TEST(ScreenColumnTest, TheTopStaysWhileAControlAppearsOrGoes) {
+  Screen s;
+  auto note = ui::TextField::label("Saved.");
+  note->setFrame(ui::Rect(40, 100, 400, 30));
+  note->setHidden(true);
+  s.root->addSubview(note);
+  s.root->setFrame(ui::Rect(0, 0, 1920, 1080));
+  auto column = app::layOutOnScreen(*s.root, app::ColumnTop::kept);
+  const double titleTop = s.title->frameInWindow().maxY();
+  note->setHidden(false);
+  EXPECT_EQ(s.title->frameInWindow().maxY(), titleTop);
+  EXPECT_TRUE(below(*note, *s.text));
+  note->setHidden(true);
+  EXPECT_EQ(s.title->frameInWindow().maxY(), titleTop);
+
+  const ScreenMetrics m = ScreenMetrics::forHeight(1080);
+  note->setStringValue(std::string(600, 'w'));
+  note->setHidden(false);
+  EXPECT_GT(s.title->frameInWindow().maxY(), titleTop) << "too tall to stay";
+  EXPECT_EQ(column->frame().minY(), m.margin) << "up as far as it must";
+
+  note->setHidden(true);
+  auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 1920, 1080), ui::StyleMask::borderless);
+  window->setContentView(s.root);
+  const ui::Rect c = column->frame();
+  EXPECT_EQ(c.minY() + c.height() / 2, 540) << "centred again in a window";
+}
+
+// Placed for all it may show: a tall text that appears later fits below, and nothing moves.
+TEST(ScreenColumnTest, PlacedForAllItMayShowNothingMovesWhenItShows) {
+  Screen s;
+  auto note = ui::TextField::label(std::string(600, 'w'));
+  note->setFrame(ui::Rect(40, 100, 400, 30));
+  note->setHidden(true);
+  s.root->addSubview(note);
+  s.root->setFrame(ui::Rect(0, 0, 1920, 1080));
+  auto column = app::layOutOnScreen(*s.root, app::ColumnTop::roomForAll);
+  const double titleTop = s.title->frameInWindow().maxY();
+  EXPECT_GT(titleTop, 540 + s.title->frame().height()) << "above the middle, with room below";
+  note->setHidden(false);
+  EXPECT_EQ(s.title->frameInWindow().maxY(), titleTop);
+  EXPECT_GE(s.ok->frameInWindow().minY(), app::ScreenMetrics::forHeight(1080).margin);
+}
+
+// Panels that take turns in one place keep the room of the tallest: the header never moves,
+// whichever shows.
+TEST(ScreenColumnTest, ViewsTakingTurnsKeepTheRoomOfTheTallest) {
+  Screen s;
+  auto shortPanel = std::make_shared<ui::Box>(ui::Rect(40, 90, 400, 60));
+  auto tallPanel = std::make_shared<ui::Box>(ui::Rect(40, 90, 400, 60));
+  shortPanel->addSubview(ui::TextField::label("One line"));
+  for (int i = 0; i < 4; ++i) {
+    auto line = ui::TextField::label("Line " + std::to_string(i));
+    line->setFrame(ui::Rect(0, 40 - 10 * i, 400, 10));
+    tallPanel->addSubview(line);
+  }
+  for (const auto& panel : {shortPanel, tallPanel}) {
+    panel->setHidden(true);
+    s.root->addSubview(panel);
+  }
+  s.root->setFrame(ui::Rect(0, 0, 1920, 1080));
+  auto column = app::layOutOnScreen(*s.root);
+  column->keepRoomForTallest({shortPanel.get(), tallPanel.get()});
+  auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 1920, 1080), ui::StyleMask::borderless);
+  window->setContentView(s.root);
+  const double titleTop = s.title->frameInWindow().maxY();
+  const double okTop = s.ok->frameInWindow().maxY();
+  for (auto* shown : {shortPanel.get(), tallPanel.get(), static_cast<ui::Box*>(nullptr)}) {
+    shortPanel->setHidden(shown != shortPanel.get());
+    tallPanel->setHidden(shown != tallPanel.get());
+    EXPECT_EQ(s.title->frameInWindow().maxY(), titleTop);
+    EXPECT_EQ(s.ok->frameInWindow().maxY(), okTop);
+    if (shown) {
+      EXPECT_TRUE(below(*shown, *s.text));
+      EXPECT_TRUE(below(*s.ok, *shown));
+    }
+  }
+  EXPECT_GT(tallPanel->frame().height(), shortPanel->frame().height());
+}
+
+// Two texts side by side read as one line: each keeps its own alignment.
+TEST(ScreenColumnTest, TextsSideBySideKeepTheirAlignment) {
+  Screen s;
+  auto words = ui::TextField::label("Please email");
+  words->setFrame(ui::Rect(40, 100, 190, 20));
+  words->setAlignment(ui::TextAlignment::right);
+  auto address = ui::TextField::label("support@example.com");
+  address->setFrame(ui::Rect(250, 100, 190, 20));
+  address->setAlignment(ui::TextAlignment::left);
+  s.root->addSubview(words);
+  s.root->addSubview(address);
+  s.root->setFrame(ui::Rect(0, 0, 1920, 1080));
+  app::layOutOnScreen(*s.root);
+  EXPECT_EQ(words->alignment(), ui::TextAlignment::right);
+  EXPECT_EQ(address->alignment(), ui::TextAlignment::left);
+  EXPECT_EQ(words->frame().minY(), address->frame().minY());
+  EXPECT_EQ(s.title->alignment(), ui::TextAlignment::center);
 }
 
 TEST(ScreenColumnTest, TextHeightWrapsAtTheWidthAndBreaksAWordLongerThanALine) {

@@ -65,6 +65,12 @@ class FocusTabTest : public support::DayOfUseTest {
   }
 };
 
+// The sites' choice names the browsers the bridge serves, not another system's.
+TEST_F(FocusTabTest, TheSitesChoiceNamesTheBrowsersTheBridgeServes) {
+  openFocusTab();
+  EXPECT_EQ(tab()->radioBtnAllowSelectedUrls->title(), "Allow selected urls (Firefox, Chromium and Chrome)");
+}
+
 TEST_F(FocusTabTest, EditingChangesOnlyNameAndColourOfAnEditableType) {
   openFocusTab();
   for (int builtIn : {1, 2}) {

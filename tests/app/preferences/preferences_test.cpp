@@ -328,6 +328,25 @@ TEST_F(PreferencesTest, NoOnTheUninstallQuestionChangesNothing) {
   EXPECT_TRUE(h->isRunning());
 }
 
+// The Settings tab grows the window for its editors; the other tabs are laid out for the
+// window's own size, which it takes again when another tab is chosen.
+TEST_F(PreferencesTest, TheWindowTakesItsSizeAgainWhenTheSettingsTabIsLeft) {
+  midMorning();
+  openFromMenu();
+  ui::Window& window = *app::preferencesWindowControllerObj()->window();
+  const ui::Rect before = window.frame();
+  ASSERT_TRUE(h->click("tab2"));
+  ASSERT_TRUE(h->click("btnAdvanced"));
+  ASSERT_GT(window.frame().width(), before.width());
+  for (const char* tab : {"tab0", "tab1", "tab3", "tab4"}) {
+    SCOPED_TRACE(tab);
+    ASSERT_TRUE(h->click(tab));
+    EXPECT_EQ(window.frame(), before);
+    ASSERT_TRUE(h->click("tab2"));
+    ASSERT_TRUE(h->click("btnAdvanced"));
+  }
+}
+
 TEST_F(PreferencesTest, UninstallUnloadsTheAgentForGoodAndEndsTheProgramKeepingTheData) {
   midMorning(true);
   openFromMenu();
@@ -338,9 +357,10 @@ TEST_F(PreferencesTest, UninstallUnloadsTheAgentForGoodAndEndsTheProgramKeepingT
   ASSERT_TRUE(h->click("btUninstall"));
   auto alerts = h->events("alert");
   ASSERT_EQ(alerts.size(), 2u);
-  EXPECT_EQ(alerts[1]["message"],
-            "All the app related processes will abort and the app will close itself and then you can drag the app "
-            "and move to trash/bin.");
+  EXPECT_EQ(
+      alerts[1]["message"],
+      "All the app related processes will abort and the app will close itself. Then remove the program with "
+      "your package manager (sudo apt remove quorvel).");
   EXPECT_EQ(alerts[1]["buttons"], json::array({"OK"}));
   EXPECT_EQ(count("App uninstall clicked by user"), 1);
   EXPECT_EQ(count("App quit clicked by user"), 0);

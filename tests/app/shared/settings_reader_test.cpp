@@ -349,6 +349,10 @@ TEST_F(SettingsReaderTest, TimesThatWouldMakeTheNightLastAllDayGiveNone) {
       if (isShutOffTimeGoing()) nightHours.push_back(hour);
     }
     EXPECT_EQ(nightHours, c.nightHours);
+    // Equal times keep the day: its morning routine and breaks are timed from the start.
+    if (c.line == equal) {
+      EXPECT_TRUE(startTime.has_value());
+    }
     const std::string log = host_->files().contents(path).value_or("");
     const size_t lines = static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));
     if (c.line.empty()) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -115,14 +116,15 @@ TEST_F(ShutOffTimeTest, DayRunningPastMidnight) {
   }
 }
 
-// The rule itself; the settings reader keeps equal times from reaching it.
-TEST_F(ShutOffTimeTest, EqualTimesMakeEverythingButThatSecondNight) {
+// Equal times keep the working day and give no night at any moment of it.
+TEST_F(ShutOffTimeTest, EqualTimesGiveNoNight) {
   startHost("UTC");
   startTime = shutOffTime = Time{12, 0, 0};
-  EXPECT_FALSE(nightAt(kJan1, 12, 0, 0));
-  EXPECT_TRUE(nightAt(kJan1, 11, 59, 59));
-  EXPECT_TRUE(nightAt(kJan1, 12, 0, 1));
-  EXPECT_TRUE(nightAt(kJan1, 0, 0, 0));
+  for (auto [h, m, s] : {std::array{12, 0, 0}, std::array{11, 59, 59}, std::array{12, 0, 1},
+                         std::array{0, 0, 0}, std::array{23, 59, 59}}) {
+    SCOPED_TRACE(testing::Message() << h << ":" << m << ":" << s);
+    EXPECT_FALSE(nightAt(kJan1, h, m, s));
+  }
 }
 
 TEST_F(ShutOffTimeTest, NoNightWithoutBothTimes) {

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/leaving/enterPasswordVc.h"
+#include "app/leaving/password_store.h"
+#include "app/leaving/shutOffTimeVc.h"
 #include "app/routine/ViewController.h"
 #include "app/routine/firstViewController.h"
 #include "app/routine/logQuantityVc.h"
@@ -225,6 +228,42 @@ TEST_F(KeyHandlingTest, ReturnWithTheQuantityOverlayOkOnlyWhenANumberIsTyped) {
   press(ui::KeyCode::keypadEnter);
   ASSERT_EQ(h->statisticsRows().size(), rows + 1);
   EXPECT_NE(h->statisticsRows().back().find("12"), std::string::npos);
+}
+
+// The night's screens take Return as the routine's do: the summary's Continue, then the shut-off
+// screen's Get access now; under the password gate that button asks for, Return is the gate's.
+TEST_F(KeyHandlingTest, ReturnOnTheNightsScreensPressesContinueThenGetAccessNow) {
+  for (bool password : {false, true}) {
+    SCOPED_TRACE(password ? "a password stored" : "no password");
+    support::HarnessOptions o;
+    o.start = "2024-01-02 20:59:55";
+    launchUsedBefore(o,
+                     support::daySettings(json::array({habitJson("Water", 60)}), json::array(),
+                                          json::array({habitJson("Walk", 30)})),
+                     "2024-01-02 07:30:00", [&](support::Harness& m) {
+                       if (password)
+                         m.defaults().set(app::kUserdefaultsAppPassword,
+                                          os::Value::string(*app::passwordRecord("open sesame", 10000)));
+                     });
+    h->advance(10);
+    ASSERT_EQ(app::currentState, CURRENTSTATE::_FOCUS_SUMMARY_);
+    press(ui::KeyCode::returnKey);
+    ASSERT_EQ(app::currentState, CURRENTSTATE::_SHUTOFFMAC_) << "Continue";
+    auto shutOff = app::shutOffTimeVcObj();
+    ASSERT_EQ(shutOff->step(), 0);
+
+    press(ui::KeyCode::keypadEnter);
+    auto gate = app::enterPasswordVcObj();
+    const bool gateUp = gate->isViewLoaded() && gate->view()->superview() != nullptr;
+    EXPECT_EQ(gateUp, password);
+    EXPECT_EQ(shutOff->btnGetAccessNow->isHidden(), !password) << "Get access now";
+    if (password) {
+      // The gate's own OK answers an empty field; nothing under it moves.
+      press(ui::KeyCode::returnKey);
+      EXPECT_FALSE(shutOff->btnGetAccessNow->isHidden());
+      EXPECT_EQ(app::currentState, CURRENTSTATE::_SHUTOFFMAC_);
+    }
+  }
 }
 
 }  // namespace

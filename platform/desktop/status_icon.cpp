@@ -1,0 +1,86 @@
+#include "platform/desktop/status_icon.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <algorithm>
+
+#include "platform/desktop/renderer.h"
+
+namespace desktop {
+namespace {
+
+// The image at `size`, from the icon Qt makes of the file (which picks up its "@2x" twin).
+QImage baseImage(const QString& file, int size) {
+  QIcon icon(file);
+  QImage image = file.isEmpty() || icon.isNull() ? QImage() : icon.pixmap(size, size).toImage();
+  if (!image.isNull()) return image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  image = QImage(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(QColor(40, 120, 140));
+  return image;
+}
+
+QPainterPath roundedSquare(double size, double inset, double radius) {
+  QPainterPath path;
+  path.addRoundedRect(QRectF(inset, inset, size - 2 * inset, size - 2 * inset), radius, radius);
+  return path;
+}
+
+}  // namespace
+
+StatusLook statusLookOf(const ui::Button& button, const QString& imageFile) {
+  StatusLook look{imageFile, Qt::transparent, Qt::transparent, 0};
+  const ui::Layer* layer = button.layer();
+  if (!layer) return look;
+  if (layer->backgroundColor) {
+    QColor fill = Renderer::qColor(*layer->backgroundColor);
+    if (fill.alpha() > 0) look.fill = fill;
+  }
+  QColor frame = Renderer::qColor(layer->borderColor);
+  if (layer->borderWidth > 0 && frame.alpha() > 0) {
+    look.frame = frame;
+    look.frameWidth = layer->borderWidth;
+  }
+  return look;
+}
+
+QImage drawStatusIcon(const StatusLook& look, int size) {
+  QImage out(size, size, QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::transparent);
+  const double k = size / 22.0;
+  const bool framed = look.frame.alpha() > 0;
+  const double frameWidth = framed ? std::clamp(look.frameWidth * 1.25, 2.0, 4.0) * k : 0;
+  QPainter p(&out);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (look.fill.alpha() > 0) {
+    p.setPen(QPen(look.fill.darker(150), 1 * k));
+    p.setBrush(look.fill);
+    p.drawPath(roundedSquare(size, 0.5 * k, 5 * k));
+  }
+  // Inside a frame the image keeps clear of it; on a tile it leaves a band of the tile's colour.
+  const bool filled = look.fill.alpha() > 0;
+  const double inset = framed ? frameWidth + 1 * k : filled ? 3 * k : 0;
+  const int side = std::max(1, static_cast<int>(size - 2 * inset + 0.5));
+  const QImage image = baseImage(look.imageFile, side);
+  p.drawImage(QPointF((size - image.width()) / 2.0, (size - image.height()) / 2.0), image);
+  if (framed) {
+    const double middle = 1 * k + frameWidth / 2;  // the frame's centre line, in from the edge
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0, 0, 0, 190), frameWidth + 2 * k));
+    p.drawPath(roundedSquare(size, middle, 4 * k));
+    p.setPen(QPen(QColor(255, 255, 255, 230), frameWidth + 1 * k));
+    p.drawPath(roundedSquare(size, middle + 0.5 * k, 4 * k));
+    p.setPen(QPen(look.frame, frameWidth));
+    p.drawPath(roundedSquare(size, middle, 4 * k));
+  }
+  p.end();
+  return out;
+}
+
+QIcon statusIcon(const StatusLook& look) {
+  QIcon icon;
+  for (int size : {22, 44}) icon.addPixmap(QPixmap::fromImage(drawStatusIcon(look, size)));
+  return icon;
+}
+
+}  // namespace desktop
