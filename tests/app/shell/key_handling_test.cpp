@@ -266,4 +266,38 @@ TEST_F(KeyHandlingTest, ReturnOnTheNightsScreensPressesContinueThenGetAccessNow)
   }
 }
 
+// Under the password gate a routine's abort asks for, Return is the gate's: the screen it covers
+// never takes it, whichever of the routine's buttons that screen shows.
+TEST_F(KeyHandlingTest, ReturnUnderTheGateOverARoutineIsTheGatesAlone) {
+  for (bool finished : {false, true}) {
+    SCOPED_TRACE(finished ? "a habit finished" : "the list");
+    support::HarnessOptions o;
+    o.start = "2024-01-02 07:30:00";
+    launchUsedBefore(
+        o,
+        support::daySettings(json::array({habitJson("Water", 60), habitJson("Stretch", 120)}), json::array(),
+                             json::array({habitJson("Walk", 30)})),
+        "2024-01-01 07:30:00", [&](support::Harness& m) {
+          m.defaults().set(app::kUserdefaultsAppPassword, os::Value::string(*app::passwordRecord("open sesame", 10000)));
+        });
+    h->advance(30);
+    if (finished) {
+      press(ui::KeyCode::returnKey);
+      h->advance(60);
+    }
+    const ACTION action = app::currentAction;
+    ASSERT_EQ(action, finished ? ACTION::_FINISHED_ : ACTION::_READY_);
+    const size_t rows = h->statisticsRows().size();
+    ASSERT_TRUE(h->click("btnAbort"));
+    auto gate = app::enterPasswordVcObj();
+    ASSERT_TRUE(gate->isViewLoaded() && gate->view()->superview() != nullptr) << "the gate asks";
+
+    press(ui::KeyCode::returnKey);
+    press(ui::KeyCode::keypadEnter);
+    EXPECT_EQ(app::currentAction, action) << "nothing under the gate moved";
+    EXPECT_EQ(h->statisticsRows().size(), rows);
+    EXPECT_TRUE(gate->view()->superview() != nullptr) << "the gate still asks";
+  }
+}
+
 }  // namespace
