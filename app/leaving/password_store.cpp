@@ -3,7 +3,6 @@
 // The SHA-256 compression function is only reachable through the low-level interface.
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/crypto.h>
-#include <openssl/sha.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <unicode/normalizer2.h>
@@ -11,6 +10,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "app/shared/debug_log.h"
@@ -146,75 +146,19 @@ std::optional<std::string> storedPasswordText() {
 
 }  // namespace
 
-// The HMAC key pads are hashed once and each round is two bare compressions of a pre-padded
-// block: the same bytes as PKCS5_PBKDF2_HMAC at about half its cost, which is what keeps a
-// check of 600,000 rounds under half a second on a machine without SHA instructions.
 std::optional<std::string> pbkdf2Sha256(std::string_view password, std::string_view salt, uint32_t iterations,
                                         size_t length) {
-  if (iterations == 0) return std::nullopt;
-  unsigned char key[SHA256_CBLOCK] = {};
-  if (password.size() > sizeof key)
-    SHA256(reinterpret_cast<const unsigned char*>(password.data()), password.size(), key);
-  else
-    std::memcpy(key, password.data(), password.size());
-  unsigned char pad[SHA256_CBLOCK];
-  SHA256_CTX inner, outer;
-  for (size_t i = 0; i < sizeof pad; ++i) pad[i] = key[i] ^ 0x36;
-  SHA256_Init(&inner);
-  SHA256_Update(&inner, pad, sizeof pad);
-  for (size_t i = 0; i < sizeof pad; ++i) pad[i] = key[i] ^ 0x5c;
-  SHA256_Init(&outer);
-  SHA256_Update(&outer, pad, sizeof pad);
-  OPENSSL_cleanse(key, sizeof key);
-  OPENSSL_cleanse(pad, sizeof pad);
-
-  // A 32-byte message after a 64-byte pad: 0x80, zeros, the bit length 768 at the end.
-  unsigned char block[SHA256_CBLOCK] = {};
-  block[SHA256_DIGEST_LENGTH] = 0x80;
-  block[SHA256_CBLOCK - 2] = 0x03;
-  auto digestInto = [&block](const SHA256_CTX& c) {
-    for (int i = 0; i < 8; ++i) {
-      block[4 * i] = static_cast<unsigned char>(c.h[i] >> 24);
-      block[4 * i + 1] = static_cast<unsigned char>(c.h[i] >> 16);
-      block[4 * i + 2] = static_cast<unsigned char>(c.h[i] >> 8);
-      block[4 * i + 3] = static_cast<unsigned char>(c.h[i]);
-    }
-  };
-
-  std::string out;
-  out.reserve(length + SHA256_DIGEST_LENGTH);
-  for (uint32_t index = 1; out.size() < length; ++index) {
-    const unsigned char counter[4] = {static_cast<unsigned char>(index >> 24), static_cast<unsigned char>(index >> 16),
-                                      static_cast<unsigned char>(index >> 8), static_cast<unsigned char>(index)};
-    SHA256_CTX c = inner;
-    SHA256_Update(&c, salt.data(), salt.size());
-    SHA256_Update(&c, counter, sizeof counter);
-    SHA256_Final(block, &c);
-    c = outer;
-    SHA256_Update(&c, block, SHA256_DIGEST_LENGTH);
-    SHA256_Final(block, &c);
-    unsigned char sum[SHA256_DIGEST_LENGTH];
-    std::memcpy(sum, block, sizeof sum);
-    block[SHA256_DIGEST_LENGTH] = 0x80;
-    std::memset(block + SHA256_DIGEST_LENGTH + 1, 0, SHA256_CBLOCK - SHA256_DIGEST_LENGTH - 1);
-    block[SHA256_CBLOCK - 2] = 0x03;
-    for (uint32_t round = 1; round < iterations; ++round) {
-      c = inner;
-      SHA256_Transform(&c, block);
-      digestInto(c);
-      c = outer;
-      SHA256_Transform(&c, block);
-      digestInto(c);
-      for (size_t i = 0; i < sizeof sum; ++i) sum[i] ^= block[i];
-    }
-    out.append(reinterpret_cast<const char*>(sum), sizeof sum);
-    OPENSSL_cleanse(&c, sizeof c);
-    OPENSSL_cleanse(sum, sizeof sum);
+  if (iterations == 0 || iterations > static_cast<uint32_t>(std::numeric_limits<int>::max()) ||
+      length > static_cast<size_t>(std::numeric_limits<int>::max()))
+    return std::nullopt;
+  std::string out(length, '\0');
+  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                        reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
+                        static_cast<int>(iterations), EVP_sha256(), static_cast<int>(length),
+                        reinterpret_cast<unsigned char*>(out.data())) != 1) {
+    OPENSSL_cleanse(out.data(), out.size());
+    return std::nullopt;
   }
-  OPENSSL_cleanse(&inner, sizeof inner);
-  OPENSSL_cleanse(&outer, sizeof outer);
-  OPENSSL_cleanse(block, sizeof block);
-  out.resize(length);
   return out;
 }
 

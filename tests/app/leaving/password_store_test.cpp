@@ -3,7 +3,6 @@
 #include "app/leaving/password_store.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <string>
 
@@ -34,25 +33,11 @@ TEST(PasswordRecord, DerivationMatchesThePublishedVector) {
             "49ca9cccf179b645991664b39d77ef317c71b845b1e30bd509112041d3a19783");
 }
 
-TEST(PasswordRecord, DerivationAgreesWithTheLibraryAcrossBlockEdges) {
-  // Keys longer than a hash block are hashed first; outputs past one digest take more blocks.
-  struct Case {
-    size_t passwordBytes, saltBytes;
-    uint32_t iterations;
-    size_t length;
-  };
-  for (const Case& c : {Case{0, 0, 1, 32}, Case{3, 16, 2, 1}, Case{64, 16, 1000, 33}, Case{65, 70, 3, 64},
-                        Case{100, 55, 17, 100}}) {
-    const std::string password(c.passwordBytes, 'p'), salt(c.saltBytes, 's');
-    std::string expected(c.length, '\0');
-    ASSERT_EQ(PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                                reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
-                                static_cast<int>(c.iterations), EVP_sha256(), static_cast<int>(c.length),
-                                reinterpret_cast<unsigned char*>(expected.data())),
-              1);
-    EXPECT_EQ(hex(*app::pbkdf2Sha256(password, salt, c.iterations, c.length)), hex(expected))
-        << c.passwordBytes << " " << c.saltBytes << " " << c.iterations << " " << c.length;
-  }
+TEST(PasswordRecord, DerivationOverManyRoundsMatchesThePublishedVector) {
+  // RFC 7914 section 11: (P="Password", S="NaCl", c=80000, dkLen=64).
+  EXPECT_EQ(hex(*app::pbkdf2Sha256("Password", "NaCl", 80000, 64)),
+            "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
+            "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d");
 }
 
 TEST(PasswordRecord, FreshSaltsOneNormalFormAndUnreadableValues) {
