@@ -4,9 +4,9 @@
 //
 // An entry names only the members it checks; a transcript line has them when each named member
 // is there and equal (numbers by value, objects whatever their key order). A "line" entry takes
-// the first transcript line after the previous one's that has its members. An "absent" entry
-// must have no line between its neighbouring "line" entries' lines (the start and the end of
-// the recording where it has no neighbour), or none in the whole recording with "anywhere".
+// the first transcript line after the previous matched one that has its members. An "absent"
+// entry must have no line between its neighbouring entries' matched lines (the start and the end
+// of the recording where it has no neighbour), or none in the whole recording with "anywhere".
 //
 // A "view" entry holds in a snapshot line when one of its windows (with the window members it
 // names) holds a view of that identifier with the view members it names; with "absent", when none

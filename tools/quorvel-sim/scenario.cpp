@@ -382,7 +382,7 @@ Expectation viewProbe(const json& j, const std::string& path) {
   e.written = j.dump(-1, ' ', false, json::error_handler_t::replace);
   e.members = nlohmann::json::object();
   e.windowMembers = nlohmann::json::object();
-  e.members["id"] = text(j["view"], member(path, "view"));
+  e.members["id"] = text(*find(j, "view"), member(path, "view"));
   for (const char* key : {"class", "text"})
     if (const json* v = find(j, key)) e.members[key] = text(*v, member(path, key));
   for (const char* key : {"hidden", "enabled"})
