@@ -1,8 +1,8 @@
 // Every tests/scenarios/NAME.json runs through quorvel-sim's library in-process. Its transcript
 // must meet the scenario's "expect" list (the tool checks it: exit status 4 with the problems),
-// and equal NAME.expected.jsonl line by line (as JSON objects) where that file exists; the
-// format's own scenarios keep such whole transcripts. The expected exit status is 3 when an
-// expected "error" line ends the run, else 0.
+// or, for the format's own scenarios, equal NAME.expected.jsonl line by line (as JSON objects);
+// a scenario has one of the two. The expected exit status is 3 when an expected "error" line
+// ends the run, else 0.
 // QUORVEL_UPDATE_SCENARIOS=1 rewrites the existing expected files from the transcripts (review
 // the diff); the "expect" lists are written by hand.
 #include <gtest/gtest.h>
@@ -132,6 +132,9 @@ TEST_P(ScenarioFile, TranscriptMeetsWhatTheScenarioChecks) {
   ASSERT_TRUE(hasGolden || expect) << GetParam() << " has neither an \"expect\" list nor "
                                    << expectedPath.filename().string() << "; the transcript was:\n"
                                    << out.str();
+  // A whole transcript beside the list would pin every incidental line the list leaves out.
+  EXPECT_FALSE(hasGolden && expect) << GetParam() << " has both an \"expect\" list and "
+                                    << expectedPath.filename().string() << ": the list says what it checks";
 
   bool endsInError = expect && namesAnError(*expect);
   if (hasGolden) {

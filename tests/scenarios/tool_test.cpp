@@ -134,9 +134,9 @@ TEST(ToolMalformed, EveryFaultIsExitTwoNamingWhereItIs) {
        R"(record: must be "fromLaunch" or "afterStartUp")"},
       {R"({"start": "2024-01-01 08:00:00", "expect": {"line": {"event": "log"}}})", "expect: must be a list"},
       {R"({"start": "2024-01-01 08:00:00", "expect": [{"line": {"event": "log"}, "absent": {"event": "csv"}}]})",
-       R"(expect[0]: an entry has one of "line" and "absent")"},
+       R"(expect[0]: an entry has one of "line", "absent" and "view")"},
       {R"({"start": "2024-01-01 08:00:00", "expect": [{"anywhere": true}]})",
-       R"(expect[0]: an entry has one of "line" and "absent")"},
+       R"(expect[0]: an entry has one of "line", "absent" and "view")"},
       {R"({"start": "2024-01-01 08:00:00", "expect": [{"line": {"event": "log"}}, {"line": {}}]})",
        "expect[1].line: names no member"},
       {R"({"start": "2024-01-01 08:00:00", "expect": [{"absent": "log"}]})",
@@ -147,6 +147,17 @@ TEST(ToolMalformed, EveryFaultIsExitTwoNamingWhereItIs) {
        "expect[0].anywhere: must be true or false"},
       {R"({"start": "2024-01-01 08:00:00", "expect": [{"line": {"event": "log"}, "why": "x"}]})",
        R"(expect[0]: unknown key "why")"},
+      {R"({"start": "2024-01-01 08:00:00", "expect": [{"view": 3}]})", "expect[0].view: must be a string"},
+      {R"({"start": "2024-01-01 08:00:00", "expect": [{"view": "b", "hidden": "no"}]})",
+       "expect[0].hidden: must be true or false"},
+      {R"({"start": "2024-01-01 08:00:00", "expect": [{"view": "b", "frame": [0, 0, 1]}]})",
+       "expect[0].frame: must be [x, y, width, height]"},
+      {R"({"start": "2024-01-01 08:00:00", "expect": [{"view": "b", "absent": {"event": "log"}}]})",
+       "expect[0].absent: must be true or false"},
+      {R"({"start": "2024-01-01 08:00:00", "expect": [{"view": "b", "absent": true, "anywhere": true}]})",
+       R"(expect[0]: unknown key "anywhere")"},
+      {R"({"start": "2024-01-01 08:00:00", "expect": [{"view": "b", "title": "Start"}]})",
+       R"(expect[0]: unknown key "title")"},
       {R"([1, 2])", "a scenario is a JSON object"},
       {R"({"start": )", "not JSON"},
       {R"({"start": "2024-01-01 08:00:00", "files": )" + std::string(100000, '[') + std::string(100000, ']') +
@@ -267,7 +278,8 @@ TEST(ToolSetup, TheMachineRunsNothingElseUnlessTheScenarioSaysSo) {
   ASSERT_EQ(named.runningApplications.size(), 2u);
   EXPECT_EQ(named.runningApplications[0].pid, 77);
   EXPECT_EQ(named.runningApplications[1].windowClass, "Game");
-  EXPECT_EQ(named.installedApplications, (std::vector<os::InstalledApplication>{{"/a/notes.desktop", "Notes"}}));
+  EXPECT_EQ(named.installedApplications,
+            (std::vector<os::InstalledApplication>{{"/a/notes.desktop", "Notes"}}));
   EXPECT_TRUE(named.microphoneInUse);
   ASSERT_EQ(named.assertions.size(), 1u);
   EXPECT_EQ(named.browsers.at("Safari"), "https://example.com/");
@@ -798,6 +810,96 @@ TEST(ToolExpect, NamesWhatIsMissingOutOfOrderOrPresentThoughAbsent) {
     ASSERT_TRUE(scenario && scenario->expect) << c.name << ": " << why;
     std::vector<std::string> problems =
         simtool::unmetExpectations(*scenario->expect, c.stopped ? stopped : calm);
+    ASSERT_EQ(problems.size(), c.problems.size()) << c.name << testing::PrintToString(problems);
+    for (std::size_t i = 0; i < problems.size(); ++i)
+      EXPECT_NE(problems[i].find(c.problems[i]), std::string::npos) << c.name << "\n  said: " << problems[i];
+  }
+}
+
+TEST(ToolExpect, AViewEntryProbesOneViewOfASnapshot) {
+  const std::vector<std::string> transcript = {
+      R"({"t":"08:00","event":"log","text":"a"})",
+      R"({"t":"08:01","event":"snapshot","windows":[{"window":"main","frame":[0,0,800,600],"level":21,"views":[)"
+      R"({"id":"lblTitle","class":"TextField","text":"1. Stretch","hidden":false,"enabled":true},)"
+      R"({"id":"lblTitle","class":"TextField","text":"2. Water","hidden":false,"enabled":true},)"
+      R"({"id":"btnStart","class":"Button","text":"Start","hidden":true,"enabled":true}]}]})",
+      R"({"t":"08:02","event":"log","text":"b"})",
+      R"({"t":"08:03","event":"snapshot","windows":[{"window":"main","frame":[0,0,800,600],"level":21,"views":[)"
+      R"({"id":"btnStart","class":"Button","text":"Start","hidden":false,"enabled":false}]},)"
+      R"({"window":"cover","frame":[800,0,800,600],"level":14,"views":[)"
+      R"({"id":"lblTitle","class":"TextField","text":"Quorvel","hidden":false,"enabled":true}]}]})",
+      R"({"t":"08:04","event":"snapshot","windows":[{"window":"main","frame":[0,0,800,600],"level":21,"views":[)"
+      R"({"id":"btnStart","class":"Button","text":"Start","hidden":false,"enabled":true}]}]})",
+      R"({"t":"08:05","event":"log","text":"c"})",
+  };
+  struct Case {
+    const char* name;
+    const char* expect;
+    std::vector<std::string> problems;  // one text each problem holds
+  };
+  const Case cases[] = {
+      {"any view of the identifier, in the first snapshot after the previous one where it holds",
+       R"([{"view": "lblTitle", "class": "TextField", "text": "2. Water"}, {"line": {"text": "b"}},
+           {"view": "btnStart", "hidden": false, "enabled": true, "frame": [0, 0, 800.0, 600]}])",
+       {}},
+      {"the window's members pick the window",
+       R"([{"view": "lblTitle", "window": "cover", "level": 14}, {"line": {"t": "08:05"}}])",
+       {}},
+      {"missing, with the nearest snapshot and what differs there",
+       R"([{"view": "btnStart", "text": "Begin", "hidden": false}])",
+       {R"(expect[0] missing: {"view":"btnStart","text":"Begin","hidden":false}: no snapshot has it; )"
+        R"(closest: transcript line 4, which has view "btnStart" in window "main", where "text" is "Start")"}},
+      {"missing in a window",
+       R"([{"view": "lblTitle", "text": "Quorvel", "window": "menu"}])",
+       {R"(closest: transcript line 4, which has view "lblTitle" in window "cover", where "window" is "cover")"}},
+      {"entries in a row hold in one snapshot together",
+       R"([{"view": "btnStart", "hidden": false, "enabled": true}, {"view": "lblTitle", "window": "cover"}])",
+       {R"(expect[0] missing: {"view":"btnStart","hidden":false,"enabled":true}: no snapshot has expect[0] )"
+        R"(to expect[1] together; closest: transcript line 4, which has view "btnStart" in window "main", where )"
+        R"("enabled" is false)"}},
+      {"after a snapshot line entry, they probe its line and no later one",
+       R"([{"line": {"t": "08:03", "event": "snapshot"}}, {"view": "btnStart", "hidden": false},
+           {"view": "btnStart", "enabled": true}])",
+       {R"(expect[2] missing: {"view":"btnStart","enabled":true}: the snapshot at transcript line 4 (expect[0]) )"
+        R"(has view "btnStart" in window "main", where "enabled" is false)"}},
+      {"a view its snapshot lacks",
+       R"([{"line": {"t": "08:04", "event": "snapshot"}}, {"view": "btnAbort"}])",
+       {R"(expect[1] missing: {"view":"btnAbort"}: the snapshot at transcript line 5 (expect[0]) has no view "btnAbort")"}},
+      {"not probed when their snapshot line is missing",
+       R"([{"line": {"t": "09:00", "event": "snapshot"}}, {"view": "btnStart"}])",
+       {"expect[0] missing",
+        R"(expect[1] not probed: {"view":"btnStart"}: expect[0] found no snapshot line)"}},
+      {"absent: the snapshot holds no such view",
+       R"([{"line": {"t": "08:04", "event": "snapshot"}}, {"view": "lblTitle", "absent": true},
+           {"view": "btnStart", "hidden": true, "absent": true}])",
+       {}},
+      {"absent, yet there",
+       R"([{"line": {"t": "08:03", "event": "snapshot"}}, {"view": "lblTitle", "window": "cover", "absent": true}])",
+       {R"(expect[1] present though absent: {"view":"lblTitle","window":"cover","absent":true}: the snapshot at )"
+        R"(transcript line 4 (expect[0]) has it, view "lblTitle" in window "cover": {"class":"TextField")"}},
+      {"absent entries pick the snapshot too",
+       R"([{"view": "btnStart", "hidden": false}, {"view": "lblTitle", "absent": true}, {"absent": {"event": "log"}},
+           {"line": {"text": "c"}}])",
+       {}},
+      {"the snapshot found is matched: a neighbour, and the next entries look after it",
+       R"([{"view": "lblTitle", "text": "1. Stretch"}, {"absent": {"event": "log"}}, {"view": "btnStart", "enabled": true},
+           {"line": {"text": "b"}}])",
+       {R"(expect[1] present though absent: {"event":"log"}: transcript line 3)", "expect[3] out of order"}},
+      {"out of order",
+       R"([{"line": {"text": "c"}}, {"view": "btnStart"}])",
+       {R"(expect[1] out of order: {"view":"btnStart"}: no snapshot after transcript line 6 (expect[0]) has it, )"
+        R"(but transcript line 2 before it does)"}},
+      {"no snapshot follows",
+       R"([{"line": {"text": "c"}}, {"view": "btnZ"}])",
+       {R"(expect[1] missing: {"view":"btnZ"}: no snapshot after transcript line 6 (expect[0]) has it; )"
+        R"(no "snapshot" line follows)"}},
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    auto scenario = simtool::parseScenarioText(
+        std::string(R"({"start": "2024-01-01 08:00:00", "expect": )") + c.expect + "}", &why);
+    ASSERT_TRUE(scenario && scenario->expect) << c.name << ": " << why;
+    std::vector<std::string> problems = simtool::unmetExpectations(*scenario->expect, transcript);
     ASSERT_EQ(problems.size(), c.problems.size()) << c.name << testing::PrintToString(problems);
     for (std::size_t i = 0; i < problems.size(); ++i)
       EXPECT_NE(problems[i].find(c.problems[i]), std::string::npos) << c.name << "\n  said: " << problems[i];

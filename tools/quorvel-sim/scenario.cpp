@@ -354,7 +354,8 @@ Step step(const json& j, const std::string& path, const std::string& zone) {
     onlyKeys(v, p, {"view", "url", "isMainFrame", "userInitiated"});
     if (const json* w = find(v, "view")) s.view = text(*w, member(p, "view"));
     s.navigation.url = text(required(v, p, "url"), member(p, "url"));
-    if (const json* m = find(v, "isMainFrame")) s.navigation.isMainFrame = boolean(*m, member(p, "isMainFrame"));
+    if (const json* m = find(v, "isMainFrame"))
+      s.navigation.isMainFrame = boolean(*m, member(p, "isMainFrame"));
     if (const json* u = find(v, "userInitiated"))
       s.navigation.userInitiated = boolean(*u, member(p, "userInitiated"));
   } else if (s.name == "terminate") {
@@ -373,12 +374,40 @@ nlohmann::json members(const json& j, const std::string& path) {
   return nlohmann::json::parse(j.dump());
 }
 
+// The members are the snapshot's own: the view's ("id" as "view") and its window's.
+Expectation viewProbe(const json& j, const std::string& path) {
+  onlyKeys(j, path, {"view", "class", "text", "hidden", "enabled", "window", "frame", "level", "absent"});
+  Expectation e;
+  e.kind = Expectation::Kind::View;
+  e.written = j.dump(-1, ' ', false, json::error_handler_t::replace);
+  e.members = nlohmann::json::object();
+  e.windowMembers = nlohmann::json::object();
+  e.members["id"] = text(*find(j, "view"), member(path, "view"));
+  for (const char* key : {"class", "text"})
+    if (const json* v = find(j, key)) e.members[key] = text(*v, member(path, key));
+  for (const char* key : {"hidden", "enabled"})
+    if (const json* v = find(j, key)) e.members[key] = boolean(*v, member(path, key));
+  if (const json* v = find(j, "window")) e.windowMembers["window"] = text(*v, member(path, "window"));
+  if (const json* v = find(j, "frame")) {
+    std::string p = member(path, "frame");
+    if (!v->is_array() || v->size() != 4) fail(p, "must be [x, y, width, height]");
+    for (std::size_t i = 0; i < 4; ++i) number((*v)[i], item(p, i));
+    e.windowMembers["frame"] = nlohmann::json::parse(v->dump());
+  }
+  if (const json* v = find(j, "level"))
+    e.windowMembers["level"] =
+        integer(*v, member(path, "level"), std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+  if (const json* v = find(j, "absent")) e.absent = boolean(*v, member(path, "absent"));
+  return e;
+}
+
 Expectation expectation(const json& j, const std::string& path) {
   object(j, path);
+  if (find(j, "view")) return viewProbe(j, path);
   onlyKeys(j, path, {"line", "absent", "anywhere"});
   const json* line = find(j, "line");
   const json* absent = find(j, "absent");
-  if (!line == !absent) fail(path, "an entry has one of \"line\" and \"absent\"");
+  if (!line == !absent) fail(path, "an entry has one of \"line\", \"absent\" and \"view\"");
   Expectation e;
   e.written = (line ? *line : *absent).dump(-1, ' ', false, json::error_handler_t::replace);
   if (line) {
@@ -433,7 +462,8 @@ Scenario scenario(const json& doc) {
   }
   if (const json* v = find(doc, "scriptResults")) {
     array(*v, "scriptResults");
-    for (std::size_t i = 0; i < v->size(); ++i) s.scriptResults.push_back(scriptAnswer((*v)[i], item("scriptResults", i)));
+    for (std::size_t i = 0; i < v->size(); ++i)
+      s.scriptResults.push_back(scriptAnswer((*v)[i], item("scriptResults", i)));
   }
   if (const json* v = find(doc, "machine")) s.machine = machine(*v, "machine", false);
   if (const json* v = find(doc, "steps")) {
