@@ -132,6 +132,7 @@ using OptionalPath = std::optional<std::string>;  // a file path
   X(HoverBoxRef, currentHoverBox, {})                        \
   X(nlohmann::json, configjson, nlohmann::json::object())    \
   X(OptionalPath, DebugLogsURL, {})                          \
+  X(bool, debugLogFailing, false)                            \
   X(OptionalPath, quantityCsvURL, {})                        \
   X(OptionalPath, blockURL, {})                              \
   X(std::string, blockWebUrlString, {})                      \
