@@ -43,4 +43,10 @@ void addLog(const std::string& text) {
   Log::log().write(time + "  -  " + text + "\n");
 }
 
+void addLogOnce(std::string& lastSaid, const std::string& text) {
+  if (lastSaid == text) return;
+  lastSaid = text;
+  addLog(text);
+}
+
 }  // namespace app

@@ -21,5 +21,8 @@ class Log {
 };
 
 void addLog(const std::string& text);
+// Logs `text` unless it is what `lastSaid` holds, and remembers it: a problem that lasts is said
+// once. The caller clears `lastSaid` once the problem is gone.
+void addLogOnce(std::string& lastSaid, const std::string& text);
 
 }  // namespace app
