@@ -2,8 +2,16 @@
 // zone, and every way the file or folder can be absent or wrong.
 #include "app/shared/sync_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,18 +94,66 @@ TEST_F(SyncFileTest, OnlyAStringInTheExactPatternIsADate) {
   }
 }
 
-TEST_F(SyncFileTest, FileThatIsNoDictionaryGivesNoDateAndIsReplacedByTheKeyAlone) {
+// The other computer's dates are never lost to a file this one cannot read: it gives no date, is
+// left as it is, and that is logged once.
+TEST_F(SyncFileTest, AFileThatCannotBeReadGivesNoDateAndIsLeftAsItIs) {
   // Nested this deep, libplist's recursion used to overflow the stack.
   std::string deep = "<plist version=\"1.0\"><dict><key>lastMorningRoutine</key>";
   for (int k = 0; k < 200000; ++k) deep += "<array>";
-  for (const std::string& bytes :
-       {std::string("not a property list \xFF"), os::plistToXml(Value::array({})), deep}) {
-    ASSERT_TRUE(host_.files().writeFile(path_, bytes));
-    EXPECT_EQ(app::getMorningRoutineDate(), std::nullopt);
-    EXPECT_EQ(app::getEveningRoutineDate(), std::nullopt);
-    app::writeEveningRoutineDate();
-    EXPECT_EQ(stored(), Value::dict({{"lastEveningRoutine", Value::string("2024-01-01 09:00:00")}}));
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    std::filesystem::file_type type;
+  };
+  auto bytes = [this](std::string b) { return [this, b](const std::string& p) { ASSERT_TRUE(host_.files().writeFile(p, b)); }; };
+  const Case cases[] = {
+      {"not a property list", bytes("not a property list \xFF"), std::filesystem::file_type::regular},
+      {"a list", bytes(os::plistToXml(Value::array({}))), std::filesystem::file_type::regular},
+      {"nested too deep", bytes(deep), std::filesystem::file_type::regular},
+      {"empty", bytes(""), std::filesystem::file_type::regular},
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       std::filesystem::file_type::fifo},
+      {"a folder", [](const std::string& p) { ASSERT_EQ(::mkdir(p.c_str(), 0700), 0); },
+       std::filesystem::file_type::directory},
+  };
+  const std::string log = host_.rootPath() + "/Debug_Logs.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::resetProgramState();
+    app::DebugLogsURL = log;
+    std::filesystem::remove_all(path_);
+    std::filesystem::remove_all(log);
+    host_.clearEvents();
+    c.make(path_);
+    const std::optional<std::string> before = c.type == std::filesystem::file_type::regular
+                                                  ? host_.files().contents(path_)
+                                                  : std::nullopt;
+    std::future<void> done = std::async(std::launch::async, [] {
+      EXPECT_EQ(app::getMorningRoutineDate(), std::nullopt);
+      EXPECT_EQ(app::getEveningRoutineDate(), std::nullopt);
+      app::writeEveningRoutineDate();
+      app::writeMorningRoutineDate();
+    });
+    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << "the sync file's reader waits on the FIFO";
+      ::close(::open(path_.c_str(), O_RDWR | O_NONBLOCK));
+    }
+    done.get();
+    EXPECT_EQ(std::filesystem::symlink_status(path_).type(), c.type);
+    if (before) {
+      EXPECT_EQ(host_.files().contents(path_), before);
+    }
+    EXPECT_EQ(host_.consoleLines(), (std::vector<std::string>{"unable to create the file", "unable to create the file"}));
+    const std::string logged = host_.files().contents(log).value_or("");
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+    EXPECT_NE(logged.find(path_), std::string::npos) << logged;
   }
+  // Once it reads again, it is written again.
+  std::filesystem::remove_all(path_);
+  store({{"lastEveningRoutine", Value::string("2023-12-31 21:00:00")}});
+  app::writeMorningRoutineDate();
+  EXPECT_EQ(stored(), Value::dict({{"lastEveningRoutine", Value::string("2023-12-31 21:00:00")},
+                                   {"lastMorningRoutine", Value::string("2024-01-01 09:00:00")}}));
 }
 
 TEST_F(SyncFileTest, NoFolderChosenReadsAndWritesNothing) {
