@@ -6,14 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "tests/support/fifo_watch.h"
 #include "tests/support/small_disk.h"
 
 namespace os {
@@ -168,13 +167,9 @@ TEST_F(FilesTest, WhatIsNotARegularFileIsNeitherWaitedOnNorTouched) {
       const std::string entry = path("entry" + std::to_string(n++));
       ASSERT_TRUE(kind.make(entry));
       const int reader = kind.heldForReading ? ::open(entry.c_str(), O_RDONLY | O_NONBLOCK) : -1;
-      std::future<bool> done = std::async(std::launch::async, [&, entry] { return call(fs_, entry); });
-      if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        ADD_FAILURE() << "the call waits on the entry";
-        // Both ends at once: whatever the call waits for comes.
-        ::close(::open(entry.c_str(), O_RDWR | O_NONBLOCK));
-      }
-      EXPECT_FALSE(done.get());
+      bool done = true;
+      EXPECT_TRUE(support::returnsWithoutWaiting({entry}, [&] { done = call(fs_, entry); })) << "it waits";
+      EXPECT_FALSE(done);
       if (reader >= 0) {
         char byte;
         EXPECT_LE(::read(reader, &byte, 1), 0) << "something was written into the FIFO";

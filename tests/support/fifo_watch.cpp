@@ -1,6 +1,7 @@
 #include "tests/support/fifo_watch.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -8,17 +9,28 @@
 namespace support {
 
 FifoWatch::FifoWatch(std::vector<std::string> fifos, double seconds) : fifos_(std::move(fifos)) {
+  ::signal(SIGPIPE, SIG_IGN);
   thread_ = std::thread([this, seconds] {
     std::unique_lock<std::mutex> lock(mutex_);
     if (stop_.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return stopped_; })) return;
     fired_ = true;
     while (!stopped_) {
-      // Both ends at once: a reader's open and a writer's open go on, and a read ends.
+      // Both ends at once, for a moment: an open on either side goes on, a writer's bytes are
+      // taken, and once closed again a reader sees the end.
+      std::vector<int> open;
       for (const std::string& fifo : fifos_) {
         int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0) open.push_back(fd);
       }
-      stop_.wait_for(lock, std::chrono::milliseconds(50), [this] { return stopped_; });
+      for (int round = 0; round < 2 && !stopped_; ++round) {
+        char sink[4096];
+        for (int fd : open)
+          while (::read(fd, sink, sizeof sink) > 0) {
+          }
+        stop_.wait_for(lock, std::chrono::milliseconds(20), [this] { return stopped_; });
+      }
+      for (int fd : open) ::close(fd);
+      stop_.wait_for(lock, std::chrono::milliseconds(20), [this] { return stopped_; });
     }
   });
 }
@@ -30,6 +42,12 @@ FifoWatch::~FifoWatch() {
   }
   stop_.notify_all();
   thread_.join();
+}
+
+bool returnsWithoutWaiting(const std::vector<std::string>& fifos, const std::function<void()>& call) {
+  FifoWatch watch(fifos);
+  call();
+  return !watch.fired();
 }
 
 }  // namespace support

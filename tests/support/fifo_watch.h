@@ -1,10 +1,12 @@
 #pragma once
-// For a test of the whole program with a FIFO where it keeps a file: should the program wait on
-// the FIFO, the test does not hang. After `seconds` the watch opens the FIFO's other end (and
-// closes it again) until it is stopped, so whatever waits on it goes on; fired() then tells the
-// test that something waited.
+// For tests with a FIFO where a file is kept: should the code under test wait on the FIFO, the
+// test does not hang. After `seconds` the watch keeps opening the FIFOs' other ends (and closing
+// them again) until it is destroyed, so that whatever waits to open, read or write goes on;
+// fired() then tells the test that something waited. SIGPIPE is ignored from then on, so that a
+// write into a FIFO left without a reader fails instead of ending the test program.
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -29,5 +31,8 @@ class FifoWatch {
   std::atomic<bool> fired_{false};
   std::thread thread_;
 };
+
+// Runs `call` here under a watch of `fifos`; true when it came back without waiting on them.
+bool returnsWithoutWaiting(const std::vector<std::string>& fifos, const std::function<void()>& call);
 
 }  // namespace support

@@ -1,14 +1,11 @@
 // The debug log: the exact bytes of a line, the file coming into being, lines from several threads.
 #include "app/shared/debug_log.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <future>
 #include <regex>
 #include <string>
 #include <thread>
@@ -18,6 +15,7 @@
 #include "app/shared/state.h"
 #include "platform/sim/sim_host.h"
 #include "tests/support/day.h"
+#include "tests/support/fifo_watch.h"
 #include "tests/support/small_disk.h"
 
 namespace {
@@ -155,15 +153,10 @@ TEST_F(DebugLogTest, ALogThatIsNoRegularFileIsLeftAloneAndSaidOnce) {
     std::filesystem::remove_all(path_);
     host_.clearEvents();
     ASSERT_EQ(kind.make(path_.c_str()), 0);
-    std::future<void> done = std::async(std::launch::async, [] {
+    EXPECT_TRUE(support::returnsWithoutWaiting({path_}, [] {
       app::addLog("one");
       app::addLog("two");
-    });
-    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-      ADD_FAILURE() << "addLog waits on the FIFO";
-      ::close(::open(path_.c_str(), O_RDWR | O_NONBLOCK));
-    }
-    done.get();
+    })) << "addLog waits on the FIFO";
     EXPECT_EQ(std::filesystem::symlink_status(path_).type(), kind.type);
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_NE(errors()[0].find(path_), std::string::npos) << errors()[0];

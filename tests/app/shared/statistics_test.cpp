@@ -2,16 +2,13 @@
 // and the RFC 4180 reader the focus summary uses.
 #include "app/shared/statistics.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +16,7 @@
 #include "app/shared/state.h"
 #include "platform/sim/sim_host.h"
 #include "tests/support/day.h"
+#include "tests/support/fifo_watch.h"
 #include "tests/support/small_disk.h"
 
 namespace {
@@ -304,16 +302,13 @@ TEST_F(StatisticsTest, AFileThatIsNoRegularFileIsLeftAloneAndLoggedOnce) {
     app::quantityCsvURL = path_;
     app::DebugLogsURL = log;
     ASSERT_EQ(kind.make(path_.c_str()), 0);
-    std::future<bool> done = std::async(std::launch::async, [] {
+    bool headerWritten = true;
+    EXPECT_TRUE(support::returnsWithoutWaiting({path_}, [&] {
       add({"break", "Walk", "300", "", "", "", "", "", "", ""});
       add({"Quit", "", "", "", "", "", "", "", "I've got an emergency", ""});
-      return app::writeCsvHeaderIfMissing();
-    });
-    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-      ADD_FAILURE() << "the row waits on the FIFO";
-      ::close(::open(path_.c_str(), O_RDWR | O_NONBLOCK));
-    }
-    EXPECT_FALSE(done.get());
+      headerWritten = app::writeCsvHeaderIfMissing();
+    })) << "the row waits on the FIFO";
+    EXPECT_FALSE(headerWritten);
     EXPECT_EQ(std::filesystem::symlink_status(path_).type(), kind.type);
     ASSERT_EQ(console().size(), 2u);
     EXPECT_NE(console()[0].find("not a regular file"), std::string::npos) << console()[0];

@@ -2,16 +2,12 @@
 // zone, and every way the file or folder can be absent or wrong.
 #include "app/shared/sync_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +16,7 @@
 #include "platform/os/value.h"
 #include "platform/sim/sim_host.h"
 #include "tests/support/day.h"
+#include "tests/support/fifo_watch.h"
 
 namespace {
 
@@ -128,17 +125,12 @@ TEST_F(SyncFileTest, AFileThatCannotBeReadGivesNoDateAndIsLeftAsItIs) {
     const std::optional<std::string> before = c.type == std::filesystem::file_type::regular
                                                   ? host_.files().contents(path_)
                                                   : std::nullopt;
-    std::future<void> done = std::async(std::launch::async, [] {
+    EXPECT_TRUE(support::returnsWithoutWaiting({path_}, [] {
       EXPECT_EQ(app::getMorningRoutineDate(), std::nullopt);
       EXPECT_EQ(app::getEveningRoutineDate(), std::nullopt);
       app::writeEveningRoutineDate();
       app::writeMorningRoutineDate();
-    });
-    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-      ADD_FAILURE() << "the sync file's reader waits on the FIFO";
-      ::close(::open(path_.c_str(), O_RDWR | O_NONBLOCK));
-    }
-    done.get();
+    })) << "the sync file waits on the FIFO";
     EXPECT_EQ(std::filesystem::symlink_status(path_).type(), c.type);
     if (before) {
       EXPECT_EQ(host_.files().contents(path_), before);
