@@ -47,15 +47,21 @@ bool writeAll(int fd, std::string_view data) {
 // Opened without waiting (O_NONBLOCK: a FIFO's open would wait for its other end, a terminal's
 // for carrier), then kept only when it is a regular file.
 int openRegular(const std::string& path, int flags, std::string* error, mode_t mode = 0) {
+  const std::string notRegular = "cannot use " + path + ": not a regular file";
   int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+  struct stat st;
   if (fd < 0) {
-    failErrno(error, "cannot open", path, errno);
+    // A FIFO without a reader refuses a writer (ENXIO), a folder a writer (EISDIR): say what it is.
+    const int err = errno;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      fail(error, notRegular);
+    else
+      failErrno(error, "cannot open", path, err);
     return -1;
   }
-  struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    fail(error, "cannot use " + path + ": not a regular file");
+    fail(error, notRegular);
     return -1;
   }
   return fd;
