@@ -249,7 +249,8 @@ void CsvReader::emit(std::string_view recordBytes) {
   if (body.find('"') == std::string_view::npos) {
     for (size_t begin = 0;;) {
       const size_t comma = body.find(',', begin);
-      fields.emplace_back(body.substr(begin, comma == std::string_view::npos ? std::string_view::npos : comma - begin));
+      fields.emplace_back(
+          body.substr(begin, comma == std::string_view::npos ? std::string_view::npos : comma - begin));
       if (comma == std::string_view::npos) break;
       begin = comma + 1;
     }

@@ -32,7 +32,9 @@ void Log::write(std::string_view piece) {
     return;
   }
   // The piece is lost and the file stays as it was; a log that cannot take lines is said once.
-  if (!debugLogFailing) host.console().printError("Debug log: " + error + "; its lines are dropped until it can be written again");
+  if (!debugLogFailing)
+    host.console().printError("Debug log: " + error +
+                              "; its lines are dropped until it can be written again");
   debugLogFailing = true;
 }
 

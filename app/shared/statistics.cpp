@@ -50,7 +50,8 @@ bool isHeader(std::string_view firstLine) {
 // Feeds [from, to) to the reader a piece at a time.
 bool feedRange(const CsvBytes& bytes, uint64_t from, uint64_t to, CsvReader& reader) {
   while (from < to) {
-    std::optional<std::string> piece = bytes(from, static_cast<size_t>(std::min<uint64_t>(kPiece, to - from)));
+    std::optional<std::string> piece =
+        bytes(from, static_cast<size_t>(std::min<uint64_t>(kPiece, to - from)));
     if (!piece) return false;
     if (piece->empty()) break;
     reader.feed(*piece);
@@ -92,8 +93,8 @@ std::optional<std::string> prefixFor(const CsvBytes& bytes, uint64_t size, const
 
 void dropRow(const std::string& error) {
   print(error);
-  addLogOnce(statisticsProblemSaid,
-             "The statistics file cannot take rows (" + error + "); it is left as it is and rows are dropped");
+  addLogOnce(statisticsProblemSaid, "The statistics file cannot take rows (" + error +
+                                        "); it is left as it is and rows are dropped");
 }
 
 }  // namespace
@@ -164,7 +165,8 @@ void addEntryInCsv(const StatisticsRow& fields) {
   }
   if (!files.appendToExistingFile(path, prefix + row, &error)) {
     print("error creating file");
-    addLogOnce(statisticsProblemSaid, "The statistics file cannot take rows (" + error + "); rows are dropped");
+    addLogOnce(statisticsProblemSaid,
+               "The statistics file cannot take rows (" + error + "); rows are dropped");
     statisticsAppendedUpTo.reset();
     return;
   }
@@ -283,7 +285,8 @@ std::vector<StatisticsRecord> statisticsRowsAfter(const CsvBytes& bytes, uint64_
           std::optional<StatisticsRecord> row = mapper.row(std::move(r));
           if (!row) return;
           auto stamp = row->find("Timestamp");
-          std::optional<os::Date> when = stamp == row->end() ? std::nullopt : dateFromLocalTimeText(stamp->second);
+          std::optional<os::Date> when =
+              stamp == row->end() ? std::nullopt : dateFromLocalTimeText(stamp->second);
           if (when && !(*when > since)) {
             // What was written before it belongs to earlier days.
             here.clear();

@@ -37,9 +37,10 @@ std::optional<os::Value::Dict> readSyncDictionary(const std::string& path, bool*
   std::optional<os::Value> root = bytes ? os::plistFromAny(*bytes) : std::nullopt;
   if (!root || !root->asDict()) {
     *unusable = true;
-    addLogOnce(syncFileProblemSaid, "The sync file " + path + " cannot be read (" +
-                                        (bytes ? std::string("it holds no property-list dictionary") : error) +
-                                        "): it is left as it is, and no routine date goes through it");
+    addLogOnce(syncFileProblemSaid,
+               "The sync file " + path + " cannot be read (" +
+                   (bytes ? std::string("it holds no property-list dictionary") : error) +
+                   "): it is left as it is, and no routine date goes through it");
     return std::nullopt;
   }
   syncFileProblemSaid.clear();

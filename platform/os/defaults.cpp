@@ -51,12 +51,14 @@ std::map<std::string, Value> PlistFileDefaultsStore::load() {
 bool PlistFileDefaultsStore::save(const std::map<std::string, Value>& values) {
   saveError_.clear();
   if (!readError_.empty()) {
-    saveError_ = "the settings file " + path_ + " could not be read (" + readError_ + ") and is left as it is";
+    saveError_ =
+        "the settings file " + path_ + " could not be read (" + readError_ + ") and is left as it is";
     return false;
   }
   FileSystem files;
   std::string folder = deletingLastPathComponent(path_);
-  if (!folder.empty() && !files.isDirectory(folder) && !files.createDirectory(folder, &saveError_)) return false;
+  if (!folder.empty() && !files.isDirectory(folder) && !files.createDirectory(folder, &saveError_))
+    return false;
   return files.writeAtomically(path_, plistToBinary(Value::dict(values)), &saveError_);
 }
 
@@ -148,7 +150,8 @@ bool UserDefaults::setAndStore(std::string_view key, Value value, std::string* e
         values_.insert_or_assign(name, std::move(*before));
       else
         values_.erase(name);
-      if (error) *error = store_.saveError().empty() ? "the settings file cannot be written" : store_.saveError();
+      if (error)
+        *error = store_.saveError().empty() ? "the settings file cannot be written" : store_.saveError();
       return false;
     }
   }

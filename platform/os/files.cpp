@@ -208,7 +208,8 @@ bool FileSystem::writeAtomically(const std::string& path, std::string_view data,
   const std::string target = finalLinkTarget(path);
   struct stat old;
   const bool targetExists = ::lstat(target.c_str(), &old) == 0;
-  if (targetExists && !S_ISREG(old.st_mode)) return fail(error, "cannot replace " + path + ": not a regular file");
+  if (targetExists && !S_ISREG(old.st_mode))
+    return fail(error, "cannot replace " + path + ": not a regular file");
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {

@@ -222,7 +222,8 @@ TEST_F(DefaultsTest, AStoreThatFailsPutsTheValueBackAndTheLastGoodFileStays) {
   defaults_->setObserver([&](const std::string& key, const std::optional<Value>&) { told.push_back(key); });
   ASSERT_TRUE(disk.fill());
   std::string error;
-  EXPECT_FALSE(defaults_->setAndStore("kUserdefaultsSelectedJson", Value::string(std::string(20000, 'n')), &error));
+  EXPECT_FALSE(
+      defaults_->setAndStore("kUserdefaultsSelectedJson", Value::string(std::string(20000, 'n')), &error));
   EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
   EXPECT_EQ(defaults_->string("kUserdefaultsSelectedJson"), "the last good document");
   EXPECT_FALSE(defaults_->setAndStore("new key", Value::string(std::string(20000, 'k'))));
@@ -254,7 +255,8 @@ TEST_F(DefaultsTest, ALinkedSettingsFileIsWrittenThroughItsLink) {
   launch();
   EXPECT_EQ(defaults_->integer("after"), 2);
   EXPECT_EQ(defaults_->integer("later"), 3);
-  EXPECT_EQ(files_.contentsOfDirectory(dir_ + "/prefs", false), std::vector<std::string>{lastPathComponent(file_)});
+  EXPECT_EQ(files_.contentsOfDirectory(dir_ + "/prefs", false),
+            std::vector<std::string>{lastPathComponent(file_)});
   EXPECT_EQ(files_.contentsOfDirectory(dir_ + "/dotfiles", false), std::vector<std::string>{"quorvel.plist"});
 }
 

@@ -54,7 +54,7 @@ TEST_F(FilesTest, AtomicWriteCreatesThenReplacesAndLeavesNoTemporaryFile) {
 }
 
 mode_t modeOf(const std::string& file) {
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
   return st.st_mode & 07777;
 }
@@ -135,27 +135,20 @@ TEST_F(FilesTest, Utf8ContentsIsStrict) {
 // a writer: the calls below must do neither, and must leave the entry as it was.
 TEST_F(FilesTest, WhatIsNotARegularFileIsNeitherWaitedOnNorTouched) {
   struct Kind {
-    const char* name;
-    std::function<bool(const std::string&)> make;
-    std::filesystem::file_type type;
+    support::NoRegularFile entry;
     bool heldForReading;  // a reader keeps the FIFO open, so a writer's open would go through
   };
-  const Kind kinds[] = {
-      {"a FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
-       std::filesystem::file_type::fifo, false},
-      {"a FIFO someone reads", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
-       std::filesystem::file_type::fifo, true},
-      {"a folder", [](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; },
-       std::filesystem::file_type::directory, false},
-      {"a link to a device", [](const std::string& p) { return ::symlink("/dev/null", p.c_str()) == 0; },
-       std::filesystem::file_type::character, false},
-  };
+  std::vector<Kind> kinds;
+  for (const support::NoRegularFile& entry : support::noRegularFiles()) kinds.push_back({entry, false});
+  kinds.push_back({support::noRegularFiles().front(), true});
   using Call = std::function<bool(FileSystem&, const std::string&)>;
   const std::pair<const char*, Call> calls[] = {
       {"contents", [](FileSystem& f, const std::string& p) { return f.contents(p).has_value(); }},
       {"readRange", [](FileSystem& f, const std::string& p) { return f.readRange(p, 0, 10).has_value(); }},
-      {"regularFileInfo", [](FileSystem& f, const std::string& p) { return f.regularFileInfo(p).has_value(); }},
-      {"appendToExistingFile", [](FileSystem& f, const std::string& p) { return f.appendToExistingFile(p, "x\n"); }},
+      {"regularFileInfo",
+       [](FileSystem& f, const std::string& p) { return f.regularFileInfo(p).has_value(); }},
+      {"appendToExistingFile",
+       [](FileSystem& f, const std::string& p) { return f.appendToExistingFile(p, "x\n"); }},
       {"appendToFile", [](FileSystem& f, const std::string& p) { return f.appendToFile(p, "x\n"); }},
       {"writeFile", [](FileSystem& f, const std::string& p) { return f.writeFile(p, "x\n"); }},
       {"writeAtomically", [](FileSystem& f, const std::string& p) { return f.writeAtomically(p, "x\n"); }},
@@ -163,9 +156,9 @@ TEST_F(FilesTest, WhatIsNotARegularFileIsNeitherWaitedOnNorTouched) {
   int n = 0;
   for (const Kind& kind : kinds) {
     for (const auto& [callName, call] : calls) {
-      SCOPED_TRACE(std::string(kind.name) + ", " + callName);
+      SCOPED_TRACE(std::string(kind.entry.name) + (kind.heldForReading ? " someone reads" : "") + ", " + callName);
       const std::string entry = path("entry" + std::to_string(n++));
-      ASSERT_TRUE(kind.make(entry));
+      ASSERT_TRUE(kind.entry.make(entry));
       const int reader = kind.heldForReading ? ::open(entry.c_str(), O_RDONLY | O_NONBLOCK) : -1;
       bool done = true;
       EXPECT_TRUE(support::returnsWithoutWaiting({entry}, [&] { done = call(fs_, entry); })) << "it waits";
@@ -176,7 +169,7 @@ TEST_F(FilesTest, WhatIsNotARegularFileIsNeitherWaitedOnNorTouched) {
         ::close(reader);
       }
       std::error_code ec;
-      EXPECT_EQ(std::filesystem::status(entry, ec).type(), kind.type);
+      EXPECT_EQ(std::filesystem::status(entry, ec).type(), kind.entry.type);
       EXPECT_TRUE(std::filesystem::is_directory(entry, ec) || ::access(entry.c_str(), F_OK) == 0);
     }
   }
@@ -271,7 +264,8 @@ TEST_F(FullDiskTest, AnAppendThatFailsLeavesTheFileAsItWas) {
       ASSERT_TRUE(disk_->fill());
       const std::string line(100, 'y');
       std::string error;
-      EXPECT_FALSE(creating ? fs_.appendToFile(log, line, &error) : fs_.appendToExistingFile(log, line, &error));
+      EXPECT_FALSE(creating ? fs_.appendToFile(log, line, &error)
+                            : fs_.appendToExistingFile(log, line, &error));
       EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
       EXPECT_EQ(fs_.contents(log), history);
     }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -48,6 +49,18 @@ bool returnsWithoutWaiting(const std::vector<std::string>& fifos, const std::fun
   FifoWatch watch(fifos);
   call();
   return !watch.fired();
+}
+
+const std::vector<NoRegularFile>& noRegularFiles() {
+  static const std::vector<NoRegularFile> kinds = {
+      {"a FIFO", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
+       std::filesystem::file_type::fifo},
+      {"a folder", [](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; },
+       std::filesystem::file_type::directory},
+      {"a link to a device", [](const std::string& p) { return ::symlink("/dev/null", p.c_str()) == 0; },
+       std::filesystem::file_type::character},
+  };
+  return kinds;
 }
 
 }  // namespace support

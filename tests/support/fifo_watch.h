@@ -6,6 +6,7 @@
 // write into a FIFO left without a reader fails instead of ending the test program.
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -34,5 +35,15 @@ class FifoWatch {
 
 // Runs `call` here under a watch of `fifos`; true when it came back without waiting on them.
 bool returnsWithoutWaiting(const std::vector<std::string>& fifos, const std::function<void()>& call);
+
+// What may stand where a file is kept and is no regular file: a FIFO (with no other end), a
+// folder, a link to a device. `make` puts one at a path; `type` is what stands there (links
+// followed).
+struct NoRegularFile {
+  const char* name;
+  std::function<bool(const std::string&)> make;
+  std::filesystem::file_type type;
+};
+const std::vector<NoRegularFile>& noRegularFiles();
 
 }  // namespace support

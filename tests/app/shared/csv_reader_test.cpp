@@ -46,7 +46,8 @@ TEST(CsvReader, RecordsAreTheSameInWhateverPiecesTheBytesCome) {
         SCOPED_TRACE(text.substr(0, 40) + " in pieces of " + std::to_string(piece));
         Records got;
         app::CsvReader reader([&](app::CsvReader::Record&& r) { got.push_back(std::move(r)); }, fields);
-        for (size_t at = 0; at < text.size(); at += piece) reader.feed(std::string_view(text).substr(at, piece));
+        for (size_t at = 0; at < text.size(); at += piece)
+          reader.feed(std::string_view(text).substr(at, piece));
         reader.finish();
         EXPECT_EQ(got, whole);
       }
@@ -103,7 +104,8 @@ TEST(CsvRecordStart, ReadingFromItGivesTheEndOfTheWholeReading) {
     for (size_t fields : {size_t{0}, size_t{11}}) {
       const Records whole = app::parseCsv(text, fields);
       std::vector<uint64_t> lineStarts;
-      for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) lineStarts.push_back(at + 1);
+      for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+        lineStarts.push_back(at + 1);
       std::vector<uint64_t> places = {0, text.size(), text.size() / 2, text.size() / 3 + 1};
       const size_t stride = lineStarts.size() / 60 + 1;
       for (size_t i = 0; i < lineStarts.size(); ++i)

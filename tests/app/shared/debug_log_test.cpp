@@ -137,27 +137,18 @@ TEST_F(DebugLogTest, LinesFromSeveralThreadsNeverMix) {
 // What stands at the log's place and is no regular file is never waited on nor replaced: the
 // lines are dropped, and that is said once.
 TEST_F(DebugLogTest, ALogThatIsNoRegularFileIsLeftAloneAndSaidOnce) {
-  struct Kind {
-    const char* name;
-    int (*make)(const char*);
-    std::filesystem::file_type type;
-  };
-  const Kind kinds[] = {
-      {"a FIFO", [](const char* p) { return ::mkfifo(p, 0600); }, std::filesystem::file_type::fifo},
-      {"a folder", [](const char* p) { return ::mkdir(p, 0700); }, std::filesystem::file_type::directory},
-  };
-  for (const Kind& kind : kinds) {
+  for (const support::NoRegularFile& kind : support::noRegularFiles()) {
     SCOPED_TRACE(kind.name);
     std::filesystem::remove_all(path_);
     app::addLog("a line that reaches the file");
     std::filesystem::remove_all(path_);
     host_.clearEvents();
-    ASSERT_EQ(kind.make(path_.c_str()), 0);
+    ASSERT_TRUE(kind.make(path_));
     EXPECT_TRUE(support::returnsWithoutWaiting({path_}, [] {
       app::addLog("one");
       app::addLog("two");
     })) << "addLog waits on the FIFO";
-    EXPECT_EQ(std::filesystem::symlink_status(path_).type(), kind.type);
+    EXPECT_EQ(std::filesystem::status(path_).type(), kind.type);
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_NE(errors()[0].find(path_), std::string::npos) << errors()[0];
     EXPECT_TRUE(host_.consoleLines().empty());

@@ -24,7 +24,9 @@ namespace {
 using Fields = std::array<std::string, 10>;  // the writer's arguments, in order
 const std::string kHeader = std::string(app::kStatisticsCsvHeader) + "\n";
 
-void add(const Fields& f) { app::addEntryInCsv({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]}); }
+void add(const Fields& f) {
+  app::addEntryInCsv({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]});
+}
 
 class StatisticsTest : public ::testing::Test {
  protected:
@@ -128,14 +130,18 @@ TEST_F(StatisticsTest, HostileFiles) {
   struct Case {
     const char* name;
     std::string before;
-    std::string after;                     // the file once the Walk row is added
+    std::string after;                    // the file once the Walk row is added
     std::vector<std::string> activities;  // what the reader returns from it
   };
   const Case cases[] = {
-      {"non-UTF-8 byte in an old row", kHeader + "break,2024-01-01 07:00:00,Caf\xE9,60,,,,,,,\n" + tea,
-       kHeader + "break,2024-01-01 07:00:00,Caf\xE9,60,,,,,,,\n" + tea + walk, {"Tea", "Walk"}},
-      {"unbalanced quote mid-file", kHeader + "Quit,2024-01-01 07:00:00,,,,,,,,Something else,\"oops\n" + tea,
-       kHeader + "Quit,2024-01-01 07:00:00,,,,,,,,Something else,\"oops\n" + tea + walk, {"Tea", "Walk"}},
+      {"non-UTF-8 byte in an old row",
+       kHeader + "break,2024-01-01 07:00:00,Caf\xE9,60,,,,,,,\n" + tea,
+       kHeader + "break,2024-01-01 07:00:00,Caf\xE9,60,,,,,,,\n" + tea + walk,
+       {"Tea", "Walk"}},
+      {"unbalanced quote mid-file",
+       kHeader + "Quit,2024-01-01 07:00:00,,,,,,,,Something else,\"oops\n" + tea,
+       kHeader + "Quit,2024-01-01 07:00:00,,,,,,,,Something else,\"oops\n" + tea + walk,
+       {"Tea", "Walk"}},
       {"stray quote before a quoted field",
        kHeader + "Quit,2024-01-01 07:00:00,,,,,,,,Something else,\"oops\n" + tea +
            "focus block,2024-01-01 08:30:00,\"Read, write\",600,,,,,,,\n",
@@ -144,7 +150,9 @@ TEST_F(StatisticsTest, HostileFiles) {
        {"Tea", "Read, write", "Walk"}},
       {"empty file", "", kHeader + walk, {"Walk"}},
       {"file without header", tea, kHeader + tea + walk, {"Tea", "Walk"}},
-      {"header with a byte-order mark", "\xEF\xBB\xBF" + kHeader + tea, "\xEF\xBB\xBF" + kHeader + tea + walk,
+      {"header with a byte-order mark",
+       "\xEF\xBB\xBF" + kHeader + tea,
+       "\xEF\xBB\xBF" + kHeader + tea + walk,
        {"Tea", "Walk"}},
   };
   for (const Case& c : cases) {
@@ -173,7 +181,10 @@ TEST_F(StatisticsTest, ARowCutInsideAQuotedFieldDoesNotTakeTheNextOne) {
       {"quoted field beginning with a comma", kHeader + tea + cut, ",x", {"Tea", "Walk"}},
       {"quoted field beginning with a line break", kHeader + tea + cut, "\nlater", {"Tea", "Walk"}},
       {"plain row", kHeader + tea + cut, "fine", {"Tea", "Walk"}},
-      {"cut with no line feed", kHeader + tea + "Quit,2024-01-01 07:00:00,,,,,,,,x,\"oo", ",x", {"Tea", "Walk"}},
+      {"cut with no line feed",
+       kHeader + tea + "Quit,2024-01-01 07:00:00,,,,,,,,x,\"oo",
+       ",x",
+       {"Tea", "Walk"}},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(host_.files().writeFile(path_, c.before)) << c.name;
@@ -243,9 +254,10 @@ uint64_t bytesReadSoFar() {
 // A file of earlier days' rows, some of them quoted, of about `megabytes`.
 std::string earlierDays(int megabytes) {
   std::string rows = kHeader;
-  const std::string ten = "break,2023-12-01 08:00:00,Tea,60,,,,,,,\n"
-                          "focus block,2023-12-01 09:00:00,Deep work,1500,,,2023-12-01 08:35:00,\"Draft, review\",none,,\n"
-                          "morning routine,2023-12-01 07:31:00,Stretch,60,,,2023-12-01 07:30:00,,,,\n";
+  const std::string ten =
+      "break,2023-12-01 08:00:00,Tea,60,,,,,,,\n"
+      "focus block,2023-12-01 09:00:00,Deep work,1500,,,2023-12-01 08:35:00,\"Draft, review\",none,,\n"
+      "morning routine,2023-12-01 07:31:00,Stretch,60,,,2023-12-01 07:30:00,,,,\n";
   while (rows.size() < static_cast<size_t>(megabytes) << 20) rows += ten;
   return rows;
 }
@@ -284,16 +296,7 @@ TEST_F(StatisticsTest, ARowAfterLinesThatEachLeaveAQuoteOpenReadsBackLast) {
 TEST_F(StatisticsTest, AFileThatIsNoRegularFileIsLeftAloneAndLoggedOnce) {
   const std::string log = folder_ + "/Debug_Logs.txt";
   app::DebugLogsURL = log;
-  struct Kind {
-    const char* name;
-    int (*make)(const char*);
-    std::filesystem::file_type type;
-  };
-  const Kind kinds[] = {
-      {"a FIFO", [](const char* p) { return ::mkfifo(p, 0600); }, std::filesystem::file_type::fifo},
-      {"a folder", [](const char* p) { return ::mkdir(p, 0700); }, std::filesystem::file_type::directory},
-  };
-  for (const Kind& kind : kinds) {
+  for (const support::NoRegularFile& kind : support::noRegularFiles()) {
     SCOPED_TRACE(kind.name);
     host_.clearEvents();
     std::filesystem::remove_all(path_);
@@ -301,7 +304,7 @@ TEST_F(StatisticsTest, AFileThatIsNoRegularFileIsLeftAloneAndLoggedOnce) {
     app::resetProgramState();
     app::quantityCsvURL = path_;
     app::DebugLogsURL = log;
-    ASSERT_EQ(kind.make(path_.c_str()), 0);
+    ASSERT_TRUE(kind.make(path_));
     bool headerWritten = true;
     EXPECT_TRUE(support::returnsWithoutWaiting({path_}, [&] {
       add({"break", "Walk", "300", "", "", "", "", "", "", ""});
@@ -309,7 +312,7 @@ TEST_F(StatisticsTest, AFileThatIsNoRegularFileIsLeftAloneAndLoggedOnce) {
       headerWritten = app::writeCsvHeaderIfMissing();
     })) << "the row waits on the FIFO";
     EXPECT_FALSE(headerWritten);
-    EXPECT_EQ(std::filesystem::symlink_status(path_).type(), kind.type);
+    EXPECT_EQ(std::filesystem::status(path_).type(), kind.type);
     ASSERT_EQ(console().size(), 2u);
     EXPECT_NE(console()[0].find("not a regular file"), std::string::npos) << console()[0];
     const std::string logged = host_.files().contents(log).value_or("");
@@ -380,9 +383,10 @@ TEST(CsvReader, StatisticsRowsHaveExactlyTheHeadersFieldCount) {
   EXPECT_EQ(rows[1].at("Feedback"), "a\nb");
 
   // A cut row whose quote a later row closed: the reader goes back to the line after its first.
-  const auto afterCut = app::readStatisticsRows(kHeader +
-                                                "focus block,2024-01-01 09:00:00,Deep work,60,,,,\"Draft, then\n"
-                                                "break,2024-01-01 09:30:00,Walk,30,,,,,,,\",x\"\n");
+  const auto afterCut =
+      app::readStatisticsRows(kHeader +
+                              "focus block,2024-01-01 09:00:00,Deep work,60,,,,\"Draft, then\n"
+                              "break,2024-01-01 09:30:00,Walk,30,,,,,,,\",x\"\n");
   ASSERT_EQ(afterCut.size(), 1u);
   EXPECT_EQ(afterCut[0].at("Feedback"), ",x");
 

@@ -102,17 +102,17 @@ TEST_F(SyncFileTest, AFileThatCannotBeReadGivesNoDateAndIsLeftAsItIs) {
     std::function<void(const std::string&)> make;
     std::filesystem::file_type type;
   };
-  auto bytes = [this](std::string b) { return [this, b](const std::string& p) { ASSERT_TRUE(host_.files().writeFile(p, b)); }; };
-  const Case cases[] = {
+  auto bytes = [this](std::string b) {
+    return [this, b](const std::string& p) { ASSERT_TRUE(host_.files().writeFile(p, b)); };
+  };
+  std::vector<Case> cases = {
       {"not a property list", bytes("not a property list \xFF"), std::filesystem::file_type::regular},
       {"a list", bytes(os::plistToXml(Value::array({}))), std::filesystem::file_type::regular},
       {"nested too deep", bytes(deep), std::filesystem::file_type::regular},
       {"empty", bytes(""), std::filesystem::file_type::regular},
-      {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
-       std::filesystem::file_type::fifo},
-      {"a folder", [](const std::string& p) { ASSERT_EQ(::mkdir(p.c_str(), 0700), 0); },
-       std::filesystem::file_type::directory},
   };
+  for (const support::NoRegularFile& kind : support::noRegularFiles())
+    cases.push_back({kind.name, [&kind](const std::string& p) { ASSERT_TRUE(kind.make(p)); }, kind.type});
   const std::string log = host_.rootPath() + "/Debug_Logs.txt";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,20 +122,20 @@ TEST_F(SyncFileTest, AFileThatCannotBeReadGivesNoDateAndIsLeftAsItIs) {
     std::filesystem::remove_all(log);
     host_.clearEvents();
     c.make(path_);
-    const std::optional<std::string> before = c.type == std::filesystem::file_type::regular
-                                                  ? host_.files().contents(path_)
-                                                  : std::nullopt;
+    const std::optional<std::string> before =
+        c.type == std::filesystem::file_type::regular ? host_.files().contents(path_) : std::nullopt;
     EXPECT_TRUE(support::returnsWithoutWaiting({path_}, [] {
       EXPECT_EQ(app::getMorningRoutineDate(), std::nullopt);
       EXPECT_EQ(app::getEveningRoutineDate(), std::nullopt);
       app::writeEveningRoutineDate();
       app::writeMorningRoutineDate();
     })) << "the sync file waits on the FIFO";
-    EXPECT_EQ(std::filesystem::symlink_status(path_).type(), c.type);
+    EXPECT_EQ(std::filesystem::status(path_).type(), c.type);
     if (before) {
       EXPECT_EQ(host_.files().contents(path_), before);
     }
-    EXPECT_EQ(host_.consoleLines(), (std::vector<std::string>{"unable to create the file", "unable to create the file"}));
+    EXPECT_EQ(host_.consoleLines(),
+              (std::vector<std::string>{"unable to create the file", "unable to create the file"}));
     const std::string logged = host_.files().contents(log).value_or("");
     EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
     EXPECT_NE(logged.find(path_), std::string::npos) << logged;
