@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 namespace os {
@@ -130,13 +131,14 @@ bool FileSystem::createDirectory(const std::string& path, std::string* error) {
   return fail(error, "cannot create folder " + path + (ec ? ": " + ec.message() : ""));
 }
 
-std::optional<std::string> FileSystem::contents(const std::string& path, std::string* error) const {
-  int fd = openRegular(path, O_RDONLY, error);
-  if (fd < 0) return std::nullopt;
+namespace {
+// Up to `length` bytes from `offset` of the open file, which it then closes.
+std::optional<std::string> readAndClose(int fd, const std::string& path, uint64_t offset, size_t length,
+                                        std::string* error) {
   std::string out;
   char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+  while (out.size() < length) {
+    ssize_t n = ::pread(fd, buf, std::min(sizeof buf, length - out.size()), static_cast<off_t>(offset + out.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       int err = errno;
@@ -149,6 +151,23 @@ std::optional<std::string> FileSystem::contents(const std::string& path, std::st
   }
   ::close(fd);
   return out;
+}
+}  // namespace
+
+std::optional<std::string> FileSystem::contents(const std::string& path, std::string* error) const {
+  int fd = openRegular(path, O_RDONLY, error);
+  if (fd < 0) return std::nullopt;
+  return readAndClose(fd, path, 0, std::numeric_limits<size_t>::max(), error);
+}
+
+std::optional<std::string> FileSystem::utf8Contents(const std::string& path, std::string* error) const {
+  auto data = contents(path, error);
+  if (!data) return std::nullopt;
+  if (!isValidUtf8(*data)) {
+    fail(error, path + " is not valid UTF-8");
+    return std::nullopt;
+  }
+  return data;
 }
 
 std::optional<FileInfo> FileSystem::regularFileInfo(const std::string& path, std::string* error) const {
@@ -173,33 +192,7 @@ std::optional<std::string> FileSystem::readRange(const std::string& path, uint64
                                                  std::string* error) const {
   int fd = openRegular(path, O_RDONLY, error);
   if (fd < 0) return std::nullopt;
-  std::string out(length, '\0');
-  size_t got = 0;
-  while (got < length) {
-    ssize_t n = ::pread(fd, out.data() + got, length - got, static_cast<off_t>(offset + got));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      failErrno(error, "cannot read", path, err);
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  ::close(fd);
-  out.resize(got);
-  return out;
-}
-
-std::optional<std::string> FileSystem::utf8Contents(const std::string& path, std::string* error) const {
-  auto data = contents(path, error);
-  if (!data) return std::nullopt;
-  if (!isValidUtf8(*data)) {
-    fail(error, path + " is not valid UTF-8");
-    return std::nullopt;
-  }
-  return data;
+  return readAndClose(fd, path, offset, length, error);
 }
 
 bool FileSystem::writeAtomically(const std::string& path, std::string_view data, std::string* error) {
