@@ -5,6 +5,8 @@
 // statistics file that already holds N rows of earlier days (written before the program starts,
 // outside the measured time).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -139,10 +141,20 @@ bool writeEarlierDays(const std::string& path, int64_t rows) {
 
 void DaysOfUseWithStatistics(benchmark::State& state) {
   const int64_t rows = state.range(0);
-  runDays(state, 1, [rows](sim::SimHost& host) {
+  // The machine's folder goes with it at the end of each day: the file's pages are freed only when
+  // this descriptor closes, in the next day's preparation, outside the measured time.
+  int held = -1;
+  runDays(state, 1, [rows, &held](sim::SimHost& host) {
+    if (held >= 0) ::close(held);
     const std::string folder = host.folders().applicationSupport + "/" + host.bundle().identifier;
-    return os::FileSystem().createDirectory(folder) && writeEarlierDays(folder + "/qvrlStats.csv", rows);
+    const std::string path = folder + "/qvrlStats.csv";
+    if (!os::FileSystem().createDirectory(folder) || !writeEarlierDays(path, rows)) return false;
+    // On disk before the day begins, as a file of earlier days is: the day's first flush of its
+    // own small files does not write it out.
+    held = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    return held >= 0 && ::fsync(held) == 0;
   });
+  if (held >= 0) ::close(held);
   state.counters["rows"] = static_cast<double>(rows);
 }
 

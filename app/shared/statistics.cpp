@@ -261,7 +261,8 @@ std::vector<StatisticsRecord> readStatisticsRows(std::string_view text) {
 }
 
 // Stretches of the file from its end backwards, each begun at a record start, until one holds a
-// row stamped at or before `since`.
+// row stamped at or before `since`. A stretch's rows are looked at from its end, so that only the
+// day's rows and the one before them have their stamps read.
 std::vector<StatisticsRecord> statisticsRowsAfter(const CsvBytes& bytes, uint64_t size, os::Date since,
                                                   const std::function<bool(const StatisticsRecord&)>& keep) {
   std::vector<StatisticsRecord> kept;
@@ -269,36 +270,26 @@ std::vector<StatisticsRecord> statisticsRowsAfter(const CsvBytes& bytes, uint64_
   if (!header) return kept;
   const RowMapper mapper(header->names);
   uint64_t to = size;
-  for (uint64_t stretch = 16 * 1024; to > header->skip; stretch = std::min<uint64_t>(stretch * 2, 8u << 20)) {
+  for (uint64_t stretch = 16 * 1024; to > header->skip; stretch = std::min<uint64_t>(stretch * 2, 1u << 20)) {
     std::optional<uint64_t> from = csvRecordStartAtOrBefore(bytes, to > stretch ? to - stretch : 0);
     if (!from) break;
     const bool atHeader = *from == 0;
-    bool skipHeader = atHeader;
-    bool reachedSince = false;
-    std::vector<StatisticsRecord> here;
-    CsvReader reader(
-        [&](CsvReader::Record&& r) {
-          if (skipHeader) {
-            skipHeader = false;
-            return;
-          }
-          std::optional<StatisticsRecord> row = mapper.row(std::move(r));
-          if (!row) return;
-          auto stamp = row->find("Timestamp");
-          std::optional<os::Date> when =
-              stamp == row->end() ? std::nullopt : dateFromLocalTimeText(stamp->second);
-          if (when && !(*when > since)) {
-            // What was written before it belongs to earlier days.
-            here.clear();
-            reachedSince = true;
-            return;
-          }
-          if (keep(*row)) here.push_back(std::move(*row));
-        },
-        header->names.size());
+    std::vector<CsvReader::Record> records;
+    CsvReader reader([&](CsvReader::Record&& r) { records.push_back(std::move(r)); }, header->names.size());
     if (!feedRange(bytes, atHeader ? header->skip : *from, to, reader)) break;
     reader.finish();
-    kept.insert(kept.begin(), std::make_move_iterator(here.begin()), std::make_move_iterator(here.end()));
+    bool reachedSince = false;
+    std::vector<StatisticsRecord> here;  // from the stretch's end back
+    for (size_t i = records.size(); i-- > (atHeader ? 1 : 0) && !reachedSince;) {
+      std::optional<StatisticsRecord> row = mapper.row(std::move(records[i]));
+      if (!row) continue;
+      auto stamp = row->find("Timestamp");
+      std::optional<os::Date> when = stamp == row->end() ? std::nullopt : dateFromLocalTimeText(stamp->second);
+      // What was written before it belongs to earlier days.
+      reachedSince = when && !(*when > since);
+      if (!reachedSince && keep(*row)) here.push_back(std::move(*row));
+    }
+    kept.insert(kept.begin(), std::make_move_iterator(here.rbegin()), std::make_move_iterator(here.rend()));
     if (reachedSince || atHeader) break;
     to = *from;
   }
