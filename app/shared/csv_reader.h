@@ -1,6 +1,6 @@
 #pragma once
-// RFC 4180 records, read in one pass over any bytes: time linear in their length, memory bounded
-// by kMaxCsvRecordBytes (plus the records handed out), whatever the bytes are.
+// RFC 4180 records, read in one pass over any bytes: time linear in their length, memory a few
+// times kMaxCsvRecordBytes at most (besides the records handed out), whatever the bytes are.
 //
 // Commas separate fields; a field may be quoted, and then holds commas, doubled quotes (one quote
 // each), CR and LF; a record ends at an LF outside quotes (a CR just before it belongs to the line
