@@ -69,7 +69,10 @@ trap 'rm -rf "$scratch"' EXIT
 
 export ASAN_SYMBOLIZER_PATH=/usr/bin/llvm-symbolizer-14
 export UBSAN_OPTIONS=print_stacktrace=1
-options=(-max_total_time="$seconds" -max_len=1048576 -timeout=25 -rss_limit_mb=4096 -print_final_stats=1)
+options=(-max_total_time="$seconds" -max_len=1048576 -rss_limit_mb=4096 -print_final_stats=1)
+# Seconds one input may take (25 unless named). The statistics reader is linear in its input: an
+# input that takes longer is a quadratic one (lines that each leave a quote open once took minutes).
+declare -A input_timeout=([statistics]=3)
 if [ "$keep_going" = 1 ]; then
   options+=(-fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
 fi
@@ -80,7 +83,8 @@ for h in "${harnesses[@]}"; do
   rm -rf "$run"
   mkdir -p "$run/corpus" "$run/artifacts" "$scratch/$h"
   cp -R "$root/tests/fuzz/corpus/$h/." "$run/corpus/"
-  (cd "$run" && TMPDIR="$scratch/$h" "$dir/tests/fuzz/fuzz_$h" "${options[@]}" -dict="$root/tests/fuzz/$h.dict" \
+  (cd "$run" && TMPDIR="$scratch/$h" "$dir/tests/fuzz/fuzz_$h" "${options[@]}" -timeout="${input_timeout[$h]:-25}" \
+    -dict="$root/tests/fuzz/$h.dict" \
     -artifact_prefix="$run/artifacts/" corpus >"$run/log.txt" 2>&1; echo $? >"$run/status") &
   pids+=($!)
 done

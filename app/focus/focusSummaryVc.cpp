@@ -251,10 +251,10 @@ void focusSummaryVc::readCsv() {
   FocusSummary summary;
   os::Host& host = os::Host::current();
   std::optional<os::Date> since = latestStartInstantAtOrBefore(host.clock().now());
-  std::optional<std::string> text;
-  // Bytes: the reader skips the rows that are not UTF-8, not the whole file.
-  if (since && quantityCsvURL) text = host.files().contents(*quantityCsvURL, nullptr);
-  if (text) summary = summarizeStatistics(*text, *since);
+  if (since && quantityCsvURL) {
+    if (std::optional<os::FileInfo> file = host.files().regularFileInfo(*quantityCsvURL))
+      summary = summarizeStatistics(statisticsFileBytes(*quantityCsvURL), file->size, *since);
+  }
   arrFocusSummaryDic = std::move(summary.focusBlocks);
   arrActivitySummaryDic = std::move(summary.activities);
   lblTotalFocusTime->setStringValue(

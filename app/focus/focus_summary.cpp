@@ -36,15 +36,22 @@ std::string fullDurationText(int64_t seconds) {
 }
 
 FocusSummary summarizeStatistics(std::string_view csvText, os::Date dayStart) {
+  return summarizeStatistics(csvBytesOf(csvText), csvText.size(), dayStart);
+}
+
+FocusSummary summarizeStatistics(const CsvBytes& bytes, uint64_t size, os::Date dayStart) {
   FocusSummary summary;
   std::vector<ActivityGroup> groups;
-  for (StatisticsRecord& record : readStatisticsRows(csvText)) {
+  auto counted = [dayStart](const StatisticsRecord& record) {
     const std::string logType = field(record, "Log type");
-    if (logType != "focus block" && logType != "break") continue;
+    if (logType != "focus block" && logType != "break") return false;
     auto stamp = record.find("Timestamp");
-    if (stamp == record.end()) continue;
+    if (stamp == record.end()) return false;
     std::optional<os::Date> when = dateFromLocalTimeText(stamp->second);
-    if (!when || !(*when > dayStart)) continue;
+    return when && *when > dayStart;
+  };
+  for (StatisticsRecord& record : statisticsRowsAfter(bytes, size, dayStart, counted)) {
+    const std::string logType = field(record, "Log type");
     if (logType == "focus block") {
       summary.totalFocusSeconds += decimalInteger(field(record, "Duration in seconds")).value_or(0);
       summary.focusBlocks.push_back(std::move(record));

@@ -190,8 +190,7 @@ bool samePassword(std::string_view a, std::string_view b) {
 bool storeAppPassword(std::string_view password) {
   std::optional<std::string> record = passwordRecord(password);
   if (!record) return false;
-  os::Host::current().defaults().set(kUserdefaultsAppPassword, os::Value::string(*record));
-  return true;
+  return os::Host::current().defaults().setAndStore(kUserdefaultsAppPassword, os::Value::string(*record));
 }
 
 PasswordCheck verifyAppPassword(std::string_view typed) {
@@ -211,10 +210,11 @@ void upgradeLegacyPassword() {
     return;
   }
   std::optional<std::string> bytes = stored ? unbase64(*stored) : std::nullopt;
-  if (!bytes || bytes->empty() || !validUtf8(*bytes) || !storeAppPassword(*bytes)) {
+  if (!bytes || bytes->empty() || !validUtf8(*bytes)) {
     addLog("The stored password cannot be read; the password gate offers its reset.");
     return;
   }
+  if (!storeAppPassword(*bytes)) addLog("The stored password could not be stored in its new form; the old one stays.");
 }
 
 void requestPasswordReset(os::TimerRef& oneShot) {

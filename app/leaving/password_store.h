@@ -48,7 +48,8 @@ PasswordCheck checkPasswordAgainst(std::string_view stored, std::string_view typ
 bool samePassword(std::string_view a, std::string_view b);
 
 bool isPasswordSet();
-// False when no record could be made (nothing is written then).
+// False when no record could be made or the store could not be written (a full disk): nothing
+// has changed then, in memory or on disk.
 bool storeAppPassword(std::string_view password);
 // A correct legacy-form password is stored again as a record before returning.
 PasswordCheck verifyAppPassword(std::string_view typed);

@@ -134,6 +134,11 @@ void MessageHandler::userContentController(const ui::ScriptMessage& message) {
   auto tab = tab_.lock();
   if (!tab || !tab->webview) return;
   if (!acceptsSettingMessage(message, tab->webview->committedUrl(), tab->editorPageUrl)) {
+    if (isOversizedSettingMessage(message, tab->webview->committedUrl(), tab->editorPageUrl)) {
+      console().print("setting_saved refused: larger than 1 MB");
+      if (auto stored = std::dynamic_pointer_cast<selectJsonVc>(selectJsonVcObj)) stored->oversizedSaveReceived();
+      return;
+    }
     console().print("setting_saved refused: not from the settings editor page");
     return;
   }
@@ -395,7 +400,7 @@ void selectJsonVc::finishTextEditorSave(const SettingsCheck& check, const std::s
   if (reportUnusable(check)) return;
   console().print(check.outcome == SettingsCheck::Outcome::valid ? "valid" : "not valid");
   if (check.outcome == SettingsCheck::Outcome::valid) {
-    os::Host::current().defaults().set(kUserdefaultsSelectedJson, os::Value::string(text));
+    if (!storeDocument(text)) return;
     if (Shell* s = shell()) s->quitAndRestartApp();
     return;
   }
@@ -427,8 +432,9 @@ void selectJsonVc::finishWebEditorSave(const SettingsCheck& check, const nlohman
     showNotValid(check.errors.empty() ? std::string() : check.errors.front().message, false);
     return;
   }
+  std::weak_ptr<ui::ViewController> weak = shared_from_this();
   showSheet(settingsText("settingIsValidText", "Your settings have been validated and will be applied now."),
-            "", [document] {
+            "", [weak, document] {
               std::string pretty;
               try {
                 pretty = document.dump(4);
@@ -437,9 +443,25 @@ void selectJsonVc::finishWebEditorSave(const SettingsCheck& check, const nlohman
                 return;
               }
               console().print(pretty);
-              os::Host::current().defaults().set(kUserdefaultsSelectedJson, os::Value::string(pretty));
+              auto self = std::static_pointer_cast<selectJsonVc>(weak.lock());
+              if (!self || !self->storeDocument(pretty)) return;
               if (Shell* s = shell()) s->quitAndRestartApp();
             });
+}
+
+void selectJsonVc::oversizedSaveReceived() {
+  showSheet(settingsText("settingsNotStoredText", "Your settings could not be saved."),
+            settingsText("settingsTooLargeText", "They are larger than 1 MB."));
+}
+
+bool selectJsonVc::storeDocument(const std::string& text) {
+  std::string error;
+  if (os::Host::current().defaults().setAndStore(kUserdefaultsSelectedJson, os::Value::string(text), &error))
+    return true;
+  // Nothing is relaunched over a document that is not on disk; the edits stay where they are.
+  console().print(error);
+  showSheet(settingsText("settingsNotStoredText", "Your settings could not be saved."), error);
+  return false;
 }
 
 void selectJsonVc::showNotValid(const std::string& informative, bool reloadAfter) {

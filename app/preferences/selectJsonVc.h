@@ -28,7 +28,11 @@
 //    "Your settings can not be validated." and stores nothing; errors give the not-valid sheet
 //    with the first error (the text editor's OK reloads the stored document); valid stores and
 //    relaunches (the text editor's text as typed at once, the page's document pretty-printed
-//    once its confirmation sheet is ended).
+//    once its confirmation sheet is ended). A store that fails (a full disk) relaunches nothing:
+//    "Your settings could not be saved." with the reason, and the editor or the page keeps the
+//    document.
+//  - A "setting_saved" from the editor page whose body is over kMaxSettingMessageBytes is not
+//    taken: "Your settings could not be saved." says it is too large.
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -78,6 +82,8 @@ class selectJsonVc : public ui::ViewController {
   virtual void setData();
   virtual void btnSaveClicked();
   virtual void jsonReceivedFromWebView(const nlohmann::json& jsonResult);
+  // A save from the page that is too large to be taken: the user is told.
+  void oversizedSaveReceived();
   virtual void textDidChange(ui::TextView& view);
 
   // The small layout, as the window's close leaves it.
@@ -119,6 +125,9 @@ class selectJsonVc : public ui::ViewController {
   void finishTextEditorSave(const SettingsCheck& check, const std::string& text);
   void finishWebEditorSave(const SettingsCheck& check, const nlohmann::json& document);
   void showNotValid(const std::string& informative, bool reloadAfter);
+  // Stores a valid document; when the store fails, a sheet says so with the reason and false is
+  // returned (the editor keeps the document).
+  bool storeDocument(const std::string& text);
   void showSheet(const std::string& message, const std::string& informative,
                  std::function<void()> afterOk = {});
   ui::Window* sheetWindow();

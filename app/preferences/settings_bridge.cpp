@@ -113,4 +113,11 @@ bool acceptsSettingMessage(const ui::ScriptMessage& message, const std::string& 
   return body && body->size() <= kMaxSettingMessageBytes;
 }
 
+bool isOversizedSettingMessage(const ui::ScriptMessage& message, const std::string& committedUrl,
+                               const std::string& editorPageUrl) {
+  const std::string* body = message.body.asString();
+  return body && body->size() > kMaxSettingMessageBytes && message.isMainFrame &&
+         sameEditorOrigin(message.frameUrl, editorPageUrl) && sameEditorOrigin(committedUrl, editorPageUrl);
+}
+
 }  // namespace app

@@ -41,5 +41,8 @@ std::optional<std::string> editorOrigin(const std::string& url);
 bool sameEditorOrigin(const std::string& url, const std::string& editorPageUrl);
 bool acceptsSettingMessage(const ui::ScriptMessage& message, const std::string& committedUrl,
                            const std::string& editorPageUrl);
+// A message acceptsSettingMessage() refuses only for its size: the page's own save, too large.
+bool isOversizedSettingMessage(const ui::ScriptMessage& message, const std::string& committedUrl,
+                               const std::string& editorPageUrl);
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include "app/shared/power_assertions.h"
 #include "app/shared/state.h"
 #include "app/shared/time_of_day.h"
+#include "platform/os/host.h"
 
 namespace app {
 
@@ -18,6 +19,13 @@ bool displayKeptAwake() { return isPreventUserIdleDisplaySleepOn(); }
 bool deactivated() { return currentState == CURRENTSTATE::_ABORT_; }
 bool shutOffScreenShows() { return currentState == CURRENTSTATE::_SHUTOFFMAC_; }
 bool morningRoutineShows() { return currentState == CURRENTSTATE::_MORNING_HABIT_; }
+// The day's breaks come back with its working hours: the night it shows is one the clock went
+// back into after the morning routine, which will not come again to arm them.
+bool clockSetBackIntoTheNight() {
+  if (!isShutOffTimeGoing()) return false;
+  std::optional<os::Date> next = nextStartInstantAfter(os::Host::current().clock().now());
+  return next && morningRanAheadOfNowOn(*next);
+}
 }  // namespace
 
 const std::vector<BreakGate>& breakGates() {
@@ -28,6 +36,7 @@ const std::vector<BreakGate>& breakGates() {
       {deactivated, "App is disabled, Break Activities cancelled.", false, false},
       {shutOffScreenShows, "App is in shutoff state, Break Activities cancelled.", false, false},
       {morningRoutineShows, "Morning habit showing, Break Activities cancelled.", false, false},
+      {clockSetBackIntoTheNight, "not working hours, Break Activities cancelled.", true, false},
       {isShutOffTimeGoing, "not working hours, Break Activities cancelled.", false, false},
   };
   return gates;

@@ -25,7 +25,9 @@ struct BreakGate {
   bool callStyle;
 };
 // The microphone, a camera, a meeting keeping the display awake, then the states without breaks:
-// deactivated, the night's shut-off screen, the morning routine, the hours after the shut-off time.
+// deactivated, the night's shut-off screen, the morning routine, the hours after the shut-off time
+// (but for a night the clock was set back into after the morning routine: the break comes one
+// interval later, so breaks go on once working hours are back).
 const std::vector<BreakGate>& breakGates();
 const BreakGate* closedBreakGate();
 

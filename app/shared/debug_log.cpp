@@ -25,9 +25,17 @@ void Log::write(std::string_view piece) {
   std::lock_guard<std::mutex> lock(logMutex());
   const std::optional<std::string> path = DebugLogsURL;
   if (!path || !os::Host::isInstalled()) return;
-  os::FileSystem& files = os::Host::current().files();
-  if (files.appendToExistingFile(*path, piece)) return;
-  files.writeFile(*path, piece);  // a piece that cannot be written either is lost
+  os::Host& host = os::Host::current();
+  std::string error;
+  if (host.files().appendToFile(*path, piece, &error)) {
+    debugLogFailing = false;
+    return;
+  }
+  // The piece is lost and the file stays as it was; a log that cannot take lines is said once.
+  if (!debugLogFailing)
+    host.console().printError("Debug log: " + error +
+                              "; its lines are dropped until it can be written again");
+  debugLogFailing = true;
 }
 
 void addLog(const std::string& text) {
@@ -35,6 +43,12 @@ void addLog(const std::string& text) {
   const std::string time = localTimeText(os::Host::current().clock().now());
   // One write per line, so lines from several threads never tear.
   Log::log().write(time + "  -  " + text + "\n");
+}
+
+void addLogOnce(std::string& lastSaid, const std::string& text) {
+  if (lastSaid == text) return;
+  lastSaid = text;
+  addLog(text);
 }
 
 }  // namespace app

@@ -3,7 +3,9 @@
 // "yyyy-MM-dd HH:mm:ss  -  text\n" in the user's local time, the text as given (neither escaped
 // nor trimmed), UTF-8, no header. Callable from any thread: each line is one append under a
 // process-wide lock, so lines never mix, and it is in the file when the call returns. Nothing is
-// written while DebugLogsURL is unset; every failure is silent.
+// written while DebugLogsURL is unset. A line that cannot be appended (a full disk, a log that is
+// no regular file) is dropped and the file is left as it was; the first of a run of such failures
+// is said on the standard error.
 #include <string>
 #include <string_view>
 
@@ -19,5 +21,8 @@ class Log {
 };
 
 void addLog(const std::string& text);
+// Logs `text` unless it is what `lastSaid` holds, and remembers it: a problem that lasts is said
+// once. The caller clears `lastSaid` once the problem is gone.
+void addLogOnce(std::string& lastSaid, const std::string& text);
 
 }  // namespace app

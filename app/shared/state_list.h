@@ -17,6 +17,7 @@
 #include "app/shared/build_settings.h"
 #include "app/shared/records.h"
 #include "platform/os/date.h"
+#include "platform/os/files.h"
 #include "platform/os/runloop.h"
 #include "platform/os/value.h"
 
@@ -63,6 +64,7 @@ using WindowList = std::vector<std::shared_ptr<ui::Window>>;
 using HoverBoxRef = std::weak_ptr<customBox>;
 using StringList = std::vector<std::string>;
 using OptionalPath = std::optional<std::string>;  // a file path
+using KnownFile = std::optional<os::FileInfo>;
 
 // Screen state and indices. Written through the routine runner's state pair.
 #define QV_STATE_SCREEN(X)                                        \
@@ -134,6 +136,12 @@ using OptionalPath = std::optional<std::string>;  // a file path
   X(HoverBoxRef, currentHoverBox, {})                        \
   X(nlohmann::json, configjson, nlohmann::json::object())    \
   X(OptionalPath, DebugLogsURL, {})                          \
+  X(bool, debugLogFailing, false)                            \
+  /* The statistics file as this program's last row left it; the problems of its files said. */ \
+  X(KnownFile, statisticsAppendedUpTo, {})                   \
+  X(std::string, statisticsLastRowWritten, {})               \
+  X(std::string, statisticsProblemSaid, {})                  \
+  X(std::string, syncFileProblemSaid, {})                    \
   X(OptionalPath, quantityCsvURL, {})                        \
   X(OptionalPath, blockURL, {})                              \
   X(std::string, blockWebUrlString, {})                      \

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
+#include "app/shared/debug_log.h"
 #include "app/shared/local_time_text.h"
 #include "app/shared/state.h"
 #include "platform/os/files.h"
@@ -11,9 +13,90 @@
 namespace app {
 
 namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr size_t kPiece = 64 * 1024;
+
 void print(std::string_view line) { os::Host::current().console().print(line); }
-std::vector<std::vector<std::string>> parseRecords(std::string_view text, size_t fieldsPerRecord,
-                                                   bool* openAtEnd);
+
+size_t headerFieldCount() {
+  static const size_t count = parseCsv(kStatisticsCsvHeader).front().size();
+  return count;
+}
+
+// The first line, a byte-order mark that another program put in front left out; nullopt when it
+// cannot be read.
+std::optional<std::string> firstLineOf(const CsvBytes& bytes, uint64_t size) {
+  std::string line;
+  for (uint64_t at = 0; at < size && line.size() <= kMaxCsvRecordBytes;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(size - at, at == 0 ? 4096 : kPiece));
+    std::optional<std::string> piece = bytes(at, want);
+    if (!piece) return std::nullopt;
+    if (piece->empty()) break;
+    const size_t lf = piece->find('\n');
+    line.append(*piece, 0, lf);
+    if (lf != std::string::npos) break;
+    at += piece->size();
+  }
+  if (std::string_view(line).substr(0, 3) == kByteOrderMark) line.erase(0, 3);
+  return line;
+}
+
+bool isHeader(std::string_view firstLine) {
+  const std::vector<std::vector<std::string>> names = parseCsv(firstLine);
+  return !names.empty() && names.front() == parseCsv(kStatisticsCsvHeader).front();
+}
+
+// Feeds [from, to) to the reader a piece at a time.
+bool feedRange(const CsvBytes& bytes, uint64_t from, uint64_t to, CsvReader& reader) {
+  while (from < to) {
+    std::optional<std::string> piece =
+        bytes(from, static_cast<size_t>(std::min<uint64_t>(kPiece, to - from)));
+    if (!piece) return false;
+    if (piece->empty()) break;
+    reader.feed(*piece);
+    from += piece->size();
+  }
+  return true;
+}
+
+std::string rowText(const StatisticsRow& fields, const std::string& timestamp) {
+  std::string row = csvField(fields.logType);
+  for (const std::string* field :
+       {&timestamp, &fields.activity, &fields.durationInSeconds, &fields.quantityQuestion,
+        &fields.quantityLogged, &fields.startTime, &fields.workAchieved, &fields.distractionsEncountered,
+        &fields.abortReason, &fields.feedback}) {
+    row += ',';
+    row += csvField(*field);
+  }
+  row += '\n';
+  return row;
+}
+
+// What goes in front of `row` so that it starts a line of its own and reads back as the last
+// record: a line feed after a last line left without one, and a closing quote first when a
+// quoted field is still open at the end (a row cut off by a kill or a full disk, another
+// program's stray quote) and would take the row in. Only the file's end is read for it.
+std::optional<std::string> prefixFor(const CsvBytes& bytes, uint64_t size, const std::string& row) {
+  std::optional<uint64_t> start = csvRecordStartAtOrBefore(bytes, size);
+  if (!start) return std::nullopt;
+  std::optional<std::string> tail = bytes(*start, static_cast<size_t>(size - *start));
+  if (!tail) return std::nullopt;
+  std::string prefix = size > 0 && (tail->empty() ? false : tail->back() != '\n') ? "\n" : "";
+  CsvReader end([](CsvReader::Record&&) {});
+  end.feed(*tail + prefix);
+  if (!end.insideQuote()) return prefix;
+  const std::vector<std::vector<std::string>> records = parseCsv(*tail + prefix + row, headerFieldCount());
+  if (records.empty() || records.back() != parseCsv(row).back()) prefix = "\"\n" + prefix;
+  return prefix;
+}
+
+void dropRow(const std::string& error) {
+  print(error);
+  addLogOnce(statisticsProblemSaid, "The statistics file cannot take rows (" + error +
+                                        "); it is left as it is and rows are dropped");
+}
+
 }  // namespace
 
 std::string csvField(std::string_view text) {
@@ -27,19 +110,11 @@ std::string csvField(std::string_view text) {
   return out;
 }
 
-namespace {
-// A byte-order mark that another program put in front does not belong to the first name.
-std::string_view withoutByteOrderMark(std::string_view text) {
-  return text.substr(0, 3) == "\xEF\xBB\xBF" ? text.substr(3) : text;
+CsvBytes statisticsFileBytes(const std::string& path) {
+  return [path](uint64_t offset, size_t length) {
+    return os::Host::current().files().readRange(path, offset, length);
+  };
 }
-
-// The first line holds the header's names (a byte-order mark and quoting aside).
-bool startsWithHeader(std::string_view text) {
-  text = withoutByteOrderMark(text);
-  const std::vector<std::vector<std::string>> first = parseCsv(text.substr(0, text.find('\n')));
-  return !first.empty() && first.front() == parseCsv(kStatisticsCsvHeader).front();
-}
-}  // namespace
 
 void addEntryInCsv(const StatisticsRow& fields) {
   if (!os::Host::isInstalled()) return;
@@ -50,41 +125,54 @@ void addEntryInCsv(const StatisticsRow& fields) {
   const std::string path = *quantityCsvURL;
   os::FileSystem& files = os::Host::current().files();
   std::string error;
-  // Bytes, not text: an old row another program spoiled must not stop the new ones.
-  std::optional<std::string> content = files.contents(path, &error);
-  if (!content) {
-    print(error);
+  std::optional<os::FileInfo> info = files.regularFileInfo(path, &error);
+  if (!info) {
+    dropRow(error);
     return;
   }
-  const std::string timestamp = localTimeText(os::Host::current().clock().now());
-  // A last line left open by another program would swallow the row.
-  std::string row = !content->empty() && content->back() != '\n' ? "\n" : "";
-  row += csvField(fields.logType);
-  for (const std::string* field :
-       {&timestamp, &fields.activity, &fields.durationInSeconds, &fields.quantityQuestion,
-        &fields.quantityLogged, &fields.startTime, &fields.workAchieved, &fields.distractionsEncountered,
-        &fields.abortReason, &fields.feedback}) {
-    row += ',';
-    row += csvField(*field);
+  const std::string row = rowText(fields, localTimeText(os::Host::current().clock().now()));
+  std::string prefix;
+  // As this program's last row left it, the file ends with a whole row: only that row is read back.
+  const std::string& last = statisticsLastRowWritten;
+  const bool asLeft = statisticsAppendedUpTo == *info && info->size >= last.size() &&
+                      files.readRange(path, info->size - last.size(), last.size()) == last;
+  if (!asLeft) {
+    const CsvBytes bytes = statisticsFileBytes(path);
+    std::optional<std::string> first = firstLineOf(bytes, info->size);
+    if (first && !isHeader(*first)) {
+      // The reader takes the first line for the names: they go in front of whatever is there.
+      std::optional<std::string> content = files.contents(path, &error);
+      if (!content) {
+        dropRow(error);
+        return;
+      }
+      const std::string front = prefixFor(csvBytesOf(*content), content->size(), row).value_or("");
+      if (!files.writeAtomically(path, std::string(kStatisticsCsvHeader) + "\n" + *content + front + row)) {
+        print("error creating file");
+        return;
+      }
+      statisticsAppendedUpTo = files.regularFileInfo(path);
+      statisticsLastRowWritten = row;
+      statisticsProblemSaid.clear();
+      return;
+    }
+    std::optional<std::string> front = first ? prefixFor(bytes, info->size, row) : std::nullopt;
+    if (!front) {
+      dropRow("cannot read " + path);
+      return;
+    }
+    prefix = *front;
   }
-  row += '\n';
-  // A row cut off inside a quoted field (a kill during an append) can take the new row into its
-  // quote; the quote is then closed first, so the cut row is lost and the new one is not.
-  bool open = false;
-  parseRecords(*content, 0, &open);
-  if (open) {
-    const size_t fieldCount = parseCsv(kStatisticsCsvHeader).front().size();
-    const std::vector<std::vector<std::string>> records = parseCsv(*content + row, fieldCount);
-    if (records.empty() || records.back() != parseCsv(row).back()) row = "\"\n" + row;
-  }
-  if (startsWithHeader(*content)) {
-    if (!files.appendToExistingFile(path, row)) print("error creating file");
-    return;
-  }
-  // The reader takes the first line for the names: they go in front of whatever is there.
-  if (!files.writeAtomically(path, std::string(kStatisticsCsvHeader) + "\n" + *content + row)) {
+  if (!files.appendToExistingFile(path, prefix + row, &error)) {
     print("error creating file");
+    addLogOnce(statisticsProblemSaid,
+               "The statistics file cannot take rows (" + error + "); rows are dropped");
+    statisticsAppendedUpTo.reset();
+    return;
   }
+  statisticsAppendedUpTo = files.regularFileInfo(path);
+  statisticsLastRowWritten = row;
+  statisticsProblemSaid.clear();
 }
 
 bool writeCsvHeaderIfMissing() {
@@ -97,130 +185,115 @@ bool writeCsvHeaderIfMissing() {
 }
 
 namespace {
-// `openAtEnd`, when given, tells whether the text ends inside a quoted field; then no record is
-// kept, since only the state is asked for.
-std::vector<std::vector<std::string>> parseRecords(std::string_view text, size_t fieldsPerRecord,
-                                                   bool* openAtEnd) {
-  const bool keep = openAtEnd == nullptr;
-  if (openAtEnd) *openAtEnd = false;
-  std::vector<std::vector<std::string>> records;
-  std::vector<std::string> fields;
-  std::string field;
-  bool quoted = false;       // inside a quoted field
-  bool closed = false;       // just after a quoted field's closing quote
-  bool lineHasText = false;  // anything, even an empty quoted field, makes a record
-  bool fieldEmpty = true;    // what `field` would hold, also when nothing is kept
-  size_t recordStart = 0;
-  auto clear = [&] {
-    fields.clear();
-    field.clear();
-    quoted = closed = lineHasText = false;
-    fieldEmpty = true;
-  };
-  auto endRecord = [&](size_t next) {
-    if (lineHasText && keep) {
-      fields.push_back(std::move(field));
-      records.push_back(std::move(fields));
-    }
-    clear();
-    recordStart = next;
-  };
-  // A malformed record is dropped and reading starts again at the line after its first, so one
-  // stray quote costs one row, not the rest of the file.
-  auto resync = [&]() -> size_t {
-    clear();
-    const size_t lf = text.find('\n', recordStart);
-    recordStart = lf == std::string_view::npos ? text.size() : lf + 1;
-    return recordStart;
-  };
-  // With a field count: a record over several lines with another count is a row cut off
-  // inside a quoted field whose quote a later row closed.
-  auto cutShort = [&](size_t end) {
-    return fieldsPerRecord != 0 && lineHasText && fields.size() + 1 != fieldsPerRecord &&
-           text.find('\n', recordStart) < end;
-  };
-  size_t i = 0;
-  while (i < text.size() || quoted) {
-    if (i >= text.size()) {
-      if (openAtEnd && !*openAtEnd) *openAtEnd = true;
-      i = resync();  // a quote left open to the end
-      continue;
-    }
-    const char c = text[i];
-    if (quoted) {
-      if (c != '"') {
-        if (keep) field += c;
-        fieldEmpty = false;
-      } else if (i + 1 < text.size() && text[i + 1] == '"') {
-        if (keep) field += '"';
-        fieldEmpty = false;
-        ++i;
-      } else {
-        quoted = false;
-        closed = true;
-      }
-      ++i;
-      continue;
-    }
-    const bool lineBreak = c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
-    if (closed && c != ',' && !lineBreak) {
-      i = resync();
-      continue;
-    }
-    closed = false;
-    if (c == '\n') {
-      if (cutShort(i)) {
-        i = resync();
-        continue;
-      }
-      endRecord(i + 1);
-    } else if (lineBreak) {
-      // the CR belongs to the line break
-    } else if (c == ',') {
-      fields.push_back(std::move(field));
-      field.clear();
-      fieldEmpty = true;
-      lineHasText = true;
-    } else if (c == '"' && fieldEmpty) {
-      // A quote opens a field only at its start; elsewhere it is text (lenient).
-      quoted = true;
-      lineHasText = true;
-    } else {
-      if (keep) field += c;
-      fieldEmpty = false;
-      lineHasText = true;
-    }
-    ++i;
-    if (i == text.size() && !quoted && cutShort(i)) i = resync();
+
+// Maps records to rows by the header's names, and skips what readStatisticsRows skips.
+class RowMapper {
+ public:
+  explicit RowMapper(std::vector<std::string> header) : header_(std::move(header)) {}
+  std::optional<StatisticsRecord> row(CsvReader::Record&& record) const {
+    if (record.size() != header_.size()) return std::nullopt;
+    // A row another program wrote in some other encoding is skipped, not the rows after it.
+    if (!std::all_of(record.begin(), record.end(), [](const std::string& f) { return os::isValidUtf8(f); }))
+      return std::nullopt;
+    StatisticsRecord row;
+    for (size_t k = 0; k < header_.size(); ++k) row.emplace(header_[k], std::move(record[k]));
+    return row;
   }
-  endRecord(text.size());  // a last line without a line feed
-  return records;
+
+ private:
+  std::vector<std::string> header_;
+};
+
+struct Header {
+  size_t skip = 0;  // a byte-order mark
+  std::vector<std::string> names;
+};
+
+// The header: the first record, read with as many fields as the first line holds.
+std::optional<Header> headerOf(const CsvBytes& bytes, uint64_t size) {
+  std::optional<std::string> head = bytes(0, static_cast<size_t>(std::min<uint64_t>(size, 3)));
+  std::optional<std::string> first = firstLineOf(bytes, size);
+  if (!head || !first) return std::nullopt;
+  const std::vector<std::vector<std::string>> names = parseCsv(*first);
+  if (names.empty()) return std::nullopt;
+  Header header;
+  header.skip = *head == kByteOrderMark ? 3 : 0;
+  bool found = false;
+  CsvReader reader(
+      [&](CsvReader::Record&& r) {
+        if (!found) header.names = std::move(r);
+        found = true;
+      },
+      names.front().size());
+  for (uint64_t at = header.skip; !found && at < size && at - header.skip <= kMaxCsvRecordBytes;) {
+    std::optional<std::string> piece = bytes(at, static_cast<size_t>(std::min<uint64_t>(kPiece, size - at)));
+    if (!piece) return std::nullopt;
+    if (piece->empty()) break;
+    reader.feed(*piece);
+    at += piece->size();
+  }
+  if (!found) reader.finish();
+  if (!found) return std::nullopt;
+  return header;
 }
+
 }  // namespace
 
-std::vector<std::vector<std::string>> parseCsv(std::string_view text, size_t fieldsPerRecord) {
-  return parseRecords(text, fieldsPerRecord, nullptr);
+std::vector<StatisticsRecord> readStatisticsRows(std::string_view text) {
+  std::vector<StatisticsRecord> rows;
+  const CsvBytes bytes = csvBytesOf(text);
+  std::optional<Header> header = headerOf(bytes, text.size());
+  if (!header) return rows;
+  const RowMapper mapper(header->names);
+  bool first = true;
+  CsvReader reader(
+      [&](CsvReader::Record&& r) {
+        if (first) {
+          first = false;
+          return;
+        }
+        if (std::optional<StatisticsRecord> row = mapper.row(std::move(r))) rows.push_back(std::move(*row));
+      },
+      header->names.size());
+  reader.feed(text.substr(header->skip));
+  reader.finish();
+  return rows;
 }
 
-std::vector<std::map<std::string, std::string>> readStatisticsRows(std::string_view text) {
-  text = withoutByteOrderMark(text);
-  std::vector<std::map<std::string, std::string>> rows;
-  const std::vector<std::vector<std::string>> names = parseCsv(text.substr(0, text.find('\n')));
-  if (names.empty()) return rows;
-  std::vector<std::vector<std::string>> records = parseCsv(text, names.front().size());
-  if (records.empty()) return rows;
-  const std::vector<std::string>& header = records.front();
-  for (size_t r = 1; r < records.size(); ++r) {
-    if (records[r].size() != header.size()) continue;
-    // A row another program wrote in some other encoding is skipped, not the rows after it.
-    if (!std::all_of(records[r].begin(), records[r].end(), [](const std::string& f) { return os::isValidUtf8(f); })) {
-      continue;
+// Stretches of the file from its end backwards, each begun at a record start, until one holds a
+// row stamped at or before `since`. A stretch's rows are looked at from its end, so that only the
+// day's rows and the one before them have their stamps read.
+std::vector<StatisticsRecord> statisticsRowsAfter(const CsvBytes& bytes, uint64_t size, os::Date since,
+                                                  const std::function<bool(const StatisticsRecord&)>& keep) {
+  std::vector<StatisticsRecord> kept;
+  std::optional<Header> header = headerOf(bytes, size);
+  if (!header) return kept;
+  const RowMapper mapper(header->names);
+  uint64_t to = size;
+  for (uint64_t stretch = 16 * 1024; to > header->skip; stretch = std::min<uint64_t>(stretch * 2, 1u << 20)) {
+    std::optional<uint64_t> from = csvRecordStartAtOrBefore(bytes, to > stretch ? to - stretch : 0);
+    if (!from) break;
+    const bool atHeader = *from == 0;
+    std::vector<CsvReader::Record> records;
+    CsvReader reader([&](CsvReader::Record&& r) { records.push_back(std::move(r)); }, header->names.size());
+    if (!feedRange(bytes, atHeader ? header->skip : *from, to, reader)) break;
+    reader.finish();
+    bool reachedSince = false;
+    std::vector<StatisticsRecord> here;  // from the stretch's end back
+    for (size_t i = records.size(); i-- > (atHeader ? 1 : 0) && !reachedSince;) {
+      std::optional<StatisticsRecord> row = mapper.row(std::move(records[i]));
+      if (!row) continue;
+      auto stamp = row->find("Timestamp");
+      std::optional<os::Date> when = stamp == row->end() ? std::nullopt : dateFromLocalTimeText(stamp->second);
+      // What was written before it belongs to earlier days.
+      reachedSince = when && !(*when > since);
+      if (!reachedSince && keep(*row)) here.push_back(std::move(*row));
     }
-    std::map<std::string, std::string> row;
-    for (size_t k = 0; k < header.size(); ++k) row.emplace(header[k], std::move(records[r][k]));
-    rows.push_back(std::move(row));
+    kept.insert(kept.begin(), std::make_move_iterator(here.rbegin()), std::make_move_iterator(here.rend()));
+    if (reachedSince || atHeader) break;
+    to = *from;
   }
-  return rows;
+  return kept;
 }
 
 }  // namespace app

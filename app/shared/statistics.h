@@ -2,16 +2,27 @@
 // The statistics file "qvrlStats.csv" at quantityCsvURL: a header line, then one row of eleven
 // fields per addEntryInCsv call, appended in call order, UTF-8, every line ended by a line feed.
 //
-// RFC 4180: a field holding a comma, a double quote, CR or LF is written between double quotes
-// with inner quotes doubled; every other field (a semicolon included) is written as it stands, so
-// ordinary rows are plain comma-joined texts. A row is appended to the file's bytes as they are;
-// a file whose first line is not the header (empty, or written by someone else) is replaced
-// atomically by the header, its old content and the row. A missing file drops the row and is not
-// recreated. Failures are printed on the console, never reported to the caller.
+// RFC 4180 (csv_reader.h): a field holding a comma, a double quote, CR or LF is written between
+// double quotes with inner quotes doubled; every other field (a semicolon included) is written as
+// it stands, so ordinary rows are plain comma-joined texts.
+//
+// A row is one append of its own bytes; the file is not read for it, but for its first line and
+// for its end when someone else may have changed it since this program's last row (a row left open
+// by another program or by a kill is closed first, so that it cannot take the new one). A file
+// whose first line is not the header (empty, or written by someone else) is replaced atomically by
+// the header, its old content and the row. A missing file drops the row and is not recreated; one
+// that is not a regular file (a FIFO, a folder) is never opened in a way that waits, and is left as
+// it is. Failures are printed on the console and said once in the debug log, never reported to the
+// caller; an append that fails leaves the file as it was.
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "app/shared/csv_reader.h"
+#include "platform/os/date.h"
 
 namespace app {
 
@@ -43,17 +54,19 @@ bool writeCsvHeaderIfMissing();
 // One field as the file holds it.
 std::string csvField(std::string_view text);
 
-// RFC 4180 records: commas separate fields; a quoted field may hold commas, doubled quotes, CR
-// and LF; a record ends at LF (a CR just before it belongs to the line break) or at the end of
-// the text. Unquoted fields are taken as they stand, untrimmed. Empty lines are no records. A
-// record with a malformed quoted field (text after its closing quote, or no closing quote) is
-// dropped and reading starts again at the line after the record's first. With `fieldsPerRecord`,
-// so is a record over several lines with another number of fields: a row cut off inside a quoted
-// field, whose quote a later row closed.
-std::vector<std::vector<std::string>> parseCsv(std::string_view text, size_t fieldsPerRecord = 0);
+using StatisticsRecord = std::map<std::string, std::string>;
 
-// The records after the first (the header), each with exactly as many fields as the header, as
-// header name -> field. Others, and those with a field that is not UTF-8, are skipped.
-std::vector<std::map<std::string, std::string>> readStatisticsRows(std::string_view text);
+// The records after the first (the header), each with exactly as many fields as the header's
+// first line, as header name -> field. Others, and those with a field that is not UTF-8, are
+// skipped. A byte-order mark in front belongs to no name.
+std::vector<StatisticsRecord> readStatisticsRows(std::string_view text);
+
+// The same rows of a file of `size` bytes, read from its end back to the last row whose
+// "Timestamp" reads at or before `since` (or to the header): of the rows after that one, in file
+// order, those that `keep` accepts. Memory and time follow what is read, not the file's length.
+std::vector<StatisticsRecord> statisticsRowsAfter(const CsvBytes& bytes, uint64_t size, os::Date since,
+                                                  const std::function<bool(const StatisticsRecord&)>& keep);
+// The bytes of the file at `path`, through the host's files.
+CsvBytes statisticsFileBytes(const std::string& path);
 
 }  // namespace app

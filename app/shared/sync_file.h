@@ -5,10 +5,12 @@
 // "yyyy-MM-dd HH:mm:ss" without a zone (read back as this computer's local time).
 //
 // No folder chosen (or an empty path): every read gives no date, every write does nothing and
-// prints nothing. A read gives no date for a missing folder or file, a file that is not a
-// dictionary, a value that is not a string or not exactly in the pattern. A write keeps the other
-// keys, replaces the file atomically (a corrupt one by a dictionary of the key alone) and prints
-// "file has been created!" or "unable to create the file" on the console. Main queue only.
+// prints nothing. A read gives no date for a missing folder or file, a file that cannot be read
+// or is not a dictionary, a value that is not a string or not exactly in the pattern. A write keeps
+// the other keys, replaces the file atomically and prints "file has been created!" or "unable to
+// create the file" on the console. A file that is there but does not read as a dictionary (a
+// FIFO, a folder, a corrupt or half-synced file) is never written over: it is left as it is, and
+// that is logged once. Nothing waits on a file that is not a regular one. Main queue only.
 #include <optional>
 
 #include "platform/os/date.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/shared/state.h"
+#include "app/shared/sync_file.h"
 #include "app/shared/text_utils.h"
 #include "platform/os/calendar.h"
 #include "platform/os/host.h"
@@ -144,6 +145,14 @@ void storeNextStartTime(const char* key) {
   os::Host& host = os::Host::current();
   if (std::optional<os::Date> next = nextStartInstantAfter(host.clock().now()))
     host.defaults().set(key, os::Value::date(*next));
+}
+
+bool morningRanAheadOfNowOn(os::Date day) {
+  os::Host& host = os::Host::current();
+  const os::Date now = host.clock().now();
+  for (std::optional<os::Date> date : {host.defaults().date(kUserdefaultsLastHabitShowDate), getMorningRoutineDate()})
+    if (date && *date > now && os::Calendar::current().compareDays(*date, day) == 0) return true;
+  return false;
 }
 
 }  // namespace app

@@ -51,5 +51,8 @@ std::optional<os::Date> nextStartInstantAfter(os::Date now);
 std::optional<os::Date> latestStartInstantAtOrBefore(os::Date now);
 // The same, stored under `key` when both times are set (nothing stored otherwise).
 void storeNextStartTime(const char* key);
+// Whether a stored moment of the morning routine, here or in the sync file, lies ahead of now on
+// `day`'s calendar day: that day's routine ran before the clock was set back.
+bool morningRanAheadOfNowOn(os::Date day);
 
 }  // namespace app

@@ -47,14 +47,6 @@ bool shownForToday(const char* key) {
 // nothing about today: the clock was set back, or another computer's clock runs ahead.
 bool isToday(os::Date routineDate) { return os::Calendar::current().compareDays(routineDate, now()) == 0; }
 
-// Whether a stored morning-routine moment, here or on another computer, lies ahead of now on
-// `day`'s calendar day: that day's routine ran before the clock went back.
-bool morningStartedAheadOn(os::Date day) {
-  for (std::optional<os::Date> date : {storedDate(kUserdefaultsLastHabitShowDate), getMorningRoutineDate()})
-    if (date && *date > now() && os::Calendar::current().compareDays(*date, day) == 0) return true;
-  return false;
-}
-
 // The summary, the evening list or the shut-off screen is up: the night's screens, which the
 // start instant ends whatever the morning does.
 bool nightScreenUp() {
@@ -181,7 +173,7 @@ void AppDelegate::continueNight() {
   // The morning routine ends the night that leads into its day; a clock set back into that night
   // (or to the evening before) does not bring it back.
   std::optional<os::Date> next = nextStartInstantAfter(now());
-  if (next && morningStartedAheadOn(*next)) {
+  if (next && morningRanAheadOfNowOn(*next)) {
     if (endNightScreen()) addLog("Clock set back after the morning routine: night screen closed.");
     return;
   }
@@ -267,7 +259,7 @@ void AppDelegate::startHabitsCall() {
   // Done today on another computer, or here before the clock went back (the night in between
   // asked again).
   std::optional<os::Date> doneElsewhere = getMorningRoutineDate();
-  if ((doneElsewhere && isToday(*doneElsewhere)) || morningStartedAheadOn(now())) isHabitAlreadyShowed = true;
+  if ((doneElsewhere && isToday(*doneElsewhere)) || morningRanAheadOfNowOn(now())) isHabitAlreadyShowed = true;
   if (isHabitAlreadyShowed || arrAllMorningHabits.empty()) {
     morningNeedsNoRoutine();
     return;

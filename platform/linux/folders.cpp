@@ -68,10 +68,7 @@ std::string systemApplicationsFolder() {
   return "/usr/share/applications";
 }
 
-std::string runtimeFolder() {
-  if (std::string d = absoluteEnv("XDG_RUNTIME_DIR"); !d.empty()) return d;
-  return "/tmp";
-}
+std::string runtimeFolder() { return absoluteEnv("XDG_RUNTIME_DIR"); }
 
 os::Folders xdgFolders() {
   os::Folders f;

@@ -17,7 +17,7 @@ std::string configHome();
 // /usr/local/share:/usr/share), else /usr/share/applications: where packages put the desktop
 // entries of the system's applications.
 std::string systemApplicationsFolder();
-// $XDG_RUNTIME_DIR, else /tmp.
+// $XDG_RUNTIME_DIR, else "" (no shared folder stands in for it).
 std::string runtimeFolder();
 
 // applicationSupport: the data home. launchAgents: "<config home>/LaunchAgents" — Linux has no

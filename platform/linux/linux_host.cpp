@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,11 +36,20 @@ os::Bundle makeBundle(std::string resourcesPath) {
   return b;
 }
 
+// A folder of the program's own, made owner-only when it is made here: no one else can put a file
+// in it (the settings file and the instance lock live in it).
+bool makeOwnFolder(os::FileSystem& files, const std::string& folder, std::string* error) {
+  const bool existed = files.isDirectory(folder);
+  if (!files.createDirectory(folder, error)) return false;
+  if (!existed) ::chmod(folder.c_str(), 0700);
+  return true;
+}
+
 // The settings file's path, its folder made (a failure shows later as a failed save).
 std::string defaultsFile(os::FileSystem& files) {
   std::string folder = configHome() + "/quorvel";
   std::string error;
-  if (!files.createDirectory(folder, &error)) std::fprintf(stderr, "defaults: %s\n", error.c_str());
+  if (!makeOwnFolder(files, folder, &error)) std::fprintf(stderr, "defaults: %s\n", error.c_str());
   // Every change of a setting writes this folder anew: a kill mid-write leaves its temporary file.
   PosixProcesses processes;
   files.removeStaleTemporaries(folder, [&processes](int pid) { return processes.isRunning(pid); });
@@ -63,7 +73,8 @@ bool InstanceLock::acquire(const std::string& path, double waitSeconds) {
   error_.clear();
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0 && errno == ENOENT) {
-    os::FileSystem().createDirectory(os::deletingLastPathComponent(path));
+    os::FileSystem files;
+    makeOwnFolder(files, os::deletingLastPathComponent(path), nullptr);
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   }
   if (fd < 0) {
@@ -98,7 +109,13 @@ std::string crashReportsFolder() {
   return xdgFolders().applicationSupport + "/" + LinuxHost::kBundleIdentifier + "/CrashReports";
 }
 
-std::string instanceLockPath() { return runtimeFolder() + "/quorvel-" + std::to_string(getuid()) + ".lock"; }
+std::string instanceLockPath() {
+  if (const std::string runtime = runtimeFolder(); !runtime.empty())
+    return runtime + "/quorvel-" + std::to_string(getuid()) + ".lock";
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0' || std::strchr(host, '/')) std::strcpy(host, "localhost");
+  return configHome() + "/quorvel/instance-" + host + ".lock";
+}
 
 std::string resourcesFolderFor(const std::string& executable, const std::string& installedRelative,
                                const std::string& buildTree) {

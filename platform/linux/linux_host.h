@@ -69,7 +69,9 @@ class InstanceLock {
   std::string error_;
 };
 
-// "<XDG_RUNTIME_DIR or /tmp>/quorvel-<uid>.lock"
+// "$XDG_RUNTIME_DIR/quorvel-<uid>.lock"; without a runtime folder "<config home>/quorvel/
+// instance-<host name>.lock": a folder only the user can make files in (in the shared /tmp any
+// other local user could take the lock first), one lock per machine where homes are shared.
 std::string instanceLockPath();
 // "<application support>/<bundle id>/CrashReports", from the environment, without a host: the crash
 // reporter is installed before the host reads anything.

@@ -20,6 +20,13 @@ void StdoutConsole::print(std::string_view line) {
   std::fflush(stdout);
 }
 
+void StdoutConsole::printError(std::string_view line) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
 std::vector<BundleSounds::Player> BundleSounds::defaultPlayers() {
   return {{"/usr/bin/paplay", false}, {"/usr/bin/pw-play", false}, {"/usr/bin/aplay", true}};
 }

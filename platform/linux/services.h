@@ -18,6 +18,7 @@ namespace linuxhost {
 class StdoutConsole : public os::Console {
  public:
   void print(std::string_view line) override;
+  void printError(std::string_view line) override;
 
  private:
   std::mutex mutex_;

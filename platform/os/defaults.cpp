@@ -49,11 +49,17 @@ std::map<std::string, Value> PlistFileDefaultsStore::load() {
 }
 
 bool PlistFileDefaultsStore::save(const std::map<std::string, Value>& values) {
-  if (!readError_.empty()) return false;
+  saveError_.clear();
+  if (!readError_.empty()) {
+    saveError_ =
+        "the settings file " + path_ + " could not be read (" + readError_ + ") and is left as it is";
+    return false;
+  }
   FileSystem files;
   std::string folder = deletingLastPathComponent(path_);
-  if (!folder.empty() && !files.isDirectory(folder) && !files.createDirectory(folder)) return false;
-  return files.writeAtomically(path_, plistToBinary(Value::dict(values)));
+  if (!folder.empty() && !files.isDirectory(folder) && !files.createDirectory(folder, &saveError_))
+    return false;
+  return files.writeAtomically(path_, plistToBinary(Value::dict(values)), &saveError_);
 }
 
 UserDefaults::UserDefaults(DefaultsStore& store) : store_(store), values_(store_.load()) {}
@@ -126,6 +132,31 @@ void UserDefaults::set(std::string_view key, Value value) {
   }
   // Outside the lock, so an observer may read the defaults.
   if (observer_) observer_(std::string(key), value);
+}
+
+bool UserDefaults::setAndStore(std::string_view key, Value value, std::string* error) {
+  if (value.isNull()) {
+    if (error) *error = "no value to store";
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::string name(key);
+    std::optional<Value> before;
+    if (auto it = values_.find(name); it != values_.end()) before = it->second;
+    values_.insert_or_assign(name, value);
+    if (!store_.save(values_)) {
+      if (before)
+        values_.insert_or_assign(name, std::move(*before));
+      else
+        values_.erase(name);
+      if (error)
+        *error = store_.saveError().empty() ? "the settings file cannot be written" : store_.saveError();
+      return false;
+    }
+  }
+  if (observer_) observer_(std::string(key), value);
+  return true;
 }
 
 void UserDefaults::remove(std::string_view key) {

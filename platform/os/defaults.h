@@ -21,6 +21,8 @@ class DefaultsStore {
   virtual ~DefaultsStore() = default;
   virtual std::map<std::string, Value> load() = 0;
   virtual bool save(const std::map<std::string, Value>& values) = 0;
+  // Why the last save failed, for the user; empty when it did not or the store cannot tell.
+  virtual std::string saveError() const { return {}; }
 };
 
 // The defaults domain as a binary property-list file, written atomically. Binary, because the
@@ -29,12 +31,14 @@ class DefaultsStore {
 // ("<path>.corrupt-N" when that is taken), so the next save does not destroy it. A file that is
 // there but cannot be read (no permission, an I/O error, not a regular file) or cannot be moved
 // aside loads as empty and is never written: until a load reads it, save() refuses, so the
-// defaults live in memory only.
+// defaults live in memory only. A file that is a symbolic link is written through the link (the
+// file it points to is replaced, atomically).
 class PlistFileDefaultsStore : public DefaultsStore {
  public:
   explicit PlistFileDefaultsStore(std::string path);
   std::map<std::string, Value> load() override;
   bool save(const std::map<std::string, Value>& values) override;
+  std::string saveError() const override { return saveError_; }
   const std::string& path() const { return path_; }
   // Why the last load left the file alone and saves are refused; empty when they are not.
   const std::string& readError() const { return readError_; }
@@ -45,6 +49,7 @@ class PlistFileDefaultsStore : public DefaultsStore {
   std::string path_;
   std::string readError_;
   std::string movedAsideTo_;
+  std::string saveError_;
 };
 
 class UserDefaults {
@@ -67,6 +72,10 @@ class UserDefaults {
 
   // Setting Null removes the key (a property list has no null).
   void set(std::string_view key, Value value);
+  // The same for a value the user was told is kept: true only once it is in the store. When the
+  // store cannot be written, the key goes back to what it held (nothing is kept that is not on
+  // disk, and the observer hears nothing) and `error` tells why.
+  bool setAndStore(std::string_view key, Value value, std::string* error = nullptr);
   void remove(std::string_view key);
   // Removes every key of the domain (`domain` is the bundle identifier this object stands for);
   // the observer hears of each removed key.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <system_error>
 
 namespace os {
@@ -42,6 +43,44 @@ bool writeAll(int fd, std::string_view data) {
     data.remove_prefix(static_cast<size_t>(n));
   }
   return true;
+}
+
+// Opened without waiting (O_NONBLOCK: a FIFO's open would wait for its other end, a terminal's
+// for carrier), then kept only when it is a regular file.
+int openRegular(const std::string& path, int flags, std::string* error, mode_t mode = 0) {
+  const std::string notRegular = "cannot use " + path + ": not a regular file";
+  int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+  struct stat st;
+  if (fd < 0) {
+    // A FIFO without a reader refuses a writer (ENXIO), a folder a writer (EISDIR): say what it is.
+    const int err = errno;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+      fail(error, notRegular);
+    else
+      failErrno(error, "cannot open", path, err);
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    fail(error, notRegular);
+    return -1;
+  }
+  return fd;
+}
+
+// The path a write through `path` lands on: its links followed to the end (relative targets from
+// the link's own folder). A loop, or a chain too long to follow, gives the path itself.
+std::string finalLinkTarget(const std::string& path) {
+  std::string current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+    std::error_code ec;
+    fs::path target = fs::read_symlink(current, ec);
+    if (ec) return current;
+    current = target.is_absolute() ? target.string() : (fs::path(current).parent_path() / target).string();
+  }
+  return path;
 }
 
 std::string folderOf(const std::string& path) {
@@ -92,16 +131,14 @@ bool FileSystem::createDirectory(const std::string& path, std::string* error) {
   return fail(error, "cannot create folder " + path + (ec ? ": " + ec.message() : ""));
 }
 
-std::optional<std::string> FileSystem::contents(const std::string& path, std::string* error) const {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    failErrno(error, "cannot open", path, errno);
-    return std::nullopt;
-  }
+namespace {
+// Up to `length` bytes from `offset` of the open file, which it then closes.
+std::optional<std::string> readAndClose(int fd, const std::string& path, uint64_t offset, size_t length,
+                                        std::string* error) {
   std::string out;
   char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+  while (out.size() < length) {
+    ssize_t n = ::pread(fd, buf, std::min(sizeof buf, length - out.size()), static_cast<off_t>(offset + out.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       int err = errno;
@@ -115,6 +152,13 @@ std::optional<std::string> FileSystem::contents(const std::string& path, std::st
   ::close(fd);
   return out;
 }
+}  // namespace
+
+std::optional<std::string> FileSystem::contents(const std::string& path, std::string* error) const {
+  int fd = openRegular(path, O_RDONLY, error);
+  if (fd < 0) return std::nullopt;
+  return readAndClose(fd, path, 0, std::numeric_limits<size_t>::max(), error);
+}
 
 std::optional<std::string> FileSystem::utf8Contents(const std::string& path, std::string* error) const {
   auto data = contents(path, error);
@@ -126,33 +170,62 @@ std::optional<std::string> FileSystem::utf8Contents(const std::string& path, std
   return data;
 }
 
+std::optional<FileInfo> FileSystem::regularFileInfo(const std::string& path, std::string* error) const {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    failErrno(error, "cannot open", path, errno);
+    return std::nullopt;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    fail(error, "cannot use " + path + ": not a regular file");
+    return std::nullopt;
+  }
+  FileInfo info;
+  info.device = static_cast<uint64_t>(st.st_dev);
+  info.inode = static_cast<uint64_t>(st.st_ino);
+  info.size = static_cast<uint64_t>(st.st_size);
+  info.modifiedNanoseconds = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return info;
+}
+
+std::optional<std::string> FileSystem::readRange(const std::string& path, uint64_t offset, size_t length,
+                                                 std::string* error) const {
+  int fd = openRegular(path, O_RDONLY, error);
+  if (fd < 0) return std::nullopt;
+  return readAndClose(fd, path, offset, length, error);
+}
+
 bool FileSystem::writeAtomically(const std::string& path, std::string_view data, std::string* error) {
   if (path.empty()) return fail(error, "empty path");
   const bool existed = entryExists(path);
+  const std::string target = finalLinkTarget(path);
+  struct stat old;
+  const bool targetExists = ::lstat(target.c_str(), &old) == 0;
+  if (targetExists && !S_ISREG(old.st_mode))
+    return fail(error, "cannot replace " + path + ": not a regular file");
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = temporarySibling(path);
+    temp = temporarySibling(target);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno != EEXIST) return failErrno(error, "cannot create a temporary file for", path, errno);
   }
   if (fd < 0) return fail(error, "cannot create a temporary file for " + path);
 
   // A replaced file keeps its permissions.
-  struct stat old;
-  if (existed && ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+  if (targetExists) ::fchmod(fd, old.st_mode & 07777);
 
   int err = 0;
   if (!writeAll(fd, data)) err = errno;
   if (!err && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(temp.c_str(), path.c_str()) != 0) err = errno;
+  if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
   if (err) {
     ::unlink(temp.c_str());
     return failErrno(error, "cannot write", path, err);
   }
   // The rename itself reaches the disk with the folder.
-  int dirFd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dirFd = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     ::fsync(dirFd);
     ::close(dirFd);
@@ -182,25 +255,59 @@ int FileSystem::removeStaleTemporaries(const std::string& folder,
 bool FileSystem::writeFile(const std::string& path, std::string_view data, std::string* error) {
   if (path.empty()) return fail(error, "empty path");
   const bool existed = entryExists(path);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return failErrno(error, "cannot open", path, errno);
+  int fd = openRegular(path, O_WRONLY | O_CREAT, error, 0600);
+  if (fd < 0) return false;
   int err = 0;
-  if (!writeAll(fd, data)) err = errno;
+  if (::ftruncate(fd, 0) != 0) err = errno;
+  if (!err && !writeAll(fd, data)) err = errno;
   if (::close(fd) != 0 && !err) err = errno;
   if (err) return failErrno(error, "cannot write", path, err);
   notify(existed ? Change::Replaced : Change::Created, path, data);
   return true;
 }
 
+namespace {
+// One append; what reached the file of a failed one is cut off again, so the file is as it was.
+int appendOnce(int fd, std::string_view data) {
+  size_t written = 0;
+  while (written < data.size()) {
+    ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      const off_t end = ::lseek(fd, 0, SEEK_CUR);
+      if (written > 0 && end >= static_cast<off_t>(written)) {
+        (void)!::ftruncate(fd, end - static_cast<off_t>(written));
+      }
+      return err;
+    }
+    written += static_cast<size_t>(n);
+  }
+  return 0;
+}
+}  // namespace
+
 bool FileSystem::appendToExistingFile(const std::string& path, std::string_view data, std::string* error) {
   if (path.empty()) return fail(error, "empty path");
-  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  if (fd < 0) return failErrno(error, "cannot open", path, errno);
-  int err = 0;
-  if (!writeAll(fd, data)) err = errno;
+  int fd = openRegular(path, O_WRONLY | O_APPEND, error);
+  if (fd < 0) return false;
+  int err = appendOnce(fd, data);
   if (::close(fd) != 0 && !err) err = errno;
   if (err) return failErrno(error, "cannot append to", path, err);
   notify(Change::Appended, path, data);
+  return true;
+}
+
+bool FileSystem::appendToFile(const std::string& path, std::string_view data, std::string* error) {
+  if (path.empty()) return fail(error, "empty path");
+  struct stat st;
+  const bool existed = ::stat(path.c_str(), &st) == 0;
+  int fd = openRegular(path, O_WRONLY | O_APPEND | O_CREAT, error, 0600);
+  if (fd < 0) return false;
+  int err = appendOnce(fd, data);
+  if (::close(fd) != 0 && !err) err = errno;
+  if (err) return failErrno(error, "cannot append to", path, err);
+  notify(existed ? Change::Appended : Change::Created, path, data);
   return true;
 }
 

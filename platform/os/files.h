@@ -1,6 +1,12 @@
 #pragma once
 // Files on the local disk. Every failure is reported (false / nullopt, with a reason where asked),
 // never thrown.
+//
+// Nothing here blocks on what is not a regular file: every file that is read, appended to or
+// truncated is opened without waiting (a FIFO without a writer or reader, a terminal) and then
+// refused unless it is a regular file (links followed). A FIFO, a device or a folder is therefore
+// never read, written or replaced, and is left as it is.
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -8,6 +14,15 @@
 #include <vector>
 
 namespace os {
+
+// A regular file's identity and size: equal values mean nothing changed it in between.
+struct FileInfo {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  uint64_t size = 0;
+  int64_t modifiedNanoseconds = 0;
+  bool operator==(const FileInfo&) const = default;
+};
 
 class FileSystem {
  public:
@@ -24,10 +39,17 @@ class FileSystem {
   // With intermediates; true when the folder exists afterwards.
   bool createDirectory(const std::string& path, std::string* error = nullptr);
   std::optional<std::string> contents(const std::string& path, std::string* error = nullptr) const;
+  // The file's identity and size; nullopt, with the reason, when it is missing or not a regular file.
+  std::optional<FileInfo> regularFileInfo(const std::string& path, std::string* error = nullptr) const;
+  // Up to `length` bytes from `offset` (fewer at the end, none past it).
+  std::optional<std::string> readRange(const std::string& path, uint64_t offset, size_t length,
+                                       std::string* error = nullptr) const;
   // Strict: invalid UTF-8 is a failure.
   std::optional<std::string> utf8Contents(const std::string& path, std::string* error = nullptr) const;
   // Written to a temporary file in the same folder, flushed, then renamed over the target: a
   // failure leaves the old content. A new file is owner-only (0600); a replaced one keeps its mode.
+  // A symbolic link is written through: its final target is replaced and the link stays (a
+  // dangling one gets its target made). What stands there and is not a regular file is refused.
   bool writeAtomically(const std::string& path, std::string_view data, std::string* error = nullptr);
   // Removes from `folder` the temporary files writeAtomically left behind when its process ended
   // mid-write: only names of exactly that form, regular files of this user, whose writer pid
@@ -35,8 +57,12 @@ class FileSystem {
   int removeStaleTemporaries(const std::string& folder, const std::function<bool(int pid)>& isRunning);
   // Creates (mode 0600 before the umask) or truncates, not atomic.
   bool writeFile(const std::string& path, std::string_view data, std::string* error = nullptr);
-  // Appends to an existing file only: false when the file is missing. Each call is one write.
+  // Appends to an existing file only: false when the file is missing. Each call is one write. An
+  // append that fails (a full disk) takes back what part of it reached the file: the file is left
+  // as it was.
   bool appendToExistingFile(const std::string& path, std::string_view data, std::string* error = nullptr);
+  // The same, creating a missing file (0600) first.
+  bool appendToFile(const std::string& path, std::string_view data, std::string* error = nullptr);
   // Folders with everything in them; false when nothing is there.
   bool removeItem(const std::string& path, std::string* error = nullptr);
   // Files or whole folders; never over an existing item.

@@ -33,6 +33,8 @@ class Console {
  public:
   virtual ~Console() = default;
   virtual void print(std::string_view line) = 0;
+  // The standard error, where a program says what went wrong with its own files.
+  virtual void printError(std::string_view line) { print(line); }
 };
 
 struct Folders {

@@ -62,6 +62,7 @@ class SimHost::ConsoleImpl final : public os::Console {
  public:
   explicit ConsoleImpl(SimHost& h) : h_(h) {}
   void print(std::string_view line) override { h_.record("stdout", Event{{"text", std::string(line)}}); }
+  void printError(std::string_view line) override { h_.record("stderr", Event{{"text", std::string(line)}}); }
 
  private:
   SimHost& h_;

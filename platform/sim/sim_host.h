@@ -146,6 +146,8 @@ class SimHost final : public os::Host, public ui::Backend {
   void setHeldModifierFlags(uint64_t flags) { heldModifierFlags_ = flags; }
   // The temporary folder standing for the disk's root.
   const std::string& rootPath() const { return root_; }
+  // The user defaults' property-list file.
+  const std::string& defaultsPath() const { return store_->path(); }
   int ownPid() const { return kOwnPid; }
 
   // --- program instances

@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -141,6 +143,33 @@ TEST_F(HostTest, InstanceLockIsExclusiveUntilReleased) {
   InstanceLock third;
   EXPECT_FALSE(third.acquire(instanceLockPath(), 0));
   EXPECT_EQ(third.error(), "held by another process");
+}
+
+// Without a runtime folder, the lock is kept where only the user can make files: no other user
+// can take it first, as one could in the shared /tmp.
+TEST_F(HostTest, WithoutARuntimeFolderTheLockLivesInAFolderOnlyTheUserOwns) {
+  env.unset("XDG_RUNTIME_DIR");
+  const std::string path = instanceLockPath();
+  EXPECT_EQ(path.rfind(env.path("config") + "/quorvel/", 0), 0u) << path;
+  // Another local user holds what the lock's old place would be.
+  const std::string shared = "/tmp/quorvel-" + std::to_string(getuid()) + ".lock";
+  const bool made = !std::filesystem::exists(shared);
+  const int squatter = ::open(shared.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(squatter, 0) << shared;
+  if (made && getuid() == 0) {
+    EXPECT_EQ(::fchown(squatter, 65534, 65534), 0);
+  }
+  ASSERT_EQ(::flock(squatter, LOCK_EX | LOCK_NB), 0);
+  InstanceLock lock;
+  EXPECT_TRUE(lock.acquire(path, 0)) << lock.error();
+  ::close(squatter);
+  if (made) ::unlink(shared.c_str());
+  struct stat folder {};
+  ASSERT_EQ(::stat(os::deletingLastPathComponent(path).c_str(), &folder), 0);
+  EXPECT_EQ(folder.st_uid, getuid());
+  EXPECT_EQ(folder.st_mode & 022, 0u);
+  InstanceLock second;
+  EXPECT_FALSE(second.acquire(instanceLockPath(), 0));
 }
 
 TEST_F(HostTest, BundleAndResources) {

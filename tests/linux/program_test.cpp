@@ -189,21 +189,21 @@ class ProgramTest : public ::testing::Test {
   }
   // A day that began `began` seconds ago and shuts off `shutsOffIn` seconds from now, the morning
   // routine (one 3-second habit, or `morningHabits`) last shown `shownAgo` seconds ago, no evening
-  // routine, no breaks, no offers on top of the screens.
+  // routine, no breaks, no offers on top of the screens; `more` stored beside.
   void storeDay(
-      time_t began, time_t shutsOffIn, time_t shownAgo,
+      time_t began, time_t shutsOffIn, time_t shownAgo, std::map<std::string, os::Value> more = {},
       const std::string& morningHabits = R"([{"name": "Water", "durationSeconds": 3, "videoUrl": []}])") {
     const std::string settings = R"({"morningHabits": )" + morningHabits + R"(, "eveningHabits": [],
             "breakActivities": [], "breakAfterMinutes": 600, "startTime": ")" +
         clockIn(-began) + R"(", "shutOffTime": ")" + clockIn(shutsOffIn) + R"("})";
     const double shown = double(time(nullptr) - shownAgo);
-    ASSERT_TRUE(os::PlistFileDefaultsStore(defaultsFile())
-                    .save({{"kUserdefaultsFirstRun", os::Value::boolean(true)},
-                           {"kUserdefaultsIsAppEnabled", os::Value::boolean(true)},
-                           {"kUserdefaultsPromptToRememberHabit", os::Value::boolean(false)},
-                           {"kUserdefaultsPomodoroModeEnabled", os::Value::boolean(false)},
-                           {"UserdefaultsLastHabitShowDate", os::Value::date(os::Date::fromSeconds(shown))},
-                           {"kUserdefaultsSelectedJson", os::Value::string(settings)}}));
+    more.insert({{"kUserdefaultsFirstRun", os::Value::boolean(true)},
+                 {"kUserdefaultsIsAppEnabled", os::Value::boolean(true)},
+                 {"kUserdefaultsPromptToRememberHabit", os::Value::boolean(false)},
+                 {"kUserdefaultsPomodoroModeEnabled", os::Value::boolean(false)},
+                 {"UserdefaultsLastHabitShowDate", os::Value::date(os::Date::fromSeconds(shown))},
+                 {"kUserdefaultsSelectedJson", os::Value::string(settings)}});
+    ASSERT_TRUE(os::PlistFileDefaultsStore(defaultsFile()).save(more));
   }
 
   // The stored defaults, once the file has stood unchanged for a moment: start-up is over.
@@ -486,7 +486,7 @@ TEST_F(CoveringScreenTest, AWindowWithoutADesktopEntryIsHiddenWhileAHabitRunsInT
     std::ofstream(env.path("data/applications/org.quorvel.Recorder.desktop"))
         << "[Desktop Entry]\nType=Application\nName=Habit Recorder\nExec=" << recorder << "\n";
   }
-  storeDay(60, 3600, 86400,
+  storeDay(60, 3600, 86400, {},
            R"([{"name": "Write", "durationSeconds": 60, "videoUrl": [], "allowApps": ["habit recorder"]}])");
   Program program(onDisplay(), env.path("habit"));
   ASSERT_TRUE(program.started()) << QUORVEL_BINARY;
@@ -566,6 +566,32 @@ TEST_F(ProgramTest, AnUnreadableDefaultsFileIsLeftAsItIsAndTheProgramRunsOn) {
   EXPECT_EQ(beside, std::vector<std::string>{fs::path(defaultsFile()).filename()});
   ASSERT_EQ(chmod(defaultsFile().c_str(), 0600), 0);  // so that a test run by a user can read it back
   EXPECT_EQ(testing::readFile(defaultsFile()), original);
+}
+
+// FIFOs where it keeps its debug log, its statistics and the sync file: the morning routine comes
+// up, a termination signal ends the program at once, and the FIFOs are left as they are.
+TEST_F(ProgramTest, FifosWhereItKeepsItsFilesHoldNothingUp) {
+  const std::string support = env.path("data/app.quorvel.Quorvel");
+  fs::create_directories(support);
+  fs::create_directories(env.path("sync"));
+  const std::vector<std::string> fifos = {support + "/Debug_Logs.txt", support + "/qvrlStats.csv",
+                                          env.path("sync/timestamp.plist")};
+  for (const std::string& fifo : fifos) ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
+  // The day began an hour ago and the morning routine has not been shown: it reads the sync file.
+  storeDay(3600, 3600, 2 * 86400, {{"kUserdefaultsSelectedFolder", os::Value::string(env.path("sync"))}});
+  Program program(environment(), env.path("fifos"));
+  ASSERT_TRUE(program.started()) << QUORVEL_BINARY;
+  ASSERT_TRUE(startedUp(program)) << program.errors();
+  EXPECT_TRUE(testing::eventually([&] {
+    return program.output().find("unable to create the file") != std::string::npos;
+  })) << program.output();
+  ASSERT_TRUE(testing::eventually([&] { return program.catches(SIGTERM); }));
+  program.signal(SIGTERM);
+  std::optional<int> status = program.wait(kEndsWithin);
+  EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(status);
+  for (const std::string& fifo : fifos) EXPECT_TRUE(fs::is_fifo(fifo)) << fifo;
+  const std::string errors = program.errors();
+  EXPECT_NE(errors.find("Debug log: cannot use " + fifos[0] + ": not a regular file"), std::string::npos) << errors;
 }
 
 // libplist recurses once per level; this file used to overflow the stack at every start.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/os/files.h"
+#include "tests/support/small_disk.h"
 
 namespace os {
 namespace {
@@ -206,6 +207,57 @@ TEST_F(DefaultsTest, AFileThatCannotBeReadIsNeverWritten) {
     EXPECT_EQ(files_.contentsOfDirectory(dir_ + "/prefs", false),
               std::vector<std::string>{lastPathComponent(file_)});
   }
+}
+
+// A full settings folder, on a real tmpfs: a store that fails keeps nothing in memory the disk
+// does not hold, says why, and the next start reads the last good file.
+TEST_F(DefaultsTest, AStoreThatFailsPutsTheValueBackAndTheLastGoodFileStays) {
+  defaults_->set("kUserdefaultsSelectedJson", Value::string("the last good document"));
+  defaults_->set("other", Value::integer(1));
+  defaults_.reset();
+  support::SmallDisk disk(dir_ + "/prefs");
+  ASSERT_TRUE(disk.mounted()) << disk.error();
+  launch();
+  std::vector<std::string> told;
+  defaults_->setObserver([&](const std::string& key, const std::optional<Value>&) { told.push_back(key); });
+  ASSERT_TRUE(disk.fill());
+  std::string error;
+  EXPECT_FALSE(
+      defaults_->setAndStore("kUserdefaultsSelectedJson", Value::string(std::string(20000, 'n')), &error));
+  EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+  EXPECT_EQ(defaults_->string("kUserdefaultsSelectedJson"), "the last good document");
+  EXPECT_FALSE(defaults_->setAndStore("new key", Value::string(std::string(20000, 'k'))));
+  EXPECT_FALSE(defaults_->has("new key"));
+  EXPECT_TRUE(told.empty());
+  launch();
+  EXPECT_EQ(defaults_->string("kUserdefaultsSelectedJson"), "the last good document");
+  EXPECT_EQ(defaults_->integer("other"), 1);
+
+  disk.makeRoom();
+  EXPECT_TRUE(defaults_->setAndStore("kUserdefaultsSelectedJson", Value::string("new"), &error));
+  launch();
+  EXPECT_EQ(defaults_->string("kUserdefaultsSelectedJson"), "new");
+}
+
+// Settings kept elsewhere (a dotfiles folder) behind a link stay there: the link is written through.
+TEST_F(DefaultsTest, ALinkedSettingsFileIsWrittenThroughItsLink) {
+  const std::string kept = dir_ + "/dotfiles/quorvel.plist";
+  ASSERT_TRUE(files_.createDirectory(dir_ + "/dotfiles"));
+  defaults_->set("before", Value::integer(1));
+  defaults_.reset();
+  ASSERT_EQ(std::rename(file_.c_str(), kept.c_str()), 0);
+  ASSERT_EQ(::symlink("../dotfiles/quorvel.plist", file_.c_str()), 0);
+  launch();
+  EXPECT_EQ(defaults_->integer("before"), 1);
+  EXPECT_TRUE(defaults_->setAndStore("after", Value::integer(2)));
+  defaults_->set("later", Value::integer(3));
+  EXPECT_TRUE(std::filesystem::is_symlink(file_));
+  launch();
+  EXPECT_EQ(defaults_->integer("after"), 2);
+  EXPECT_EQ(defaults_->integer("later"), 3);
+  EXPECT_EQ(files_.contentsOfDirectory(dir_ + "/prefs", false),
+            std::vector<std::string>{lastPathComponent(file_)});
+  EXPECT_EQ(files_.contentsOfDirectory(dir_ + "/dotfiles", false), std::vector<std::string>{"quorvel.plist"});
 }
 
 }  // namespace

@@ -1,13 +1,19 @@
 #include "platform/os/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "tests/support/fifo_watch.h"
+#include "tests/support/small_disk.h"
 
 namespace os {
 namespace {
@@ -48,7 +54,7 @@ TEST_F(FilesTest, AtomicWriteCreatesThenReplacesAndLeavesNoTemporaryFile) {
 }
 
 mode_t modeOf(const std::string& file) {
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
   return st.st_mode & 07777;
 }
@@ -83,8 +89,7 @@ TEST_F(FilesTest, AtomicWriteIntoAMissingFolderFailsAndCreatesNothing) {
   EXPECT_TRUE(changes_.empty());
 }
 
-TEST_F(FilesTest, AtomicWriteThatCannotRenameRemovesItsTemporaryFile) {
-  // The temporary file is written in full, then the rename over a non-empty folder fails.
+TEST_F(FilesTest, AtomicWriteOverAFolderFailsAndLeavesNoTemporaryFile) {
   ASSERT_TRUE(fs_.createDirectory(path("target")));
   ASSERT_TRUE(fs_.writeFile(path("target/old"), "old"));
   changes_.clear();
@@ -124,6 +129,159 @@ TEST_F(FilesTest, Utf8ContentsIsStrict) {
   EXPECT_EQ(fs_.contents(path("bad")), "\xff\xfe");
   EXPECT_EQ(fs_.utf8Contents(path("good")), "caf\xc3\xa9");
   EXPECT_EQ(fs_.utf8Contents(path("missing")), std::nullopt);
+}
+
+// Kinds of entry that are not regular files. A FIFO's open waits for its other end and a read for
+// a writer: the calls below must do neither, and must leave the entry as it was.
+TEST_F(FilesTest, WhatIsNotARegularFileIsNeitherWaitedOnNorTouched) {
+  struct Kind {
+    support::NoRegularFile entry;
+    bool heldForReading;  // a reader keeps the FIFO open, so a writer's open would go through
+  };
+  std::vector<Kind> kinds;
+  for (const support::NoRegularFile& entry : support::noRegularFiles()) kinds.push_back({entry, false});
+  kinds.push_back({support::noRegularFiles().front(), true});
+  using Call = std::function<bool(FileSystem&, const std::string&)>;
+  const std::pair<const char*, Call> calls[] = {
+      {"contents", [](FileSystem& f, const std::string& p) { return f.contents(p).has_value(); }},
+      {"readRange", [](FileSystem& f, const std::string& p) { return f.readRange(p, 0, 10).has_value(); }},
+      {"regularFileInfo",
+       [](FileSystem& f, const std::string& p) { return f.regularFileInfo(p).has_value(); }},
+      {"appendToExistingFile",
+       [](FileSystem& f, const std::string& p) { return f.appendToExistingFile(p, "x\n"); }},
+      {"appendToFile", [](FileSystem& f, const std::string& p) { return f.appendToFile(p, "x\n"); }},
+      {"writeFile", [](FileSystem& f, const std::string& p) { return f.writeFile(p, "x\n"); }},
+      {"writeAtomically", [](FileSystem& f, const std::string& p) { return f.writeAtomically(p, "x\n"); }},
+  };
+  int n = 0;
+  for (const Kind& kind : kinds) {
+    for (const auto& [callName, call] : calls) {
+      SCOPED_TRACE(std::string(kind.entry.name) + (kind.heldForReading ? " someone reads" : "") + ", " + callName);
+      const std::string entry = path("entry" + std::to_string(n++));
+      ASSERT_TRUE(kind.entry.make(entry));
+      const int reader = kind.heldForReading ? ::open(entry.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+      bool done = true;
+      EXPECT_TRUE(support::returnsWithoutWaiting({entry}, [&] { done = call(fs_, entry); })) << "it waits";
+      EXPECT_FALSE(done);
+      if (reader >= 0) {
+        char byte;
+        EXPECT_LE(::read(reader, &byte, 1), 0) << "something was written into the FIFO";
+        ::close(reader);
+      }
+      std::error_code ec;
+      EXPECT_EQ(std::filesystem::status(entry, ec).type(), kind.entry.type);
+      EXPECT_TRUE(std::filesystem::is_directory(entry, ec) || ::access(entry.c_str(), F_OK) == 0);
+    }
+  }
+  EXPECT_TRUE(changes_.empty());
+}
+
+TEST_F(FilesTest, RangesAndInfoOfARegularFile) {
+  const std::string file = path("f");
+  ASSERT_TRUE(fs_.writeFile(file, "0123456789"));
+  EXPECT_EQ(fs_.readRange(file, 2, 3), "234");
+  EXPECT_EQ(fs_.readRange(file, 8, 10), "89");
+  EXPECT_EQ(fs_.readRange(file, 20, 10), "");
+  std::optional<FileInfo> before = fs_.regularFileInfo(file);
+  ASSERT_TRUE(before.has_value());
+  EXPECT_EQ(before->size, 10u);
+  EXPECT_EQ(fs_.regularFileInfo(file), before);
+  ASSERT_TRUE(fs_.appendToExistingFile(file, "x"));
+  EXPECT_EQ(fs_.regularFileInfo(file)->size, 11u);
+  EXPECT_EQ(fs_.regularFileInfo(path("missing")), std::nullopt);
+}
+
+TEST_F(FilesTest, AppendToFileCreatesAMissingOneOwnerOnly) {
+  const mode_t saved = ::umask(0);
+  const std::string log = path("debug.log");
+  EXPECT_TRUE(fs_.appendToFile(log, "a\n"));
+  EXPECT_TRUE(fs_.appendToFile(log, "b\n"));
+  ::umask(saved);
+  EXPECT_EQ(fs_.contents(log), "a\nb\n");
+  EXPECT_EQ(modeOf(log), 0600u);
+  EXPECT_EQ(changes_, (std::vector<Recorded>{{FileSystem::Change::Created, log, "a\n"},
+                                             {FileSystem::Change::Appended, log, "b\n"}}));
+}
+
+// Links are written through: the file they point to is replaced, the link stays a link.
+TEST_F(FilesTest, AnAtomicWriteThroughALinkReplacesItsTarget) {
+  ASSERT_TRUE(fs_.createDirectory(path("elsewhere")));
+  struct Case {
+    const char* name;
+    std::string link;
+    std::string pointsTo;  // as the link holds it
+    std::string target;    // the file written
+  };
+  const Case cases[] = {
+      {"absolute", path("a.plist"), path("elsewhere/a.plist"), path("elsewhere/a.plist")},
+      {"relative", path("b.plist"), "elsewhere/b.plist", path("elsewhere/b.plist")},
+      {"dangling", path("c.plist"), "elsewhere/new.plist", path("elsewhere/new.plist")},
+      {"a chain", path("d.plist"), "b.plist", path("elsewhere/b.plist")},
+  };
+  ASSERT_TRUE(fs_.writeFile(path("elsewhere/a.plist"), "old"));
+  ASSERT_TRUE(fs_.writeFile(path("elsewhere/b.plist"), "old"));
+  ASSERT_EQ(::chmod(path("elsewhere/b.plist").c_str(), 0640), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(::symlink(c.pointsTo.c_str(), c.link.c_str()), 0);
+    EXPECT_TRUE(fs_.writeAtomically(c.link, std::string("new ") + c.name));
+    EXPECT_TRUE(std::filesystem::is_symlink(c.link));
+    EXPECT_EQ(fs_.contents(c.target), std::string("new ") + c.name);
+  }
+  EXPECT_EQ(modeOf(path("elsewhere/b.plist")), 0640u);
+  EXPECT_EQ(fs_.contentsOfDirectory(path("elsewhere"), false),
+            (std::vector<std::string>{"a.plist", "b.plist", "new.plist"}));
+}
+
+// A full disk, on a real tmpfs: what a failed write leaves is what was there.
+class FullDiskTest : public FilesTest {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    disk_.emplace(path("disk"));
+    ASSERT_TRUE(disk_->mounted()) << disk_->error();
+  }
+  void TearDown() override {
+    disk_.reset();
+    FilesTest::TearDown();
+  }
+  std::optional<support::SmallDisk> disk_;
+};
+
+TEST_F(FullDiskTest, AnAppendThatFailsLeavesTheFileAsItWas) {
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  // Room left in the file's last page: none, or less than the line, which then fits in part.
+  for (size_t room : {size_t{0}, size_t{10}}) {
+    for (bool creating : {false, true}) {
+      SCOPED_TRACE("room " + std::to_string(room) + (creating ? ", appendToFile" : ", appendToExistingFile"));
+      disk_->makeRoom();
+      const std::string log = path("disk/Debug_Logs.txt");
+      std::string history;
+      for (int line = 0; history.size() + 40 < 2 * page - room; ++line)
+        history += "2024-01-01 08:00:00  -  line " + std::to_string(line) + "\n";
+      history.resize(2 * page - room, '.');
+      ASSERT_TRUE(fs_.writeFile(log, history));
+      ASSERT_TRUE(disk_->fill());
+      const std::string line(100, 'y');
+      std::string error;
+      EXPECT_FALSE(creating ? fs_.appendToFile(log, line, &error)
+                            : fs_.appendToExistingFile(log, line, &error));
+      EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+      EXPECT_EQ(fs_.contents(log), history);
+    }
+  }
+}
+
+TEST_F(FullDiskTest, AnAtomicWriteThatFailsKeepsTheOldFileAndNoTemporary) {
+  const std::string file = path("disk/app.quorvel.Quorvel.plist");
+  ASSERT_TRUE(fs_.writeAtomically(file, "the last good settings"));
+  ASSERT_TRUE(disk_->fill());
+  std::string error;
+  EXPECT_FALSE(fs_.writeAtomically(file, std::string(10000, 'n'), &error));
+  EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+  EXPECT_EQ(fs_.contents(file), "the last good settings");
+  EXPECT_EQ(fs_.contentsOfDirectory(path("disk"), false),
+            (std::vector<std::string>{".filler", "app.quorvel.Quorvel.plist"}));
 }
 
 TEST(Utf8, ValidationTable) {

@@ -1,7 +1,9 @@
 // The summary as the night shows it: folded with the day's count, the reveal with both tables,
 // a fresh read each time it is shown, and Continue on to the evening routine.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app/focus/focusSummaryVc.h"
@@ -11,6 +13,7 @@
 #include "app/shared/statistics.h"
 #include "platform/ui/control.h"
 #include "tests/support/day.h"
+#include "tests/support/fifo_watch.h"
 
 namespace {
 
@@ -20,14 +23,17 @@ const std::string kHeader = std::string(app::kStatisticsCsvHeader) + "\n";
 
 class FocusSummaryScreenTest : public support::DayOfUseTest {
  protected:
-  void nightWith(const std::string& statistics) {
+  void nightWith(const std::string& statistics, const std::function<void(support::Harness&)>& more = {}) {
     support::HarnessOptions o;
     o.start = "2024-01-02 22:00:00";
     launchUsedBefore(o,
                      support::daySettings(nlohmann::json::array({habitJson("Water", 60)}),
                                           nlohmann::json::array({habitJson("Tidy", 60)}),
                                           nlohmann::json::array({habitJson("Walk", 30)})),
-                     "2024-01-02 07:30:00", [&](support::Harness& m) { m.writeFile(m.statisticsPath(), statistics); });
+                     "2024-01-02 07:30:00", [&](support::Harness& m) {
+                       m.writeFile(m.statisticsPath(), statistics);
+                       if (more) more(m);
+                     });
   }
   std::string text(const char* id) { return h->find<ui::TextField>(id)->stringValue(); }
   bool hidden(const char* id) { return h->find(id)->isHidden(); }
@@ -91,6 +97,23 @@ TEST_F(FocusSummaryScreenTest, SpoiledRowsCostOnlyThemselves) {
   EXPECT_EQ(text("lblTotalFocusTime"), "Total focus time: 0h 25m 0s");
   EXPECT_EQ(row("tblViewFocusSummary", 0),
             (std::vector<std::string>{"Deep work", "2024-01-02 09:00:00", "25m", "Report, draft", "Mail"}));
+}
+
+// A FIFO where the statistics file should be: the night is not held up by it, counts nothing and
+// leaves it as it is.
+TEST_F(FocusSummaryScreenTest, AStatisticsFileThatIsNoRegularFileCountsNothing) {
+  std::string fifo;
+  std::unique_ptr<support::FifoWatch> watch;
+  nightWith("", [&](support::Harness& m) {
+    fifo = m.statisticsPath();
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    watch = std::make_unique<support::FifoWatch>(std::vector<std::string>{fifo});
+  });
+  ASSERT_EQ(app::currentState, app::CURRENTSTATE::_FOCUS_SUMMARY_);
+  EXPECT_EQ(text("lblTitle"), "You completed 0 focus blocks today.");
+  EXPECT_FALSE(watch->fired()) << "the night waited on the FIFO";
+  EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST_F(FocusSummaryScreenTest, NoFileCountsNothing) {

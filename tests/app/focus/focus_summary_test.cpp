@@ -99,6 +99,58 @@ TEST_F(FocusSummaryTest, ActivityFiguresAndTotal) {
   EXPECT_EQ(app::fullDurationText(s.totalFocusSeconds), "0h 25m 0s");
 }
 
+// Read from the end back to the last row of an earlier day: what came before it is not the day's,
+// whatever a clock that ran ahead then stamped on it.
+TEST_F(FocusSummaryTest, RowsBeforeTheLastOneOfAnEarlierDayAreNotTheDays) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> works;
+  };
+  const Case cases[] = {
+      {"a row stamped ahead, then one of yesterday, then today's",
+       kHeader + block("2024-01-05 09:00:00", "60", "Ahead") + block("2023-12-31 22:00:00", "60", "Yesterday") +
+           block("2024-01-01 09:00:00", "60", "Today"),
+       {"Today"}},
+      {"a row of another kind marks the earlier day as well",
+       kHeader + block("2024-01-05 09:00:00", "60", "Ahead") + "Quit,2023-12-31 22:00:00,,,,,,,,x,\n" +
+           block("2024-01-01 09:00:00", "60", "Today"),
+       {"Today"}},
+      {"rows without a stamp mark nothing",
+       kHeader + block("2023-12-31 22:00:00", "60", "Yesterday") + block("2024-01-01 09:00:00", "60", "First") +
+           "Quit,not a time,,,,,,,,x,\n" + block("2024-01-01 10:00:00", "60", "Second"),
+       {"First", "Second"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> works;
+    for (const auto& b : read(c.text).focusBlocks) works.push_back(b.at("Work achieved"));
+    EXPECT_EQ(works, c.works);
+  }
+}
+
+// The night reads the day's end of the file, not the file: a long history costs nothing.
+TEST_F(FocusSummaryTest, TheNightReadsOnlyTheDaysEndOfALongFile) {
+  std::string text = kHeader;
+  const std::string earlier = "break,2023-12-01 08:00:00,Tea,60,,,,,,,\n"
+                              "focus block,2023-12-01 09:00:00,Deep work,1500,,,,\"Draft, review\",none,,\n";
+  while (text.size() < (20u << 20)) text += earlier;
+  text += block("2024-01-01 09:00:00", "1500", "One") + "break,2024-01-01 10:00:00,Walk,30,,,,,,,\n" +
+          block("2024-01-01 11:00:00", "600", "Two");
+  uint64_t read = 0;
+  const app::CsvBytes counting = [&](uint64_t offset, size_t length) {
+    std::optional<std::string> got = app::csvBytesOf(text)(offset, length);
+    read += got ? got->size() : 0;
+    return got;
+  };
+  const app::FocusSummary s = app::summarizeStatistics(counting, text.size(), local("2024-01-01 07:30:00"));
+  ASSERT_EQ(s.focusBlocks.size(), 2u);
+  EXPECT_EQ(s.focusBlocks[1].at("Work achieved"), "Two");
+  EXPECT_EQ(s.totalFocusSeconds, 2100);
+  ASSERT_EQ(s.activities.size(), 1u);
+  EXPECT_LT(read, 128u * 1024);
+}
+
 TEST_F(FocusSummaryTest, FullDurationText) {
   EXPECT_EQ(app::fullDurationText(0), "0h 0m 0s");
   EXPECT_EQ(app::fullDurationText(3725), "1h 2m 5s");

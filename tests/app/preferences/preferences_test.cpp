@@ -24,7 +24,9 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/event.h"
 #include "platform/ui/window.h"
+#include "platform/os/defaults.h"
 #include "tests/support/day.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -307,6 +309,28 @@ TEST_F(PreferencesTest, ThePasswordTabSaysWhetherOneIsSetAndTheStoredOneOpensThe
   EXPECT_EQ(tab.textFieldConfirmPassword->stringValue(), "");
   EXPECT_EQ(app::verifyAppPassword("  "), app::PasswordCheck::correct);
   EXPECT_EQ(count("  "), 0);
+}
+
+// A full settings folder, on a real tmpfs: no success is said of a password that is not on disk,
+// and nothing changes, now or at the next start.
+TEST_F(PreferencesTest, APasswordThatCannotBeStoredIsSaidSoAndNothingChanges) {
+  midMorning();
+  openFromMenu();
+  ASSERT_TRUE(h->click("tab3"));
+  support::SmallDisk disk(h->host().folders().home + "/Library/Preferences");
+  ASSERT_TRUE(disk.mounted()) << disk.error();
+  ASSERT_TRUE(disk.fill());
+  h->answerNextAlert(0);
+  ASSERT_TRUE(h->type("textFieldNewPassword", kPassword));
+  ASSERT_TRUE(h->type("textFieldConfirmPassword", kPassword));
+  ASSERT_TRUE(h->click("btnChangePassword"));
+  EXPECT_EQ(alertMessages(), std::vector<std::string>{"The password could not be stored."});
+  app::passwordVc& tab = *tabs().password;
+  EXPECT_FALSE(app::isPasswordSet());
+  EXPECT_EQ(tab.lblPasswordState->stringValue(), "You do not have a password set.");
+  EXPECT_EQ(tab.textFieldNewPassword->stringValue(), kPassword);
+  // What the next start reads.
+  EXPECT_EQ(os::PlistFileDefaultsStore(h->host().defaultsPath()).load().count(app::kUserdefaultsAppPassword), 0u);
 }
 
 // --- the Uninstall tab ---------------------------------------------------------------------------

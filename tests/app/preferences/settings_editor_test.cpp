@@ -24,7 +24,9 @@
 #include "platform/ui/text_view.h"
 #include "platform/ui/web_view.h"
 #include "platform/ui/window.h"
+#include "platform/os/defaults.h"
 #include "tests/support/day.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -487,11 +489,16 @@ TEST_F(SettingsTabTest, PagePostsThatAreNotTakenChangeNothing) {
     std::string frameUrl;
     bool mainFrame;
     int alerts;
+    std::string message = {};
   };
   const Case cases[] = {
       {"another origin", R"({"morningHabits":[]})", "https://evil.example/", true, 0},
       {"a sub-frame", R"({"morningHabits":[]})", "", false, 0},
-      {"over 1 MB", std::string(app::kMaxSettingMessageBytes + 1, ' '), "", true, 0},
+      // The page's own save, too large to take: the user is told so.
+      {"over 1 MB", std::string(app::kMaxSettingMessageBytes + 1, ' '), "", true, 1,
+       "Your settings could not be saved."},
+      {"over 1 MB from another origin", std::string(app::kMaxSettingMessageBytes + 1, ' '), "https://evil.example/",
+       true, 0},
       {"not JSON", "{nope", "", true, 0},
       // JSON that is no object is not valid: said at once, no fetch.
       {"an array", "[1,2]", "", true, 1},
@@ -505,8 +512,67 @@ TEST_F(SettingsTabTest, PagePostsThatAreNotTakenChangeNothing) {
     post(c.body, c.frameUrl, c.mainFrame);
     h->advance(1);
     EXPECT_EQ(schemaRequests(), 0);
-    EXPECT_EQ(static_cast<int>(alerts().size()), c.alerts);
+    ASSERT_EQ(static_cast<int>(alerts().size()), c.alerts);
+    if (!c.message.empty()) {
+      EXPECT_EQ(alerts()[0]["message"], c.message);
+      EXPECT_EQ(alerts()[0]["informative"], "They are larger than 1 MB.");
+    }
     EXPECT_EQ(storedText(), before);
+  }
+}
+
+// A full settings folder, on a real tmpfs: a valid document that cannot be stored is said to be
+// unsaved, the program does not relaunch over the old one, the edits stay, and the next start
+// reads the last good document.
+TEST_F(SettingsTabTest, ADocumentThatCannotBeStoredIsSaidUnsavedAndKept) {
+  const std::string typed = R"({"morningHabits": [], "note": ")" + std::string(20000, 'n') + R"("})";
+  const json posted = {{"morningHabits", json::array()}, {"note", std::string(20000, 'p')}};
+  struct Path {
+    const char* name;
+    std::function<void()> save;
+    int sheets;  // the page's confirmation comes first
+  };
+  const Path paths[] = {
+      {"the text editor",
+       [this, &typed] {
+         EXPECT_TRUE(h->click("btnAdvanced"));
+         EXPECT_TRUE(h->type("textViewJson", typed));
+         h->answerNextAlert(0);
+         EXPECT_TRUE(h->click("btnSave"));
+       },
+       1},
+      {"the page",
+       [this, &posted] {
+         h->answerNextAlert(0);
+         h->answerNextAlert(0);
+         post(posted.dump());
+       },
+       2},
+  };
+  for (const Path& p : paths) {
+    SCOPED_TRACE(p.name);
+    open();
+    serveSchema(200, kSchema.dump());
+    const std::string before = storedText();
+    support::SmallDisk disk(h->host().folders().home + "/Library/Preferences");
+    ASSERT_TRUE(disk.mounted()) << disk.error();
+    ASSERT_TRUE(disk.fill());
+    p.save();
+    h->advance(1);
+    ASSERT_EQ(static_cast<int>(alerts().size()), p.sheets);
+    EXPECT_EQ(alerts().back()["message"], "Your settings could not be saved.");
+    EXPECT_NE(std::string(alerts().back()["informative"]).find("No space left on device"), std::string::npos);
+    EXPECT_TRUE(h->platformOperations("relaunch").empty());
+    EXPECT_EQ(storedText(), before);
+    if (p.sheets == 1) {
+      EXPECT_EQ(tab().textViewJson->string(), typed);
+      EXPECT_TRUE(tab().btnSave->isEnabled());
+    }
+    // What the next start reads.
+    const auto onDisk = os::PlistFileDefaultsStore(h->host().defaultsPath()).load();
+    ASSERT_EQ(onDisk.count(app::kUserdefaultsSelectedJson), 1u);
+    ASSERT_NE(onDisk.at(app::kUserdefaultsSelectedJson).asString(), nullptr);
+    EXPECT_EQ(*onDisk.at(app::kUserdefaultsSelectedJson).asString(), before);
   }
 }
 

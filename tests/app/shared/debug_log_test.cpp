@@ -2,7 +2,10 @@
 #include "app/shared/debug_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
@@ -12,6 +15,8 @@
 #include "app/shared/state.h"
 #include "platform/sim/sim_host.h"
 #include "tests/support/day.h"
+#include "tests/support/fifo_watch.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -32,6 +37,12 @@ class DebugLogTest : public ::testing::Test {
   ~DebugLogTest() override { app::resetProgramState(); }
 
   std::string log() { return host_.files().contents(path_).value_or("<no file>"); }
+  std::vector<std::string> errors() {
+    std::vector<std::string> out;
+    for (const sim::Event& e : host_.events())
+      if (e["event"] == "stderr") out.push_back(e["text"]);
+    return out;
+  }
 
   sim::SimHost host_;
   std::string folder_;
@@ -121,6 +132,53 @@ TEST_F(DebugLogTest, LinesFromSeveralThreadsNeverMix) {
     ++count;
   }
   EXPECT_EQ(count, static_cast<size_t>(kThreads * kLines));
+}
+
+// What stands at the log's place and is no regular file is never waited on nor replaced: the
+// lines are dropped, and that is said once.
+TEST_F(DebugLogTest, ALogThatIsNoRegularFileIsLeftAloneAndSaidOnce) {
+  for (const support::NoRegularFile& kind : support::noRegularFiles()) {
+    SCOPED_TRACE(kind.name);
+    std::filesystem::remove_all(path_);
+    app::addLog("a line that reaches the file");
+    std::filesystem::remove_all(path_);
+    host_.clearEvents();
+    ASSERT_TRUE(kind.make(path_));
+    EXPECT_TRUE(support::returnsWithoutWaiting({path_}, [] {
+      app::addLog("one");
+      app::addLog("two");
+    })) << "addLog waits on the FIFO";
+    EXPECT_EQ(std::filesystem::status(path_).type(), kind.type);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find(path_), std::string::npos) << errors()[0];
+    EXPECT_TRUE(host_.consoleLines().empty());
+  }
+}
+
+// A full disk on a real tmpfs: the history stays whole, the line is dropped and said once, and
+// the log goes on once there is room again.
+TEST_F(DebugLogTest, AFailedAppendOnAFullDiskKeepsTheHistory) {
+  support::SmallDisk disk(folder_);
+  ASSERT_TRUE(disk.mounted()) << disk.error();
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  std::string history;
+  while (history.size() < 2 * page - 40) history += "2024-01-01 08:00:00  -  an earlier line\n";
+  // A few bytes left in the last page: the new line would fit only in part.
+  history.resize(2 * page - 10, '.');
+  ASSERT_TRUE(host_.files().writeFile(path_, history));
+  ASSERT_TRUE(disk.fill());
+  app::addLog("lost on the full disk");
+  app::addLog("lost as well");
+  EXPECT_EQ(log(), history);
+  ASSERT_EQ(errors().size(), 1u);
+  EXPECT_NE(errors()[0].find("No space left on device"), std::string::npos) << errors()[0];
+
+  disk.makeRoom();
+  app::addLog("room again");
+  EXPECT_EQ(log(), history + "2024-01-01 09:00:00  -  room again\n");
+  ASSERT_TRUE(disk.fill());
+  app::addLog("lost once more, and too long for what is left of its page " + std::string(2 * page, 'z'));
+  EXPECT_EQ(errors().size(), 2u);
 }
 
 // The stamp keeps the user's zone but is always Gregorian with Latin digits, whatever the locale.

@@ -3,8 +3,12 @@
 #include "app/shared/statistics.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,19 +16,24 @@
 #include "app/shared/state.h"
 #include "platform/sim/sim_host.h"
 #include "tests/support/day.h"
+#include "tests/support/fifo_watch.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
 using Fields = std::array<std::string, 10>;  // the writer's arguments, in order
 const std::string kHeader = std::string(app::kStatisticsCsvHeader) + "\n";
 
-void add(const Fields& f) { app::addEntryInCsv({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]}); }
+void add(const Fields& f) {
+  app::addEntryInCsv({f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]});
+}
 
 class StatisticsTest : public ::testing::Test {
  protected:
   StatisticsTest() : host_(support::berlinMorning()) {
     app::resetProgramState();
-    path_ = support::makeProgramFolder(host_) + "/qvrlStats.csv";
+    folder_ = support::makeProgramFolder(host_);
+    path_ = folder_ + "/qvrlStats.csv";
     app::quantityCsvURL = path_;
   }
   ~StatisticsTest() override { app::resetProgramState(); }
@@ -33,6 +42,7 @@ class StatisticsTest : public ::testing::Test {
   std::vector<std::string> console() const { return host_.consoleLines(); }
 
   sim::SimHost host_;
+  std::string folder_;
   std::string path_;
 };
 
@@ -120,14 +130,18 @@ TEST_F(StatisticsTest, HostileFiles) {
   struct Case {
     const char* name;
     std::string before;
-    std::string after;                     // the file once the Walk row is added
+    std::string after;                    // the file once the Walk row is added
     std::vector<std::string> activities;  // what the reader returns from it
   };
   const Case cases[] = {
-      {"non-UTF-8 byte in an old row", kHeader + "break,2024-01-01 07:00:00,Caf\xE9,60,,,,,,,\n" + tea,
-       kHeader + "break,2024-01-01 07:00:00,Caf\xE9,60,,,,,,,\n" + tea + walk, {"Tea", "Walk"}},
-      {"unbalanced quote mid-file", kHeader + "Quit,2024-01-01 07:00:00,,,,,,,,Something else,\"oops\n" + tea,
-       kHeader + "Quit,2024-01-01 07:00:00,,,,,,,,Something else,\"oops\n" + tea + walk, {"Tea", "Walk"}},
+      {"non-UTF-8 byte in an old row",
+       kHeader + "break,2024-01-01 07:00:00,Caf\xE9,60,,,,,,,\n" + tea,
+       kHeader + "break,2024-01-01 07:00:00,Caf\xE9,60,,,,,,,\n" + tea + walk,
+       {"Tea", "Walk"}},
+      {"unbalanced quote mid-file",
+       kHeader + "Quit,2024-01-01 07:00:00,,,,,,,,Something else,\"oops\n" + tea,
+       kHeader + "Quit,2024-01-01 07:00:00,,,,,,,,Something else,\"oops\n" + tea + walk,
+       {"Tea", "Walk"}},
       {"stray quote before a quoted field",
        kHeader + "Quit,2024-01-01 07:00:00,,,,,,,,Something else,\"oops\n" + tea +
            "focus block,2024-01-01 08:30:00,\"Read, write\",600,,,,,,,\n",
@@ -136,7 +150,9 @@ TEST_F(StatisticsTest, HostileFiles) {
        {"Tea", "Read, write", "Walk"}},
       {"empty file", "", kHeader + walk, {"Walk"}},
       {"file without header", tea, kHeader + tea + walk, {"Tea", "Walk"}},
-      {"header with a byte-order mark", "\xEF\xBB\xBF" + kHeader + tea, "\xEF\xBB\xBF" + kHeader + tea + walk,
+      {"header with a byte-order mark",
+       "\xEF\xBB\xBF" + kHeader + tea,
+       "\xEF\xBB\xBF" + kHeader + tea + walk,
        {"Tea", "Walk"}},
   };
   for (const Case& c : cases) {
@@ -165,7 +181,10 @@ TEST_F(StatisticsTest, ARowCutInsideAQuotedFieldDoesNotTakeTheNextOne) {
       {"quoted field beginning with a comma", kHeader + tea + cut, ",x", {"Tea", "Walk"}},
       {"quoted field beginning with a line break", kHeader + tea + cut, "\nlater", {"Tea", "Walk"}},
       {"plain row", kHeader + tea + cut, "fine", {"Tea", "Walk"}},
-      {"cut with no line feed", kHeader + tea + "Quit,2024-01-01 07:00:00,,,,,,,,x,\"oo", ",x", {"Tea", "Walk"}},
+      {"cut with no line feed",
+       kHeader + tea + "Quit,2024-01-01 07:00:00,,,,,,,,x,\"oo",
+       ",x",
+       {"Tea", "Walk"}},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(host_.files().writeFile(path_, c.before)) << c.name;
@@ -221,6 +240,107 @@ TEST_F(StatisticsTest, HeaderIsWrittenOnlyWhenNoFileExists) {
   EXPECT_EQ(console(), std::vector<std::string>{"error creating file"});
 }
 
+// What this process has read from files so far, as the kernel counts it.
+uint64_t bytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string name;
+  uint64_t value = 0;
+  while (io >> name >> value)
+    if (name == "rchar:") return value;
+  ADD_FAILURE() << "no /proc/self/io";
+  return 0;
+}
+
+// A file of earlier days' rows, some of them quoted, of about `megabytes`.
+std::string earlierDays(int megabytes) {
+  std::string rows = kHeader;
+  const std::string ten =
+      "break,2023-12-01 08:00:00,Tea,60,,,,,,,\n"
+      "focus block,2023-12-01 09:00:00,Deep work,1500,,,2023-12-01 08:35:00,\"Draft, review\",none,,\n"
+      "morning routine,2023-12-01 07:31:00,Stretch,60,,,2023-12-01 07:30:00,,,,\n";
+  while (rows.size() < static_cast<size_t>(megabytes) << 20) rows += ten;
+  return rows;
+}
+
+TEST_F(StatisticsTest, AppendingARowReadsOnlyTheFilesEnd) {
+  const std::string before = earlierDays(20);
+  ASSERT_TRUE(host_.files().writeFile(path_, before));
+  const uint64_t start = bytesReadSoFar();
+  add({"break", "Walk", "300", "", "", "", "", "", "", ""});
+  const uint64_t first = bytesReadSoFar() - start;
+  add({"Quit", "", "", "", "", "", "", "", "Something else", "later, then"});
+  const uint64_t second = bytesReadSoFar() - start - first;
+  EXPECT_LT(first, 64u * 1024);
+  EXPECT_LT(second, 1024u);
+  EXPECT_EQ(file(), before + "break,2024-01-01 09:00:00,Walk,300,,,,,,,\n" +
+                        "Quit,2024-01-01 09:00:00,,,,,,,,Something else,\"later, then\"\n");
+  EXPECT_TRUE(console().empty());
+}
+
+// The cover's lock-out: 80,000 lines that each leave a quote open.
+TEST_F(StatisticsTest, ARowAfterLinesThatEachLeaveAQuoteOpenReadsBackLast) {
+  std::string lines = kHeader;
+  for (int i = 0; i < 80000; ++i) lines += "a\",\"\n";
+  ASSERT_TRUE(host_.files().writeFile(path_, lines));
+  add({"break", "Walk", "300", "", "", "", "", "", "", ""});
+  add({"break", "Stretch", "60", "", "", "", "", "", "", "a \"quoted\" word"});
+  const auto rows = app::readStatisticsRows(file());
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].at("Activity"), "Walk");
+  EXPECT_EQ(rows[1].at("Feedback"), "a \"quoted\" word");
+  EXPECT_EQ(file().substr(0, lines.size()), lines);
+}
+
+// What stands at the file's place and is no regular file is never waited on nor replaced; the
+// rows are dropped, and that is logged once.
+TEST_F(StatisticsTest, AFileThatIsNoRegularFileIsLeftAloneAndLoggedOnce) {
+  const std::string log = folder_ + "/Debug_Logs.txt";
+  app::DebugLogsURL = log;
+  for (const support::NoRegularFile& kind : support::noRegularFiles()) {
+    SCOPED_TRACE(kind.name);
+    host_.clearEvents();
+    std::filesystem::remove_all(path_);
+    std::filesystem::remove_all(log);
+    app::resetProgramState();
+    app::quantityCsvURL = path_;
+    app::DebugLogsURL = log;
+    ASSERT_TRUE(kind.make(path_));
+    bool headerWritten = true;
+    EXPECT_TRUE(support::returnsWithoutWaiting({path_}, [&] {
+      add({"break", "Walk", "300", "", "", "", "", "", "", ""});
+      add({"Quit", "", "", "", "", "", "", "", "I've got an emergency", ""});
+      headerWritten = app::writeCsvHeaderIfMissing();
+    })) << "the row waits on the FIFO";
+    EXPECT_FALSE(headerWritten);
+    EXPECT_EQ(std::filesystem::status(path_).type(), kind.type);
+    ASSERT_EQ(console().size(), 2u);
+    EXPECT_NE(console()[0].find("not a regular file"), std::string::npos) << console()[0];
+    const std::string logged = host_.files().contents(log).value_or("");
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+    EXPECT_NE(logged.find(path_), std::string::npos) << logged;
+  }
+}
+
+// A full disk on a real tmpfs: the row is dropped whole, nothing of it stays behind, and the next
+// row once there is room is a row of its own.
+TEST_F(StatisticsTest, ARowOnAFullDiskIsDroppedWholeAndTheFileKept) {
+  support::SmallDisk disk(folder_);
+  ASSERT_TRUE(disk.mounted()) << disk.error();
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  std::string before = kHeader;
+  while (before.size() + 40 < 2 * page - 20) before += "break,2024-01-01 08:00:00,Tea,60,,,,,,,\n";
+  // Room in the last page for part of a row.
+  before += std::string(2 * page - 20 - before.size() - 1, 'x') + "\n";
+  ASSERT_TRUE(host_.files().writeFile(path_, before));
+  ASSERT_TRUE(disk.fill());
+  add({"break", "Walk", "300", "", "", "", "", "", "", ""});
+  EXPECT_EQ(file(), before);
+  EXPECT_EQ(console(), std::vector<std::string>{"error creating file"});
+  disk.makeRoom();
+  add({"break", "Stretch", "60", "", "", "", "", "", "", ""});
+  EXPECT_EQ(file(), before + "break,2024-01-01 09:00:00,Stretch,60,,,,,,,\n");
+}
+
 TEST(CsvReader, Records) {
   using Records = std::vector<std::vector<std::string>>;
   struct Case {
@@ -263,9 +383,10 @@ TEST(CsvReader, StatisticsRowsHaveExactlyTheHeadersFieldCount) {
   EXPECT_EQ(rows[1].at("Feedback"), "a\nb");
 
   // A cut row whose quote a later row closed: the reader goes back to the line after its first.
-  const auto afterCut = app::readStatisticsRows(kHeader +
-                                                "focus block,2024-01-01 09:00:00,Deep work,60,,,,\"Draft, then\n"
-                                                "break,2024-01-01 09:30:00,Walk,30,,,,,,,\",x\"\n");
+  const auto afterCut =
+      app::readStatisticsRows(kHeader +
+                              "focus block,2024-01-01 09:00:00,Deep work,60,,,,\"Draft, then\n"
+                              "break,2024-01-01 09:30:00,Walk,30,,,,,,,\",x\"\n");
   ASSERT_EQ(afterCut.size(), 1u);
   EXPECT_EQ(afterCut[0].at("Feedback"), ",x");
 

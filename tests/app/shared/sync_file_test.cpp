@@ -3,7 +3,11 @@
 #include "app/shared/sync_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "platform/os/value.h"
 #include "platform/sim/sim_host.h"
 #include "tests/support/day.h"
+#include "tests/support/fifo_watch.h"
 
 namespace {
 
@@ -86,18 +91,61 @@ TEST_F(SyncFileTest, OnlyAStringInTheExactPatternIsADate) {
   }
 }
 
-TEST_F(SyncFileTest, FileThatIsNoDictionaryGivesNoDateAndIsReplacedByTheKeyAlone) {
+// The other computer's dates are never lost to a file this one cannot read: it gives no date, is
+// left as it is, and that is logged once.
+TEST_F(SyncFileTest, AFileThatCannotBeReadGivesNoDateAndIsLeftAsItIs) {
   // Nested this deep, libplist's recursion used to overflow the stack.
   std::string deep = "<plist version=\"1.0\"><dict><key>lastMorningRoutine</key>";
   for (int k = 0; k < 200000; ++k) deep += "<array>";
-  for (const std::string& bytes :
-       {std::string("not a property list \xFF"), os::plistToXml(Value::array({})), deep}) {
-    ASSERT_TRUE(host_.files().writeFile(path_, bytes));
-    EXPECT_EQ(app::getMorningRoutineDate(), std::nullopt);
-    EXPECT_EQ(app::getEveningRoutineDate(), std::nullopt);
-    app::writeEveningRoutineDate();
-    EXPECT_EQ(stored(), Value::dict({{"lastEveningRoutine", Value::string("2024-01-01 09:00:00")}}));
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    std::filesystem::file_type type;
+  };
+  auto bytes = [this](std::string b) {
+    return [this, b](const std::string& p) { ASSERT_TRUE(host_.files().writeFile(p, b)); };
+  };
+  std::vector<Case> cases = {
+      {"not a property list", bytes("not a property list \xFF"), std::filesystem::file_type::regular},
+      {"a list", bytes(os::plistToXml(Value::array({}))), std::filesystem::file_type::regular},
+      {"nested too deep", bytes(deep), std::filesystem::file_type::regular},
+      {"empty", bytes(""), std::filesystem::file_type::regular},
+  };
+  for (const support::NoRegularFile& kind : support::noRegularFiles())
+    cases.push_back({kind.name, [&kind](const std::string& p) { ASSERT_TRUE(kind.make(p)); }, kind.type});
+  const std::string log = host_.rootPath() + "/Debug_Logs.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::resetProgramState();
+    app::DebugLogsURL = log;
+    std::filesystem::remove_all(path_);
+    std::filesystem::remove_all(log);
+    host_.clearEvents();
+    c.make(path_);
+    const std::optional<std::string> before =
+        c.type == std::filesystem::file_type::regular ? host_.files().contents(path_) : std::nullopt;
+    EXPECT_TRUE(support::returnsWithoutWaiting({path_}, [] {
+      EXPECT_EQ(app::getMorningRoutineDate(), std::nullopt);
+      EXPECT_EQ(app::getEveningRoutineDate(), std::nullopt);
+      app::writeEveningRoutineDate();
+      app::writeMorningRoutineDate();
+    })) << "the sync file waits on the FIFO";
+    EXPECT_EQ(std::filesystem::status(path_).type(), c.type);
+    if (before) {
+      EXPECT_EQ(host_.files().contents(path_), before);
+    }
+    EXPECT_EQ(host_.consoleLines(),
+              (std::vector<std::string>{"unable to create the file", "unable to create the file"}));
+    const std::string logged = host_.files().contents(log).value_or("");
+    EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+    EXPECT_NE(logged.find(path_), std::string::npos) << logged;
   }
+  // Once it reads again, it is written again.
+  std::filesystem::remove_all(path_);
+  store({{"lastEveningRoutine", Value::string("2023-12-31 21:00:00")}});
+  app::writeMorningRoutineDate();
+  EXPECT_EQ(stored(), Value::dict({{"lastEveningRoutine", Value::string("2023-12-31 21:00:00")},
+                                   {"lastMorningRoutine", Value::string("2024-01-01 09:00:00")}}));
 }
 
 TEST_F(SyncFileTest, NoFolderChosenReadsAndWritesNothing) {
