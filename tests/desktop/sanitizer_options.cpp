@@ -1,10 +1,11 @@
 // What the sanitized builds leave to the libraries: Qt keeps fontconfig's caches until the process
-// ends, and Qt WebEngine's Chromium (loaded by the web view tests only) frees some objects with a
-// sized delete of another size and keeps some allocations for the life of the process. None of it
-// is this program's.
+// ends, Qt's session-bus link on a real display keeps libdbus's buffers, and Qt WebEngine's
+// Chromium (loaded by the web view tests only) frees some objects with a sized delete of another
+// size and keeps some allocations for the life of the process. None of it is this program's.
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
+         "leak:libdbus-1.so\n"
          "leak:libQt6WebEngineCore.so\n";
 }
 #if defined(__SANITIZE_ADDRESS__)
