@@ -10,6 +10,7 @@
 
 #include "platform/ui/control.h"
 #include "platform/ui/controller.h"
+#include "tests/support/day.h"
 #include "tests/support/harness.h"
 
 namespace app {
