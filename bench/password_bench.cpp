@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/leaving/password_store.h"
+#include "app/shared/password_store.h"
 
 namespace {
 

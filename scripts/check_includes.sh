@@ -1,14 +1,23 @@
 #!/usr/bin/env bash
 # Fails when a file includes a folder on a higher floor: scripts/check_includes.sh [ROOT]
-# Each folder lists the project folders its files may include (the most specific folder's rule
-# holds); anything else of the project's is an upward or sideways include. System and library
-# headers are not checked.
+# Each folder lists the project folders its files may include; a file is judged by the most
+# specific folder with a rule of its own, and so is the folder it includes (a subfolder with its
+# own rule, such as platform/desktop/linux, is not open to its parent's files). Anything else of the
+# project's is an upward or sideways include. System and library headers are not checked.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
 
-subsystems="app/routine app/focus app/leaving app/preferences"
 below_subsystems="app/controls app/shared platform/ui platform/os"
+subsystems="app/routine app/focus app/leaving app/preferences"
+# The subsystems' floor: the only includes allowed from one subsystem into another. The routine's
+# blocking window stands lowest; the focus block and the leaving roads drive it; the preferences
+# edit all three. (focus -> leaving is the count-down's alone, while it stands in app/leaving.)
+subsystem_edges="
+app/focus       app/routine app/leaving
+app/leaving     app/routine
+app/preferences app/routine app/focus app/leaving
+"
 rules="
 platform/os            platform/os
 platform/ui            platform/ui platform/os
@@ -18,13 +27,13 @@ platform/desktop       platform/desktop platform/ui platform/os
 platform/desktop/linux platform/desktop/linux platform/desktop platform/linux platform/ui platform/os
 app/shared             app/shared platform/ui platform/os
 app/controls           app/controls app/shared platform/ui platform/os
-app/routine            $subsystems $below_subsystems
-app/focus              $subsystems $below_subsystems
-app/leaving            $subsystems $below_subsystems
-app/preferences        $subsystems $below_subsystems
 app/shell              app/top app/shell $subsystems $below_subsystems
 app/top                app/top app/shell $subsystems $below_subsystems
 "
+for subsystem in $subsystems; do
+  rules+="$subsystem $subsystem $(awk -v s="$subsystem" '$1 == s { $1 = ""; print }' <<<"$subsystem_edges") $below_subsystems
+"
+done
 
 # file:line:#include "target" for every project include, then one awk pass over them.
 grep -rnE --include='*.h' --include='*.cpp' --include='*.in' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(app|platform)/' app platform |
@@ -55,9 +64,10 @@ grep -rnE --include='*.h' --include='*.cpp' --include='*.in' '^[[:space:]]*#[[:s
       target = $0; sub(/^[^"]*"/, "", target); sub(/".*/, "", target)
       rule = ruleOf(folder(file))
       if (rule == "") next
-      tdir = folder(target); ok = 0
+      # The included folder counts as the folder whose rule holds there.
+      tdir = ruleOf(folder(target)); ok = 0
       m = split(allowed[rule], a, " ")
-      for (i = 1; i <= m; i++) if (tdir == a[i] || index(tdir, a[i] "/") == 1 && a[i] != "app/top") ok = 1
+      for (i = 1; i <= m; i++) if (tdir == a[i]) ok = 1
       if (!ok) { printf "%s: includes %s, above its floor (allowed:%s)\n", file, target, allowed[rule] > "/dev/stderr"; bad = 1 }
     }
     END { exit bad }

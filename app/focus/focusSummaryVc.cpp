@@ -7,9 +7,13 @@
 #include <string>
 #include <utility>
 
+#include "app/controls/bind_action.h"
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
+#include "app/routine/ViewController.h"
 #include "app/routine/routine_runner.h"
+#include "app/shared/controllers.h"
+#include "app/shared/debug_log.h"
 #include "app/shared/interface_texts.h"
 #include "app/shared/shell.h"
 #include "app/shared/state.h"
@@ -163,7 +167,7 @@ void focusSummaryVc::loadView() {
   btnClickHere = underLineButton::make("");
   btnClickHere->setIdentifier("btnClickHere");
   btnClickHere->setFrame(ui::Rect((kWidth - 300) / 2, 316, 300, 24));
-  btnClickHere->setAction([this](ui::Control&) { btnClickHereToSeeClicked(nullptr); });
+  bindAction(*btnClickHere, this, &focusSummaryVc::btnClickHereToSeeClicked);
   root->addSubview(btnClickHere);
 
   lblTotalFocusTime = makeLabel("lblTotalFocusTime", ui::Rect(20, 316, kTableWidth, 24));
@@ -188,7 +192,7 @@ void focusSummaryVc::loadView() {
   btnContinue = Button::make("");
   btnContinue->setIdentifier("btnContinue");
   btnContinue->setFrame(ui::Rect((kWidth - 200) / 2, 0, 200, 44));
-  btnContinue->setAction([this](ui::Control&) { btnContinueClicked(nullptr); });
+  bindAction(*btnContinue, this, &focusSummaryVc::btnContinueClicked);
   root->addSubview(btnContinue);
 
   // Laid out for the display the night covers; the tables lay out their own columns.
@@ -310,6 +314,15 @@ std::shared_ptr<ui::View> focusSummaryVc::viewFor(ui::TableView& tableView, int 
     rowView->addSubview(cell);
   }
   return rowView;
+}
+
+// The blocking window's night screen of the day's summary, written beside the summary it shows.
+void ViewController::showFocusSummaryView() {
+  (void)view();
+  addLog("Showing Focus Summary");
+  showScreen(false, focusSummaryVcObj().get());
+  enterState(CURRENTSTATE::_FOCUS_SUMMARY_);
+  storeNextStartTime(kUserdefaultsFocusSummaryShowedTillDate);
 }
 
 }  // namespace app

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "app/controls/bind_action.h"
 #include "app/controls/commonWindowController.h"
 #include "app/controls/view_extensions.h"
 #include "app/focus/discourageDefaultFocusVc.h"
@@ -33,9 +34,6 @@ constexpr const char* kLetsDoIt = "Let's do it";
 void pomodoroVc::loadView() {
   auto root = ui::View::make(ui::Rect(0, 0, kPomodoroWindowSize.width, kPomodoroWindowSize.height));
   root->setIdentifier("pomodoroVc");
-  // Not owned by a shared pointer (a test's own screen): its controls call nothing.
-  std::weak_ptr<ui::Responder> weak = weak_from_this();
-  auto self = [weak] { return std::static_pointer_cast<pomodoroVc>(weak.lock()); };
 
   lblTitle = makeCentredLabel("lblTitle", ui::Rect(20, 360, 520, 40));
   root->addSubview(lblTitle);
@@ -53,24 +51,18 @@ void pomodoroVc::loadView() {
   popUpBtnFocusType = ui::PopUpButton::make();
   popUpBtnFocusType->setIdentifier("popUpBtnFocusType");
   popUpBtnFocusType->setFrame(ui::Rect(130, 136, 300, 28));
-  popUpBtnFocusType->setAction([self](ui::Control&) {
-    if (auto s = self()) s->popUpBtnFocusTypeClicked();
-  });
+  bindAction(*popUpBtnFocusType, this, &pomodoroVc::popUpBtnFocusTypeClicked);
   root->addSubview(popUpBtnFocusType);
   btnEditFocusMode = underLineButton::make();
   btnEditFocusMode->setIdentifier("btnEditFocusMode");
   btnEditFocusMode->isBordered = false;
   btnEditFocusMode->setFrame(ui::Rect(180, 100, 200, 24));
-  btnEditFocusMode->setAction([self](ui::Control&) {
-    if (auto s = self()) s->btnEditFocusModeClicked();
-  });
+  bindAction(*btnEditFocusMode, this, &pomodoroVc::btnEditFocusModeClicked);
   root->addSubview(btnEditFocusMode);
   btnLetsDoIt = Button::make();
   btnLetsDoIt->setIdentifier("btnLetsDoIt");
   btnLetsDoIt->setFrame(ui::Rect(170, 24, 220, 56));
-  btnLetsDoIt->setAction([self](ui::Control&) {
-    if (auto s = self()) s->btnLetsDoItClicked();
-  });
+  bindAction(*btnLetsDoIt, this, &pomodoroVc::btnLetsDoItClicked);
   root->addSubview(btnLetsDoIt);
 
   centerContent(*root, kPomodoroWindowSize);

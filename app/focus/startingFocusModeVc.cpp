@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "app/controls/bind_action.h"
 #include "app/controls/view_extensions.h"
 #include "app/focus/discourageDefaultFocusVc.h"
 #include "app/focus/pomodoroWindowController.h"
@@ -47,8 +48,6 @@ std::shared_ptr<ui::TextField> numberField(const char* identifier, ui::Rect fram
 void startingFocusModeVc::loadView() {
   auto root = ui::View::make(ui::Rect(0, 0, 480, 270));
   root->setIdentifier("startingFocusModeVc");
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  auto self = [weak] { return std::static_pointer_cast<startingFocusModeVc>(weak.lock()); };
 
   // Two lines, for a long type name.
   auto heading = makeCentredLabel("lblTitle", ui::Rect(20, 318, 560, 76));
@@ -67,9 +66,7 @@ void startingFocusModeVc::loadView() {
   auto start = Button::make("Start Focus");
   start->setIdentifier("btnStartFocus");
   start->setFrame(ui::Rect(180, 20, 240, 44));
-  start->setAction([self](ui::Control&) {
-    if (auto s = self()) s->btnStartFocusClicked();
-  });
+  bindAction(*start, this, &startingFocusModeVc::btnStartFocusClicked);
   for (const std::shared_ptr<ui::View>& v :
        std::initializer_list<std::shared_ptr<ui::View>>{heading, howMuch, hours, hourCaption, minutes, minuteCaption,
                                                         question, scroll, start})
@@ -99,12 +96,9 @@ void startingFocusModeVc::viewDidLoad() {
   setText(lblMinute, "minutes");
   setText(lblQuestion, "What do you plan to achieve during this focus block?");
 
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
   for (const auto& field : {textFieldHourValue.lock(), textFieldMinutesValue.lock()}) {
     if (!field) continue;
-    field->onTextChange = [weak](ui::TextField& changed) {
-      if (auto s = std::static_pointer_cast<startingFocusModeVc>(weak.lock())) s->controlTextDidChange(changed);
-    };
+    field->onTextChange = weakly(this, &startingFocusModeVc::controlTextDidChange);
   }
 
   const nlohmann::json* texts = objectIn(interfaceSection("focusInfo"), "startingFocusModeInfo");

@@ -9,7 +9,6 @@
 #include "app/leaving/abortingConfirmVc.h"
 #include "app/leaving/abortingCountDownVc.h"
 #include "app/leaving/enterPasswordVc.h"
-#include "app/leaving/password_store.h"
 #include "app/routine/ViewController.h"
 #include "app/routine/break_choice.h"
 #include "app/routine/firstViewController.h"
@@ -18,6 +17,7 @@
 #include "app/routine/timerViewcontroller.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
+#include "app/shared/password_store.h"
 #include "platform/ui/window.h"
 
 namespace app {
@@ -102,6 +102,12 @@ void startAbort() {
   else
     showAbortScreen(AbortScreen::countDown);
 }
+
+// The blocking window's abort road, written beside the road it starts.
+void ViewController::btnAbortClicked(void*) { startAbort(); }
+void ViewController::showAbortStartView() { showAbortScreen(AbortScreen::countDown); }
+void ViewController::showAbortConfirmationView() { showAbortScreen(AbortScreen::reason); }
+void ViewController::abortCancel() { cancelAbort(); }
 
 void ViewController::showPasswordView() {
   auto gate = enterPasswordVcObj();

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/controls/bind_action.h"
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/leaving/abortDoneVc.h"
@@ -48,9 +49,7 @@ void abortingCantHandleVc::loadView() {
   textViewFeedback->setIdentifier("textViewFeedback");
   textViewFeedback->setFrame(ui::Rect(20, 106, 560, 72));
   std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  textViewFeedback->textDidChange = [weak](ui::TextView& v) {
-    if (auto s = std::static_pointer_cast<abortingCantHandleVc>(weak.lock())) s->textDidChange(v);
-  };
+  textViewFeedback->textDidChange = weakly(this, &abortingCantHandleVc::textDidChange);
   root->addSubview(textViewFeedback);
   lblTitleEmail = makeLabel("lblTitleEmail", ui::Rect(20, 78, 560, 22));
   root->addSubview(lblTitleEmail);
@@ -61,9 +60,7 @@ void abortingCantHandleVc::loadView() {
   btnMain = ui::Button::make("");
   btnMain->setIdentifier("btnMain");
   btnMain->setFrame(ui::Rect(180, 0, 240, 40));
-  btnMain->setAction([weak](ui::Control&) {
-    if (auto s = std::static_pointer_cast<abortingCantHandleVc>(weak.lock())) s->btnMainClicked();
-  });
+  bindAction(*btnMain, this, &abortingCantHandleVc::btnMainClicked);
   root->addSubview(btnMain);
   layOutOnScreen(*root, ColumnTop::kept);
   setView(std::move(root));

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "app/controls/bind_action.h"
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/leaving/abortDoneVc.h"
@@ -78,9 +79,7 @@ void abortingConfirmVc::loadView() {
     into = panel(box);
     descriptionLabel = makeLabel(description, ui::Rect(10, 196, 540, 44));
     into->addSubview(descriptionLabel);
-    textViewOut = makeReasonTextView(text, ui::Rect(10, 108, 540, 84), [self](ui::TextView& v) {
-      if (auto s = self()) s->textDidChange(v);
-    });
+    textViewOut = makeReasonTextView(text, ui::Rect(10, 108, 540, 84), weakly(this, &abortingConfirmVc::textDidChange));
     into->addSubview(textViewOut);
     emailTitleLabel = makeLabel(emailTitle, ui::Rect(10, 78, 540, 22));
     into->addSubview(emailTitleLabel);
@@ -100,13 +99,9 @@ void abortingConfirmVc::loadView() {
   boxHabitsHard = panel("boxHabitsHard");
   lblDescriptionThirdBox = makeLabel("lblDescriptionThirdBox", ui::Rect(10, 140, 540, 90));
   boxHabitsHard->addSubview(lblDescriptionThirdBox);
-  btnStartSmall_boxHabit = makeReasonButton("btnStartSmall_boxHabit", ui::Rect(30, 60, 240, 54), [self] {
-    if (auto s = self()) s->btnStartSmallClicked();
-  });
+  btnStartSmall_boxHabit = makeReasonButton("btnStartSmall_boxHabit", ui::Rect(30, 60, 240, 54), weakly(this, &abortingConfirmVc::btnStartSmallClicked));
   boxHabitsHard->addSubview(btnStartSmall_boxHabit);
-  btnDontWantRoutine_boxHabit = makeReasonButton("btnDontWantRoutine_boxHabit", ui::Rect(290, 60, 240, 54), [self] {
-    if (auto s = self()) s->btnDontWantRoutine_boxHabitClicked();
-  });
+  btnDontWantRoutine_boxHabit = makeReasonButton("btnDontWantRoutine_boxHabit", ui::Rect(290, 60, 240, 54), weakly(this, &abortingConfirmVc::btnDontWantRoutine_boxHabitClicked));
   boxHabitsHard->addSubview(btnDontWantRoutine_boxHabit);
   root->addSubview(boxHabitsHard);
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "app/controls/bind_action.h"
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/leaving/abortDoneVc.h"
@@ -52,7 +53,7 @@ void countDownScreen::loadView() {
   btnCancelAbort = ui::Button::make("");
   btnCancelAbort->setIdentifier("btnCancelAbort");
   btnCancelAbort->setFrame(ui::Rect(120, 10, 360, 44));
-  btnCancelAbort->setAction([this](ui::Control&) { btnCancelAbortClicked(nullptr); });
+  bindAction(*btnCancelAbort, this, &countDownScreen::btnCancelAbortClicked);
   root->addSubview(btnCancelAbort);
 
   // Laid out for the display the screen covers (or the quit window, sized from its display).

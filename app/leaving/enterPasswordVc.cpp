@@ -4,10 +4,11 @@
 #include <string>
 #include <utility>
 
+#include "app/controls/bind_action.h"
 #include "app/controls/commonWindowController.h"
+#include "app/controls/password_gate.h"
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
-#include "app/leaving/password_store.h"
 #include "app/leaving/quitCountDownVc.h"
 #include "app/leaving/shutOffTimeVc.h"
 #include "app/routine/ViewController.h"
@@ -15,6 +16,7 @@
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
 #include "app/shared/interface_texts.h"
+#include "app/shared/password_store.h"
 #include "app/shared/shell.h"
 #include "app/shared/state.h"
 #include "platform/os/host.h"
@@ -32,27 +34,21 @@ std::string gateText(const char* key, const char* builtIn) {
   return interfaceText(kSection, key).value_or(builtIn);
 }
 
-constexpr const char* kGateViewName = "enterPasswordVc";
-
 }  // namespace
 
 void enterPasswordVc::loadView() {
   auto root = ui::View::make(ui::Rect(0, 0, 480, 270));
-  root->setIdentifier(kGateViewName);
+  root->setIdentifier(kPasswordGateViewName);
   // Opaque: nothing of the covered screen shows or takes a click through it, nor the focus or a key.
   setBackgroundcolor(*root, ui::Color::windowBackground());
   root->setBlocksViewsBehind(true);
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  auto self = [weak] { return std::static_pointer_cast<enterPasswordVc>(weak.lock()); };
 
   lblTitle = makeCentredLabel("lblTitle", ui::Rect(20, 222, 440, 52));
   root->addSubview(lblTitle);
   textFieldPassword = std::make_shared<ui::SecureTextField>();
   textFieldPassword->setIdentifier("textFieldPassword");
   textFieldPassword->setFrame(ui::Rect(100, 176, 280, 30));
-  textFieldPassword->onTextChange = [self](ui::TextField& field) {
-    if (auto s = self()) s->controlTextDidChange(field);
-  };
+  textFieldPassword->onTextChange = weakly(this, &enterPasswordVc::controlTextDidChange);
   root->addSubview(textFieldPassword);
   lblError = makeCentredLabel("lblError", ui::Rect(20, 120, 440, 48));
   lblError->textColor = ui::Color::systemRed();
@@ -62,9 +58,7 @@ void enterPasswordVc::loadView() {
                    void (enterPasswordVc::*clicked)(void*)) {
     button->setIdentifier(identifier);
     button->setFrame(frame);
-    button->setAction([self, clicked](ui::Control&) {
-      if (auto s = self()) (s.get()->*clicked)(nullptr);
-    });
+    bindAction(*button, this, clicked);
     root->addSubview(button);
   };
   btnResetPassword = underLineButton::make();
@@ -272,19 +266,6 @@ void enterPasswordVc::alertforvalidation(const std::string& question, const std:
   ui::Window* window = isViewLoaded() ? view()->window() : nullptr;
   if (!window) return;
   warningAlert(question, text)->beginSheetModal(*window, [](int) {});
-}
-
-void takeDownPasswordGate(ui::View& host) {
-  const auto subviews = host.subviews();
-  for (const auto& subview : subviews)
-    if (subview->identifier() == kGateViewName) subview->removeFromSuperview();
-}
-
-bool passwordGateCovers(ui::ViewController& host) {
-  if (!isPasswordSet() || !host.isViewLoaded()) return false;
-  for (const auto& subview : host.view()->subviews())
-    if (subview->identifier() == kGateViewName) return true;
-  return false;
 }
 
 }  // namespace app

@@ -81,11 +81,4 @@ class enterPasswordVc : public ui::ViewController {
   void closeHost();
 };
 
-// Takes down a gate laid over `host` (any instance's; none is made here).
-void takeDownPasswordGate(ui::View& host);
-
-// Whether a password is stored and a gate's view (any instance's, looked at, never made here) is
-// a direct subview of `host`'s view: the screen beneath cannot be driven then.
-bool passwordGateCovers(ui::ViewController& host);
-
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/controls/bind_action.h"
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/leaving/abortDoneVc.h"
@@ -30,8 +31,6 @@ void quitApplication() {
 
 void quittingConfirmVc::loadView() {
   auto root = makeRootWithHeader("quittingConfirmVc");
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  auto self = [weak] { return std::static_pointer_cast<quittingConfirmVc>(weak.lock()); };
 
   lblDescription = makeLabel("lblDescription", ui::Rect(20, 206, 560, 50));
   root->addSubview(lblDescription);
@@ -39,18 +38,14 @@ void quittingConfirmVc::loadView() {
   root->addSubview(lblTimer);
   scrollView = ui::ScrollView::make(ui::Rect(20, 118, 560, 84));
   scrollView->setIdentifier("scrollView");
-  textView = makeReasonTextView("textView", ui::Rect(0, 0, 560, 84), [self](ui::TextView& v) {
-    if (auto s = self()) s->textDidChange(v);
-  });
+  textView = makeReasonTextView("textView", ui::Rect(0, 0, 560, 84), weakly(this, &quittingConfirmVc::textDidChange));
   scrollView->setDocumentView(textView);
   root->addSubview(scrollView);
   lblTitleEmail = makeLabel("lblTitleEmail", ui::Rect(20, 88, 560, 22));
   root->addSubview(lblTitleEmail);
   textFieldEmail = makeEmailField("textFieldEmail", ui::Rect(20, 60, 560, 24));
   root->addSubview(textFieldEmail);
-  btnQuit = makeReasonButton("btnQuit", ui::Rect(180, 10, 240, 40), [self] {
-    if (auto s = self()) s->btnQuitClicked();
-  });
+  btnQuit = makeReasonButton("btnQuit", ui::Rect(180, 10, 240, 40), weakly(this, &quittingConfirmVc::btnQuitClicked));
   root->addSubview(btnQuit);
 
   // The typing or the waiting that a reason brings fits below: the pop-up never moves. The wait's

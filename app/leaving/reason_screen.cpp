@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/controls/bind_action.h"
 #include "app/controls/view_extensions.h"
 #include "app/leaving/abortDoneVc.h"
 
@@ -22,10 +23,7 @@ std::shared_ptr<ui::View> reasonScreen::makeRootWithHeader(const char* name) {
   popUpBtnReasons = ui::PopUpButton::make();
   popUpBtnReasons->setIdentifier("popUpBtnReasons");
   popUpBtnReasons->setFrame(ui::Rect(150, 264, 300, 28));
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  popUpBtnReasons->setAction([weak](ui::Control&) {
-    if (auto s = std::static_pointer_cast<reasonScreen>(weak.lock())) s->popUpBtnReasonsClicked();
-  });
+  bindAction(*popUpBtnReasons, this, &reasonScreen::popUpBtnReasonsClicked);
   root->addSubview(popUpBtnReasons);
   return root;
 }

@@ -5,14 +5,16 @@
 #include <optional>
 #include <string>
 
+#include "app/controls/bind_action.h"
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
-#include "app/leaving/password_store.h"
 #include "app/leaving/reason_screen.h"
 #include "app/routine/ViewController.h"
 #include "app/routine/routine_runner.h"
 #include "app/shared/controllers.h"
+#include "app/shared/debug_log.h"
 #include "app/shared/interface_texts.h"
+#include "app/shared/password_store.h"
 #include "app/shared/state.h"
 #include "app/shared/text_utils.h"
 #include "app/shared/webhook.h"
@@ -71,8 +73,6 @@ std::shared_ptr<ui::Button> button(const char* identifier, ui::Rect frame) {
 void shutOffTimeVc::loadView() {
   auto root = ui::View::make(ui::Rect(0, 0, 480, 270));
   root->setIdentifier("shutOffTimeVc");
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  auto self = [weak] { return std::static_pointer_cast<shutOffTimeVc>(weak.lock()); };
 
   // Design frames, top to bottom: the column keeps their order.
   imgViewGif = std::make_shared<ui::ImageView>(ui::Rect(200, 400, 80, 80));
@@ -94,14 +94,10 @@ void shutOffTimeVc::loadView() {
   root->addSubview(scrollView);
 
   btnUnlock = button("btnUnlock", ui::Rect(140, 16, 200, 40));
-  btnUnlock->setAction([self](ui::Control&) {
-    if (auto s = self()) s->btnUnlockClicked();
-  });
+  bindAction(*btnUnlock, this, &shutOffTimeVc::btnUnlockClicked);
   root->addSubview(btnUnlock);
   btnGetAccessNow = button("btnGetAccessNow", ui::Rect(140, 10, 200, 40));
-  btnGetAccessNow->setAction([self](ui::Control&) {
-    if (auto s = self()) s->btnGetAccessNowClicked();
-  });
+  bindAction(*btnGetAccessNow, this, &shutOffTimeVc::btnGetAccessNowClicked);
   root->addSubview(btnGetAccessNow);
 
   std::shared_ptr<ScreenColumn> column = layOutOnScreen(*root, ColumnTop::kept);
@@ -222,6 +218,17 @@ void shutOffTimeVc::startUnlocking() {
   lblSubTitle->setStringValue(unlockingText());
   lbl2->setStringValue("");
   startTimer(kShutOffUnlockingSeconds);
+}
+
+// The blocking window's shut-off screen, written beside the screen it shows.
+void ViewController::shutOffMac() {
+  (void)view();
+  isHabitAlreadyShowed = false;
+  if (currentState == CURRENTSTATE::_SHUTOFFMAC_) return;
+  addLog("Showing Shut Off screen.");
+  showScreen(false, shutOffTimeVcObj().get());
+  enterState(CURRENTSTATE::_SHUTOFFMAC_);
+  breakSchedule.stop();
 }
 
 }  // namespace app

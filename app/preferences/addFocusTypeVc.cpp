@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/controls/bind_action.h"
 #include "app/controls/view_extensions.h"
 #include "app/preferences/focusPreferencesVc.h"
 #include "app/preferences/focus_type_rules.h"
@@ -11,10 +12,6 @@
 
 namespace app {
 namespace {
-
-std::string text(const char* key, const std::string& builtIn) {
-  return interfaceText("focusPreferencesInfo", key).value_or(builtIn);
-}
 
 std::shared_ptr<focusPreferencesVc> focusTab() {
   return std::dynamic_pointer_cast<focusPreferencesVc>(focusPreferencesVcObj);
@@ -30,12 +27,6 @@ int selectedTypeRow() {
 void addFocusTypeVc::loadView() {
   auto root = ui::View::make(ui::Rect(0, 0, 420, 200));
   root->setIdentifier("addFocusTypeVc");
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  auto act = [weak](void (addFocusTypeVc::*f)()) {
-    return [weak, f](ui::Control&) {
-      if (auto self = std::static_pointer_cast<addFocusTypeVc>(weak.lock())) (self.get()->*f)();
-    };
-  };
   lblViewTitle = makeCentredLabel("lblViewTitle", ui::Rect(20, 160, 380, 24));
   lblTitleName = makeLabel("lblTitleName", ui::Rect(20, 116, 80, 22));
   textFieldFocusType = ui::TextField::field();
@@ -48,46 +39,22 @@ void addFocusTypeVc::loadView() {
   colorWell = std::make_shared<ui::ColorWell>(ui::Rect(104, 56, 60, 28));
   colorWell->setIdentifier("colorWell");
   colorWell->setColor(colorFromHexText("1E90FF"));
-  colorWell->setAction(act(&addFocusTypeVc::colorWellClicked));
-  btnCancel = ui::Button::make("");
-  btnCancel->setIdentifier("btnCancel");
-  btnCancel->setFrame(ui::Rect(196, 12, 96, 30));
-  btnCancel->setAction(act(&addFocusTypeVc::btnCancelClicked));
-  btnAdd = ui::Button::make("");
-  btnAdd->setIdentifier("btnAdd");
-  btnAdd->setFrame(ui::Rect(304, 12, 96, 30));
-  btnAdd->setAction(act(&addFocusTypeVc::btnAddClicked));
-  for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{
-           lblViewTitle, lblTitleName, textFieldFocusType, lblError, lblTitleColor, colorWell, btnCancel, btnAdd})
+  bindAction(*colorWell, this, &addFocusTypeVc::colorWellClicked);
+  for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{lblViewTitle, lblTitleName, textFieldFocusType,
+                                                                        lblError, lblTitleColor, colorWell})
     root->addSubview(v);
+  addButtons(*root);
   setView(std::move(root));
 }
 
 void addFocusTypeVc::viewDidLoad() {
-  btnCancel->setTitle(text("buttonCancelText", "Cancel"));
-  lblTitleName->setStringValue(text("titleTitle", "Title:"));
-  lblTitleColor->setStringValue(text("titleColor", "Color:"));
-  lblError->setStringValue(text("errorSameFocusType", "Focus type with the same name already exist."));
-  buttonAddText = text("buttonAddText", buttonAddText);
-  buttonSaveText = text("buttonSaveText", buttonSaveText);
-  titleAddFocusType = text("titleAddFocusType", titleAddFocusType);
-  titleEditFocusType = text("titleEditFocusType", titleEditFocusType);
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  textFieldFocusType->onTextChange = [weak](ui::TextField& field) {
-    if (auto self = std::static_pointer_cast<addFocusTypeVc>(weak.lock())) self->controlTextDidChange(field);
-  };
+  lblTitleName->setStringValue(focusPreferencesText("titleTitle", "Title:"));
+  lblTitleColor->setStringValue(focusPreferencesText("titleColor", "Color:"));
+  lblError->setStringValue(focusPreferencesText("errorSameFocusType", "Focus type with the same name already exist."));
+  loadTexts("titleAddFocusType", "titleEditFocusType");
 }
 
-void addFocusTypeVc::viewWillAppear() {
-  lblError->setHidden(true);
-  btnAdd->setKeyEquivalent("\r");
-  btnAdd->setEnabled(false);
-  if (isAdding) {
-    textFieldFocusType->setStringValue("");
-    btnAdd->setTitle(buttonAddText);
-    lblViewTitle->setStringValue(titleAddFocusType);
-    return;
-  }
+void addFocusTypeVc::fillForEditing() {
   const int row = selectedTypeRow();
   const focusTypeEntry* type =
       row >= 0 && static_cast<size_t>(row) < arrFocusType.size() ? &arrFocusType[static_cast<size_t>(row)] : nullptr;
@@ -98,21 +65,11 @@ void addFocusTypeVc::viewWillAppear() {
     if (const std::string* hex = color != type->end() ? color->second.asString() : nullptr)
       colorWell->setColor(colorFromHexText(*hex));
   }
-  btnAdd->setTitle(buttonSaveText);
-  lblViewTitle->setStringValue(titleEditFocusType);
-}
-
-void addFocusTypeVc::controlTextDidChange(ui::TextField& field) {
-  if (&field != textFieldFocusType.get()) return;
-  lblError->setHidden(true);
-  btnAdd->setEnabled(!field.stringValue().empty());
 }
 
 void addFocusTypeVc::colorWellClicked() {
   if (!isAdding) btnAdd->setEnabled(!textFieldFocusType->stringValue().empty());
 }
-
-void addFocusTypeVc::btnCancelClicked() { dismiss(); }
 
 void addFocusTypeVc::btnAddClicked() {
   const std::string name = textFieldFocusType->stringValue();

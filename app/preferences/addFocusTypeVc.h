@@ -15,37 +15,33 @@
 #include <memory>
 #include <string>
 
+#include "app/preferences/entry_sheet.h"
 #include "platform/ui/color_well.h"
 #include "platform/ui/control.h"
-#include "platform/ui/controller.h"
 
 namespace app {
 
-class addFocusTypeVc : public ui::ViewController {
+class addFocusTypeVc : public EntrySheet {
  public:
+  addFocusTypeVc() : EntrySheet("Add Focus Type", "Edit Focus Type") {}
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear() override;
 
-  std::shared_ptr<ui::TextField> lblViewTitle;
+  std::shared_ptr<ui::TextField>& lblViewTitle = title_;
   std::shared_ptr<ui::TextField> lblTitleName;
   std::shared_ptr<ui::TextField> lblTitleColor;
-  std::shared_ptr<ui::TextField> textFieldFocusType;
+  std::shared_ptr<ui::TextField>& textFieldFocusType = field_;
   std::shared_ptr<ui::ColorWell> colorWell;
-  std::shared_ptr<ui::Button> btnAdd;
-  std::shared_ptr<ui::Button> btnCancel;
-  std::shared_ptr<ui::TextField> lblError;
+  std::shared_ptr<ui::TextField>& lblError = error_;
 
-  bool isAdding = true;
-  std::string buttonAddText = "Add";
-  std::string buttonSaveText = "Save";
-  std::string titleAddFocusType = "Add Focus Type";
-  std::string titleEditFocusType = "Edit Focus Type";
+  std::string& titleAddFocusType = titleAdd_;
+  std::string& titleEditFocusType = titleEdit_;
 
-  void controlTextDidChange(ui::TextField& field);
   void colorWellClicked();
-  void btnAddClicked();
-  void btnCancelClicked();
+  void btnAddClicked() override;
+
+ private:
+  void fillForEditing() override;
 };
 
 }  // namespace app

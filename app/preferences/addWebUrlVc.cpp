@@ -19,10 +19,6 @@
 namespace app {
 namespace {
 
-std::string text(const char* key, const std::string& builtIn) {
-  return interfaceText("focusPreferencesInfo", key).value_or(builtIn);
-}
-
 std::shared_ptr<focusPreferencesVc> focusTab() {
   return std::dynamic_pointer_cast<focusPreferencesVc>(focusPreferencesVcObj);
 }
@@ -55,56 +51,25 @@ void presentWebUrlSheet(ui::ViewController& presenter, bool fromFocusType, bool 
 void addWebUrlVc::loadView() {
   auto root = ui::View::make(ui::Rect(0, 0, 420, 184));
   root->setIdentifier("addWebUrlVc");
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  auto act = [weak](void (addWebUrlVc::*f)()) {
-    return [weak, f](ui::Control&) {
-      if (auto self = std::static_pointer_cast<addWebUrlVc>(weak.lock())) (self.get()->*f)();
-    };
-  };
   lblTitle = makeCentredLabel("lblTitle", ui::Rect(20, 146, 380, 24));
   textField = ui::TextField::field();
   textField->setIdentifier("textField");
   textField->setFrame(ui::Rect(20, 102, 380, 26));
   lblInvalidDomain = makeCentredLabel("lblInvalidDomain", ui::Rect(20, 52, 380, 44));
   lblInvalidDomain->textColor = ui::Color::systemRed();
-  btnCancel = ui::Button::make("");
-  btnCancel->setIdentifier("btnCancel");
-  btnCancel->setFrame(ui::Rect(196, 12, 96, 30));
-  btnCancel->setAction(act(&addWebUrlVc::btnCancelClicked));
-  btnAdd = ui::Button::make("");
-  btnAdd->setIdentifier("btnAdd");
-  btnAdd->setFrame(ui::Rect(304, 12, 96, 30));
-  btnAdd->setAction(act(&addWebUrlVc::btnAddClicked));
-  for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{lblTitle, textField, lblInvalidDomain,
-                                                                        btnCancel, btnAdd})
+  for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{lblTitle, textField, lblInvalidDomain})
     root->addSubview(v);
+  addButtons(*root);
   setView(std::move(root));
 }
 
 void addWebUrlVc::viewDidLoad() {
-  btnCancel->setTitle(text("buttonCancelText", "Cancel"));
-  textField->setPlaceholderString(text("urlPlaceHolderString", "example.com"));
-  lblInvalidDomain->setStringValue(text("invalidDomainText", "Please enter a valid domain."));
-  buttonAddText = text("buttonAddText", buttonAddText);
-  buttonSaveText = text("buttonSaveText", buttonSaveText);
-  titleAddWebUrl = text("titleAddWebUrl", titleAddWebUrl);
-  titleEditWebUrl = text("titleEditWebUrl", titleEditWebUrl);
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  textField->onTextChange = [weak](ui::TextField& field) {
-    if (auto self = std::static_pointer_cast<addWebUrlVc>(weak.lock())) self->controlTextDidChange(field);
-  };
+  textField->setPlaceholderString(focusPreferencesText("urlPlaceHolderString", "example.com"));
+  lblInvalidDomain->setStringValue(focusPreferencesText("invalidDomainText", "Please enter a valid domain."));
+  loadTexts("titleAddWebUrl", "titleEditWebUrl");
 }
 
-void addWebUrlVc::viewWillAppear() {
-  lblInvalidDomain->setHidden(true);
-  btnAdd->setKeyEquivalent("\r");
-  btnAdd->setEnabled(false);
-  textField->setStringValue("");
-  if (isAdding) {
-    btnAdd->setTitle(buttonAddText);
-    lblTitle->setStringValue(titleAddWebUrl);
-    return;
-  }
+void addWebUrlVc::fillForEditing() {
   std::vector<std::string> list;
   if (viewLoddedFromFocusType) {
     auto tab = focusTab();
@@ -116,16 +81,7 @@ void addWebUrlVc::viewWillAppear() {
     list = arrBlockedUrls;
   }
   if (static_cast<size_t>(currentRow) < list.size()) textField->setStringValue(list[static_cast<size_t>(currentRow)]);
-  lblTitle->setStringValue(titleEditWebUrl);
-  btnAdd->setTitle(buttonSaveText);
 }
-
-void addWebUrlVc::controlTextDidChange(ui::TextField& field) {
-  lblInvalidDomain->setHidden(true);
-  if (&field == textField.get()) btnAdd->setEnabled(!field.stringValue().empty());
-}
-
-void addWebUrlVc::btnCancelClicked() { dismiss(); }
 
 void addWebUrlVc::refuse(const std::string& message) {
   lblInvalidDomain->setStringValue(message);
@@ -143,13 +99,13 @@ void addWebUrlVc::btnAddClicked() {
   switch (checkWebSiteEntry(list, entry, edited)) {
     case WebSiteEntryProblem::onlyAsterisks:
       refuse(viewLoddedFromFocusType
-                 ? text("invalidDomainTextSecond",
+                 ? focusPreferencesText("invalidDomainTextSecond",
                         "If you want to allow all urls please select \"Allow all urls\" instead.")
                  : interfaceText("blockedUrlsViewInfo", "invalidDomainText")
                        .value_or("Adding * will block all urls. Please use another combination."));
       return;
     case WebSiteEntryProblem::duplicate:
-      refuse(webSiteDuplicateMessage(text("urlAlreadyExistsText", "<APPNAME> already exists in the list."), entry));
+      refuse(webSiteDuplicateMessage(focusPreferencesText("urlAlreadyExistsText", "<APPNAME> already exists in the list."), entry));
       return;
     case WebSiteEntryProblem::none:
       break;

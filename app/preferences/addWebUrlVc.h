@@ -14,36 +14,30 @@
 #include <memory>
 #include <string>
 
+#include "app/preferences/entry_sheet.h"
 #include "platform/ui/control.h"
-#include "platform/ui/controller.h"
 
 namespace app {
 
-class addWebUrlVc : public ui::ViewController {
+class addWebUrlVc : public EntrySheet {
  public:
+  addWebUrlVc() : EntrySheet("Add Web Url", "Edit Web Url") {}
   void loadView() override;
   void viewDidLoad() override;
-  void viewWillAppear() override;
 
-  std::shared_ptr<ui::TextField> lblInvalidDomain;
-  std::shared_ptr<ui::Button> btnAdd;
-  std::shared_ptr<ui::Button> btnCancel;
-  std::shared_ptr<ui::TextField> textField;
-  std::shared_ptr<ui::TextField> lblTitle;
+  std::shared_ptr<ui::TextField>& lblInvalidDomain = error_;
+  std::shared_ptr<ui::TextField>& textField = field_;
+  std::shared_ptr<ui::TextField>& lblTitle = title_;
 
-  bool isAdding = true;
   bool viewLoddedFromFocusType = true;
   int currentRow = 0;
-  std::string buttonAddText = "Add";
-  std::string buttonSaveText = "Save";
-  std::string titleAddWebUrl = "Add Web Url";
-  std::string titleEditWebUrl = "Edit Web Url";
+  std::string& titleAddWebUrl = titleAdd_;
+  std::string& titleEditWebUrl = titleEdit_;
 
-  void controlTextDidChange(ui::TextField& field);
-  void btnAddClicked();
-  void btnCancelClicked();
+  void btnAddClicked() override;
 
  private:
+  void fillForEditing() override;
   void refuse(const std::string& message);
 };
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/controls/bind_action.h"
 #include "app/controls/view_extensions.h"
 #include "app/preferences/addWebUrlVc.h"
 #include "app/preferences/focus_type_rules.h"
@@ -19,23 +20,17 @@ void storeBlockedUrls() {
 void blockedUrlsVc::loadView() {
   auto root = ui::View::make(ui::Rect(0, 0, 640, 384));
   root->setIdentifier("blockedUrlsVc");
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  auto act = [weak](void (blockedUrlsVc::*f)()) {
-    return [weak, f](ui::Control&) {
-      if (auto self = std::static_pointer_cast<blockedUrlsVc>(weak.lock())) (self.get()->*f)();
-    };
-  };
   lblTitle = makeLabel("lblTitle", ui::Rect(20, 350, 600, 22));
   root->addSubview(lblTitle);
   root->addSubview(preferenceList("tblView", ui::Rect(20, 56, 600, 286), this, tblView));
   btnAddUrl = ui::Button::make("+");
   btnAddUrl->setIdentifier("btnAddUrl");
   btnAddUrl->setFrame(ui::Rect(20, 14, 50, 30));
-  btnAddUrl->setAction(act(&blockedUrlsVc::btnAddUrlClicked));
+  bindAction(*btnAddUrl, this, &blockedUrlsVc::btnAddUrlClicked);
   btnRemoveUrl = ui::Button::make("\u2212");
   btnRemoveUrl->setIdentifier("btnRemoveUrl");
   btnRemoveUrl->setFrame(ui::Rect(74, 14, 50, 30));
-  btnRemoveUrl->setAction(act(&blockedUrlsVc::btnRemoveUrlClicked));
+  bindAction(*btnRemoveUrl, this, &blockedUrlsVc::btnRemoveUrlClicked);
   root->addSubview(btnAddUrl);
   root->addSubview(btnRemoveUrl);
   setView(std::move(root));
@@ -43,10 +38,7 @@ void blockedUrlsVc::loadView() {
 
 void blockedUrlsVc::viewDidLoad() {
   lblTitle->setStringValue(interfaceText("blockedUrlsViewInfo", "title").value_or("Always Blocked URLs"));
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  tblView->doubleAction = [weak] {
-    if (auto self = std::static_pointer_cast<blockedUrlsVc>(weak.lock())) self->tableRowAllowedUrlsDoubleClicked();
-  };
+  tblView->doubleAction = weakly(this, &blockedUrlsVc::tableRowAllowedUrlsDoubleClicked);
   blockedUrlsVcObj = shared_from_this();
   tblView->reloadData();
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "app/controls/bind_action.h"
 #include "app/controls/CToggleButton.h"
 #include "app/controls/commonWindowController.h"
 #include "app/controls/customBox.h"
@@ -90,12 +91,6 @@ void focusTabFollowsRunningState(bool started) {
 void focusPreferencesVc::loadView() {
   auto root = ui::View::make(ui::Rect(0, 0, 640, 384));
   root->setIdentifier("focusPreferencesVc");
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  auto act = [weak](void (focusPreferencesVc::*f)()) {
-    return [weak, f](ui::Control&) {
-      if (auto self = std::static_pointer_cast<focusPreferencesVc>(weak.lock())) (self.get()->*f)();
-    };
-  };
 
   // Left: the list of types and its buttons.
   lblTitleFocusType = makeLabel("lblTitleFocusType", ui::Rect(20, 350, kTypeListWidth - 104, 20));
@@ -107,9 +102,9 @@ void focusPreferencesVc::loadView() {
   btnRemoveFocusType = iconButton("btnRemoveFocusType", "\u2212", ui::Rect(74, 18, 50, 30));
   btnDuplicateFocusType =
       iconButton("btnDuplicateFocusType", "Duplicate", ui::Rect(20 + kTypeListWidth - 100, 346, 100, 30));
-  btnAddFocusType->setAction(act(&focusPreferencesVc::btnAddFocusTypeClicked));
-  btnRemoveFocusType->setAction(act(&focusPreferencesVc::btnRemoveFocusTypeClicked));
-  btnDuplicateFocusType->setAction(act(&focusPreferencesVc::btnDuplicateFocusTypeClicked));
+  bindAction(*btnAddFocusType, this, &focusPreferencesVc::btnAddFocusTypeClicked);
+  bindAction(*btnRemoveFocusType, this, &focusPreferencesVc::btnRemoveFocusTypeClicked);
+  bindAction(*btnDuplicateFocusType, this, &focusPreferencesVc::btnDuplicateFocusTypeClicked);
   root->addSubview(btnAddFocusType);
   root->addSubview(btnRemoveFocusType);
   root->addSubview(btnDuplicateFocusType);
@@ -158,14 +153,14 @@ void focusPreferencesVc::loadView() {
   panel(boxAllowedWebUrls, "boxAllowedWebUrls", 22, 156, radioBtnAllowAllUrls, "radioBtnAllowAllUrls",
         radioBtnAllowSelectedUrls, "radioBtnAllowSelectedUrls", "tblViewAllowedUrls", tblViewAllowedUrls, btnAddUrl,
         "btnAddUrl", btnRemoveUrl, "btnRemoveUrl");
-  radioBtnAllowAllApps->setAction(act(&focusPreferencesVc::radioBtnAllowAllAppsClicked));
-  radioBtnAllowSelectedApps->setAction(act(&focusPreferencesVc::radioBtnAllowSelectedAppsClicked));
-  radioBtnAllowAllUrls->setAction(act(&focusPreferencesVc::radioBtnAllowAllUrlsClicked));
-  radioBtnAllowSelectedUrls->setAction(act(&focusPreferencesVc::radioBtnAllowSelectedUrlsClicked));
-  btnAddApp->setAction(act(&focusPreferencesVc::btnAddAppClicked));
-  btnRemoveApp->setAction(act(&focusPreferencesVc::btnRemoveAppClicked));
-  btnAddUrl->setAction(act(&focusPreferencesVc::btnAddUrlClicked));
-  btnRemoveUrl->setAction(act(&focusPreferencesVc::btnRemoveUrlClicked));
+  bindAction(*radioBtnAllowAllApps, this, &focusPreferencesVc::radioBtnAllowAllAppsClicked);
+  bindAction(*radioBtnAllowSelectedApps, this, &focusPreferencesVc::radioBtnAllowSelectedAppsClicked);
+  bindAction(*radioBtnAllowAllUrls, this, &focusPreferencesVc::radioBtnAllowAllUrlsClicked);
+  bindAction(*radioBtnAllowSelectedUrls, this, &focusPreferencesVc::radioBtnAllowSelectedUrlsClicked);
+  bindAction(*btnAddApp, this, &focusPreferencesVc::btnAddAppClicked);
+  bindAction(*btnRemoveApp, this, &focusPreferencesVc::btnRemoveAppClicked);
+  bindAction(*btnAddUrl, this, &focusPreferencesVc::btnAddUrlClicked);
+  bindAction(*btnRemoveUrl, this, &focusPreferencesVc::btnRemoveUrlClicked);
 
   boxEmptyFocusType = std::make_shared<ui::Box>(ui::Rect(right, 22, kPanelWidth, 312));
   boxEmptyFocusType->setIdentifier("boxEmptyFocusType");
@@ -196,18 +191,10 @@ void focusPreferencesVc::viewDidLoad() {
   btnRemoveUrl->setToolTip(remove);
   lblNoFocusAdded->setStringValue(text("noFocusAddedText", "Please add a Focus Type in left panel."));
 
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
   os::Host::current().defaultCenter().addObserver(
-      CToggleButton::toggleNotification, nullptr, [weak](const os::Notification& n) {
-        if (auto self = std::static_pointer_cast<focusPreferencesVc>(weak.lock())) self->btnToggleClicked(n);
-      });
-  tblViewFocusType->doubleAction = [weak] {
-    if (auto self = std::static_pointer_cast<focusPreferencesVc>(weak.lock())) self->tableRowFocusTypeDoubleClicked();
-  };
-  tblViewAllowedUrls->doubleAction = [weak] {
-    if (auto self = std::static_pointer_cast<focusPreferencesVc>(weak.lock()))
-      self->tableRowAllowedUrlsDoubleClicked();
-  };
+      CToggleButton::toggleNotification, nullptr, weakly(this, &focusPreferencesVc::btnToggleClicked));
+  tblViewFocusType->doubleAction = weakly(this, &focusPreferencesVc::tableRowFocusTypeDoubleClicked);
+  tblViewAllowedUrls->doubleAction = weakly(this, &focusPreferencesVc::tableRowAllowedUrlsDoubleClicked);
   contextMenu_ = std::make_shared<ui::Menu>();
   contextMenu_->setDelegate(this);
   tblViewFocusType->setMenu(contextMenu_);
@@ -327,10 +314,7 @@ void focusPreferencesVc::makeDuplicateFocus(int row) {
 void focusPreferencesVc::menuWillOpen(ui::Menu& menu) {
   menu.removeAllItems();
   if (tblViewFocusType->clickedRow() == -1) return;
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  menu.addItem(text("duplicateText", "Duplicate"), [weak](ui::MenuItem&) {
-    if (auto self = std::static_pointer_cast<focusPreferencesVc>(weak.lock())) self->tableViewDuplicateItemClicked();
-  });
+  menu.addItem(text("duplicateText", "Duplicate"), [call = weakly(this, &focusPreferencesVc::tableViewDuplicateItemClicked)](ui::MenuItem&) { call(); });
 }
 
 void focusPreferencesVc::showRemovalRefused(FocusTypeRemoval why, ui::Window& window) {

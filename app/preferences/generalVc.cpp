@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/controls/bind_action.h"
 #include "app/controls/view_extensions.h"
 #include "app/shared/interface_texts.h"
 #include "app/shared/state.h"
@@ -22,12 +23,6 @@ os::UserDefaults& defaults() { return os::Host::current().defaults(); }
 void generalVc::loadView() {
   auto root = ui::View::make(ui::Rect(0, 0, 640, 384));
   root->setIdentifier("generalVc");
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  auto on = [weak](void (generalVc::*clicked)()) {
-    return [weak, clicked](ui::Control&) {
-      if (auto self = std::static_pointer_cast<generalVc>(weak.lock())) (self.get()->*clicked)();
-    };
-  };
   auto label = [&](std::shared_ptr<ui::TextField>& outlet, const char* identifier, ui::Rect frame) {
     outlet = makeLabel(identifier, frame);
     root->addSubview(outlet);
@@ -37,7 +32,7 @@ void generalVc::loadView() {
     outlet = ui::Button::make("", ui::ButtonKind::checkBox);
     outlet->setIdentifier(identifier);
     outlet->setFrame(frame);
-    outlet->setAction(on(clicked));
+    bindAction(*outlet, this, clicked);
     root->addSubview(outlet);
   };
   // Titles in a left column, each option's box and sentence beside it; a sentence has room for two
@@ -61,7 +56,7 @@ void generalVc::loadView() {
   btnSelectFolder = ui::Button::make("");
   btnSelectFolder->setIdentifier("btnSelectFolder");
   btnSelectFolder->setFrame(ui::Rect(220, 56, 150, 32));
-  btnSelectFolder->setAction(on(&generalVc::btnSelectFolderClicked));
+  bindAction(*btnSelectFolder, this, &generalVc::btnSelectFolderClicked);
   root->addSubview(btnSelectFolder);
   setView(std::move(root));
 }

@@ -3,9 +3,10 @@
 #include <memory>
 #include <utility>
 
+#include "app/controls/bind_action.h"
 #include "app/controls/view_extensions.h"
-#include "app/leaving/password_store.h"
 #include "app/shared/interface_texts.h"
+#include "app/shared/password_store.h"
 #include "app/shared/state.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/window.h"
@@ -37,10 +38,7 @@ void passwordVc::loadView() {
   btnChangePassword = ui::Button::make("");
   btnChangePassword->setIdentifier("btnChangePassword");
   btnChangePassword->setFrame(ui::Rect(240, 132, 160, 36));
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  btnChangePassword->setAction([weak](ui::Control&) {
-    if (auto self = std::static_pointer_cast<passwordVc>(weak.lock())) self->btnChangePasswordClicked();
-  });
+  bindAction(*btnChangePassword, this, &passwordVc::btnChangePasswordClicked);
   root->addSubview(btnChangePassword);
   lblInfo = makeCentredLabel("lblInfo", ui::Rect(60, 40, 520, 60));
   root->addSubview(lblInfo);

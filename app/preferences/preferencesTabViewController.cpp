@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "app/controls/password_gate.h"
 #include "app/controls/view_extensions.h"
-#include "app/leaving/enterPasswordVc.h"
 #include "app/preferences/blockedUrlsVc.h"
 #include "app/preferences/focusPreferencesVc.h"
 #include "app/preferences/generalVc.h"

@@ -4,12 +4,11 @@
 
 #include "app/controls/view_extensions.h"
 #include "app/leaving/enterPasswordVc.h"
-#include "app/leaving/password_store.h"
 #include "app/preferences/preferencesTabViewController.h"
 #include "app/preferences/selectJsonVc.h"
-#include "app/routine/ViewController.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
+#include "app/shared/password_store.h"
 #include "app/shared/state.h"
 #include "platform/ui/storyboard.h"
 #include "platform/ui/window.h"

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/controls/bind_action.h"
 #include "app/controls/cursorButton.h"
 #include "app/controls/view_extensions.h"
 #include "app/preferences/preferencesWindowController.h"
@@ -177,9 +178,7 @@ void selectJsonVc::loadView() {
   textViewJson->setIdentifier("textViewJson");
   textViewJson->setFrame(ui::Rect(0, 0, 946, 456));
   std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  textViewJson->textDidChange = [weak](ui::TextView& v) {
-    if (auto self = std::static_pointer_cast<selectJsonVc>(weak.lock())) self->textDidChange(v);
-  };
+  textViewJson->textDidChange = weakly(this, &selectJsonVc::textDidChange);
   textscrollView->setDocumentView(textViewJson);
   box->addSubview(textscrollView);
   lblVisitUrl = makeCentredLabel("lblVisitUrl", ui::Rect(20, 60, 960, 24));
@@ -187,9 +186,7 @@ void selectJsonVc::loadView() {
   btnSave = cursorButton::make("");
   btnSave->setIdentifier("btnSave");
   btnSave->setFrame(ui::Rect(440, 12, 120, 36));
-  btnSave->setAction([weak](ui::Control&) {
-    if (auto self = std::static_pointer_cast<selectJsonVc>(weak.lock())) self->btnSaveClicked();
-  });
+  bindAction(*btnSave, this, &selectJsonVc::btnSaveClicked);
   box->addSubview(btnSave);
   loader = ui::ProgressIndicator::make(ui::Rect(570, 18, 24, 24));
   loader->setIdentifier("loader");
@@ -198,14 +195,10 @@ void selectJsonVc::loadView() {
   lblDescription = makeCentredLabel("lblDescription", ui::Rect(20, 150, 460, 120));
   box->addSubview(lblDescription);
   btnEditSettings = makeButton("btnEditSettings", ui::Rect(0, 0, 150, 36));
-  btnEditSettings->setAction([weak](ui::Control&) {
-    if (auto self = std::static_pointer_cast<selectJsonVc>(weak.lock())) self->btnNewTabViewCicked();
-  });
+  bindAction(*btnEditSettings, this, &selectJsonVc::btnNewTabViewCicked);
   box->addSubview(btnEditSettings);
   btnAdvanced = makeButton("btnAdvanced", ui::Rect(0, 0, 150, 36));
-  btnAdvanced->setAction([weak](ui::Control&) {
-    if (auto self = std::static_pointer_cast<selectJsonVc>(weak.lock())) self->btnOldViewClicked();
-  });
+  bindAction(*btnAdvanced, this, &selectJsonVc::btnOldViewClicked);
   box->addSubview(btnAdvanced);
   setView(std::move(root));
 }

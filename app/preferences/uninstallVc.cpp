@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "app/controls/bind_action.h"
 #include "app/controls/view_extensions.h"
 #include "app/shared/debug_log.h"
 #include "app/shared/interface_texts.h"
@@ -33,10 +34,7 @@ void uninstallVc::loadView() {
   btUninstall = ui::Button::make("");
   btUninstall->setIdentifier("btUninstall");
   btUninstall->setFrame(ui::Rect(250, 174, 140, 36));
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  btUninstall->setAction([weak](ui::Control&) {
-    if (auto self = std::static_pointer_cast<uninstallVc>(weak.lock())) self->btnUninstallClicked();
-  });
+  bindAction(*btUninstall, this, &uninstallVc::btnUninstallClicked);
   root->addSubview(btUninstall);
   setView(std::move(root));
 }

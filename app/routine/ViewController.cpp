@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/controls/bind_action.h"
+#include "app/controls/password_gate.h"
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
-#include "app/focus/focusSummaryVc.h"
-#include "app/leaving/abort_road.h"
-#include "app/leaving/enterPasswordVc.h"
-#include "app/leaving/shutOffTimeVc.h"
 #include "app/routine/break_choice.h"
 #include "app/routine/finished_step.h"
 #include "app/routine/firstViewController.h"
@@ -59,7 +57,7 @@ void ViewController::loadView() {
   btnAbort = ui::Button::make("Abort");
   btnAbort->setIdentifier("btnAbort");
   btnAbort->setHidden(true);
-  btnAbort->setAction([this](ui::Control&) { btnAbortClicked(nullptr); });
+  bindAction(*btnAbort, this, &ViewController::btnAbortClicked);
   root->addSubview(btnAbort);
   // Out of the screens' way, in the bottom right corner, big enough to hit at a glance.
   const ScreenMetrics metrics;
@@ -126,13 +124,6 @@ void ViewController::showLogQuantityView() {
 }
 
 void ViewController::btnHiddenClicked(void*) {}
-
-// --- the abort road ----------------------------------------------------------------------------
-
-void ViewController::btnAbortClicked(void*) { startAbort(); }
-void ViewController::showAbortStartView() { showAbortScreen(AbortScreen::countDown); }
-void ViewController::showAbortConfirmationView() { showAbortScreen(AbortScreen::reason); }
-void ViewController::abortCancel() { cancelAbort(); }
 
 // --- first run ---------------------------------------------------------------------------------
 
@@ -337,31 +328,28 @@ void ViewController::runActivity(const breakActivity& activity) {
   }
 }
 
-void ViewController::startCurrentActivity() {
-  (void)view();
-  addLog("current startCurrentActivity called");
-  std::optional<breakActivity> activity = currentBreakActivity();
+bool ViewController::startActivity(const std::optional<breakActivity>& activity) {
   if (!activity) {
+    // No such activity: the break ends instead of starting nothing.
     activityFinishedUnlockMachine();
-    return;
+    return false;
   }
   showScreen(true, timerViewcontrollerObj().get());
   runActivity(*activity);
   enterState(CURRENTSTATE::_ACTIVITY_, ACTION::_RUNNING_);
+  return true;
+}
+
+void ViewController::startCurrentActivity() {
+  (void)view();
+  addLog("current startCurrentActivity called");
+  startActivity(currentBreakActivity());
 }
 
 void ViewController::changeActivity() {
   (void)view();
   addLog("current changeActivity called");
-  std::optional<breakActivity> activity = nextBreakActivity();
-  if (!activity) {
-    // No such activity: the break ends instead of starting nothing.
-    activityFinishedUnlockMachine();
-    return;
-  }
-  showScreen(true, timerViewcontrollerObj().get());
-  runActivity(*activity);
-  enterState(CURRENTSTATE::_ACTIVITY_, ACTION::_RUNNING_);
+  startActivity(nextBreakActivity());
 }
 
 void ViewController::activityOver() {
@@ -432,24 +420,6 @@ void ViewController::breathingFinishedUnlockMachine() {
 }
 
 // --- night hand-over ---------------------------------------------------------------------------
-
-void ViewController::showFocusSummaryView() {
-  (void)view();
-  addLog("Showing Focus Summary");
-  showScreen(false, focusSummaryVcObj().get());
-  enterState(CURRENTSTATE::_FOCUS_SUMMARY_);
-  storeNextStartTime(kUserdefaultsFocusSummaryShowedTillDate);
-}
-
-void ViewController::shutOffMac() {
-  (void)view();
-  isHabitAlreadyShowed = false;
-  if (currentState == CURRENTSTATE::_SHUTOFFMAC_) return;
-  addLog("Showing Shut Off screen.");
-  showScreen(false, shutOffTimeVcObj().get());
-  enterState(CURRENTSTATE::_SHUTOFFMAC_);
-  breakSchedule.stop();
-}
 
 void ViewController::closeShutOffScreen() {
   (void)view();

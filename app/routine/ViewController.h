@@ -7,6 +7,7 @@
 // Break timer: the break schedule's (break_schedule.h). Main queue only.
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "app/routine/break_schedule.h"
 #include "app/shared/records.h"
@@ -32,6 +33,8 @@ class ViewController : public ui::ViewController {
   }};
 
   // --- night hand-over
+  // Written beside the screens they show, by the floors above: showFocusSummaryView in
+  // app/focus/focusSummaryVc.cpp, shutOffMac in app/leaving/shutOffTimeVc.cpp.
   void showFocusSummaryView();
   void shutOffMac();
   void emergencyStartDone();
@@ -76,7 +79,8 @@ class ViewController : public ui::ViewController {
 
   void btnHiddenClicked(void* sender);
 
-  // --- the abort road (abort_road.h)
+  // --- the abort road: written with the road itself (app/leaving/abort_road.cpp), on the floor
+  // above, so the blocking window needs none of its screens.
   void btnAbortClicked(void* sender = nullptr);
   void showAbortStartView();
   void showAbortConfirmationView();
@@ -94,6 +98,8 @@ class ViewController : public ui::ViewController {
   void showRoutineList(bool morning);
   // Starts the habit at `index` of the routine; false when it has none there.
   bool startHabit(bool morning, int64_t index);
+  // Starts the break's activity on the timer screen; with none the break ends (false).
+  bool startActivity(const std::optional<breakActivity>& activity);
   // Starts the activity record on the timer screen (its alternative for a random choice).
   void runActivity(const breakActivity& activity);
   // The window back (and in front) after a count that may have hidden it, and the

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/controls/bind_action.h"
+#include "app/controls/password_gate.h"
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
-#include "app/leaving/enterPasswordVc.h"
 #include "app/routine/ViewController.h"
 #include "app/routine/habit_progress.h"
 #include "app/routine/tblCellHabits.h"
@@ -119,7 +120,7 @@ void firstViewController::loadView() {
   btnStartFirstHabit = ui::Button::make("Start");
   btnStartFirstHabit->setIdentifier("btnStartFirstHabit");
   btnStartFirstHabit->setFrame(ui::Rect(140, 10, 200, 40));
-  btnStartFirstHabit->setAction([this](ui::Control&) { btnStartFirstHabitClicked(nullptr); });
+  bindAction(*btnStartFirstHabit, this, &firstViewController::btnStartFirstHabitClicked);
   root->addSubview(btnStartFirstHabit);
 
   lbltimer = ui::TextField::label("");

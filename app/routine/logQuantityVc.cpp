@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/controls/bind_action.h"
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/routine/finished_step.h"
@@ -61,24 +62,15 @@ void logQuantityVc::loadView() {
   btnOk->setFrame(ui::Rect(250, 40, 100, 32));
   root->addSubview(btnOk);
 
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  auto self = [weak]() { return std::static_pointer_cast<logQuantityVc>(weak.lock()); };
-  btnOk->setAction([self](ui::Control&) {
-    if (auto s = self()) s->btnOkClicked(nullptr);
-  });
-  btnCancel->setAction([self](ui::Control&) {
-    if (auto s = self()) s->btnCancelClicked(nullptr);
-  });
+  bindAction(*btnOk, this, &logQuantityVc::btnOkClicked);
+  bindAction(*btnCancel, this, &logQuantityVc::btnCancelClicked);
 
   layOutOnScreen(*root);
   setView(std::move(root));
 }
 
 void logQuantityVc::viewDidLoad() {
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  textFieldCount->onTextChange = [weak](ui::TextField& field) {
-    if (auto s = std::static_pointer_cast<logQuantityVc>(weak.lock())) s->controlTextDidChange(field);
-  };
+  textFieldCount->onTextChange = weakly(this, &logQuantityVc::controlTextDidChange);
   lblTitle->setStringValue("Log Quantity of activity");
   btnOk->setTitle("OK");
   btnCancel->setTitle("Cancel");

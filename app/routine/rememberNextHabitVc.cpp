@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "app/controls/bind_action.h"
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/routine/thirdVc.h"
@@ -57,7 +58,7 @@ void rememberNextHabitVc::loadView() {
   popupBtnHabits = ui::PopUpButton::make();
   popupBtnHabits->setIdentifier("popupBtnHabits");
   popupBtnHabits->setFrame(ui::Rect(140, 90, 200, 26));
-  popupBtnHabits->setAction([this](ui::Control&) { popupBtnHabitsClicked(nullptr); });
+  bindAction(*popupBtnHabits, this, &rememberNextHabitVc::popupBtnHabitsClicked);
   root->addSubview(popupBtnHabits);
 
   lblSelectionResult = ui::TextField::label("");
@@ -70,7 +71,7 @@ void rememberNextHabitVc::loadView() {
   btnStartNextHabit->setIdentifier("btnStartNextHabit");
   btnStartNextHabit->setFrame(ui::Rect(140, 10, 200, 40));
   btnStartNextHabit->setHidden(true);
-  btnStartNextHabit->setAction([this](ui::Control&) { btnStartNextHabitClicked(nullptr); });
+  bindAction(*btnStartNextHabit, this, &rememberNextHabitVc::btnStartNextHabitClicked);
   root->addSubview(btnStartNextHabit);
 
   layOutOnScreen(*root);

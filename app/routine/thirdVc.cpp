@@ -5,17 +5,18 @@
 #include <utility>
 #include <vector>
 
+#include "app/controls/bind_action.h"
+#include "app/controls/password_gate.h"
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
-#include "app/leaving/enterPasswordVc.h"
 #include "app/routine/ViewController.h"
-#include "app/routine/finished_step.h"
-#include "app/routine/routine_runner.h"
 #include "app/routine/alternative_choice.h"
 #include "app/routine/break_choice.h"
+#include "app/routine/finished_step.h"
 #include "app/routine/habit_progress.h"
 #include "app/routine/logQuantityVc.h"
 #include "app/routine/rememberNextHabitVc.h"
+#include "app/routine/routine_runner.h"
 #include "app/routine/timerViewcontroller.h"
 #include "app/shared/controllers.h"
 #include "app/shared/formatting.h"
@@ -100,10 +101,7 @@ void thirdVc::loadView() {
   btnMain = ui::Button::make("");
   btnMain->setIdentifier("btnMain");
   btnMain->setFrame(ui::Rect(100, 16, 200, 40));
-  std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  btnMain->setAction([weak](ui::Control&) {
-    if (auto s = std::static_pointer_cast<thirdVc>(weak.lock())) s->btnMainClicked(nullptr);
-  });
+  bindAction(*btnMain, this, &thirdVc::btnMainClicked);
   boxBg->addSubview(btnMain);
 
   layOutOnScreen(*root);

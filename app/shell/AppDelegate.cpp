@@ -2,12 +2,12 @@
 
 #include "app/controls/view_extensions.h"
 #include "app/leaving/enterPasswordVc.h"
-#include "app/leaving/password_store.h"
 #include "app/preferences/preferencesWindowController.h"
 #include "app/routine/ViewController.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
 #include "app/shared/launch_agent.h"
+#include "app/shared/password_store.h"
 #include "app/shared/state.h"
 #include "app/shared/time_of_day.h"
 #include "platform/os/calendar.h"

@@ -1,6 +1,6 @@
 // The 5-second timers: the scheduler, the reactivation check and the password-expiry check.
-#include "app/leaving/password_store.h"
 #include "app/shared/debug_log.h"
+#include "app/shared/password_store.h"
 #include "app/shared/state.h"
 #include "app/shell/AppDelegate.h"
 #include "platform/os/host.h"

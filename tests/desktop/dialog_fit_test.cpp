@@ -13,11 +13,11 @@
 
 #include "app/controls/commonWindowController.h"
 #include "app/focus/focus_types.h"
-#include "app/leaving/password_store.h"
 #include "app/preferences/focusPreferencesVc.h"
 #include "app/preferences/focus_type_rules.h"
 #include "app/preferences/preferencesWindowController.h"
 #include "app/shared/controllers.h"
+#include "app/shared/password_store.h"
 #include "app/shared/state.h"
 #include "platform/desktop/renderer.h"
 #include "platform/ui/alert.h"

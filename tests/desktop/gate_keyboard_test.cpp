@@ -12,9 +12,9 @@
 #include <set>
 #include <string>
 
-#include "app/leaving/password_store.h"
 #include "app/preferences/preferencesWindowController.h"
 #include "app/shared/controllers.h"
+#include "app/shared/password_store.h"
 #include "app/shared/state.h"
 #include "app/shell/AppDelegate.h"
 #include "platform/desktop/input.h"

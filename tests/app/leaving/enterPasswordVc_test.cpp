@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "app/controls/commonWindowController.h"
-#include "app/leaving/password_store.h"
 #include "app/leaving/quitCountDownVc.h"
 #include "app/main_storyboard.h"
 #include "app/preferences/preferencesWindowController.h"
@@ -19,6 +18,7 @@
 #include "app/routine/timerViewcontroller.h"
 #include "app/shared/controllers.h"
 #include "app/shared/interface_texts.h"
+#include "app/shared/password_store.h"
 #include "app/shared/state.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/menuViewController.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/controls/commonWindowController.h"
-#include "app/leaving/password_store.h"
 #include "app/shared/controllers.h"
+#include "app/shared/password_store.h"
 #include "app/shared/state.h"
 #include "platform/ui/window.h"
 #include "tests/support/day.h"

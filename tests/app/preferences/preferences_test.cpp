@@ -10,7 +10,6 @@
 
 #include "app/leaving/abortingCountDownVc.h"
 #include "app/leaving/enterPasswordVc.h"
-#include "app/leaving/password_store.h"
 #include "app/preferences/generalVc.h"
 #include "app/preferences/passwordVc.h"
 #include "app/preferences/preferencesTabViewController.h"
@@ -19,12 +18,13 @@
 #include "app/shared/controllers.h"
 #include "app/shared/interface_texts.h"
 #include "app/shared/launch_agent.h"
+#include "app/shared/password_store.h"
 #include "app/shared/state.h"
 #include "app/shell/AppDelegate.h"
+#include "platform/os/defaults.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/event.h"
 #include "platform/ui/window.h"
-#include "platform/os/defaults.h"
 #include "tests/support/day.h"
 #include "tests/support/small_disk.h"
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/leaving/enterPasswordVc.h"
-#include "app/leaving/password_store.h"
 #include "app/leaving/shutOffTimeVc.h"
 #include "app/routine/ViewController.h"
 #include "app/routine/firstViewController.h"
@@ -18,6 +17,7 @@
 #include "app/routine/thirdVc.h"
 #include "app/routine/timerViewcontroller.h"
 #include "app/shared/controllers.h"
+#include "app/shared/password_store.h"
 #include "app/shared/state.h"
 #include "app/shell/AppDelegate.h"
 #include "platform/ui/event.h"

@@ -13,9 +13,9 @@
 
 #include "app/controls/commonWindowController.h"
 #include "app/leaving/enterPasswordVc.h"
-#include "app/leaving/password_store.h"
 #include "app/routine/mainWindowController.h"
 #include "app/shared/controllers.h"
+#include "app/shared/password_store.h"
 #include "app/shared/state.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/event.h"

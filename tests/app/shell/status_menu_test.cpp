@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "app/focus/abortingFocusModeVc.h"
-#include "app/focus/startingFocusModeVc.h"
 #include "app/focus/pomodoroWindowController.h"
+#include "app/focus/startingFocusModeVc.h"
 #include "app/leaving/enterPasswordVc.h"
-#include "app/leaving/password_store.h"
 #include "app/preferences/preferencesWindowController.h"
 #include "app/shared/controllers.h"
+#include "app/shared/password_store.h"
 #include "app/shared/state.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/menuViewController.h"

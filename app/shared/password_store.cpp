@@ -1,4 +1,4 @@
-#include "app/leaving/password_store.h"
+#include "app/shared/password_store.h"
 
 // The SHA-256 compression function is only reachable through the low-level interface.
 #define OPENSSL_SUPPRESS_DEPRECATED

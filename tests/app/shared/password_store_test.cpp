@@ -1,6 +1,6 @@
 // The password record: the derivation against the published vector, fresh salts, one password
 // for both spellings of an accent, unreadable values, the legacy form's upgrade and the reset.
-#include "app/leaving/password_store.h"
+#include "app/shared/password_store.h"
 
 #include <gtest/gtest.h>
 
