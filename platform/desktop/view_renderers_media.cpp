@@ -1,6 +1,8 @@
 // Images, still and animated.
+#include <QHash>
 #include <QImageReader>
 #include <QMovie>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "platform/desktop/renderer.h"
@@ -23,10 +25,41 @@ class ImageWidget : public QWidget {
   int scaling = proportionallyDown;
   QColor tint;  // invalid: drawn as it is
 
+  // The image, its size or its look changed: what was drawn for it is drawn afresh.
+  void forgetDrawn() {
+    drawn_.clear();
+    shownAt_ = QRect();
+  }
+  // A new frame repaints only where the frames show, not the rest of the view.
+  void frameChanged() { update(shownAt_.isValid() ? shownAt_ : rect()); }
+
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPixmap source = movie ? movie->currentPixmap() : still;
-    if (source.isNull()) return;
+  void resizeEvent(QResizeEvent*) override { forgetDrawn(); }
+
+  void paintEvent(QPaintEvent* event) override {
+    // Each frame is scaled and tinted once, at its first paint; a looping animation then costs a
+    // copy of its own rectangle a frame.
+    int frame = movie ? movie->currentFrameNumber() : -1;
+    auto it = drawn_.find(frame);
+    if (it == drawn_.end()) {
+      Drawn made = draw(movie ? movie->currentPixmap() : still);
+      if (made.pixmap.isNull()) return;  // not decoded yet, or nothing to show
+      it = drawn_.insert(frame, std::move(made));
+    }
+    shownAt_ = it->where;
+    QPainter p(this);
+    p.setClipRegion(event->region());
+    p.drawPixmap(it->where.topLeft(), it->pixmap);
+  }
+
+ private:
+  struct Drawn {
+    QRect where;
+    QPixmap pixmap;  // at the size it shows
+  };
+
+  Drawn draw(QPixmap source) const {
+    if (source.isNull()) return {};
     QSize own = natural.isEmpty() ? source.size() : natural;
     QSize target = own;
     switch (scaling) {
@@ -44,20 +77,26 @@ class ImageWidget : public QWidget {
         break;
     }
     QRect where(QPoint((width() - target.width()) / 2, (height() - target.height()) / 2), target);
-    if (tint.isValid()) {
-      QPixmap tinted(source.size());
-      tinted.fill(Qt::transparent);
-      QPainter t(&tinted);
-      t.drawPixmap(0, 0, source);
-      t.setCompositionMode(QPainter::CompositionMode_SourceIn);
-      t.fillRect(tinted.rect(), tint);
-      t.end();
-      source = tinted;
-    }
-    QPainter p(this);
+    if (target.isEmpty()) return {};
+    const qreal ratio = devicePixelRatioF();
+    QPixmap shown(target * ratio);
+    shown.setDevicePixelRatio(ratio);
+    shown.fill(Qt::transparent);
+    QPainter p(&shown);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawPixmap(where, source);
+    const QRect all(QPoint(0, 0), target);
+    p.drawPixmap(all, source);
+    if (tint.isValid()) {
+      p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      p.fillRect(all, tint);
+    }
+    p.end();
+    return {where, shown};
   }
+
+  // By frame number (-1: the still image).
+  QHash<int, Drawn> drawn_;
+  QRect shownAt_;  // where the last paint put the image
 };
 
 void load(ImageWidget& w, const ui::ImageView& view, Renderer& renderer) {
@@ -67,6 +106,7 @@ void load(ImageWidget& w, const ui::ImageView& view, Renderer& renderer) {
     w.movie = nullptr;
   }
   w.still = QPixmap();
+  w.forgetDrawn();
   if (!view.image()) return;
   const ui::Image& image = *view.image();
   if (auto file = imageFile(image, renderer)) {
@@ -75,7 +115,7 @@ void load(ImageWidget& w, const ui::ImageView& view, Renderer& renderer) {
       w.movie = new QMovie(*file, QByteArray(), &w);
       // Decoded once: a looping animation then costs a paint a frame, not a decode as well.
       w.movie->setCacheMode(QMovie::CacheAll);
-      QObject::connect(w.movie, &QMovie::frameChanged, &w, [&w] { w.update(); });
+      QObject::connect(w.movie, &QMovie::frameChanged, &w, [&w] { w.frameChanged(); });
       w.movie->jumpToFrame(0);
       return;
     }
@@ -110,6 +150,7 @@ ViewRenderer imageViewRenderer() {
       image->natural = natural;
       image->scaling = model.imageScaling;
       image->tint = tint;
+      image->forgetDrawn();
       repaint = true;
     }
     if (QMovie* movie = image->movie) {

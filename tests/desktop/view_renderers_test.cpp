@@ -528,6 +528,68 @@ TEST_F(ViewRenderersTest, AnimatedImagesPlayOnlyWhileOnAndShown) {
   EXPECT_EQ(renderer.widgetFor(*gif)->findChild<QMovie*>(), movie);  // not loaded again
 }
 
+// Where each paint of a window's widgets reached, in the window's coordinates.
+class PaintedAreas : public QObject {
+ public:
+  explicit PaintedAreas(QWidget& top) : top_(top) { qApp->installEventFilter(this); }
+  ~PaintedAreas() override { qApp->removeEventFilter(this); }
+  PaintedAreas(const PaintedAreas&) = delete;
+  PaintedAreas& operator=(const PaintedAreas&) = delete;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Paint && w && w->window() == &top_)
+      areas.push_back(static_cast<QPaintEvent*>(event)->region().boundingRect().translated(
+          w->mapTo(&top_, QPoint(0, 0))));
+    return false;
+  }
+  std::vector<QRect> areas;
+
+ private:
+  QWidget& top_;
+};
+
+TEST_F(ViewRenderersTest, AnAnimationsNextFrameRepaintsOnlyWhereTheImageShows) {
+  auto window = shownWindow(ui::Rect(0, 0, 400, 300));
+  window->backgroundColor = ui::Color::white();
+  auto title = ui::TextField::label("Walk around");
+  title->setFrame(ui::Rect(20, 250, 360, 40));
+  window->contentView()->addSubview(title);
+  // A 96-point square drawn at 200 in a wider view: scaled, centred, the view's sides left bare.
+  auto gif = std::make_shared<ui::ImageView>(ui::Rect(50, 20, 300, 200));
+  gif->setImage(ui::Image::named("mascot_walk", true));
+  gif->imageScaling = 3;
+  window->contentView()->addSubview(gif);
+  QWidget* top = renderer.render(*window);
+  QWidget* shown = renderer.widgetFor(*gif);
+  QMovie* movie = shown->findChild<QMovie*>();
+  ASSERT_NE(movie, nullptr);
+  ASSERT_GT(movie->frameCount(), 1);
+  QCoreApplication::processEvents();
+  const QRect image(shown->mapTo(top, QPoint(50, 0)), QSize(200, 200));
+
+  // Twice round the loop: the first paints each frame's scaled copy, the second reuses them.
+  for (int i = 0; i < 2 * movie->frameCount(); ++i) {
+    SCOPED_TRACE(i);
+    const QImage before = top->grab().toImage();
+    PaintedAreas painted(*top);
+    ASSERT_TRUE(movie->jumpToNextFrame());
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(painted.areas.empty());
+    for (const QRect& area : painted.areas)
+      EXPECT_TRUE(image.contains(area))
+          << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
+    // The new frame shows, and nothing outside the image changed.
+    const QImage after = top->grab().toImage();
+    EXPECT_NE(after.copy(image), before.copy(image));
+    QImage outside = after, outsideBefore = before;
+    for (QImage* picture : {&outside, &outsideBefore}) {
+      QPainter blank(picture);
+      blank.fillRect(image, Qt::black);
+    }
+    EXPECT_EQ(outside, outsideBefore);
+  }
+}
+
 struct ButtonLookCase {
   const char* name;
   ui::ImagePosition position;
