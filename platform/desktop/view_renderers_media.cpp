@@ -4,6 +4,10 @@
 #include <QMovie>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPair>
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/widget_support.h"
@@ -28,10 +32,25 @@ class ImageWidget : public QWidget {
   // The image, its size or its look changed: what was drawn for it is drawn afresh.
   void forgetDrawn() {
     drawn_.clear();
+    changes_.clear();
     shownAt_ = QRect();
+    scheduled_ = -1;
   }
-  // A new frame repaints only where the frames show, not the rest of the view.
-  void frameChanged() { update(shownAt_.isValid() ? shownAt_ : rect()); }
+  // A new frame repaints only where it differs from the one before (once both have been drawn),
+  // else where the frames show; never the rest of the view.
+  void frameChanged() {
+    const int frame = movie->currentFrameNumber();
+    const int before = std::exchange(scheduled_, frame);
+    auto now = drawn_.constFind(frame), then = drawn_.constFind(before);
+    if (!shownAt_.isValid() || now == drawn_.cend() || then == drawn_.cend() || now->where != then->where) {
+      update(shownAt_.isValid() ? shownAt_ : rect());
+      return;
+    }
+    const QPair<int, int> pair(before, frame);
+    auto known = changes_.constFind(pair);
+    if (known == changes_.cend()) known = changes_.insert(pair, changed(then->pixmap, now->pixmap));
+    if (!known->isEmpty()) update(known->translated(now->where.topLeft()));
+  }
 
  protected:
   void resizeEvent(QResizeEvent*) override { forgetDrawn(); }
@@ -47,6 +66,7 @@ class ImageWidget : public QWidget {
       it = drawn_.insert(frame, std::move(made));
     }
     shownAt_ = it->where;
+    if (scheduled_ < 0) scheduled_ = frame;
     QPainter p(this);
     p.setClipRegion(event->region());
     p.drawPixmap(it->where.topLeft(), it->pixmap);
@@ -94,9 +114,36 @@ class ImageWidget : public QWidget {
     return {where, shown};
   }
 
+  // The pixels where two drawn frames differ, in the frames' own coordinates.
+  static QRect changed(const QPixmap& a, const QPixmap& b) {
+    const QImage x = a.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = b.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (x.size() != y.size()) return QRect(QPoint(0, 0), a.deviceIndependentSize().toSize());
+    int top = x.height(), bottom = -1, left = x.width(), right = -1;
+    for (int row = 0; row < x.height(); ++row) {
+      auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+      auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+      for (int col = 0; col < x.width(); ++col) {
+        if (p[col] == q[col]) continue;
+        top = std::min(top, row);
+        bottom = row;
+        left = std::min(left, col);
+        right = std::max(right, col);
+      }
+    }
+    if (bottom < 0) return {};
+    const qreal ratio = a.devicePixelRatio();
+    // In device-independent pixels, rounded outwards.
+    return QRect(QPoint(int(left / ratio), int(top / ratio)),
+                 QPoint(int(std::ceil((right + 1) / ratio)) - 1, int(std::ceil((bottom + 1) / ratio)) - 1));
+  }
+
   // By frame number (-1: the still image).
   QHash<int, Drawn> drawn_;
-  QRect shownAt_;  // where the last paint put the image
+  // Where one drawn frame differs from another, by (from, to).
+  QHash<QPair<int, int>, QRect> changes_;
+  QRect shownAt_;       // where the last paint put the image
+  int scheduled_ = -1;  // the frame the screen shows once the repaints asked for are done
 };
 
 void load(ImageWidget& w, const ui::ImageView& view, Renderer& renderer) {

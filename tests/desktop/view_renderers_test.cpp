@@ -13,10 +13,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QVariantAnimation>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "app/controls/CToggleButton.h"
@@ -567,20 +569,29 @@ TEST_F(ViewRenderersTest, AnAnimationsNextFrameRepaintsOnlyWhereTheImageShows) {
   QCoreApplication::processEvents();
   const QRect image(shown->mapTo(top, QPoint(50, 0)), QSize(200, 200));
 
-  // Twice round the loop: the first paints each frame's scaled copy, the second reuses them.
+  // What the window's backing store holds: what a paint left, not a fresh rendering.
+  auto onScreen = [top] { return top->screen()->grabWindow(top->winId()).toImage(); };
+  // Twice round the loop: the first paints each frame's scaled copy in full, the second only
+  // where it differs from the frame before; the screen shows the same.
+  std::map<int, QImage> firstRound;
   for (int i = 0; i < 2 * movie->frameCount(); ++i) {
     SCOPED_TRACE(i);
-    const QImage before = top->grab().toImage();
+    const QImage before = onScreen();
     PaintedAreas painted(*top);
     ASSERT_TRUE(movie->jumpToNextFrame());
     QCoreApplication::processEvents();
-    ASSERT_FALSE(painted.areas.empty());
     for (const QRect& area : painted.areas)
       EXPECT_TRUE(image.contains(area))
           << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
-    // The new frame shows, and nothing outside the image changed.
-    const QImage after = top->grab().toImage();
-    EXPECT_NE(after.copy(image), before.copy(image));
+    const QImage after = onScreen();
+    const int frame = movie->currentFrameNumber();
+    if (i < movie->frameCount()) {
+      EXPECT_NE(after.copy(image), before.copy(image)) << "the new frame does not show";
+      firstRound[frame] = after.copy(image);
+    } else {
+      EXPECT_EQ(after.copy(image), firstRound[frame]);
+    }
+    // Nothing outside the image changed.
     QImage outside = after, outsideBefore = before;
     for (QImage* picture : {&outside, &outsideBefore}) {
       QPainter blank(picture);
