@@ -11,8 +11,9 @@
 #              clicked with xdotool
 #   video      a habit's count-down with its activity video playing: a page on 127.0.0.1 of the
 #              measurement's own, with an HTML5 video of a clip ffmpeg makes (test pattern, VP8);
-#              the habit ends 20 s after the measured span, and 60 s after its end the program
-#              and the web engine's helpers are measured once more
+#              the habit ends 20 s after the measured span, its finished screen's button ends the
+#              routine, and 60 s after the habit's end the program and the web engine's helpers
+#              are measured once more
 #   all        the four at once (not video), each on its own display
 # (idle when none is named). --mascot MASCOT (stretch, walk, breathe, water or dance) makes every
 # count-down show that mascot: the program runs on a copy of the resources where each mascot's
@@ -407,7 +408,12 @@ measure() {
   switches "$pid" >"$home/switches.after"
   if [ "$screen" = "video" ]; then
     memory during "$pid" >>"$home/memory"
-    if logged "$home" "morning habit Finished" $((seconds + 60)); then
+    # The habit's end brings its finished screen; its button ends the routine, as a person does.
+    if logged "$home" "current morning Habit Over called" $((seconds + 60)); then
+      sleep 2
+      if ! click_button "$home" "$number" || ! logged "$home" "morning habit Finished" 10; then
+        echo "  (the routine's last button was not found: its finished screen stays up)" >>"$home/memory"
+      fi
       sleep 60
       memory "60 s after" "$pid" >>"$home/memory"
     else
