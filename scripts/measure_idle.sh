@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures the CPU that quorvel and the X server use while the program idles or keeps a screen
 # up, on a virtual X display with a tray host:
-#   scripts/measure_idle.sh [--screen NAME]... [--build DIR] [SECONDS]
+#   scripts/measure_idle.sh [--screen NAME]... [--mascot MASCOT] [--build DIR] [SECONDS]
 # SECONDS (600 by default) are measured after the screen is up. NAME is one of
 #   idle       the morning routine already done: nothing covers the screen, only the scheduler ticks
 #   welcome    the first run's welcome (a fresh home)
@@ -10,23 +10,32 @@
 #              start-up, the focus summary's Continue and the evening list's one short habit are
 #              clicked with xdotool
 #   video      a habit's count-down with its activity video playing: a page on 127.0.0.1 of the
-#              measurement's own, with an HTML5 video of a clip ffmpeg makes (test pattern, VP8)
+#              measurement's own, with an HTML5 video of a clip ffmpeg makes (test pattern, VP8);
+#              the habit ends 20 s after the measured span, its finished screen's button ends the
+#              routine, and 60 s after the habit's end the program and the web engine's helpers
+#              are measured once more
 #   all        the four at once (not video), each on its own display
-# (idle when none is named). Each runs in a throw-away home prepared so the program shows that
+# (idle when none is named). --mascot MASCOT (stretch, walk, breathe, water or dance) makes every
+# count-down show that mascot: the program runs on a copy of the resources where each mascot's
+# picture is that one. Each runs in a throw-away home prepared so the program shows that
 # screen (shutoff: the night's first), and prints the CPU time of quorvel and of its X server as a
 # share of one core and the context switches a minute of each of its threads; idle
 # also prints /usr/bin/time -v's report; idle and video print the web engine's helper processes
-# (none while no web view was shown) and, for video, their memory and CPU. --build DIR uses that build folder instead of building.
+# (none while no web view was shown) and, for video, their CPU and the resident, proportional and
+# private memory of the program and of its helpers before the habit, at the end of the measured
+# span and 60 s after the habit's end. --build DIR uses that build folder instead of building.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=600
 screens=()
 build=""
+mascot=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --screen) screens+=("$2"); shift 2 ;;
     --build) build="$2"; shift 2 ;;
-    -h|--help) sed -n '2,16p' "$0"; exit 0 ;;
+    --mascot) mascot="${2#mascot_}"; shift 2 ;;
+    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
     *) seconds="$1"; shift ;;
   esac
 done
@@ -35,6 +44,10 @@ if [ "${screens[*]}" = "all" ]; then screens=(idle welcome countdown shutoff); f
 for s in "${screens[@]}"; do
   case "$s" in idle|welcome|countdown|shutoff|video) ;; *) echo "unknown screen: $s" >&2; exit 2 ;; esac
 done
+if [ -n "$mascot" ] && [ ! -f "$root/resources/mascot_$mascot.gif" ]; then
+  echo "unknown mascot: $mascot (one of: $(cd "$root/resources" && ls mascot_*.gif | sed 's/mascot_//; s/\.gif//' | tr '\n' ' '))" >&2
+  exit 2
+fi
 
 bash "$root/scripts/setup.sh"
 need=()
@@ -68,12 +81,14 @@ cleanup() {
 trap cleanup EXIT
 hz=$(getconf CLK_TCK)
 
-# Stores the defaults that make the program show `screen` at start-up: plist FILE SCREEN.
+# Stores the defaults that make the program show `screen` at start-up: plist FILE SCREEN
+# [VIDEO_ADDRESS VIDEO_HABIT_SECONDS].
 prepare_defaults() {
-  python3 - "$1" "$2" "${3:-}" <<'PY'
+  python3 - "$1" "$2" "${3:-}" "${4:-0}" <<'PY'
 import datetime, json, plistlib, sys
 path, screen = sys.argv[1], sys.argv[2]
 video = sys.argv[3] if len(sys.argv) > 3 else ""
+video_seconds = int(sys.argv[4]) if len(sys.argv) > 4 else 0
 if screen == "welcome":
     sys.exit(0)  # a fresh home: the first run
 now_local = datetime.datetime.now()
@@ -93,6 +108,8 @@ if screen != "idle":
     # No offers on top of the screen measured.
     defaults.update({"kUserdefaultsPromptToRememberHabit": False, "kUserdefaultsPomodoroModeEnabled": False})
 if screen == "video":
+    # The one habit of the morning, ending after the measured span: then no web view shows.
+    day["morningHabits"] = [habit("Stretch", video_seconds)]
     day["morningHabits"][0]["videoUrl"] = [video]
 if screen in ("countdown", "video"):
     # The day starts now and the routine was last shown yesterday: the morning list comes up.
@@ -255,6 +272,34 @@ helper_rss() {
   echo "$kb"
 }
 
+# Resident, proportional and private memory of the program and, together, of its helpers, as one
+# line each: memory LABEL PID.
+memory() {
+  python3 - "$1" "$2" $(helpers "$2") <<'PY'
+import sys
+label, pid, helpers = sys.argv[1], sys.argv[2], sys.argv[3:]
+def read(p):
+    kb = {"Rss": 0, "Pss": 0, "Private": 0}
+    try:
+        for line in open(f"/proc/{p}/smaps_rollup"):
+            parts = line.split()
+            key = parts[0].rstrip(":")
+            if key in ("Rss", "Pss"):
+                kb[key] += int(parts[1])
+            elif key in ("Private_Clean", "Private_Dirty"):
+                kb["Private"] += int(parts[1])
+    except OSError:
+        pass
+    return kb
+def line(who, kbs):
+    total = {k: sum(kb[k] for kb in kbs) for k in ("Rss", "Pss", "Private")}
+    return (f"  {label:<7} {who:<22} resident {total['Rss'] / 1024:6.1f} MB  proportional "
+            f"{total['Pss'] / 1024:6.1f} MB  private {total['Private'] / 1024:6.1f} MB")
+print(line("quorvel", [read(pid)]))
+print(line(f"{len(helpers)} helper processes", [read(h) for h in helpers]))
+PY
+}
+
 # A page on 127.0.0.1 with a looping video of a clip made here: serve_video HOME prints its address.
 serve_video() {
   local site="$1/site"
@@ -285,7 +330,15 @@ measure() {
   if [ "$screen" = "video" ]; then
     video=$(serve_video "$home") || { echo "video: $video" >"$home/result"; return; }
   fi
-  prepare_defaults "$home/home/.config/quorvel/app.quorvel.Quorvel.plist" "$screen" "$video"
+  # The video habit ends 20 s after the measured span (which begins 5 s after its start).
+  prepare_defaults "$home/home/.config/quorvel/app.quorvel.Quorvel.plist" "$screen" "$video" "$((seconds + 25))"
+  local resources="$root/resources"
+  if [ -n "$mascot" ]; then
+    # Whichever mascot the program picks, it shows this one.
+    resources="$home/resources"
+    cp -r "$root/resources" "$resources"
+    for f in "$resources"/mascot_*.gif; do cp "$root/resources/mascot_$mascot.gif" "$f"; done
+  fi
   # A display number no other server holds, told by the server itself: a display someone else
   # runs is never used.
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -fbdir "$home/fb" 3>"$home/display" >/dev/null 2>&1 &
@@ -304,7 +357,7 @@ measure() {
   fi
   (
     export HOME="$home/home" XDG_CONFIG_HOME="$home/home/.config" XDG_DATA_HOME="$home/home/.local/share"
-    export XDG_RUNTIME_DIR="$home/run" DISPLAY=":$number"
+    export XDG_RUNTIME_DIR="$home/run" DISPLAY=":$number" QUORVEL_RESOURCES="$resources"
     unset WAYLAND_DISPLAY QT_QPA_PLATFORM
     trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
     echo $! >>"$home/pids"
@@ -334,6 +387,7 @@ measure() {
   if [ "$screen" = "countdown" ] || [ "$screen" = "video" ]; then
     # The reflection count-down takes half a minute; then the start button shows.
     sleep 25
+    [ "$screen" = "video" ] && memory before "$pid" >"$home/memory"
     if click_button "$home" "$number"; then
       sleep 5
     else
@@ -352,6 +406,20 @@ measure() {
   local w1
   w1=$(helper_ticks "$pid")
   switches "$pid" >"$home/switches.after"
+  if [ "$screen" = "video" ]; then
+    memory during "$pid" >>"$home/memory"
+    # The habit's end brings its finished screen; its button ends the routine, as a person does.
+    if logged "$home" "current morning Habit Over called" $((seconds + 60)); then
+      sleep 2
+      if ! click_button "$home" "$number" || ! logged "$home" "morning habit Finished" 10; then
+        echo "  (the routine's last button was not found: its finished screen stays up)" >>"$home/memory"
+      fi
+      sleep 60
+      memory "60 s after" "$pid" >>"$home/memory"
+    else
+      echo "  the video habit did not end" >>"$home/memory"
+    fi
+  fi
   python3 -c "import sys; s, hz, q, x = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]); \
 print(f'{s:<10} quorvel {100 * q / hz / $seconds:6.3f} %   X server {100 * x / hz / $seconds:6.3f} % of one core over $seconds s')" \
     "$screen" "$hz" "$((q1 - q0))" "$((x1 - x0))" >"$home/result"
@@ -362,6 +430,10 @@ print(f'{s:<10} quorvel {100 * q / hz / $seconds:6.3f} %   X server {100 * x / h
     python3 -c "import sys; n, kb, t, hz = sys.argv[1:]; \
 print(f'web engine helper processes: {n}, resident {int(kb) // 1024} MB together, {100 * int(t) / float(hz) / $seconds:.3f} % of one core')" \
       $(helpers "$pid" | wc -l) "$(helper_rss "$pid")" "$((w1 - w0))" "$hz" >>"$home/result"
+  fi
+  if [ "$screen" = "video" ]; then
+    echo "memory before, during and 60 s after the video habit:" >>"$home/result"
+    cat "$home/memory" >>"$home/result"
   fi
   # The program refuses a termination it did not ask for; the measurement ends it.
   kill -KILL "$pid"

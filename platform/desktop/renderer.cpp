@@ -82,7 +82,12 @@ std::optional<std::string> bundleImagePath(const ui::Image& image) {
 
 }  // namespace
 
-Renderer::Renderer() : imagePath(bundleImagePath) { registerStandardRenderers(*this); }
+Renderer::Renderer() : imagePath(bundleImagePath) {
+  // Large texts (a count-down on a big screen) come from Qt's glyph cache as small ones do, not
+  // from their outlines at every paint. A setting of the person's own stands.
+  if (!qEnvironmentVariableIsSet("QT_MAX_CACHED_GLYPH_SIZE")) qputenv("QT_MAX_CACHED_GLYPH_SIZE", "256");
+  registerStandardRenderers(*this);
+}
 
 Renderer::~Renderer() {
   for (auto& entry : windows_) delete entry.second.widget.data();

@@ -1,7 +1,13 @@
 // Images, still and animated.
+#include <QHash>
 #include <QImageReader>
 #include <QMovie>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPair>
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/widget_support.h"
@@ -23,10 +29,57 @@ class ImageWidget : public QWidget {
   int scaling = proportionallyDown;
   QColor tint;  // invalid: drawn as it is
 
+  // The image, its size or its look changed: what was drawn for it is drawn afresh.
+  void forgetDrawn() {
+    drawn_.clear();
+    changes_.clear();
+    shownAt_ = QRect();
+    scheduled_ = -1;
+  }
+  // A new frame repaints only where it differs from the one before (once both have been drawn),
+  // else where the frames show; never the rest of the view.
+  void frameChanged() {
+    const int frame = movie->currentFrameNumber();
+    const int before = std::exchange(scheduled_, frame);
+    auto now = drawn_.constFind(frame), then = drawn_.constFind(before);
+    if (!shownAt_.isValid() || now == drawn_.cend() || then == drawn_.cend() || now->where != then->where) {
+      update(shownAt_.isValid() ? shownAt_ : rect());
+      return;
+    }
+    const QPair<int, int> pair(before, frame);
+    auto known = changes_.constFind(pair);
+    if (known == changes_.cend()) known = changes_.insert(pair, changed(then->pixmap, now->pixmap));
+    if (!known->isEmpty()) update(known->translated(now->where.topLeft()));
+  }
+
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPixmap source = movie ? movie->currentPixmap() : still;
-    if (source.isNull()) return;
+  void resizeEvent(QResizeEvent*) override { forgetDrawn(); }
+
+  void paintEvent(QPaintEvent* event) override {
+    // Each frame is scaled and tinted once, at its first paint; a looping animation then costs a
+    // copy of its own rectangle a frame.
+    int frame = movie ? movie->currentFrameNumber() : -1;
+    auto it = drawn_.find(frame);
+    if (it == drawn_.end()) {
+      Drawn made = draw(movie ? movie->currentPixmap() : still);
+      if (made.pixmap.isNull()) return;  // not decoded yet, or nothing to show
+      it = drawn_.insert(frame, std::move(made));
+    }
+    shownAt_ = it->where;
+    if (scheduled_ < 0) scheduled_ = frame;
+    QPainter p(this);
+    p.setClipRegion(event->region());
+    p.drawPixmap(it->where.topLeft(), it->pixmap);
+  }
+
+ private:
+  struct Drawn {
+    QRect where;
+    QPixmap pixmap;  // at the size it shows
+  };
+
+  Drawn draw(QPixmap source) const {
+    if (source.isNull()) return {};
     QSize own = natural.isEmpty() ? source.size() : natural;
     QSize target = own;
     switch (scaling) {
@@ -44,20 +97,53 @@ class ImageWidget : public QWidget {
         break;
     }
     QRect where(QPoint((width() - target.width()) / 2, (height() - target.height()) / 2), target);
-    if (tint.isValid()) {
-      QPixmap tinted(source.size());
-      tinted.fill(Qt::transparent);
-      QPainter t(&tinted);
-      t.drawPixmap(0, 0, source);
-      t.setCompositionMode(QPainter::CompositionMode_SourceIn);
-      t.fillRect(tinted.rect(), tint);
-      t.end();
-      source = tinted;
-    }
-    QPainter p(this);
+    if (target.isEmpty()) return {};
+    const qreal ratio = devicePixelRatioF();
+    QPixmap shown(target * ratio);
+    shown.setDevicePixelRatio(ratio);
+    shown.fill(Qt::transparent);
+    QPainter p(&shown);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawPixmap(where, source);
+    const QRect all(QPoint(0, 0), target);
+    p.drawPixmap(all, source);
+    if (tint.isValid()) {
+      p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      p.fillRect(all, tint);
+    }
+    p.end();
+    return {where, shown};
   }
+
+  // The pixels where two drawn frames differ, in the frames' own coordinates.
+  static QRect changed(const QPixmap& a, const QPixmap& b) {
+    const QImage x = a.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage y = b.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (x.size() != y.size()) return QRect(QPoint(0, 0), a.deviceIndependentSize().toSize());
+    int top = x.height(), bottom = -1, left = x.width(), right = -1;
+    for (int row = 0; row < x.height(); ++row) {
+      auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+      auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+      for (int col = 0; col < x.width(); ++col) {
+        if (p[col] == q[col]) continue;
+        top = std::min(top, row);
+        bottom = row;
+        left = std::min(left, col);
+        right = std::max(right, col);
+      }
+    }
+    if (bottom < 0) return {};
+    const qreal ratio = a.devicePixelRatio();
+    // In device-independent pixels, rounded outwards.
+    return QRect(QPoint(int(left / ratio), int(top / ratio)),
+                 QPoint(int(std::ceil((right + 1) / ratio)) - 1, int(std::ceil((bottom + 1) / ratio)) - 1));
+  }
+
+  // By frame number (-1: the still image).
+  QHash<int, Drawn> drawn_;
+  // Where one drawn frame differs from another, by (from, to).
+  QHash<QPair<int, int>, QRect> changes_;
+  QRect shownAt_;       // where the last paint put the image
+  int scheduled_ = -1;  // the frame the screen shows once the repaints asked for are done
 };
 
 void load(ImageWidget& w, const ui::ImageView& view, Renderer& renderer) {
@@ -67,6 +153,7 @@ void load(ImageWidget& w, const ui::ImageView& view, Renderer& renderer) {
     w.movie = nullptr;
   }
   w.still = QPixmap();
+  w.forgetDrawn();
   if (!view.image()) return;
   const ui::Image& image = *view.image();
   if (auto file = imageFile(image, renderer)) {
@@ -75,7 +162,7 @@ void load(ImageWidget& w, const ui::ImageView& view, Renderer& renderer) {
       w.movie = new QMovie(*file, QByteArray(), &w);
       // Decoded once: a looping animation then costs a paint a frame, not a decode as well.
       w.movie->setCacheMode(QMovie::CacheAll);
-      QObject::connect(w.movie, &QMovie::frameChanged, &w, [&w] { w.update(); });
+      QObject::connect(w.movie, &QMovie::frameChanged, &w, [&w] { w.frameChanged(); });
       w.movie->jumpToFrame(0);
       return;
     }
@@ -110,6 +197,7 @@ ViewRenderer imageViewRenderer() {
       image->natural = natural;
       image->scaling = model.imageScaling;
       image->tint = tint;
+      image->forgetDrawn();
       repaint = true;
     }
     if (QMovie* movie = image->movie) {

@@ -1,5 +1,5 @@
-// Web views: a page of the web engine once the view is first shown, a quiet panel before that
-// and wherever the engine cannot start.
+// Web views: a page of the web engine while the view shows one (made when it first shows, released
+// when it has nothing to show), a quiet panel before that and wherever the engine cannot start.
 #include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -51,14 +51,7 @@ class WebViewWidget : public QWidget, public ui::WebPageEngine {
 
   ~WebViewWidget() override {
     if (auto model = state_->model.lock()) model->detachEngine(this);
-    // Every script still running is answered, once, as having no page.
-    for (auto& [id, done] : state_->pending)
-      if (done)
-        os::DispatchQueue::main().async([done = std::move(done)] {
-          done(ui::ScriptResult{std::nullopt, ui::kNoPageError});
-        });
-    state_->pending.clear();
-    page_.reset();
+    releasePage();
   }
 
   void update(ui::WebView& model) {
@@ -73,6 +66,10 @@ class WebViewWidget : public QWidget, public ui::WebPageEngine {
       std::fprintf(stderr, "quorvel: a web view does not load \"%s\" addresses\n",
                    url.substr(0, url.find(':')).c_str());
     bool page = !blank && !refused;
+    // Out of sight with nothing to come back to (a blank page, a closed window): the page goes,
+    // and with the last one the engine's profile and renderer. A view merely hidden in a shown
+    // window keeps its page paused.
+    if (page_ && !shown && (!page || !window || !window->isVisible())) releasePage();
     if (!page_ && shown && page) startPage(model);
 
     if (page_) {
@@ -127,6 +124,20 @@ class WebViewWidget : public QWidget, public ui::WebPageEngine {
                            model.scriptMessageHandlerNames()};
   }
 
+  void releasePage() {
+    // Every script still running is answered, once, as having no page.
+    for (auto& [id, done] : state_->pending)
+      if (done)
+        os::DispatchQueue::main().async([done = std::move(done)] {
+          done(ui::ScriptResult{std::nullopt, ui::kNoPageError});
+        });
+    state_->pending.clear();
+    page_.reset();
+    // Shown again, the view loads its page afresh.
+    loaded_ = -1;
+    playing_ = false;
+  }
+
   void startPage(ui::WebView& model) {
     WebEngine* engine = webEngine();
     if (!engine) return;
@@ -142,9 +153,11 @@ class WebViewWidget : public QWidget, public ui::WebPageEngine {
       later([url](ui::WebView& m) { m.pageDidCommit(url); });
     };
     events.finished = [later](const std::string& url) {
+      webEngineStarted();
       later([url](ui::WebView& m) { m.pageDidFinish(url); });
     };
     events.failed = [later](const std::string& url, const std::string& error) {
+      webEngineStarted();
       later([url, error](ui::WebView& m) { m.pageDidFail(url, error); });
     };
     events.decide = [weak](const std::string& url, bool isMainFrame, bool userInitiated) {

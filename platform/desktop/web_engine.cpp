@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <QtGlobal>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -16,11 +17,26 @@ struct ModuleState {
   std::string path;  // empty: the default places
   bool tried = false;
   WebEngine* engine = nullptr;
+  // The engine's messages are being held back; until the first page, Qt's default ones too.
+  bool filtering = false;
+  bool starting = false;
+  QtMessageHandler next = nullptr;
 };
 
 ModuleState& state() {
   static ModuleState s;
   return s;
+}
+
+bool engineMessage(const QMessageLogContext& context) {
+  std::string_view category = context.category ? context.category : "default";
+  if (category == "js" || category.rfind("qt.webengine", 0) == 0) return true;
+  return category == "default" && state().starting;
+}
+
+void filterEngineMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (engineMessage(context) && type != QtFatalMsg) return;
+  state().next(type, context, message);
 }
 
 std::vector<std::string> modulePlaces() {
@@ -41,6 +57,13 @@ std::vector<std::string> modulePlaces() {
 }
 
 WebEngine* loadModule() {
+  ModuleState& s = state();
+  // Before the load: Qt WebEngine speaks as soon as its library is in.
+  if (!s.filtering && !webEngineDiagnosticsAsked()) {
+    s.filtering = true;
+    s.starting = true;
+    s.next = qInstallMessageHandler(filterEngineMessages);
+  }
   std::string reason = "no module file";
   for (const std::string& place : modulePlaces()) {
     std::error_code error;
@@ -55,6 +78,7 @@ WebEngine* loadModule() {
     if (WebEngine* engine = entry ? entry() : nullptr) return engine;
     reason = "Qt WebEngine cannot start (its helper process is missing)";
   }
+  s.starting = false;
   std::fprintf(stderr, "quorvel: web views show their addresses only: %s\n", reason.c_str());
   return nullptr;
 }
@@ -89,6 +113,8 @@ WebEngine* webEngine() {
   }
   return s.engine;
 }
+
+void webEngineStarted() { state().starting = false; }
 
 void useWebEngineModule(const std::string& path) {
   ModuleState& s = state();

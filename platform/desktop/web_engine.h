@@ -10,14 +10,27 @@
 //  - webEngine() loads the module on its first call and returns its engine, or nullptr when it
 //    cannot (the module, Qt WebEngine's libraries or its helper process missing); the reason is
 //    written to stderr once, and later calls answer at once. The module stays loaded.
+//  - The engine's own diagnostics stay off the terminal unless QUORVEL_WEB_DIAGNOSTICS is set
+//    (to anything but "" or "0"): from the module's load on, pages' console lines (category
+//    "js") and the engine's categories are dropped, and so is what Qt says in its default
+//    category until the first page has loaded or failed (the engine's start: its parameters,
+//    its graphics backend); Chromium's own log lines are cut to fatal ones. The rest of the
+//    program's messages go on to the handler that was installed before.
+//  - Pages share one off-the-record profile, made with the first page and released with the
+//    last, so no page's renderer or cache outlives the pages. When Chromium runs unsandboxed
+//    (as root) its renderers are started without a zygote: with the last page gone no helper
+//    process is left. Sandboxed, Chromium's two zygote processes stay for the program's life
+//    (Qt WebEngine cannot stop its engine and start it again in one process).
 //  - The interface below passes only Qt and standard types, so the module needs none of the
 //    program's own code.
 //  Main thread only.
 #include <QWidget>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace desktop {
@@ -75,8 +88,18 @@ class WebEngine {
   virtual std::unique_ptr<WebPage> makePage(QWidget* parent, WebPageEvents events) = 0;
 };
 
+// Whether the engine's own diagnostics were asked for (read afresh at each call; the module reads
+// it too).
+inline bool webEngineDiagnosticsAsked() {
+  const char* asked = std::getenv("QUORVEL_WEB_DIAGNOSTICS");
+  return asked && *asked && std::string_view(asked) != "0";
+}
+
 void prepareWebEngine();
 WebEngine* webEngine();
+// A page has loaded or failed for the first time: the engine's start is over, Qt's messages of
+// its default category reach the terminal again.
+void webEngineStarted();
 // The module file webEngine() loads from now on (tests: a missing one stands for an engine that
 // cannot start). Empty: the default places.
 void useWebEngineModule(const std::string& path);

@@ -13,10 +13,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QVariantAnimation>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "app/controls/CToggleButton.h"
@@ -526,6 +528,77 @@ TEST_F(ViewRenderersTest, AnimatedImagesPlayOnlyWhileOnAndShown) {
   renderer.render(*window);
   EXPECT_NE(movie->state(), QMovie::Running);
   EXPECT_EQ(renderer.widgetFor(*gif)->findChild<QMovie*>(), movie);  // not loaded again
+}
+
+// Where each paint of a window's widgets reached, in the window's coordinates.
+class PaintedAreas : public QObject {
+ public:
+  explicit PaintedAreas(QWidget& top) : top_(top) { qApp->installEventFilter(this); }
+  ~PaintedAreas() override { qApp->removeEventFilter(this); }
+  PaintedAreas(const PaintedAreas&) = delete;
+  PaintedAreas& operator=(const PaintedAreas&) = delete;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Paint && w && w->window() == &top_)
+      areas.push_back(static_cast<QPaintEvent*>(event)->region().boundingRect().translated(
+          w->mapTo(&top_, QPoint(0, 0))));
+    return false;
+  }
+  std::vector<QRect> areas;
+
+ private:
+  QWidget& top_;
+};
+
+TEST_F(ViewRenderersTest, AnAnimationsNextFrameRepaintsOnlyWhereTheImageShows) {
+  auto window = shownWindow(ui::Rect(0, 0, 400, 300));
+  window->backgroundColor = ui::Color::white();
+  auto title = ui::TextField::label("Walk around");
+  title->setFrame(ui::Rect(20, 250, 360, 40));
+  window->contentView()->addSubview(title);
+  // A 96-point square drawn at 200 in a wider view: scaled, centred, the view's sides left bare.
+  auto gif = std::make_shared<ui::ImageView>(ui::Rect(50, 20, 300, 200));
+  gif->setImage(ui::Image::named("mascot_walk", true));
+  gif->imageScaling = 3;
+  window->contentView()->addSubview(gif);
+  QWidget* top = renderer.render(*window);
+  QWidget* shown = renderer.widgetFor(*gif);
+  QMovie* movie = shown->findChild<QMovie*>();
+  ASSERT_NE(movie, nullptr);
+  ASSERT_GT(movie->frameCount(), 1);
+  QCoreApplication::processEvents();
+  const QRect image(shown->mapTo(top, QPoint(50, 0)), QSize(200, 200));
+
+  // What the window's backing store holds: what a paint left, not a fresh rendering.
+  auto onScreen = [top] { return top->screen()->grabWindow(top->winId()).toImage(); };
+  // Twice round the loop: the first paints each frame's scaled copy in full, the second only
+  // where it differs from the frame before; the screen shows the same.
+  std::map<int, QImage> firstRound;
+  for (int i = 0; i < 2 * movie->frameCount(); ++i) {
+    SCOPED_TRACE(i);
+    const QImage before = onScreen();
+    PaintedAreas painted(*top);
+    ASSERT_TRUE(movie->jumpToNextFrame());
+    QCoreApplication::processEvents();
+    for (const QRect& area : painted.areas)
+      EXPECT_TRUE(image.contains(area))
+          << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
+    const QImage after = onScreen();
+    const int frame = movie->currentFrameNumber();
+    if (i < movie->frameCount()) {
+      EXPECT_NE(after.copy(image), before.copy(image)) << "the new frame does not show";
+      firstRound[frame] = after.copy(image);
+    } else {
+      EXPECT_EQ(after.copy(image), firstRound[frame]);
+    }
+    // Nothing outside the image changed.
+    QImage outside = after, outsideBefore = before;
+    for (QImage* picture : {&outside, &outsideBefore}) {
+      QPainter blank(picture);
+      blank.fillRect(image, Qt::black);
+    }
+    EXPECT_EQ(outside, outsideBefore);
+  }
 }
 
 struct ButtonLookCase {

@@ -2,10 +2,17 @@
 // on 127.0.0.1 from two ports (two origins).
 #include "platform/ui/web_view.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -203,8 +210,8 @@ TEST_F(WebEngineViewTest, APageThatFailsIsReportedAndShowsNoErrorPage) {
   web->didFailNavigation = [&](const std::string& url, const std::string& error) {
     failed.push_back(url + " " + error);
   };
-  for (const std::string& url : {"http://127.0.0.1:" + std::to_string(closedPort) + "/video.html",
-                                 server.address("/gone")}) {
+  for (const std::string& url :
+       {"http://127.0.0.1:" + std::to_string(closedPort) + "/video.html", server.address("/gone")}) {
     SCOPED_TRACE(url);
     failed.clear();
     os::DispatchQueue::main().async([&] { web->load(url); });
@@ -217,6 +224,90 @@ TEST_F(WebEngineViewTest, APageThatFailsIsReportedAndShowsNoErrorPage) {
     EXPECT_EQ(shown.find("HTTP ERROR"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("Reload"), std::string::npos) << shown;
   }
+}
+
+// The web engine's helper processes under this one, by whether they are a zygote Chromium keeps
+// for its sandbox (a direct child) or anything else (a renderer).
+struct Helpers {
+  int zygotes = 0;
+  int others = 0;
+};
+
+Helpers engineHelpers() {
+  std::map<int, int> parentOf;
+  std::map<int, std::string> commandOf;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    int parent = std::atoi(line.c_str() + close + 4);  // after ") S "
+    std::ifstream cmdline(entry.path() / "cmdline");
+    std::string command((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    parentOf[std::stoi(name)] = parent;
+    commandOf[std::stoi(name)] = command;
+  }
+  const int self = static_cast<int>(getpid());
+  Helpers found;
+  for (const auto& [pid, command] : commandOf) {
+    if (command.find("QtWebEngineProcess") == std::string::npos) continue;
+    int up = parentOf[pid];
+    while (up > 1 && up != self) up = parentOf.count(up) ? parentOf[up] : 0;
+    if (up != self) continue;
+    if (parentOf[pid] == self && command.find("--type=zygote") != std::string::npos)
+      ++found.zygotes;
+    else
+      ++found.others;
+  }
+  return found;
+}
+
+// The engine is released with the last page it shows: a view made blank and hidden, or whose
+// window closed, keeps no page, and the helper processes of those pages end. Unsandboxed, no
+// helper process at all is left; sandboxed, Chromium's zygotes stay.
+TEST_F(WebEngineViewTest, WithTheLastPageGoneTheEnginesHelperProcessesEnd) {
+  PageServer server([](httplib::Server& s) { page(s, "/page.html", "<p>Walk around</p>"); });
+  const bool unsandboxed = std::getenv("QTWEBENGINE_DISABLE_SANDBOX") &&
+                           std::string(std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) == "1";
+  auto released = [&] {
+    Helpers h = engineHelpers();
+    return h.others == 0 && (!unsandboxed || h.zygotes == 0);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> leave;
+  };
+  const Case cases[] = {
+      {"made blank and hidden",
+       [&] {
+         web->load(ui::kBlankPageAddress);
+         web->setHidden(true);
+       }},
+      {"its window closed", [&] { window->orderOut(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    web->setHidden(false);
+    window->makeKeyAndOrderFront();
+    finishedUrls.clear();
+    loadAndFinish(server.address("/page.html"));
+    ASSERT_GT(engineHelpers().others, 0) << "no renderer for the page";
+    os::DispatchQueue::main().async([&] { c.leave(); });
+    EXPECT_TRUE(waitUntil(released)) << "helpers left: " << engineHelpers().zygotes << " zygotes, "
+                                     << engineHelpers().others << " others";
+    auto after = evaluate("1");
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(after->error, ui::kNoPageError);
+  }
+  // Shown again, the view loads its page afresh.
+  web->setHidden(false);
+  window->makeKeyAndOrderFront();
+  finishedUrls.clear();
+  loadAndFinish(server.address("/page.html"));
+  EXPECT_TRUE(scriptBecomes("document.body.innerText", os::Value::string("Walk around")));
 }
 
 }  // namespace

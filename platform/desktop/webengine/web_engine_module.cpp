@@ -117,7 +117,8 @@ class Bridge : public QObject {
 
 class Page : public QWebEnginePage {
  public:
-  Page(QObject* parent, const WebPageEvents& events) : QWebEnginePage(parent), events_(events) {}
+  Page(QWebEngineProfile* profile, QObject* parent, const WebPageEvents& events)
+      : QWebEnginePage(profile, parent), events_(events) {}
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
@@ -132,9 +133,10 @@ class Page : public QWebEnginePage {
 
 class QtWebPage : public WebPage {
  public:
-  QtWebPage(QWidget* parent, WebPageEvents events) : events_(std::move(events)) {
+  QtWebPage(QWebEngineProfile* profile, QWidget* parent, WebPageEvents events, std::function<void()> gone)
+      : events_(std::move(events)), gone_(std::move(gone)) {
     view_ = new QWebEngineView(parent);
-    page_ = new Page(view_, events_);
+    page_ = new Page(profile, view_, events_);
     view_->setPage(page_);
     view_->setFocusPolicy(Qt::NoFocus);
     auto* settings = page_->settings();
@@ -169,6 +171,7 @@ class QtWebPage : public WebPage {
     // The page before its view, and before the profile it was made in.
     delete page_;
     delete view_;
+    if (gone_) gone_();
   }
 
   QWidget* widget() override { return view_; }
@@ -236,6 +239,7 @@ class QtWebPage : public WebPage {
 
  private:
   WebPageEvents events_;
+  std::function<void()> gone_;
   QWebEngineView* view_ = nullptr;
   Page* page_ = nullptr;
   Bridge bridge_;
@@ -244,11 +248,24 @@ class QtWebPage : public WebPage {
   bool configured_ = false;
 };
 
+// Pages share one profile of their own, made with the first page and released with the last, so
+// that no page's renderer or cache outlives the pages.
 class QtWebEngine : public WebEngine {
  public:
   std::unique_ptr<WebPage> makePage(QWidget* parent, WebPageEvents events) override {
-    return std::make_unique<QtWebPage>(parent, std::move(events));
+    // No storage name: off the record, nothing written to disk.
+    if (!profile_) profile_ = new QWebEngineProfile();
+    ++pages_;
+    return std::make_unique<QtWebPage>(profile_, parent, std::move(events), [this] {
+      if (--pages_ > 0) return;
+      delete profile_;
+      profile_ = nullptr;
+    });
   }
+
+ private:
+  QWebEngineProfile* profile_ = nullptr;
+  int pages_ = 0;
 };
 
 // Qt WebEngine ends the process when its helper or its resources are missing: looked for first.
@@ -271,8 +288,15 @@ extern "C" __attribute__((visibility("default"))) desktop::WebEngine* quorvel_we
     if (!desktop::engineFilesPresent()) return nullptr;
     // Drawn in software: the GPU path needs the shared OpenGL context that Qt makes only at
     // start-up, for every program, shown web view or not. A choice of the caller's stands.
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
-      qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS")) {
+      QByteArray flags = "--disable-gpu";
+      // Chromium's own log lines only when asked for.
+      if (!desktop::webEngineDiagnosticsAsked()) flags += " --log-level=3";
+      // Unsandboxed, the renderers need no zygote: started on their own, they end with their
+      // pages and leave no helper process behind. Sandboxed, Chromium keeps its zygotes.
+      if (qEnvironmentVariable("QTWEBENGINE_DISABLE_SANDBOX") == QStringLiteral("1")) flags += " --no-zygote";
+      qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    }
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
     // The engine reads the shared context's format even when it uses none: one never made (so no
     // driver is loaded) stands in.
