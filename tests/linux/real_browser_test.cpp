@@ -219,7 +219,11 @@ class RealBrowserBridge : public ::testing::Test {
       return ::testing::AssertionFailure() << "the check lets the tab stay";
     const std::string address = app::blockPageAddress(
         blockPage, {.oldUrl = start, .focusModeEndTime = "2024-01-01T15:45:00", .focusMode = "Deep work"});
-    if (!browsers.setActiveTabUrl(name, address))
+    // A browser busy with an address of many kilobytes may answer after the bridge's wait; the
+    // program's next tick then finds the tab where it was sent, or sends it again.
+    const bool sent = testing::eventually(
+        [&] { return browsers.activeTabUrl(name) == address || browsers.setActiveTabUrl(name, address); }, 30);
+    if (!sent)
       return ::testing::AssertionFailure() << "the extension did not confirm the redirect\n"
                                            << browser.logTail();
     return tabShows(name, address, 20);
