@@ -16,13 +16,25 @@
 
 namespace app {
 
+namespace {
+
+// The focus window is opened from the preferences and while the last block's completion window
+// may still stand, both above the normal level: it is raised to theirs, as the quit window is,
+// so that it comes up in front of them.
+void showInFocusWindow(const std::shared_ptr<ui::ViewController>& screen) {
+  auto wc = startingFocusWindowControllerObj();
+  if (!wc) return;
+  wc->setContentViewController(screen);
+  wc->showWindow();
+  if (ui::Window* window = wc->window()) window->setLevelKey(ui::WindowLevelKey::popUpMenu);
+}
+
+}  // namespace
+
 void showStartingFocusMode(int64_t focusModeIndex, const std::string& focusType) {
   addLog("Showing Starting Focus Mode view");
   auto screen = startingFocusModeVcObj();
-  if (auto wc = startingFocusWindowControllerObj()) {
-    wc->setContentViewController(screen);
-    wc->showWindow();
-  }
+  showInFocusWindow(screen);
   if (screen) screen->ResetData(focusModeIndex, focusType);
   activateApplication();
 }
@@ -30,10 +42,7 @@ void showStartingFocusMode(int64_t focusModeIndex, const std::string& focusType)
 void showAbortingFocusModeVc() {
   addLog("Showing Abort focus mode view");
   auto screen = abortingFocusModeVcObj();
-  if (auto wc = startingFocusWindowControllerObj()) {
-    wc->setContentViewController(screen);
-    wc->showWindow();
-  }
+  showInFocusWindow(screen);
   if (screen) screen->ResetData();
   activateApplication();
 }

@@ -244,7 +244,13 @@ void enterPasswordVc::btnResetPasswordClicked(void*) {
 }
 
 void enterPasswordVc::confirmReset() {
-  requestPasswordReset(timerCheckClearPasswordTime);
+  if (!requestPasswordReset(timerCheckClearPasswordTime)) {
+    // The gate stays with its link, so the person can try again.
+    alertforvalidation(
+        gateText("alertPasswordResetNotStoredTitle", "The password reset could not be stored."),
+        gateText("alertPasswordResetNotStoredSubTitle", "Nothing has changed. Please try again."));
+    return;
+  }
   btnResetPassword->setDisable(buttonResetPasswordText);
   ui::Window* window = view()->window();
   if (!window) return;

@@ -17,6 +17,8 @@
 //  - A stored value that cannot be read is said, logged at each OK, and the Reset link is offered
 //    (also over the blocking window), so no one is locked out without a word; a password that
 //    its reset removed while the gate stood is said too (Cancel, and the way is open).
+//  - A confirmed reset whose deadline cannot be stored is said in a sheet; the gate and its
+//    link stay, and the password and any earlier reset stand as they were.
 //  - Cancel and the reset notice's OK close the host: over the blocking window the gate goes and
 //    the abort is cancelled (not on the shut-off screen); other hosts' windows close (the reset
 //    window's close gives the reset up).

@@ -217,12 +217,19 @@ void upgradeLegacyPassword() {
   if (!storeAppPassword(*bytes)) addLog("The stored password could not be stored in its new form; the old one stays.");
 }
 
-void requestPasswordReset(os::TimerRef& oneShot) {
+bool requestPasswordReset(os::TimerRef& oneShot) {
   addLog("Enter password view reset clicked");
-  os::stopAndForget(oneShot);
   os::Host& host = os::Host::current();
   const os::Date deadline = host.clock().now().adding(kPasswordResetSeconds);
-  host.defaults().set(kUserdefaults24HoursClearPasswordTime, os::Value::date(deadline));
+  // A deadline only in memory would remove the password in this run but never after a relaunch:
+  // a reset that is not on disk is no reset, and an earlier one stands as it was.
+  std::string error;
+  if (!host.defaults().setAndStore(kUserdefaults24HoursClearPasswordTime, os::Value::date(deadline),
+                                   &error)) {
+    addLog("The password reset could not be stored: " + error);
+    return false;
+  }
+  os::stopAndForget(oneShot);
   passwordResetRequestedAt = host.clock().monotonic();
   addLog("password will be clear after 24 hours - " + localTimeText(deadline));
   // Its 24 hours stand still while the machine sleeps: by the time it fires the wall-clock watch may
@@ -235,6 +242,7 @@ void requestPasswordReset(os::TimerRef& oneShot) {
       "passwordReset");
   os::RunLoop::main().add(oneShot, os::RunLoopMode::Default);
   if (Shell* d = shell()) d->watchPasswordResetDeadline();
+  return true;
 }
 
 bool passwordResetPending() {

@@ -58,8 +58,9 @@ PasswordCheck verifyAppPassword(std::string_view typed);
 void upgradeLegacyPassword();
 
 // The reset requested on a gate: the deadline now + 24 h stored and logged, `oneShot` (the
-// requesting gate's own timer) armed on the main run loop to clear the password then.
-void requestPasswordReset(os::TimerRef& oneShot);
+// requesting gate's own timer) armed on the main run loop to clear the password then. False,
+// with nothing changed but a log line, when the deadline cannot be stored.
+bool requestPasswordReset(os::TimerRef& oneShot);
 // Whether a reset is pending: a date stands under the deadline key (anything else is no reset).
 bool passwordResetPending();
 // Whether a pending reset has come due: the wall clock reached its deadline, or, in the process

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/os/files.h"
+
 namespace linuxhost {
 namespace {
 
@@ -38,7 +40,7 @@ std::string env(const char* name) {
 }
 
 std::optional<DesktopEntry> load(const std::string& path, std::string id) {
-  GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(path.c_str());
+  GDesktopAppInfo* info = readDesktopEntry(path);
   if (!info) return std::nullopt;
   std::optional<DesktopEntry> entry;
   if (!g_desktop_app_info_get_is_hidden(info)) {
@@ -59,6 +61,19 @@ std::optional<DesktopEntry> load(const std::string& path, std::string id) {
 }
 
 }  // namespace
+
+GDesktopAppInfo* readDesktopEntry(const std::string& path) {
+  // GLib would open the file itself, and wait for ever on a FIFO's writer or read a device
+  // without end: the file is read here, without waiting and only when it is a regular one.
+  std::optional<std::string> text = os::FileSystem().contents(path);
+  if (!text) return nullptr;
+  GKeyFile* file = g_key_file_new();
+  GDesktopAppInfo* info = nullptr;
+  if (g_key_file_load_from_data(file, text->data(), text->size(), G_KEY_FILE_NONE, nullptr))
+    info = g_desktop_app_info_new_from_keyfile(file);
+  g_key_file_unref(file);
+  return info;
+}
 
 std::string applicationKey(const std::string& path) {
   std::string stem = fs::path(path).stem().string();

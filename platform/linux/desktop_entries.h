@@ -12,7 +12,9 @@
 //  - The folders are read again only when one of them changed (their modification times), or
 //    had changed just before the last reading, with the environment as it is then; otherwise a
 //    lookup costs a stat of each folder.
-//  - GLib leaves out an entry whose program (TryExec, else Exec's) is not installed.
+//  - GLib leaves out an entry whose program (TryExec, else Exec's) is not installed. What is not
+//    a regular file (a FIFO, a device, also behind a link) is left out without being opened in a
+//    way that waits.
 //  - Safe to call from any thread.
 #include <sys/types.h>
 
@@ -21,6 +23,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+typedef struct _GDesktopAppInfo GDesktopAppInfo;
 
 namespace linuxhost {
 
@@ -32,6 +36,10 @@ struct DesktopEntry {
   std::string exec;     // the file name of Exec's program, "" when there is none
   std::string tryExec;  // the file name of TryExec's, "" when there is none
 };
+
+// The entry file at `path` as GLib's application info (the caller unrefs it); nullptr when it is
+// no regular file, cannot be read, or is no application entry GLib takes. Never waits.
+GDesktopAppInfo* readDesktopEntry(const std::string& path);
 
 // The key of an application by its entry path (or any path): the file name without its
 // extension, lower-cased ("/usr/share/applications/Firefox-ESR.desktop" -> "firefox-esr").

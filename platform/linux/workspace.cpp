@@ -189,7 +189,7 @@ bool LinuxWorkspace::launchApplication(const std::string& path) {
     std::fprintf(stderr, "launch: \"%s\" is no installed application\n", path.c_str());
     return false;
   }
-  GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(entry->path.c_str());
+  GDesktopAppInfo* info = readDesktopEntry(entry->path);
   GError* error = nullptr;
   const bool launched = info && g_app_info_launch(G_APP_INFO(info), nullptr, nullptr, &error);
   if (!launched)

@@ -120,7 +120,7 @@ class SimHost::NetworkImpl final : public os::Network {
     double delay = 0;
     const Route* route = h_.route(request.method, request.url);
     if (!route) {
-      result.error = "Could not connect to the server.";
+      result.error = kNoRouteError;
     } else {
       delay = route->delay > 0 ? route->delay : 0;
       if (route->error) {

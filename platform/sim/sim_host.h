@@ -55,6 +55,10 @@ struct Route {
   double delay = 0;  // seconds of virtual time before the completion
 };
 
+// What a request, or a web page, to an address with no route fails with: as a desktop without a
+// network, nothing answers.
+inline constexpr const char* kNoRouteError = "Could not connect to the server.";
+
 // The window's name in the transcript: its window controller's class name, else its role
 // ("alert", "panel", "sheet", "menu"), else "cover".
 std::string windowName(ui::Window& window);

@@ -1,14 +1,34 @@
 #include "platform/sim/web_pages.h"
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/os/runloop.h"
+#include "platform/os/url.h"
 #include "platform/os/value.h"
 #include "platform/sim/sim_host.h"
 #include "platform/ui/web_view.h"
 
 namespace sim {
+
+namespace {
+
+// Why the page at `url` does not load, as a desktop's engine reports it; nullopt when it loads. A
+// page from the network needs a route that answers it: without one the machine is offline. Other
+// pages (about:, data:, the bundle's own files) load.
+std::optional<std::string> loadFailure(const SimHost& host, const std::string& url) {
+  std::optional<os::Url> parsed = os::Url::parse(url);
+  if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https")) return std::nullopt;
+  const Route* route = host.route("GET", url);
+  if (!route) return std::string(kNoRouteError);
+  if (route->error) return route->error;
+  if (route->status >= 400) return "HTTP " + std::to_string(route->status);
+  return std::nullopt;
+}
+
+}  // namespace
 
 class WebPages::Page final : public ui::WebPageEngine {
  public:
@@ -33,9 +53,8 @@ class WebPages::Page final : public ui::WebPageEngine {
       auto v = weak.lock();
       if (!v || v->loadCount() != loads) return;
       const std::string url = v->url();
-      // As a desktop's engine reports them: no answer, or an HTTP error.
-      if (const Route* route = host->route("GET", url); route && (route->error || route->status >= 400)) {
-        v->pageDidFail(url, route->error.value_or("HTTP " + std::to_string(route->status)));
+      if (std::optional<std::string> error = loadFailure(*host, url)) {
+        v->pageDidFail(url, *error);
         return;
       }
       v->pageDidCommit(url);
@@ -136,8 +155,12 @@ std::string WebPages::navigate(ui::WebView& view, const PageNavigation& action) 
                                    {"isMainFrame", action.isMainFrame},
                                    {"policy", allowed ? "allow" : "cancel"}});
   if (allowed && action.isMainFrame) {
-    view.pageDidCommit(action.url);
-    view.pageDidFinish(action.url);
+    if (std::optional<std::string> error = loadFailure(host_, action.url)) {
+      view.pageDidFail(action.url, *error);
+    } else {
+      view.pageDidCommit(action.url);
+      view.pageDidFinish(action.url);
+    }
   }
   return "";
 }

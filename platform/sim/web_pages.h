@@ -5,8 +5,9 @@
 // Promises:
 //  - A load the engine has not seen yet (the view's loadCount moved) commits and finishes on the
 //    main queue: pageDidCommit then pageDidFinish with the view's address, when the view has not
-//    loaded again meanwhile. An address whose GET route ends in an error or an HTTP status of 400
-//    or more fails instead (pageDidFail with the route's error, or "HTTP <status>"). The engine
+//    loaded again meanwhile. An http or https address fails instead (pageDidFail), as on a
+//    desktop: with no GET route (kNoRouteError: the machine is offline), or a route that ends in
+//    an error (that error) or an HTTP status of 400 or more ("HTTP <status>"). The engine
 //    looks when it is attached, at each load of the view, before each script and before each
 //    post or navigation of the page.
 //  - A script is recorded as a "script" event (`view`: the view's identifier, `url`: the
@@ -16,7 +17,8 @@
 //  - post(): the page posts a script message (recorded as "pagePost": view, name, frameUrl,
 //    isMainFrame); the frame's address is the committed one unless given.
 //  - navigate(): the page asks to leave for an address (recorded as "navigation": view, url,
-//    isMainFrame, policy); an allowed main-frame one commits and finishes at once.
+//    isMainFrame, policy); an allowed main-frame one commits and finishes at once, or fails as a
+//    load would.
 //  - clear() detaches every engine; the host calls it when a program instance ends.
 #include <map>
 #include <memory>

@@ -1,25 +1,16 @@
 // Dialogs in their place under a real window manager: every alert, sheet and file dialog is
 // transient for the window it came up over and stands above it, also above a window that stays
-// on top (the preferences) and above the blocking window. Qt's X11 platform exists only when Qt
-// starts with it, so the checks run in a child process on an X server and openbox of the test's own.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// on top (the preferences) and above the blocking window. The checks run in a child process on an
+// X server and openbox of the test's own.
 #include <xcb/xcb.h>
 
 #include <QApplication>
-#include <QFile>
 #include <QFileDialog>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -27,116 +18,13 @@
 
 #include "platform/ui/alert.h"
 #include "tests/desktop/frontend_host.h"
-#include "tests/linux/x_server.h"
-
-extern char** environ;
+#include "tests/desktop/window_manager.h"
 
 namespace desktoptest {
 namespace {
 
-constexpr const char* kStackingDisplay = "QUORVEL_TEST_STACKING_DISPLAY";
-constexpr const char* kStackingDone = "QUORVEL_TEST_STACKING_DONE";
-
-// What the X server says of its windows, on a connection of its own.
-class XLook {
- public:
-  explicit XLook(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr)) {}
-  ~XLook() { xcb_disconnect(c_); }
-  XLook(const XLook&) = delete;
-  XLook& operator=(const XLook&) = delete;
-
-  bool connected() const { return !xcb_connection_has_error(c_); }
-  xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root; }
-  xcb_atom_t atom(const char* name) {
-    xcb_intern_atom_reply_t* r =
-        xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-    xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
-    free(r);
-    return a;
-  }
-  std::vector<uint32_t> windows(xcb_window_t w, xcb_atom_t property) {
-    xcb_get_property_reply_t* r =
-        xcb_get_property_reply(c_, xcb_get_property(c_, 0, w, property, XCB_ATOM_WINDOW, 0, 4096), nullptr);
-    std::vector<uint32_t> out;
-    if (r && r->format == 32) {
-      auto* v = static_cast<uint32_t*>(xcb_get_property_value(r));
-      out.assign(v, v + xcb_get_property_value_length(r) / 4);
-    }
-    free(r);
-    return out;
-  }
-  // The managed windows bottom to top, as the window manager stacks them.
-  std::vector<uint32_t> stacking() { return windows(root(), atom("_NET_CLIENT_LIST_STACKING")); }
-  std::optional<uint32_t> transientFor(xcb_window_t w) {
-    std::vector<uint32_t> v = windows(w, XCB_ATOM_WM_TRANSIENT_FOR);
-    return v.empty() ? std::nullopt : std::optional<uint32_t>(v.front());
-  }
-  bool windowManagerUp() { return !windows(root(), atom("_NET_SUPPORTING_WM_CHECK")).empty(); }
-
- private:
-  xcb_connection_t* c_;
-};
-
-pid_t spawn(std::vector<std::string> argv, const std::vector<std::string>& extraEnv, const std::string& log) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-  std::vector<char*> envp, args;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0], &files, nullptr, args.data(), envp.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&files);
-  return pid;
-}
-
-std::string fileText(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(DialogStacking, EveryDialogIsTransientForItsWindowAndAboveItUnderAWindowManager) {
-  linuxhost::testing::XServer x;
-  ASSERT_TRUE(x.up()) << x.failure();
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
-  const std::string wmLog = dir.filePath("openbox.log").toStdString();
-  // Its own home: no configuration of the machine's user reaches it.
-  const pid_t wm = spawn({"openbox", "--sm-disable"},
-                         {"DISPLAY=" + x.display(), "HOME=" + dir.path().toStdString(),
-                          "XDG_CONFIG_HOME=" + dir.filePath("config").toStdString()},
-                         wmLog);
-  ASSERT_GT(wm, 0) << "cannot start openbox (package openbox)";
-  XLook look(x.display());
-  bool up = false;
-  for (int i = 0; i < 100 && !up; ++i) {
-    up = look.windowManagerUp();
-    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  if (up) {
-    const std::string done = dir.filePath("done").toStdString();
-    const std::string log = dir.filePath("child.log").toStdString();
-    pid_t child =
-        spawn({"/proc/self/exe", "--gtest_filter=DialogStackingChild.*"},
-              {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb",
-               std::string(kStackingDisplay) + "=" + x.display(), std::string(kStackingDone) + "=" + done},
-              log);
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    bool passed =
-        WIFEXITED(status) && WEXITSTATUS(status) == 0 && QFile::exists(QString::fromStdString(done));
-    EXPECT_TRUE(passed) << "the child failed, or ran no test:\n" << fileText(log);
-  }
-  kill(wm, SIGTERM);
-  waitpid(wm, nullptr, 0);
-  ASSERT_TRUE(up) << "openbox did not come up on " << x.display() << ":\n" << fileText(wmLog);
+  runUnderWindowManager("DialogStackingChild.*");
 }
 
 // Polls from Qt's queue while a dialog's nested loop runs, until `check` says it is done.
@@ -154,7 +42,7 @@ void whilePolling(std::function<bool()> check) {
 }
 
 TEST(DialogStackingChild, DialogsStandAboveTheWindowsTheyBelongTo) {
-  const char* display = std::getenv(kStackingDisplay);
+  const char* display = std::getenv(kWindowManagerDisplay);
   if (!display) GTEST_SKIP() << "run by DialogStacking in a process of its own";
   static int argc = 1;
   static std::string name = "test_desktop";
@@ -285,7 +173,7 @@ TEST(DialogStackingChild, DialogsStandAboveTheWindowsTheyBelongTo) {
     preferences->orderOut();
     session.refresh();
   }
-  if (!::testing::Test::HasFailure()) std::ofstream(std::getenv(kStackingDone)) << "ok\n";
+  reportPassedUnderWindowManager();
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 // Desktop entries read from scratch XDG data folders.
 #include "platform/linux/desktop_entries.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 
 #include "tests/linux/linux_test_env.h"
@@ -92,6 +99,27 @@ TEST_F(DesktopEntriesTest, WindowsAreMatchedByClassThenByExecutable) {
     std::optional<DesktopEntry> found = entries.match(c.instance, c.className, c.executable);
     EXPECT_EQ(found ? found->id : "", c.id) << c.instance << "/" << c.className << "/" << c.executable;
   }
+}
+
+// A FIFO waits for a writer when opened for reading: an entry of that kind, also behind a link,
+// must neither hold the lookup nor be listed.
+TEST_F(DesktopEntriesTest, WhatIsNoRegularFileIsLeftOutWithoutWaiting) {
+  const std::string fifo = env.path("data/applications/stuck.desktop");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+  fs::create_symlink(fifo, env.path("system/applications/linked.desktop"));
+  auto reading = std::async(std::launch::async, [&] { return entries.all(); });
+  if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Lets the reader go at each of its opens, so the test ends.
+    do {
+      int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+      if (writer >= 0) ::close(writer);
+    } while (reading.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready);
+    FAIL() << "reading the entries waited on a FIFO";
+  }
+  std::vector<std::string> ids;
+  for (const DesktopEntry& e : reading.get()) ids.push_back(e.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"org.example.Editor.desktop", "vendor-chat.desktop",
+                                           "Firefox-ESR.desktop"}));
 }
 
 TEST(ApplicationKeyTest, IsTheFileNameWithoutExtensionLowerCased) {

@@ -27,6 +27,9 @@ std::vector<sim::Event> eventsNamed(const sim::SimHost& host, const std::string&
 class WebPagesTest : public testing::Test {
  protected:
   void SetUp() override {
+    for (const char* page :
+         {"https://editor.example/", "https://editor.example/second", "https://editor.example/help"})
+      host.addRoute(sim::Route{"GET", page, 200, "<html></html>", {}, std::nullopt, 0});
     host.launch(ui::Program{[] {}, [] { return std::make_shared<ui::ApplicationDelegate>(); }});
     host.virtualExecutor().runInMain([this] {
       window = std::make_shared<ui::Window>(ui::Rect(0, 0, 400, 300));
@@ -117,6 +120,43 @@ TEST_F(WebPagesTest, PostsReachTheHandlerAndNavigationsAskTheDecider) {
   EXPECT_EQ(navigations[0]["policy"], "cancel");
   EXPECT_EQ(navigations[1]["policy"], "allow");
   EXPECT_EQ(web->committedUrl(), "https://editor.example/help");
+}
+
+// As on a desktop: a page from the network loads only where something answers it.
+TEST_F(WebPagesTest, APageFromTheNetworkLoadsOnlyWhereSomethingAnswersIt) {
+  host.addRoute(sim::Route{"GET", "https://gone.example/", 404, "", {}, std::nullopt, 0});
+  host.addRoute(
+      sim::Route{"GET", "https://reset.example/", 0, "", {}, std::string("net::ERR_CONNECTION_RESET"), 0});
+  struct Case {
+    std::string url;
+    std::string failure;  // "": it loads
+  };
+  const Case cases[] = {
+      {"https://videos.example.com/clip?autoplay=1", "Could not connect to the server."},  // no route
+      {"http://127.0.0.1:8080/", "Could not connect to the server."},
+      {"https://gone.example/", "HTTP 404"},
+      {"https://reset.example/", "net::ERR_CONNECTION_RESET"},
+      {"https://editor.example/second", ""},
+      {"about:blank", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    std::vector<std::string> finished, failed;
+    web->didFinishNavigation = [&](const std::string& url) { finished.push_back(url); };
+    web->didFailNavigation = [&](const std::string& url, const std::string& error) {
+      failed.push_back(url + " " + error);
+    };
+    onMain([&] { web->load(c.url); });
+    EXPECT_EQ(finished, c.failure.empty() ? std::vector<std::string>{c.url} : std::vector<std::string>{});
+    EXPECT_EQ(failed, c.failure.empty() ? std::vector<std::string>{}
+                                        : std::vector<std::string>{c.url + " " + c.failure});
+    // A page the person is sent to fails alike.
+    failed.clear();
+    finished.clear();
+    onMain([&] { host.webPages().navigate(*web, {c.url, true, true}); });
+    EXPECT_EQ(finished.size() + failed.size(), 1u);
+    EXPECT_EQ(failed.empty(), c.failure.empty());
+  }
 }
 
 }  // namespace

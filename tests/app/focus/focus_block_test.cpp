@@ -13,11 +13,14 @@
 #include "app/focus/focusCompletedVc.h"
 #include "app/focus/focus_types.h"
 #include "app/focus/startingFocusModeVc.h"
+#include "app/preferences/focusPreferencesVc.h"
+#include "app/preferences/preferencesWindowController.h"
 #include "app/shared/controllers.h"
 #include "app/shared/formatting.h"
 #include "app/shared/state.h"
 #include "app/shell/AppDelegate.h"
 #include "platform/os/value.h"
+#include "platform/ui/application.h"
 #include "platform/ui/color.h"
 #include "platform/ui/control.h"
 #include "platform/ui/window.h"
@@ -235,11 +238,6 @@ TEST_F(FocusBlockTest, StartingWhileTheCompletionWindowWaitsWritesTheUnansweredR
   ASSERT_TRUE(completionShows());
   h->advance(60);
   openStartScreen(1);
-  // The waiting questions stand above the start window; the person drags them aside.
-  onMain([] {
-    ui::Window& waiting = *app::endingFocusWindowControllerObj->window();
-    waiting.setFrameOrigin(ui::Point{1920 - waiting.frame().width(), 0});
-  });
   ASSERT_TRUE(h->type("textFieldMinutesValue", "45"));
   EXPECT_TRUE(h->statisticsRows().empty());
   ASSERT_TRUE(h->click("btnStartFocus"));
@@ -260,6 +258,30 @@ TEST_F(FocusBlockTest, StartingWhileTheCompletionWindowWaitsWritesTheUnansweredR
   EXPECT_EQ(app::focusModeMinutesToPerform, 45);
 }
 
+// The start window is opened from windows above the normal level: the preferences, and the last
+// block's questions while they wait. It comes up in front of them, its Start button free.
+TEST_F(FocusBlockTest, TheStartWindowComesUpInFrontOfThePreferencesAndTheWaitingQuestions) {
+  start();
+  auto front = [] { return ui::Application::shared().visibleWindows().front(); };
+  ui::Window* startWindow = app::startingFocusWindowControllerObj()->window();
+  onMain([] { app::preferencesWindowControllerObj()->showOnTab(app::kFocusTabIndex); });
+  onMain([] {
+    dynamic_cast<app::focusPreferencesVc&>(*app::focusPreferencesVcObj)
+        .tblViewFocusType->selectRowIndexes({0});
+  });
+  ASSERT_TRUE(h->click("toggleButton"));
+  ASSERT_TRUE(startScreenShows());
+  EXPECT_TRUE(app::preferencesWindowControllerObj()->window()->isVisible());
+  EXPECT_EQ(front(), startWindow);
+  ASSERT_TRUE(h->click("btnStartFocus"));
+  h->advance(1200);
+  ASSERT_TRUE(completionShows());
+  openStartScreen(1);
+  EXPECT_EQ(front(), startWindow);
+  EXPECT_TRUE(h->click("btnStartFocus"));
+  EXPECT_FALSE(completionShows());
+}
+
 // The ends other than the length timer: a meeting's, the shut-off's and an abort.
 TEST_F(FocusBlockTest, EachEndWritesItsOwnRowAndLeavesNoTypeOn) {
   struct Case {
@@ -270,9 +292,11 @@ TEST_F(FocusBlockTest, EachEndWritesItsOwnRowAndLeavesNoTypeOn) {
   };
   const Case cases[] = {
       {"a meeting's end", true, Case::finish,
-       "focus block,2024-01-01 14:16:35,Meetings,95,,,2024-01-01 14:15:00,Meeting using {Microsoft Teams.app},,,"},
+       "focus block,2024-01-01 14:16:35,Meetings,95,,,2024-01-01 14:15:00,Meeting using {Microsoft "
+       "Teams.app},,,"},
       {"a meeting block at the shut-off", true, Case::shutOff,
-       "focus block,2024-01-01 14:16:35,Meetings,95,,,2024-01-01 14:15:00,Meeting using {Microsoft Teams.app},,,"},
+       "focus block,2024-01-01 14:16:35,Meetings,95,,,2024-01-01 14:15:00,Meeting using {Microsoft "
+       "Teams.app},,,"},
       {"a timed block at the shut-off", false, Case::shutOff,
        "focus block,2024-01-01 14:16:35,Meetings,95,,,2024-01-01 14:15:00,,,,"},
       {"an abort of a timed block", false, Case::abort, nullptr},

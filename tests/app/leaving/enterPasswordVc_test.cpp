@@ -26,6 +26,7 @@
 #include "platform/ui/storyboard.h"
 #include "platform/ui/window.h"
 #include "tests/support/day.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -474,6 +475,30 @@ TEST_F(PasswordGateTest, ConfirmingTheResetLogsDisablesTheLinkAndItsNoticeCloses
   h->advance(86400);
   EXPECT_FALSE(h->defaults().has(app::kUserdefaultsAppPassword));
   EXPECT_EQ(count("password is cleard after 24 hours"), 1);
+}
+
+// A deadline only in memory would take the password in this run and never after a relaunch.
+TEST_F(PasswordGateTest, AResetThatCannotBeStoredIsSaidAndLeavesThePasswordAsItWas) {
+  midMorning();
+  openPreferences();
+  support::SmallDisk disk(h->host().folders().home + "/Library/Preferences");
+  ASSERT_TRUE(disk.mounted()) << disk.error();
+  ASSERT_TRUE(disk.fill());
+  SheetSeen confirmation, failure;
+  expectSheet(confirmation, 0);
+  expectSheet(failure, 0);
+  ASSERT_TRUE(h->click("btnResetPassword"));
+  EXPECT_EQ(failure.message, "The password reset could not be stored.");
+  EXPECT_EQ(failure.informative, "Nothing has changed. Please try again.");
+  EXPECT_EQ(failure.buttons, std::vector<std::string>{"OK"});
+  EXPECT_EQ(count("password will be clear after 24 hours - 2024-01-03 10:00:00"), 0);
+  EXPECT_FALSE(h->defaults().has(app::kUserdefaults24HoursClearPasswordTime));
+  // The gate stays, its link too, so the person can try again once there is room.
+  EXPECT_TRUE(gateOverPreferences());
+  EXPECT_TRUE(gate().btnResetPassword->isEnabled());
+  h->advance(86400 + 10);
+  EXPECT_TRUE(h->defaults().has(app::kUserdefaultsAppPassword));
+  EXPECT_EQ(count("password is cleard after 24 hours"), 0);
 }
 
 TEST_F(PasswordGateTest, APendingResetKeepsTheLinkDisabledAfterARelaunch) {

@@ -371,6 +371,8 @@ TEST_F(TimerScreenTest, AVideoPageThatFailsToLoadHidesItsPanelAndTheLogSaysWhy) 
   }
 
   // A video that loads shows; a late report about a page the view has left changes nothing.
+  h->host().addRoute(
+      sim::Route{"GET", "https://videos.example.com/clip?autoplay=1", 200, "<video></video>", {}, std::nullopt, 0});
   startHabit(plainHabit("Stretch", 5), "https://videos.example.com/clip");
   h->advance(0.5);
   EXPECT_FALSE(screen().webView->isHidden());
