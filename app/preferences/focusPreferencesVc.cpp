@@ -8,6 +8,7 @@
 #include "app/controls/customBox.h"
 #include "app/controls/view_extensions.h"
 #include "app/shared/application_names.h"
+#include "app/focus/focus_block.h"
 #include "app/focus/focus_types.h"
 #include "app/focus/startingFocusModeVc.h"
 #include "app/preferences/addFocusTypeVc.h"
@@ -19,7 +20,6 @@
 #include "app/preferences/tblCellFocusPreferences.h"
 #include "app/shared/formatting.h"
 #include "app/shared/interface_texts.h"
-#include "app/shared/shell.h"
 #include "app/shared/state.h"
 #include "platform/os/host.h"
 #include "platform/ui/alert.h"
@@ -51,7 +51,7 @@ ui::Window* preferencesWindow() { return shownWindow(preferencesWindowController
 void setOn(ui::Button& b, bool value) { b.setState(value ? ui::ControlState::on : ui::ControlState::off); }
 
 void fillRunning(bool apps) {
-  if (Shell* s = shell()) apps ? s->fillAllowAppArray() : s->fillAllowUrlArray();
+  apps ? focusBlock().fillAllowAppArray() : focusBlock().fillAllowUrlArray();
 }
 
 }  // namespace

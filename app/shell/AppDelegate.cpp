@@ -1,6 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/controls/view_extensions.h"
+#include "app/focus/focus_block.h"
 #include "app/leaving/enterPasswordVc.h"
 #include "app/leaving/password_store.h"
 #include "app/preferences/preferencesWindowController.h"
@@ -46,9 +47,10 @@ void AppDelegate::applicationWillTerminate() {
   addLog("Application Will Terminate");
   os::Host::current().console().print("applicationWillTerminate");
   // A worker thread lives as long as its timer: stopped here, the process ends without waiting.
+  FocusBlock& block = focusBlock();
   for (os::TimerRef* timer : {&timerBackgroundThread, &timerCheckReactivateTime, &timerCheckClearPasswordTime,
-                              &timerAllowUrl, &timerCheckAllowedApps, &timerAllowUrlForActivity,
-                              &timerAllowAppForActivity, &timerBlockUrl, &timerForFocusMode}) {
+                              &block.timerAllowUrl, &block.timerCheckAllowedApps, &timerAllowUrlForActivity,
+                              &timerAllowAppForActivity, &timerBlockUrl, &block.timerForFocusMode}) {
     if (*timer) (*timer)->invalidate();
   }
   if (const auto& blocking = screenControllers().mainViewControllerObj.value;
