@@ -18,6 +18,7 @@
 #include "app/shared/interface_texts.h"
 #include "app/shared/local_time_text.h"
 #include "platform/os/calendar.h"
+#include "platform/os/runloop.h"
 #include "platform/ui/window.h"
 
 namespace app {
@@ -75,11 +76,10 @@ void FocusBlock::start(int64_t index, int64_t minutes, const std::string& intent
     }
   }
   if (Shell* application = shell()) application->setStatusButtonFocusStyle(arrFocusType[at]);
-  os::stopAndForget(timerForFocusMode);
+  timerForFocusMode.stop();
   isFocusTimeType = FocusModeTimeType::_END_TIME_;
   if (meeting) {
     focusModeMinutesToPerform = 0;
-    ++*lengthGeneration_;
   } else {
     setFocusModeTimer(std::nullopt, minutes);
   }
@@ -92,24 +92,12 @@ void FocusBlock::start(int64_t index, int64_t minutes, const std::string& intent
 
 void FocusBlock::setFocusModeTimer(std::optional<int64_t> hour, std::optional<int64_t> minute) {
   focusModeMinutesToPerform = minute.value_or(0);
-  os::stopAndForget(timerForFocusMode);
   const double interval = hour     ? static_cast<double>(*hour) * 3600.0
                           : minute ? static_cast<double>(*minute) * 60.0
                                    : 3600.0;
-  const uint64_t armedFor = ++*lengthGeneration_;
-  std::weak_ptr<uint64_t> generation = lengthGeneration_;
-  timerForFocusMode = os::scheduledTimerOnNewThread(
-      interval, false,
-      [armedFor, generation](os::Timer&) {
-        os::DispatchQueue::main().async([armedFor, generation] {
-          // The block this timer was armed for has already ended: an abort or another end ran
-          // while its firing waited for the main queue.
-          std::shared_ptr<uint64_t> current = generation.lock();
-          if (!current || *current != armedFor || !shell()) return;
-          focusBlock().finish(false);
-        });
-      },
-      kFocusLengthTimerLabel);
+  timerForFocusMode.start(interval, false, [this] {
+    if (shell()) finish(false);
+  });
 }
 
 void FocusBlock::focusModeStartted() {
@@ -121,8 +109,9 @@ void FocusBlock::focusModeStartted() {
   arrNotificationShownForApps.clear();
   // A disallowed application already in front is dealt with at once.
   if (Shell* application = shell()) application->frontApplicationChanged();
-  startBackgroundCheck(
-      timerCheckAllowedApps, [] { focusBlock().checkAllowedApp(); }, kAllowedAppsTimerLabel);
+  timerCheckAllowedApps.start(1.0, true, [this] {
+    if (shell()) checkAllowedApp();
+  });
   if (ui::Window* pomodoro =
           isPomodoroWindowLodded ? shownWindow(pomodoroWindowControllerObj().get()) : nullptr)
     pomodoro->close();
@@ -193,8 +182,7 @@ std::string FocusBlock::meetingWork(const std::string& application) {
 
 std::string FocusBlock::endRunningBlock(os::Date end) {
   endFocusModeTime.reset();
-  os::stopAndForget(timerForFocusMode);
-  ++*lengthGeneration_;
+  timerForFocusMode.stop();
   focusModeActualDurationPerformed =
       static_cast<int64_t>(std::trunc(end.since(startFocusModeTime.value_or(end))));
   const std::string name = runningFocusTypeName();
@@ -205,8 +193,8 @@ std::string FocusBlock::endRunningBlock(os::Date end) {
     if (Shell* application = shell()) application->setStatusButtonPlainStyle();
   });
   isFocusTimeType = FocusModeTimeType::_NONE_;
-  os::stopAndForget(timerAllowUrl);
-  os::stopAndForget(timerCheckAllowedApps);
+  timerAllowUrl.stop();
+  timerCheckAllowedApps.stop();
   return name;
 }
 
@@ -226,7 +214,7 @@ void FocusBlock::checkAllowedApp() {
   if (focusRuleAllows(front->key, false, allowAppsPath)) return;
   os::Host::current().workspace().hide(front->application.pid);
   showFocusAppBlockNotification(runningApplicationName(front->application));
-  os::stopAndForget(timerAllowUrl);
+  timerAllowUrl.stop();
 }
 
 void FocusBlock::showFocusAppBlockNotification(const std::string& blockedName) {
@@ -235,34 +223,6 @@ void FocusBlock::showFocusAppBlockNotification(const std::string& blockedName) {
       interfaceText("common", "appBlockNotificationTitle").value_or(kAppBlockNotificationTitle);
   os::Host::current().userNotifications().deliver(
       appBlockNotificationTitle(text, blockedName, runningFocusTypeName()), "", true);
-}
-
-void startBackgroundCheck(os::TimerRef& field, std::function<void()> tick, const char* label) {
-  os::stopAndForget(field);
-  // A tick already posted when the timer is stopped finds it stopped and does nothing.
-  auto armed = std::make_shared<std::weak_ptr<os::Timer>>();
-  field = os::scheduledTimerOnNewThread(
-      1.0, true,
-      [armed, tick = std::move(tick)](os::Timer&) {
-        os::DispatchQueue::main().async([armed, tick] {
-          std::shared_ptr<os::Timer> timer = armed->lock();
-          if (!timer || !timer->isValid()) return;
-          if (shell()) tick();
-        });
-      },
-      label);
-  *armed = field;
-}
-
-void startMainLoopCheck(os::TimerRef& field, std::function<void()> tick, const char* label) {
-  os::stopAndForget(field);
-  field = os::Timer::make(
-      1.0, true,
-      [tick = std::move(tick)](os::Timer&) {
-        if (shell()) tick();
-      },
-      label);
-  os::RunLoop::main().add(field, os::RunLoopMode::Common);
 }
 
 }  // namespace app

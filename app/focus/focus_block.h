@@ -12,24 +12,23 @@
 //    timer (none for a meeting block, whose planned length is 0), the enforcement; the list is
 //    saved and the intention kept.
 //  - A length timer fires once and ends only the block it was armed for: an abort, another end or
-//    a new start in between makes its firing stale, also when it is already on the main queue.
+//    a new start in between stops it, also when its firing is already on the main queue.
 //  - Every end keeps the whole seconds since the start, clears the planned end, stops the timers
 //    and switches every type off; the start time stays for the row.
 //  - Every "focus block" and "focus mode abort" row is built by blockRow(): the measured duration
 //    and the local start time, with what the caller adds.
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/focus/browser_tab_checks.h"
 #include "app/shared/shell.h"
 #include "app/shared/state.h"
 #include "app/shared/statistics.h"
 #include "platform/os/date.h"
 #include "platform/os/host.h"
-#include "platform/os/runloop.h"
+#include "platform/os/main_queue_timer.h"
 
 namespace app {
 
@@ -47,7 +46,7 @@ class FocusBlock {
 
   // --- the block's life
   void start(int64_t index, int64_t minutes, const std::string& intention, FocusStartPath path);
-  // Arms the one-shot length timer on its own thread, replacing the last one: `hour` hours when
+  // Arms the one-shot length timer, replacing the last one: `hour` hours when
   // given, else `minute` minutes, else an hour; the planned length is `minute` (0 when none).
   void setFocusModeTimer(std::optional<int64_t> hour, std::optional<int64_t> minute);
   // Ends the running block: the length timer (false), the meeting's end (false) and the shut-off
@@ -77,7 +76,7 @@ class FocusBlock {
   void showFocusAppBlockNotification(const std::string& blockedName);
 
   // The block's times and length.
-  os::TimerRef timerForFocusMode;
+  os::MainQueueTimer timerForFocusMode{kFocusLengthTimerLabel};
   std::optional<os::Date> startFocusModeTime;
   std::optional<os::Date> endFocusModeTime;
   FocusModeTimeType isFocusTimeType = FocusModeTimeType::_NONE_;
@@ -91,8 +90,8 @@ class FocusBlock {
   std::vector<std::string> allowAppsPath{""};
   std::vector<std::string> arrNotificationShownForApps{""};
   // The allowed sites' check (started by the front application's change) and the applications'.
-  os::TimerRef timerAllowUrl;
-  os::TimerRef timerCheckAllowedApps;
+  os::MainQueueTimer timerAllowUrl{kAllowUrlTimerLabel, os::MainQueueTimer::Runs::onMainRunLoop};
+  os::MainQueueTimer timerCheckAllowedApps{kAllowedAppsTimerLabel};
 
   // A meeting block and its application.
   bool isAutoMeetingsModeStarted = false;
@@ -104,10 +103,6 @@ class FocusBlock {
   // What every end does before its own steps; returns the running type's name.
   std::string endRunningBlock(os::Date now);
   void forgetMeeting();
-
-  // Counts the arming of length timers and the ends of blocks; the firings on their way compare it
-  // to their own arming's (a relaunch's fresh block leaves them nothing to compare).
-  std::shared_ptr<uint64_t> lengthGeneration_ = std::make_shared<uint64_t>(0);
 };
 
 // The front application and its key; none when the workspace cannot tell, and then nothing is
@@ -120,11 +115,5 @@ std::optional<FrontApplication> frontApplication();
 
 // This program instance's block (made on first use; a relaunch starts a fresh one).
 FocusBlock& focusBlock();
-
-// Stops the timer in `field` and puts there a repeating 1-second timer on a thread of its own
-// whose ticks run `tick` on the main queue, none after the timer has been stopped.
-void startBackgroundCheck(os::TimerRef& field, std::function<void()> tick, const char* label);
-// Replaces the timer in `field` with a repeating 1-second one of `tick` on the main run loop.
-void startMainLoopCheck(os::TimerRef& field, std::function<void()> tick, const char* label);
 
 }  // namespace app

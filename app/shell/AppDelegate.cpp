@@ -47,12 +47,13 @@ void AppDelegate::applicationWillTerminate() {
   addLog("Application Will Terminate");
   os::Host::current().console().print("applicationWillTerminate");
   // A worker thread lives as long as its timer: stopped here, the process ends without waiting.
-  FocusBlock& block = focusBlock();
   for (os::TimerRef* timer : {&timerBackgroundThread, &timerCheckReactivateTime, &timerCheckClearPasswordTime,
-                              &block.timerAllowUrl, &block.timerCheckAllowedApps, &timerAllowUrlForActivity,
-                              &timerAllowAppForActivity, &timerBlockUrl, &block.timerForFocusMode}) {
+                              &timerAllowUrlForActivity, &timerAllowAppForActivity, &timerBlockUrl}) {
     if (*timer) (*timer)->invalidate();
   }
+  FocusBlock& block = focusBlock();
+  for (os::MainQueueTimer* timer : {&block.timerAllowUrl, &block.timerCheckAllowedApps, &block.timerForFocusMode})
+    timer->stop();
   if (const auto& blocking = screenControllers().mainViewControllerObj.value;
       blocking && blocking->breakSchedule.timer())
     blocking->breakSchedule.timer()->invalidate();

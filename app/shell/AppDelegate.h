@@ -232,6 +232,11 @@ class AppDelegate : public ui::ApplicationDelegate,
   // The reset's question while it is open.
   std::weak_ptr<ui::Alert> resetQuestion;
   void showPomodoroWindow();
+  // Stops the timer in `field` and puts there a repeating 1-second timer on a thread of its own
+  // whose ticks run `tick` on the main queue, none after the timer has been stopped.
+  static void startBackgroundCheck(os::TimerRef& field, void (AppDelegate::*tick)(), const char* label);
+  // Replaces the timer in `field` with a repeating 1-second one of `tick` on the main run loop.
+  static void startMainLoopCheck(os::TimerRef& field, void (AppDelegate::*tick)(), const char* label);
   // Counts the automatic offers scheduled; only the latest one runs.
   uint64_t pomodoroOfferGeneration = 0;
   // The meetings type's index and the matched application's file name, when one of the first

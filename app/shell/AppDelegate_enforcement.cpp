@@ -3,7 +3,6 @@
 // block's lists and checks app/focus/focus_block's; this file reads the workspace and carries
 // them out. Main queue; the habit's or activity's one-second check ticks on a thread of its own
 // and hands each tick to the main queue.
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,14 +43,35 @@ const std::vector<std::string>* routineAllowApps(BlockingRow row) {
   return &none;
 }
 
-// A check's tick: the running application object's `tick`.
-std::function<void()> tickOf(void (AppDelegate::*tick)()) {
-  return [tick] {
-    if (AppDelegate* d = appdelegate()) (d->*tick)();
-  };
+}  // namespace
+
+void AppDelegate::startBackgroundCheck(os::TimerRef& field, void (AppDelegate::*tick)(), const char* label) {
+  os::stopAndForget(field);
+  // A tick already posted when the timer is stopped finds it stopped and does nothing.
+  auto armed = std::make_shared<std::weak_ptr<os::Timer>>();
+  field = os::scheduledTimerOnNewThread(
+      1.0, true,
+      [armed, tick](os::Timer&) {
+        os::DispatchQueue::main().async([armed, tick] {
+          std::shared_ptr<os::Timer> timer = armed->lock();
+          if (!timer || !timer->isValid()) return;
+          if (AppDelegate* d = appdelegate()) (d->*tick)();
+        });
+      },
+      label);
+  *armed = field;
 }
 
-}  // namespace
+void AppDelegate::startMainLoopCheck(os::TimerRef& field, void (AppDelegate::*tick)(), const char* label) {
+  os::stopAndForget(field);
+  field = os::Timer::make(
+      1.0, true,
+      [tick](os::Timer&) {
+        if (AppDelegate* d = appdelegate()) (d->*tick)();
+      },
+      label);
+  os::RunLoop::main().add(field, os::RunLoopMode::Common);
+}
 
 void AppDelegate::frontApplicationChanged() {
   os::stopAndForget(timerBlockUrl);
@@ -69,26 +89,21 @@ void AppDelegate::frontApplicationChanged() {
 
   if (decision.hide) workspace().hide(front->application.pid);
   if (decision.notify) block.showFocusAppBlockNotification(runningApplicationName(front->application));
-  if (decision.stopFocusSites) os::stopAndForget(block.timerAllowUrl);
+  if (decision.stopFocusSites) block.timerAllowUrl.stop();
   switch (decision.start) {
     case BrowserCheck::none:
       break;
     case BrowserCheck::focusSites:
-      if (block.timerAllowUrl) {
-        block.timerAllowUrl->invalidate();
-        if (block.timerAllowUrl->isValid()) {
-          addLog("timerAllowUrl is not invalid");
-          block.timerAllowUrl->invalidate();
-        }
-      }
-      startMainLoopCheck(block.timerAllowUrl, tickOf(&AppDelegate::checkInBackground), kAllowUrlTimerLabel);
+      block.timerAllowUrl.start(1.0, true, [] {
+        if (AppDelegate* d = appdelegate()) d->checkInBackground();
+      });
       break;
     case BrowserCheck::routineSites:
-      startMainLoopCheck(timerAllowUrlForActivity, tickOf(&AppDelegate::checkInBackgroundForActivity),
+      startMainLoopCheck(timerAllowUrlForActivity, &AppDelegate::checkInBackgroundForActivity,
                          kAllowUrlForActivityTimerLabel);
       break;
     case BrowserCheck::alwaysBlockedSites:
-      startMainLoopCheck(timerBlockUrl, tickOf(&AppDelegate::blockUrlsInBackground), kBlockUrlTimerLabel);
+      startMainLoopCheck(timerBlockUrl, &AppDelegate::blockUrlsInBackground, kBlockUrlTimerLabel);
       break;
   }
 }
@@ -157,7 +172,7 @@ bool AppDelegate::startTimerActivitiesAllowedApp() {
   // The first once more, so that it ends up in front.
   if (firstOpened) workspace().launchApplication(*firstOpened);
 
-  startBackgroundCheck(timerAllowAppForActivity, tickOf(&AppDelegate::checkActivityAllowedApp),
+  startBackgroundCheck(timerAllowAppForActivity, &AppDelegate::checkActivityAllowedApp,
                        kActivityAllowedAppTimerLabel);
   if (urls && !urls->empty()) {
     if (std::optional<std::string> address = allowedAddressToOpen(urls->front()))

@@ -53,14 +53,14 @@ void redirect(const std::string& browser, const BlockPageQuery& query) {
 
 void focusCheck(AppDelegate& d) {
   FocusBlock& block = focusBlock();
-  if (!isFocusModeOn()) return os::stopAndForget(block.timerAllowUrl);
+  if (!isFocusModeOn()) return block.timerAllowUrl.stop();
   if (block.isAllowedAllUrlsInFocus) return;
   const std::string endTime = focusModeEndTimeText(block.isFocusTimeType, block.endFocusModeTime, shutOffTime,
                                                    os::Host::current().clock().now());
   const std::string name = runningFocusTypeName();
   FrontBrowser front = frontBrowser();
   if (front.kind == Front::unknown) return;
-  if (front.kind == Front::notBrowser) return os::stopAndForget(block.timerAllowUrl);
+  if (front.kind == Front::notBrowser) return block.timerAllowUrl.stop();
   std::optional<std::string> url = activeTab(d, front.browser);
   if (!url || !mustLeaveAllowedSites(front.browser, *url, block.allowUrl, {blockWebUrlString, d.ownSite})) return;
   redirect(front.browser, {.oldUrl = *url, .focusModeEndTime = endTime, .focusMode = name});

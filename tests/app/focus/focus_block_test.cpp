@@ -337,7 +337,7 @@ TEST_F(FocusBlockTest, ALengthTimerFiringDuringAnAbortEndsNothing) {
     h->advance(1199);
     onMain([&] {
       // The firing is handed to the main queue behind the abort.
-      os::TimerRef length = app::focusBlock().timerForFocusMode;
+      os::TimerRef length = app::focusBlock().timerForFocusMode.timer();
       ASSERT_TRUE(length && length->fire());
       app::appdelegate()->focusModeAborted();
       if (startAgain) app::appdelegate()->startFocusModeOfType(0, 20, "", app::FocusStartPath::startScreen);

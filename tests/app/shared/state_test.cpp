@@ -25,7 +25,7 @@ void dirtyEveryKindOfVariable() {
   startTime = Time{7, 0, 0};
   lastShownRandomChoiceDic["Walk"] = activityChoice{.name = "Outside"};
   arrFocusType.push_back(focusTypeEntry{{"name", os::Value::string("Deep work")}});
-  focusBlock().timerForFocusMode = os::Timer::make(60, false, [](os::Timer&) {});
+  focusBlock().timerForFocusMode.start(60, false, [] {});
   isAppEnable = false;
   isHabitAlreadyShowed = false;
   configjson["common"] = {{"appName", "Other"}};
@@ -46,7 +46,7 @@ void expectInitialValues() {
   EXPECT_FALSE(startTime.has_value());
   EXPECT_TRUE(lastShownRandomChoiceDic.empty());
   EXPECT_TRUE(arrFocusType.empty());
-  EXPECT_EQ(focusBlock().timerForFocusMode, nullptr);
+  EXPECT_FALSE(focusBlock().timerForFocusMode.isArmed());
   EXPECT_TRUE(isAppEnable);
   EXPECT_TRUE(isHabitAlreadyShowed);
   EXPECT_TRUE(isPromptToRememberHabit);
