@@ -1,8 +1,8 @@
 #include "app/focus/abortingFocusModeVc.h"
 
 #include <memory>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -11,11 +11,11 @@
 #include "app/focus/focus_controls.h"
 #include "app/shared/debug_log.h"
 #include "app/shared/interface_texts.h"
+#include "app/shared/shell.h"
 #include "app/shared/state.h"
 #include "app/shared/statistics.h"
 #include "app/shared/text_utils.h"
 #include "app/shared/time_of_day.h"
-#include "app/shared/shell.h"
 #include "platform/os/host.h"
 #include "platform/ui/text_role.h"
 #include "platform/ui/window.h"

@@ -4,17 +4,17 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/controls/view_extensions.h"
-#include "app/focus/focus_controls.h"
 #include "app/controls/commonWindowController.h"
+#include "app/controls/view_extensions.h"
 #include "app/focus/focus_block.h"
+#include "app/focus/focus_controls.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
 #include "app/shared/interface_texts.h"
+#include "app/shared/shell.h"
 #include "app/shared/state.h"
 #include "app/shared/statistics.h"
 #include "app/shared/text_utils.h"
-#include "app/shared/shell.h"
 #include "platform/os/host.h"
 #include "platform/os/runloop.h"
 #include "platform/ui/scroll_view.h"

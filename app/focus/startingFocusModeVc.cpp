@@ -162,7 +162,8 @@ void startingFocusModeVc::btnStartFocusClicked(void*) {
   auto minutes = textFieldMinutesValue.lock();
   const int64_t total = (hours ? std::stoll(focusFieldText(hours->stringValue(), kMostHours)) : 0) * 60 +
                         (minutes ? std::stoll(focusFieldText(minutes->stringValue(), kMostMinutes)) : 0);
-  focusBlock().start(focusIndex, total, textViewQuestion ? textViewQuestion->string() : "", FocusStartPath::startScreen);
+  focusBlock().start(focusIndex, total, textViewQuestion ? textViewQuestion->string() : "",
+                     FocusStartPath::startScreen);
   if (ui::Window* window = view()->window()) window->close();
 }
 

@@ -166,8 +166,7 @@ void addWebUrlVc::btnAddClicked() {
       selectAndShowRow(*tab->tblViewAllowedUrls, shownRow);
     }
     saveFocusTypes();
-    if (isTrueIn(*type, "isOn"))
-      focusBlock().fillAllowUrlArray();
+    if (isTrueIn(*type, "isOn")) focusBlock().fillAllowUrlArray();
   } else {
     arrBlockedUrls = std::move(list);
     if (auto tab = blockedTab()) {

@@ -52,7 +52,8 @@ void AppDelegate::applicationWillTerminate() {
     if (*timer) (*timer)->invalidate();
   }
   FocusBlock& block = focusBlock();
-  for (os::MainQueueTimer* timer : {&block.timerAllowUrl, &block.timerCheckAllowedApps, &block.timerForFocusMode})
+  for (os::MainQueueTimer* timer :
+       {&block.timerAllowUrl, &block.timerCheckAllowedApps, &block.timerForFocusMode})
     timer->stop();
   if (const auto& blocking = screenControllers().mainViewControllerObj.value;
       blocking && blocking->breakSchedule.timer())

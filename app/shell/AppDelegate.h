@@ -135,7 +135,8 @@ class AppDelegate : public ui::ApplicationDelegate,
   void menuItem_ExportStatistics();
 
   // --- focus blocks: app/focus/focus_block's FocusBlock runs them; these forward to it.
-  void startFocusModeOfType(int64_t index, int64_t minutes, const std::string& intention, FocusStartPath path);
+  void startFocusModeOfType(int64_t index, int64_t minutes, const std::string& intention,
+                            FocusStartPath path);
   void focusModeFinished(bool fromShutOff);
   void focusModeAborted();
   void fillAllowUrlArray();

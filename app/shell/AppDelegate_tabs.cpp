@@ -62,7 +62,8 @@ void focusCheck(AppDelegate& d) {
   if (front.kind == Front::unknown) return;
   if (front.kind == Front::notBrowser) return block.timerAllowUrl.stop();
   std::optional<std::string> url = activeTab(d, front.browser);
-  if (!url || !mustLeaveAllowedSites(front.browser, *url, block.allowUrl, {blockWebUrlString, d.ownSite})) return;
+  if (!url || !mustLeaveAllowedSites(front.browser, *url, block.allowUrl, {blockWebUrlString, d.ownSite}))
+    return;
   redirect(front.browser, {.oldUrl = *url, .focusModeEndTime = endTime, .focusMode = name});
 }
 

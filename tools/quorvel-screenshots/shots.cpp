@@ -68,7 +68,8 @@ struct Stage {
       app::isOfficeModeEnabled = true;
       if (!app::arrFocusType.empty()) app::arrFocusType.back()["isOn"] = os::Value::boolean(true);
       app::focusBlock().isFocusTimeType = app::FocusModeTimeType::_END_TIME_;
-      app::focusBlock().endFocusModeTime = os::DateFormatter("yyyy-MM-dd HH:mm:ss", kZone, "en_US_POSIX").date("2024-01-02 17:05:00");
+      app::focusBlock().endFocusModeTime =
+          os::DateFormatter("yyyy-MM-dd HH:mm:ss", kZone, "en_US_POSIX").date("2024-01-02 17:05:00");
     });
     std::string problem = driver.statusItemClick();
     if (!problem.empty()) return problem;

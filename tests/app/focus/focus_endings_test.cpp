@@ -174,9 +174,7 @@ TEST_F(FocusEndingsTest, EachReasonEndsTheBlockItsOwnWay) {
     });
     runBlock();
     if (c.meeting) {
-      onMain([] {
-        app::focusBlock().markMeeting("Microsoft Teams.app");
-      });
+      onMain([] { app::focusBlock().markMeeting("Microsoft Teams.app"); });
       // The call goes on: the meeting's own end does not come first.
       sim::Machine m = h->machine();
       m.microphoneInUse = true;

@@ -1,11 +1,12 @@
 // The program-wide state: its initial values, and a relaunch that brings every one of them back.
+#include "app/shared/state.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "app/focus/focus_block.h"
 #include "app/shared/build_settings.h"
-#include "app/shared/state.h"
 #include "platform/os/host.h"
 #include "platform/os/runloop.h"
 #include "platform/sim/sim_host.h"

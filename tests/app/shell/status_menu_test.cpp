@@ -184,7 +184,8 @@ TEST_F(StatusMenuTest, TheStateLabelGivesTheEndTimeOnlyForABlockUntilATime) {
     onMain([&] {
       app::arrFocusType = {focusType("Deep work", os::Value::boolean(true), os::Value::string("#3366CC"))};
       app::focusBlock().isFocusTimeType = c.timeType;
-      app::focusBlock().endFocusModeTime = c.end ? std::optional<os::Date>(support::at(*c.end)) : std::nullopt;
+      app::focusBlock().endFocusModeTime =
+          c.end ? std::optional<os::Date>(support::at(*c.end)) : std::nullopt;
     });
     openMenu();
     EXPECT_FALSE(hidden("lblOn"));
