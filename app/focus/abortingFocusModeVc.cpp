@@ -1,21 +1,21 @@
 #include "app/focus/abortingFocusModeVc.h"
 
 #include <memory>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "app/controls/view_extensions.h"
+#include "app/focus/focus_block.h"
 #include "app/focus/focus_controls.h"
 #include "app/shared/debug_log.h"
 #include "app/shared/interface_texts.h"
-#include "app/shared/local_time_text.h"
+#include "app/shared/shell.h"
 #include "app/shared/state.h"
 #include "app/shared/statistics.h"
 #include "app/shared/text_utils.h"
 #include "app/shared/time_of_day.h"
-#include "app/shared/shell.h"
 #include "platform/os/host.h"
 #include "platform/ui/text_role.h"
 #include "platform/ui/window.h"
@@ -128,28 +128,23 @@ void abortingFocusModeVc::btnAbortFocusClicked(void*) {
     closeWindow();
     return;
   }
-  Shell* application = shell();
+  FocusBlock& block = focusBlock();
   // Read before the end: ending a block as aborted forgets the meeting.
-  const std::optional<std::string> meeting = application ? application->autoMeetingApplication() : std::nullopt;
+  const std::optional<std::string> meeting = block.meetingApplication();
 
   auto reasons = popUpBtnAbortReasons.lock();
   const int selected = reasons ? reasons->indexOfSelectedItem() : 0;
   const int reason = selected >= 0 && selected < 3 ? selected : 0;
-  if (application) {
-    if (reason == kFinishedEarly)
-      application->focusModeFinished(false);
-    else
-      application->focusModeAborted();
-  }
+  if (reason == kFinishedEarly)
+    block.finish(false);
+  else
+    block.abort();
   addLog(std::string("Focus mode abort clicked with reason - ") + kAbortFocusReasons[reason]);
 
-  const os::Date start = startFocusModeTime.value_or(os::Host::current().clock().now());
-  addEntryInCsv({.logType = "focus mode abort",
-                 .activity = "focus block - " + focusName,
-                 .durationInSeconds = std::to_string(focusModeActualDurationPerformed),
-                 .startTime = localTimeText(start),
-                 .workAchieved = meeting ? "Meeting using {" + *meeting + "}" : std::string(),
-                 .abortReason = kAbortFocusReasons[reason]});
+  StatisticsRow row = block.blockRow("focus mode abort", "focus block - " + focusName);
+  if (meeting) row.workAchieved = FocusBlock::meetingWork(*meeting);
+  row.abortReason = kAbortFocusReasons[reason];
+  addEntryInCsv(row);
   closeWindow();
 }
 

@@ -4,17 +4,17 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "app/controls/view_extensions.h"
-#include "app/focus/focus_controls.h"
 #include "app/controls/commonWindowController.h"
+#include "app/controls/view_extensions.h"
+#include "app/focus/focus_block.h"
+#include "app/focus/focus_controls.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
 #include "app/shared/interface_texts.h"
-#include "app/shared/local_time_text.h"
+#include "app/shared/shell.h"
 #include "app/shared/state.h"
 #include "app/shared/statistics.h"
 #include "app/shared/text_utils.h"
-#include "app/shared/shell.h"
 #include "platform/os/host.h"
 #include "platform/os/runloop.h"
 #include "platform/ui/scroll_view.h"
@@ -100,13 +100,10 @@ namespace {
 
 // The last block's row, with these answers.
 void writeBlockRow(const std::string& name, const std::string& achieved, const std::string& distractions) {
-  const os::Date start = startFocusModeTime.value_or(os::Host::current().clock().now());
-  addEntryInCsv({.logType = "focus block",
-                 .activity = name,
-                 .durationInSeconds = std::to_string(focusModeActualDurationPerformed),
-                 .startTime = localTimeText(start),
-                 .workAchieved = achieved,
-                 .distractionsEncountered = distractions});
+  StatisticsRow row = focusBlock().blockRow("focus block", name);
+  row.workAchieved = achieved;
+  row.distractionsEncountered = distractions;
+  addEntryInCsv(row);
 }
 
 }  // namespace
@@ -114,7 +111,8 @@ void writeBlockRow(const std::string& name, const std::string& achieved, const s
 bool focusCompletedVc::recordUnansweredBlock() {
   ui::Window* window = shownWindow(endingFocusWindowControllerObj.get());
   if (!window) return false;
-  writeBlockRow(currentFocusModeName, std::to_string(focusModeMinutesToPerform) + " of " + currentFocusModeName, "");
+  writeBlockRow(currentFocusModeName,
+                std::to_string(focusBlock().focusModeMinutesToPerform) + " of " + currentFocusModeName, "");
   window->close();
   return true;
 }

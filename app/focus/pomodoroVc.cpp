@@ -6,6 +6,7 @@
 #include "app/controls/commonWindowController.h"
 #include "app/controls/view_extensions.h"
 #include "app/focus/discourageDefaultFocusVc.h"
+#include "app/focus/focus_block.h"
 #include "app/focus/pomodoroWindowController.h"
 #include "app/focus/startingFocusModeVc.h"
 #include "app/shared/controllers.h"
@@ -141,9 +142,8 @@ void pomodoroVc::pomodoroModeStarted() {
   addLog("pomodoro mode Started");
   std::optional<size_t> chosen = selectedFocusIndex();
   if (!chosen) return;
-  if (Shell* application = shell())
-    application->startFocusModeOfType(static_cast<int64_t>(*chosen), kPomodoroMinutes, textViewAchieve->string(),
-                                      FocusStartPath::pomodoro);
+  focusBlock().start(static_cast<int64_t>(*chosen), kPomodoroMinutes, textViewAchieve->string(),
+                     FocusStartPath::pomodoro);
 }
 
 void pomodoroVc::btnEditFocusModeClicked(void*) {

@@ -8,10 +8,10 @@
 #include "app/controls/bind_action.h"
 #include "app/controls/view_extensions.h"
 #include "app/focus/discourageDefaultFocusVc.h"
+#include "app/focus/focus_block.h"
 #include "app/focus/pomodoroWindowController.h"
 #include "app/shared/controllers.h"
 #include "app/shared/interface_texts.h"
-#include "app/shared/shell.h"
 #include "app/shared/state.h"
 #include "app/shared/text_utils.h"
 #include "platform/ui/scroll_view.h"
@@ -156,8 +156,8 @@ void startingFocusModeVc::btnStartFocusClicked(void*) {
   auto minutes = textFieldMinutesValue.lock();
   const int64_t total = (hours ? std::stoll(focusFieldText(hours->stringValue(), kMostHours)) : 0) * 60 +
                         (minutes ? std::stoll(focusFieldText(minutes->stringValue(), kMostMinutes)) : 0);
-  if (Shell* s = shell()) s->startFocusModeOfType(focusIndex, total, textViewQuestion ? textViewQuestion->string() : "",
-                                          FocusStartPath::startScreen);
+  focusBlock().start(focusIndex, total, textViewQuestion ? textViewQuestion->string() : "",
+                     FocusStartPath::startScreen);
   if (ui::Window* window = view()->window()) window->close();
 }
 

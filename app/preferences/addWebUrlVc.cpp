@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/controls/view_extensions.h"
+#include "app/focus/focus_block.h"
 #include "app/focus/focus_types.h"
 #include "app/preferences/blockedUrlsVc.h"
 #include "app/preferences/focusPreferencesVc.h"
@@ -12,7 +13,6 @@
 #include "app/preferences/tblCellFocusPreferences.h"
 #include "app/preferences/web_site_entry.h"
 #include "app/shared/interface_texts.h"
-#include "app/shared/shell.h"
 #include "app/shared/state.h"
 #include "platform/os/host.h"
 
@@ -122,8 +122,7 @@ void addWebUrlVc::btnAddClicked() {
       selectAndShowRow(*tab->tblViewAllowedUrls, shownRow);
     }
     saveFocusTypes();
-    if (isTrueIn(*type, "isOn"))
-      if (Shell* s = shell()) s->fillAllowUrlArray();
+    if (isTrueIn(*type, "isOn")) focusBlock().fillAllowUrlArray();
   } else {
     arrBlockedUrls = std::move(list);
     if (auto tab = blockedTab()) {

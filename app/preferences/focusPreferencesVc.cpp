@@ -8,7 +8,7 @@
 #include "app/controls/commonWindowController.h"
 #include "app/controls/customBox.h"
 #include "app/controls/view_extensions.h"
-#include "app/shared/application_names.h"
+#include "app/focus/focus_block.h"
 #include "app/focus/focus_types.h"
 #include "app/focus/startingFocusModeVc.h"
 #include "app/preferences/addFocusTypeVc.h"
@@ -18,9 +18,9 @@
 #include "app/preferences/preferencesTabViewController.h"
 #include "app/preferences/preferencesWindowController.h"
 #include "app/preferences/tblCellFocusPreferences.h"
+#include "app/shared/application_names.h"
 #include "app/shared/formatting.h"
 #include "app/shared/interface_texts.h"
-#include "app/shared/shell.h"
 #include "app/shared/state.h"
 #include "platform/os/host.h"
 #include "platform/ui/alert.h"
@@ -51,9 +51,7 @@ ui::Window* preferencesWindow() { return shownWindow(preferencesWindowController
 
 void setOn(ui::Button& b, bool value) { b.setState(value ? ui::ControlState::on : ui::ControlState::off); }
 
-void fillRunning(bool apps) {
-  if (Shell* s = shell()) apps ? s->fillAllowAppArray() : s->fillAllowUrlArray();
-}
+void fillRunning(bool apps) { apps ? focusBlock().fillAllowAppArray() : focusBlock().fillAllowUrlArray(); }
 
 }  // namespace
 

@@ -2,17 +2,9 @@
 // What the screens and runners below the application shell ask of the application object. The
 // shell's AppDelegate is the one implementation; the floors below reach it only through this.
 // Main queue.
-#include <cstdint>
-#include <optional>
-#include <string>
-
 #include "app/shared/state_list.h"
 
 namespace app {
-
-// Where a focus block is started from; what differs between them is told at
-// AppDelegate::startFocusModeOfType.
-enum class FocusStartPath { startScreen, pomodoro, meeting };
 
 class Shell {
  public:
@@ -38,16 +30,13 @@ class Shell {
   virtual void shutOffMac() = 0;
   // The reset of all data's Yes/No question, once its password gate has been passed.
   virtual void confirmResetAllData() = 0;
-  // --- focus blocks (told at AppDelegate, which holds them)
-  virtual void startFocusModeOfType(int64_t index, int64_t minutes, const std::string& intention,
-                                    FocusStartPath path) = 0;
-  virtual void focusModeFinished(bool fromShutOff) = 0;
-  virtual void focusModeAborted() = 0;
-  // Rebuild the running block's allowed web sites / applications from the running type.
-  virtual void fillAllowUrlArray() = 0;
-  virtual void fillAllowAppArray() = 0;
-  // The application of the meeting that started the running block; nullopt for any other block.
-  virtual std::optional<std::string> autoMeetingApplication() const = 0;
+  // The status button's look while a block of `type` runs: its colour behind the focus text.
+  virtual void setStatusButtonFocusStyle(const focusTypeEntry& type) = 0;
+  // The status button without a look: no colour, no title (a block or a call over).
+  virtual void setStatusButtonPlainStyle() = 0;
+  // Holds the front application to what the moment allows and starts the browser check that fits;
+  // each change of the front application and a block's start ask it.
+  virtual void frontApplicationChanged() = 0;
   // The Pomodoro window offered again after `seconds`; it replaces an offer still pending.
   virtual void schedulePomodoroOffer(double seconds) = 0;
   // The preferences window on its focus tab, behind the password gate when it was not showing.

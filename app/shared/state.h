@@ -17,6 +17,7 @@
 namespace app {
 
 class AVMonitor;
+class FocusBlock;
 
 // The case names, as the transcript shows them.
 const char* caseName(CURRENTSTATE s);
@@ -45,6 +46,8 @@ struct ProgramState {
   // Made on first use, under madeOnceLock().
   ScreenControllers screens;
   std::shared_ptr<AVMonitor> avmonitor;
+  // The focus block (app/focus/focus_block).
+  std::shared_ptr<FocusBlock> focusBlock;
   std::optional<BundleNames> bundleNames;
 };
 

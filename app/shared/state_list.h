@@ -72,7 +72,6 @@ using KnownFile = std::optional<os::FileInfo>;
   X(CURRENTSTATE, lastCurrentState, CURRENTSTATE::_NOTHING_)      \
   X(ACTION, currentAction, ACTION::_READY_)                       \
   X(ACTION, lastCurrentAction, ACTION::_READY_)                   \
-  X(FocusModeTimeType, isFocusTimeType, FocusModeTimeType::_NONE_) \
   X(int64_t, currentHabitIndex, -1)                               \
   X(int64_t, currentActivityIndex, -1)
 
@@ -104,14 +103,7 @@ using KnownFile = std::optional<os::FileInfo>;
 
 #define QV_STATE_FOCUS(X)                                \
   X(std::vector<focusTypeEntry>, arrFocusType, {})       \
-  X(bool, isAllowedAllAppsInFocus, false)                \
-  X(bool, isAllowedAllUrlsInFocus, false)                \
   X(std::string, whatToAchieveInFocusBlock, {})          \
-  X(os::TimerRef, timerForFocusMode, {})                 \
-  X(std::optional<os::Date>, startFocusModeTime, {})     \
-  X(std::optional<os::Date>, endFocusModeTime, {})       \
-  X(int64_t, focusModeActualDurationPerformed, 0)        \
-  X(int64_t, focusModeMinutesToPerform, 0)               \
   X(bool, isFocusModeStartedFromPomodoroMode, false)     \
   X(bool, focusModeStartWindowLodded, false)             \
   X(bool, isDiscourageDefaultFocusVcVisible, false)      \

@@ -1,6 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/controls/view_extensions.h"
+#include "app/focus/focus_block.h"
 #include "app/leaving/enterPasswordVc.h"
 #include "app/preferences/preferencesWindowController.h"
 #include "app/routine/ViewController.h"
@@ -47,10 +48,13 @@ void AppDelegate::applicationWillTerminate() {
   os::Host::current().console().print("applicationWillTerminate");
   // A worker thread lives as long as its timer: stopped here, the process ends without waiting.
   for (os::TimerRef* timer : {&timerBackgroundThread, &timerCheckReactivateTime, &timerCheckClearPasswordTime,
-                              &timerAllowUrl, &timerCheckAllowedApps, &timerAllowUrlForActivity,
-                              &timerAllowAppForActivity, &timerBlockUrl, &timerForFocusMode}) {
+                              &timerAllowUrlForActivity, &timerAllowAppForActivity, &timerBlockUrl}) {
     if (*timer) (*timer)->invalidate();
   }
+  FocusBlock& block = focusBlock();
+  for (os::MainQueueTimer* timer :
+       {&block.timerAllowUrl, &block.timerCheckAllowedApps, &block.timerForFocusMode})
+    timer->stop();
   if (const auto& blocking = screenControllers().mainViewControllerObj.value;
       blocking && blocking->breakSchedule.timer())
     blocking->breakSchedule.timer()->invalidate();

@@ -3,18 +3,20 @@
 // program in two stages (the first in applicationWillFinishLaunching, the second in initialWork once
 // the interface texts have been downloaded or not), decides the first screen, runs the 5-second
 // scheduler (wind-down notice, the night's shut-off sequence, the morning routine), the deadline
-// checks of deactivation and password expiry, the cover windows of the other screens, focus blocks
-// from their start to their end, and refuses every termination it did not ask for itself.
+// checks of deactivation and password expiry, the cover windows of the other screens, the meetings'
+// focus blocks (app/focus/focus_block runs every block), and refuses every termination it did not
+// ask for itself.
 //
-// Everything runs on the main queue except the three 5-second timers, a focus block's length
-// timer and the one-second application checks, each on its own background thread, whose actions
-// only post their work to the main queue.
+// Everything runs on the main queue except the three 5-second timers and the one-second
+// application check of a habit or activity, each on its own background thread, whose actions only
+// post their work to the main queue.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/focus/focus_block.h"
 #include "app/focus/focus_types.h"
 #include "app/shared/HotKey.h"
 #include "app/shared/build_settings.h"
@@ -52,8 +54,6 @@ inline constexpr double kCheckInterval = 5.0;
 inline constexpr const char* kSchedulerTimerLabel = "scheduler";
 inline constexpr const char* kReactivateTimerLabel = "reactivationCheck";
 inline constexpr const char* kClearPasswordTimerLabel = "passwordExpiryCheck";
-inline constexpr const char* kFocusLengthTimerLabel = "focusLength";
-inline constexpr const char* kAllowedAppsTimerLabel = "allowedAppsCheck";
 inline constexpr const char* kActivityAllowedAppTimerLabel = "timerAllowAppForActivity";
 
 class AppDelegate : public ui::ApplicationDelegate,
@@ -78,18 +78,11 @@ class AppDelegate : public ui::ApplicationDelegate,
   // The meeting offer while it is built and shown.
   std::shared_ptr<ui::Alert> alertSuggestFocusMode;
   bool isUserOnMeeting = false;
-  bool isAutoMeetingsModeStarted = false;
-  std::string appUsedInAutoMeetingFocusMode;
-  os::TimerRef timerAllowUrl;
-  os::TimerRef timerCheckAllowedApps;
   os::TimerRef timerBlockUrl;
   // timerAllowAppForActivity and timerAllowUrlForActivity are program state: the routine runner
   // stops them at the end of a habit or activity.
-  std::vector<std::string> allowUrl{""};
   // The program's own web site, never sent to the block page (ownSiteHost).
   std::string ownSite;
-  std::vector<std::string> allowAppsPath{""};
-  std::vector<std::string> arrNotificationShownForApps{""};
 
   // --- start-up
   void applicationWillFinishLaunching() override;
@@ -141,52 +134,22 @@ class AppDelegate : public ui::ApplicationDelegate,
   // earlier copy; the statistics file's own folder is refused with a message.
   void menuItem_ExportStatistics();
 
-  // --- focus blocks (AppDelegate_focus.cpp). Main queue.
-  // Starts a block of the focus type at `index` of arrFocusType: a last block whose completion
-  // questions still wait gets its row and its window closed; then the times, the type on, the
-  // status button's focus look, the length timer of `minutes` (none for a meeting block, whose
-  // planned length is 0), the enforcement; the list is saved and `intention` kept. The Pomodoro
-  // path also switches every other type off and marks the block as a Pomodoro block; the meeting
-  // path's caller marks the block as a meeting's once this returns. An index outside the list
-  // starts nothing.
+  // --- focus blocks: app/focus/focus_block's FocusBlock runs them; these forward to it.
   void startFocusModeOfType(int64_t index, int64_t minutes, const std::string& intention,
-                            FocusStartPath path) override;
-  // Arms the one-shot length timer on its own thread, replacing the last one: `hour` hours when
-  // given, else `minute` minutes, else an hour; the planned length is `minute` (0 when none).
-  void setFocusModeTimer(std::optional<int64_t> hour, std::optional<int64_t> minute);
-  // Begins the enforcement of a block whose type is on and whose times are set.
-  void focusModeStartted();
-  // Rebuild the allow lists and their allow-everything flags from the running type.
-  void fillAllowUrlArray() override;
-  void fillAllowAppArray() override;
-  // Ends the running block: the length timer (false), the meeting's end (false) and the shut-off
-  // (true) call it, the last two only while isFocusModeOn(). A meeting block writes its meeting
-  // row; otherwise false shows the completion window, true writes the shut-off row.
-  void focusModeFinished(bool fromShutOff) override;
-  // Ends the running block for the abort screen: no row, no completion window.
-  void focusModeAborted() override;
-  std::optional<std::string> autoMeetingApplication() const override {
-    if (!isAutoMeetingsModeStarted) return std::nullopt;
-    return appUsedInAutoMeetingFocusMode;
-  }
-  void showFocusCompletedView();
+                            FocusStartPath path);
+  void focusModeFinished(bool fromShutOff);
+  void focusModeAborted();
+  void fillAllowUrlArray();
+  void fillAllowAppArray();
   // The status button's look while a block of `type` runs: its colour behind the focus text.
-  void setStatusButtonFocusStyle(const focusTypeEntry& type);
-  // --- what a running block enforces (AppDelegate_enforcement.cpp): the one door through which
-  // the block reaches the application blocking and the browser checks.
-  // Once when a block begins, after its allow lists are filled: the front application is held to
-  // them at once and then every second.
-  void focusEnforcementStarted();
-  // Every second while a block runs (timerCheckAllowedApps).
-  void checkAllowedApp();
+  void setStatusButtonFocusStyle(const focusTypeEntry& type) override;
+  // --- what the moment allows in front (AppDelegate_enforcement.cpp).
   // Application mode of a habit or activity: its check (timerAllowAppForActivity, every second),
   // its applications launched and its first allowed address opened.
   bool startTimerActivitiesAllowedApp() override;
   void checkActivityAllowedApp();
-  // The block's one notification for a hidden application.
-  void showFocusAppBlockNotification(const std::string& blockedName);
   // --- the browser checks (AppDelegate_tabs.cpp), each the tick of its timer: the allowed sites
-  // of a block (timerAllowUrl), those of a habit or activity (timerAllowUrlForActivity), the
+  // of a block (the block's timerAllowUrl), those of a habit or activity (timerAllowUrlForActivity), the
   // always-blocked sites (timerBlockUrl).
   void checkInBackground();
   void checkInBackgroundForActivity();
@@ -206,7 +169,7 @@ class AppDelegate : public ui::ApplicationDelegate,
   void menuShowPomodoroModeView();
   // Each change of the front application (and a block's start): hides what the moment does not
   // allow and starts the browser check that fits (AppDelegate_enforcement.cpp).
-  void frontApplicationChanged();
+  void frontApplicationChanged() override;
 
   // --- the status item's menu (AppDelegate_menu.cpp)
   // The status button's action: on a left-button release (and unless the sheet discouraging the
@@ -239,7 +202,7 @@ class AppDelegate : public ui::ApplicationDelegate,
   // Status-button looks.
   void setStatusButtonOffStyle();
   void setStatusButtonCallStyle() override;
-  void setStatusButtonCallEndedStyle();
+  void setStatusButtonPlainStyle() override;
 
  private:
   void repairFocusTypes();
@@ -270,15 +233,6 @@ class AppDelegate : public ui::ApplicationDelegate,
   // The reset's question while it is open.
   std::weak_ptr<ui::Alert> resetQuestion;
   void showPomodoroWindow();
-  // The length timer's action, on the main queue: ends the block it was armed for, and only that
-  // one (an abort or a new start in between makes it stale).
-  void focusModeTimerFinished(uint64_t armedFor);
-  // Counts the arming of length timers and the ends of blocks.
-  uint64_t focusLengthGeneration_ = 0;
-  // What every end of a block does before its own steps: the end time cleared, the timers
-  // stopped, the duration up to `now` kept, every type off (in memory), the status button's
-  // after-end look posted; returns the running type's name.
-  std::string endRunningBlock(os::Date now);
   // Stops the timer in `field` and puts there a repeating 1-second timer on a thread of its own
   // whose ticks run `tick` on the main queue, none after the timer has been stopped.
   static void startBackgroundCheck(os::TimerRef& field, void (AppDelegate::*tick)(), const char* label);

@@ -1,7 +1,8 @@
 // What the moment allows in front: the application blocking of a running habit, activity or focus
-// block, and the choice of the browser check. The decisions are app/focus/app_blocking's; this
-// file reads the workspace and carries them out. Main queue; the two one-second checks tick on
-// threads of their own and hand each tick to the main queue.
+// block, and the choice of the browser check. The decisions are app/focus/app_blocking's, a
+// block's lists and checks app/focus/focus_block's; this file reads the workspace and carries
+// them out. Main queue; the habit's or activity's one-second check ticks on a thread of its own
+// and hands each tick to the main queue.
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,9 +10,9 @@
 
 #include "app/focus/app_blocking.h"
 #include "app/focus/browser_tab_checks.h"
+#include "app/focus/focus_block.h"
 #include "app/focus/focus_types.h"
 #include "app/shared/debug_log.h"
-#include "app/shared/interface_texts.h"
 #include "app/shared/state.h"
 #include "app/shared/time_of_day.h"
 #include "app/shell/AppDelegate.h"
@@ -23,20 +24,6 @@ namespace app {
 namespace {
 
 os::Workspace& workspace() { return os::Host::current().workspace(); }
-
-// The front application and its key; none when the workspace cannot tell, and then nothing is
-// blocked. A window without a desktop entry is judged by its program name.
-struct Front {
-  os::RunningApplication application;
-  std::string key;
-};
-std::optional<Front> frontApplication() {
-  std::optional<os::RunningApplication> front = workspace().frontmostApplication();
-  if (!front) return std::nullopt;
-  std::optional<std::string> key = runningApplicationKey(*front);
-  if (!key) return std::nullopt;
-  return Front{std::move(*front), std::move(*key)};
-}
 
 // Only a routine rule with entries to look up asks the workspace for its applications.
 std::vector<os::InstalledApplication> installedFor(const std::vector<std::string>& allowApps) {
@@ -86,40 +73,30 @@ void AppDelegate::startMainLoopCheck(os::TimerRef& field, void (AppDelegate::*ti
   os::RunLoop::main().add(field, os::RunLoopMode::Common);
 }
 
-void AppDelegate::focusEnforcementStarted() {
-  // A disallowed application already in front is dealt with at once.
-  frontApplicationChanged();
-  startBackgroundCheck(timerCheckAllowedApps, &AppDelegate::checkAllowedApp, kAllowedAppsTimerLabel);
-}
-
 void AppDelegate::frontApplicationChanged() {
   os::stopAndForget(timerBlockUrl);
   os::stopAndForget(timerAllowUrlForActivity);
 
   const BlockingRow row = blockingRow(currentState, currentAction, currentHabitPlaying.has_value(),
                                       currentActivityPlaying.has_value(), isFocusModeOn());
-  std::optional<Front> front = frontApplication();
+  std::optional<FrontApplication> front = frontApplication();
   if (!front) return;
   const std::vector<std::string>& routineApps = *routineAllowApps(row);
+  FocusBlock& block = focusBlock();
   const FrontApplicationDecision decision = decideAtActivation(
       row, front->key,
-      Allowances{isAllowedAllAppsInFocus, allowAppsPath, routineApps, installedFor(routineApps)});
+      Allowances{block.isAllowedAllAppsInFocus, block.allowAppsPath, routineApps, installedFor(routineApps)});
 
   if (decision.hide) workspace().hide(front->application.pid);
-  if (decision.notify) showFocusAppBlockNotification(runningApplicationName(front->application));
-  if (decision.stopFocusSites) os::stopAndForget(timerAllowUrl);
+  if (decision.notify) block.showFocusAppBlockNotification(runningApplicationName(front->application));
+  if (decision.stopFocusSites) block.timerAllowUrl.stop();
   switch (decision.start) {
     case BrowserCheck::none:
       break;
     case BrowserCheck::focusSites:
-      if (timerAllowUrl) {
-        timerAllowUrl->invalidate();
-        if (timerAllowUrl->isValid()) {
-          addLog("timerAllowUrl is not invalid");
-          timerAllowUrl->invalidate();
-        }
-      }
-      startMainLoopCheck(timerAllowUrl, &AppDelegate::checkInBackground, kAllowUrlTimerLabel);
+      block.timerAllowUrl.start(1.0, true, [] {
+        if (AppDelegate* d = appdelegate()) d->checkInBackground();
+      });
       break;
     case BrowserCheck::routineSites:
       startMainLoopCheck(timerAllowUrlForActivity, &AppDelegate::checkInBackgroundForActivity,
@@ -131,16 +108,6 @@ void AppDelegate::frontApplicationChanged() {
   }
 }
 
-void AppDelegate::checkAllowedApp() {
-  if (isAllowedAllAppsInFocus) return;
-  std::optional<Front> front = frontApplication();
-  if (!front) return;
-  if (focusRuleAllows(front->key, false, allowAppsPath)) return;
-  workspace().hide(front->application.pid);
-  showFocusAppBlockNotification(runningApplicationName(front->application));
-  os::stopAndForget(timerAllowUrl);
-}
-
 void AppDelegate::checkActivityAllowedApp() {
   const BlockingRow row = blockingRow(currentState, currentAction, currentHabitPlaying.has_value(),
                                       currentActivityPlaying.has_value(), false);
@@ -148,7 +115,7 @@ void AppDelegate::checkActivityAllowedApp() {
     os::stopAndForget(timerAllowAppForActivity);
     return;
   }
-  std::optional<Front> front = frontApplication();
+  std::optional<FrontApplication> front = frontApplication();
   if (!front) return;
   const std::vector<std::string>& apps = *routineAllowApps(row);
   if (routineRuleAllows(front->key, apps, installedFor(apps))) return;
@@ -214,13 +181,6 @@ bool AppDelegate::startTimerActivitiesAllowedApp() {
       addLog("not opening the allowed address - " + urls->front());
   }
   return true;
-}
-
-void AppDelegate::showFocusAppBlockNotification(const std::string& blockedName) {
-  if (!takeAppBlockNotification(arrNotificationShownForApps, blockedName)) return;
-  const std::string text = interfaceText("common", "appBlockNotificationTitle").value_or(kAppBlockNotificationTitle);
-  os::Host::current().userNotifications().deliver(appBlockNotificationTitle(text, blockedName, runningFocusTypeName()),
-                                                  "", true);
 }
 
 }  // namespace app

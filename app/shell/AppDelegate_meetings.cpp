@@ -96,10 +96,10 @@ std::optional<AppDelegate::MeetingMatch> AppDelegate::runningMeetingApplication(
 
 void AppDelegate::checkIsMeetingsGoingOn() {
   if (!isInCall()) {
-    if (isAutoMeetingsModeStarted && isFocusModeOn()) focusModeFinished(false);
+    if (focusBlock().isAutoMeetingsModeStarted && isFocusModeOn()) focusModeFinished(false);
     if (isUserOnMeeting) {
       isUserOnMeeting = false;
-      setStatusButtonCallEndedStyle();
+      setStatusButtonPlainStyle();
     }
     for (const focusTypeEntry& entry : arrFocusType)
       if (isTrueIn(entry, "isOn")) setStatusButtonFocusStyle(entry);
@@ -118,7 +118,7 @@ void AppDelegate::checkIsMeetingsGoingOn() {
   }
   // Offered once per call.
   if (isUserOnMeeting) return;
-  appUsedInAutoMeetingFocusMode = match->application;
+  focusBlock().appUsedInAutoMeetingFocusMode = match->application;
   isUserOnMeeting = true;
   alertSuggestFocusMode = makeMeetingOffer();
   const int response = alertSuggestFocusMode->runModal();
@@ -139,23 +139,22 @@ void AppDelegate::checkIsMeetingsGoingOn() {
     alertSuggestFocusMode.reset();
     return;
   }
-  appUsedInAutoMeetingFocusMode = match->application;
+  focusBlock().appUsedInAutoMeetingFocusMode = match->application;
   startMeetingsFocusBlock(match->typeIndex);
 }
 
 void AppDelegate::startMeetingsFocusBlock(size_t typeIndex) {
-  const std::string application = appUsedInAutoMeetingFocusMode;
+  const std::string application = focusBlock().appUsedInAutoMeetingFocusMode;
   // The start clears the automatic mark of the block before.
   startFocusModeOfType(static_cast<int64_t>(typeIndex), 0, "", FocusStartPath::meeting);
   alertSuggestFocusMode.reset();
   // Marked before any window closes, so nothing a close sets off keeps it from ending with the call.
-  isAutoMeetingsModeStarted = true;
-  appUsedInAutoMeetingFocusMode = application;
+  focusBlock().markMeeting(application);
   if (isPomodoroWindowLodded) closeIfVisible(pomodoroWindowControllerObj().get());
   if (focusModeStartWindowLodded) closeIfVisible(startingFocusWindowControllerObj().get());
 }
 
-void AppDelegate::setStatusButtonCallEndedStyle() {
+void AppDelegate::setStatusButtonPlainStyle() {
   if (!statusbutton) return;
   statusbutton->setTitle("");
   statusbutton->setBackgroundColor(ui::Color::clear());

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/focus/browser_tab_checks.h"
+#include "app/focus/focus_block.h"
 #include "app/focus/focus_types.h"
 #include "app/shared/application_names.h"
 #include "app/shared/browser_keys.h"
@@ -51,16 +52,18 @@ void redirect(const std::string& browser, const BlockPageQuery& query) {
 }
 
 void focusCheck(AppDelegate& d) {
-  if (!isFocusModeOn()) return os::stopAndForget(d.timerAllowUrl);
-  if (isAllowedAllUrlsInFocus) return;
-  const std::string endTime =
-      focusModeEndTimeText(isFocusTimeType, endFocusModeTime, shutOffTime, os::Host::current().clock().now());
+  FocusBlock& block = focusBlock();
+  if (!isFocusModeOn()) return block.timerAllowUrl.stop();
+  if (block.isAllowedAllUrlsInFocus) return;
+  const std::string endTime = focusModeEndTimeText(block.isFocusTimeType, block.endFocusModeTime, shutOffTime,
+                                                   os::Host::current().clock().now());
   const std::string name = runningFocusTypeName();
   FrontBrowser front = frontBrowser();
   if (front.kind == Front::unknown) return;
-  if (front.kind == Front::notBrowser) return os::stopAndForget(d.timerAllowUrl);
+  if (front.kind == Front::notBrowser) return block.timerAllowUrl.stop();
   std::optional<std::string> url = activeTab(d, front.browser);
-  if (!url || !mustLeaveAllowedSites(front.browser, *url, d.allowUrl, {blockWebUrlString, d.ownSite})) return;
+  if (!url || !mustLeaveAllowedSites(front.browser, *url, block.allowUrl, {blockWebUrlString, d.ownSite}))
+    return;
   redirect(front.browser, {.oldUrl = *url, .focusModeEndTime = endTime, .focusMode = name});
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/controls/commonWindowController.h"
+#include "app/focus/focus_block.h"
 #include "app/leaving/quitCountDownVc.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
@@ -244,8 +245,10 @@ int menuViewController::numberOfRows(ui::TableView&) {
     state->setHidden(!isFocusModeOn());
     if (isFocusModeOn()) {
       std::string text = onText;
-      if (isFocusTimeType == FocusModeTimeType::_END_TIME_ && endFocusModeTime) {
-        text = replacingOccurrences(untilTimeText, "<TIME>", os::DateFormatter("hh:mm a").string(*endFocusModeTime));
+      const FocusBlock& block = focusBlock();
+      if (block.isFocusTimeType == FocusModeTimeType::_END_TIME_ && block.endFocusModeTime) {
+        text = replacingOccurrences(untilTimeText, "<TIME>",
+                                    os::DateFormatter("hh:mm a").string(*block.endFocusModeTime));
       }
       state->setStringValue(text);
     }

@@ -26,12 +26,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/os/main_queue_timer.h"
 #include "platform/os/runloop.h"
 
 namespace support {
@@ -366,6 +368,32 @@ TYPED_TEST_P(ExecutorContract, NetworkWorkRunsSeriallyInOrderOnOneThread) {
   EXPECT_EQ(threads.count(this->d.threadId()), 0u);
 }
 
+TYPED_TEST_P(ExecutorContract, MainQueueTimerRunsNoWorkOfAStoppedOrReplacedArming) {
+  // Firings every millisecond pile up on the main queue behind the work; each third run replaces
+  // the arming, the last one stops it, and what the older armings had posted is dropped.
+  os::MainQueueTimer timer("guarded");
+  std::vector<int> runs;  // the arming of each run; main only
+  std::function<void(int)> arm = [&](int arming) {
+    timer.start(0.001, true, [&, arming] {
+      runs.push_back(arming);
+      if (runs.size() % 3 != 0) return;
+      if (arming < 3)
+        arm(arming + 1);
+      else
+        timer.stop();
+    });
+  };
+  arm(0);
+  EXPECT_TRUE(this->d.runUntil([&] { return !timer.isArmed(); }));
+  this->d.pass(0.05);
+  EXPECT_TRUE(this->d.workersEnded());
+  // Behind everything the timer's thread posted.
+  bool drained = false;
+  os::DispatchQueue::main().async([&] { drained = true; });
+  EXPECT_TRUE(this->d.runUntil([&] { return drained; }));
+  EXPECT_EQ(runs, (std::vector<int>{0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3}));
+}
+
 REGISTER_TYPED_TEST_SUITE_P(
     ExecutorContract, MainQueueIsNeverInlineAndFirstInFirstOutAcrossSenders,
     EachThreadHasItsOwnRunLoopAndOnlyTheFirstIsMain, WorkerTimerInvalidatedBeforeItIsArmedNeverFires,
@@ -376,6 +404,6 @@ REGISTER_TYPED_TEST_SUITE_P(
     TimersOfOneIntervalFireInTheOrderTheyWereAdded, OneShotReplacedAHundredTimesFiresOnceTheLastOne,
     NestedLoopRunsQueueAndCommonTimersButHoldsDefaultTimersBack, NestedLoopsRestoreTheEnclosingState,
     RepeatingTimerHeldBackFiresOnceThenKeepsToItsGrid, GlobalWorkRunsOffTheMainThread,
-    NetworkWorkRunsSeriallyInOrderOnOneThread);
+    NetworkWorkRunsSeriallyInOrderOnOneThread, MainQueueTimerRunsNoWorkOfAStoppedOrReplacedArming);
 
 }  // namespace support

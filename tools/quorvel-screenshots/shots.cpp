@@ -67,8 +67,9 @@ struct Stage {
     host.virtualExecutor().runInMain([] {
       app::isOfficeModeEnabled = true;
       if (!app::arrFocusType.empty()) app::arrFocusType.back()["isOn"] = os::Value::boolean(true);
-      app::isFocusTimeType = app::FocusModeTimeType::_END_TIME_;
-      app::endFocusModeTime = os::DateFormatter("yyyy-MM-dd HH:mm:ss", kZone, "en_US_POSIX").date("2024-01-02 17:05:00");
+      app::focusBlock().isFocusTimeType = app::FocusModeTimeType::_END_TIME_;
+      app::focusBlock().endFocusModeTime =
+          os::DateFormatter("yyyy-MM-dd HH:mm:ss", kZone, "en_US_POSIX").date("2024-01-02 17:05:00");
     });
     std::string problem = driver.statusItemClick();
     if (!problem.empty()) return problem;
@@ -90,10 +91,10 @@ struct Stage {
                                app::focusTypeEntry{{"name", os::Value::string("Deep work")},
                                                    {"color", os::Value::string("3C7DD0")},
                                                    {"isOn", os::Value::boolean(true)}});
-      app::startFocusModeTime = wall.date("2024-01-02 09:00:00");
-      app::endFocusModeTime = wall.date("2024-01-02 09:25:00");
-      app::isFocusTimeType = app::FocusModeTimeType::_END_TIME_;
-      app::focusModeMinutesToPerform = 25;
+      app::focusBlock().startFocusModeTime = wall.date("2024-01-02 09:00:00");
+      app::focusBlock().endFocusModeTime = wall.date("2024-01-02 09:25:00");
+      app::focusBlock().isFocusTimeType = app::FocusModeTimeType::_END_TIME_;
+      app::focusBlock().focusModeMinutesToPerform = 25;
       app::whatToAchieveInFocusBlock = "Draft the quarterly report: the numbers, the summary and the next steps";
     });
     host.runUntilIdle();

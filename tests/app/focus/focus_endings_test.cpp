@@ -51,10 +51,10 @@ class FocusEndingsTest : public support::DayOfUseTest {
     onMain([=] {
       const os::Date now = os::Host::current().clock().now();
       app::arrFocusType.front()["isOn"] = os::Value::boolean(true);
-      app::startFocusModeTime = now;
-      app::endFocusModeTime = now.adding(minutes * 60.0);
-      app::isFocusTimeType = app::FocusModeTimeType::_END_TIME_;
-      app::focusModeMinutesToPerform = minutes;
+      app::focusBlock().startFocusModeTime = now;
+      app::focusBlock().endFocusModeTime = now.adding(minutes * 60.0);
+      app::focusBlock().isFocusTimeType = app::FocusModeTimeType::_END_TIME_;
+      app::focusBlock().focusModeMinutesToPerform = minutes;
       app::whatToAchieveInFocusBlock = intention;
       app::isFocusModeStartedFromPomodoroMode = pomodoro;
     });
@@ -127,8 +127,8 @@ TEST_F(FocusEndingsTest, ABlockAbortedAfter95Point7SecondsRecordsNinetyFiveSecon
   openAbortScreen();
   abortWith(0);
   EXPECT_FALSE(app::isFocusModeOn());
-  EXPECT_EQ(app::isFocusTimeType, app::FocusModeTimeType::_NONE_);
-  EXPECT_EQ(app::focusModeActualDurationPerformed, 95);
+  EXPECT_EQ(app::focusBlock().isFocusTimeType, app::FocusModeTimeType::_NONE_);
+  EXPECT_EQ(app::focusBlock().focusModeActualDurationPerformed, 95);
   EXPECT_FALSE(focusWindow()->isVisible());
   const auto log = h->debugLog();
   EXPECT_EQ(count("focus mode Aborted"), 1);
@@ -174,10 +174,7 @@ TEST_F(FocusEndingsTest, EachReasonEndsTheBlockItsOwnWay) {
     });
     runBlock();
     if (c.meeting) {
-      onMain([] {
-        app::appdelegate()->isAutoMeetingsModeStarted = true;
-        app::appdelegate()->appUsedInAutoMeetingFocusMode = "Microsoft Teams.app";
-      });
+      onMain([] { app::focusBlock().markMeeting("Microsoft Teams.app"); });
       // The call goes on: the meeting's own end does not come first.
       sim::Machine m = h->machine();
       m.microphoneInUse = true;
@@ -191,7 +188,7 @@ TEST_F(FocusEndingsTest, EachReasonEndsTheBlockItsOwnWay) {
     h->advance(0);
     EXPECT_FALSE(app::isFocusModeOn());
     EXPECT_EQ(completionWindowVisible(), c.questions);
-    EXPECT_FALSE(app::appdelegate()->isAutoMeetingsModeStarted && c.index != 1);
+    EXPECT_FALSE(app::focusBlock().isAutoMeetingsModeStarted && c.index != 1);
     EXPECT_EQ(count(std::string("Focus mode abort clicked with reason - ") + builtIn[c.index]), 1);
     const auto written = rows();
     std::vector<std::string> types;

@@ -1,10 +1,12 @@
 // The program-wide state: its initial values, and a relaunch that brings every one of them back.
+#include "app/shared/state.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "app/focus/focus_block.h"
 #include "app/shared/build_settings.h"
-#include "app/shared/state.h"
 #include "platform/os/host.h"
 #include "platform/os/runloop.h"
 #include "platform/sim/sim_host.h"
@@ -16,7 +18,7 @@ namespace {
 void dirtyEveryKindOfVariable() {
   currentState = CURRENTSTATE::_SHUTOFFMAC_;
   currentAction = ACTION::_FINISHED_;
-  isFocusTimeType = FocusModeTimeType::_END_TIME_;
+  focusBlock().isFocusTimeType = FocusModeTimeType::_END_TIME_;
   currentHabitIndex = 3;
   currentActivityIndex = 2;
   arrAllMorningHabits.push_back(habit{.name = "Push-ups"});
@@ -24,7 +26,7 @@ void dirtyEveryKindOfVariable() {
   startTime = Time{7, 0, 0};
   lastShownRandomChoiceDic["Walk"] = activityChoice{.name = "Outside"};
   arrFocusType.push_back(focusTypeEntry{{"name", os::Value::string("Deep work")}});
-  timerForFocusMode = os::Timer::make(60, false, [](os::Timer&) {});
+  focusBlock().timerForFocusMode.start(60, false, [] {});
   isAppEnable = false;
   isHabitAlreadyShowed = false;
   configjson["common"] = {{"appName", "Other"}};
@@ -37,7 +39,7 @@ void expectInitialValues() {
   EXPECT_EQ(currentState, CURRENTSTATE::_NOTHING_);
   EXPECT_EQ(lastCurrentState, CURRENTSTATE::_NOTHING_);
   EXPECT_EQ(currentAction, ACTION::_READY_);
-  EXPECT_EQ(isFocusTimeType, FocusModeTimeType::_NONE_);
+  EXPECT_EQ(focusBlock().isFocusTimeType, FocusModeTimeType::_NONE_);
   EXPECT_EQ(currentHabitIndex, -1);
   EXPECT_EQ(currentActivityIndex, -1);
   EXPECT_TRUE(arrAllMorningHabits.empty());
@@ -45,7 +47,7 @@ void expectInitialValues() {
   EXPECT_FALSE(startTime.has_value());
   EXPECT_TRUE(lastShownRandomChoiceDic.empty());
   EXPECT_TRUE(arrFocusType.empty());
-  EXPECT_EQ(timerForFocusMode, nullptr);
+  EXPECT_FALSE(focusBlock().timerForFocusMode.isArmed());
   EXPECT_TRUE(isAppEnable);
   EXPECT_TRUE(isHabitAlreadyShowed);
   EXPECT_TRUE(isPromptToRememberHabit);

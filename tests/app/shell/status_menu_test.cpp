@@ -183,8 +183,9 @@ TEST_F(StatusMenuTest, TheStateLabelGivesTheEndTimeOnlyForABlockUntilATime) {
     SCOPED_TRACE(c.what);
     onMain([&] {
       app::arrFocusType = {focusType("Deep work", os::Value::boolean(true), os::Value::string("#3366CC"))};
-      app::isFocusTimeType = c.timeType;
-      app::endFocusModeTime = c.end ? std::optional<os::Date>(support::at(*c.end)) : std::nullopt;
+      app::focusBlock().isFocusTimeType = c.timeType;
+      app::focusBlock().endFocusModeTime =
+          c.end ? std::optional<os::Date>(support::at(*c.end)) : std::nullopt;
     });
     openMenu();
     EXPECT_FALSE(hidden("lblOn"));
@@ -242,8 +243,8 @@ TEST_F(StatusMenuTest, TextsComeOnceFromTheMenuSectionElseTheBuiltInOnes) {
                                    {"untilTimeText", "Busy till <TIME>"},
                                    {"onText", json::array()}};
     app::arrFocusType = {focusType("Deep work", os::Value::boolean(true), {})};
-    app::isFocusTimeType = app::FocusModeTimeType::_END_TIME_;
-    app::endFocusModeTime = support::at("2024-01-01 17:05:00");
+    app::focusBlock().isFocusTimeType = app::FocusModeTimeType::_END_TIME_;
+    app::focusBlock().endFocusModeTime = support::at("2024-01-01 17:05:00");
   });
   openMenu();
   EXPECT_EQ(text("lblTitleQuit"), "Leave");

@@ -1,0 +1,65 @@
+#pragma once
+// The application object's tests on the simulated machine: one fixture, one file of tests per
+// file of the object (start-up, scheduler, checks, windows, termination).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/routine/ViewController.h"
+#include "app/routine/mainWindowController.h"
+#include "app/routine/timerViewcontroller.h"
+#include "app/shared/controllers.h"
+#include "app/shared/power_assertions.h"
+#include "app/shared/state.h"
+#include "app/shared/statistics.h"
+#include "app/shared/time_of_day.h"
+#include "app/shell/AppDelegate.h"
+#include "platform/os/host.h"
+#include "platform/os/runloop.h"
+#include "platform/os/value.h"
+#include "platform/ui/window.h"
+#include "tests/support/day.h"
+
+namespace app_delegate_test {
+
+using nlohmann::json;
+using support::at;
+using support::habitJson;
+
+inline json daySettings() {
+  return support::daySettings(json::array({habitJson("Water", 60)}), json::array({habitJson("Tidy", 60)}),
+                              json::array({habitJson("Walk", 30)}));
+}
+
+class AppDelegateTest : public support::DayOfUseTest {
+ protected:
+  // A machine whose clock starts at `start` (local, UTC); the program is not started yet.
+  void machine(const std::string& start, std::vector<ui::Rect> screens = {ui::Rect(0, 0, 1920, 1080)}) {
+    support::HarnessOptions o;
+    o.start = start;
+    o.launch = false;
+    o.screens = std::move(screens);
+    h.reset();
+    h = std::make_unique<support::Harness>(o);
+  }
+  // A later day of use: the first run is over and `settings` is the document.
+  void usedBefore(const json& settings = daySettings()) { support::storeUsedBefore(*h, settings); }
+  void set(const char* key, os::Value v) { h->defaults().set(key, std::move(v)); }
+  void launch() { h->launch(); }
+  size_t timers(const char* label) { return h->host().virtualExecutor().liveTimerCount(label); }
+  int stdoutCount(const std::string& line) const {
+    auto out = h->console();
+    return static_cast<int>(std::count(out.begin(), out.end(), line));
+  }
+  std::optional<os::Date> storedDate(const char* key) { return h->defaults().date(key); }
+  std::string statusTitle() { return app::appdelegate() ? app::appdelegate()->statusbutton->title() : "?"; }
+};
+
+}  // namespace app_delegate_test

@@ -1,0 +1,510 @@
+// The application object's scheduler: the first screen, the day and the night, the next start
+// instant.
+#include "tests/app/shell/app_delegate_fixture.h"
+
+namespace {
+
+using app_delegate_test::AppDelegateTest;
+using app_delegate_test::daySettings;
+using nlohmann::json;
+using support::at;
+using support::habitJson;
+
+// --- first screen ------------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, FirstLaunchShowsTheWelcomeAndStartsTheSchedulerOnlyAtItsUnlock) {
+  machine("2024-01-01 12:00:00");
+  set(app::kUserdefaultsSelectedJson, os::Value::string(daySettings().dump()));
+  launch();
+  EXPECT_EQ(app::currentState, app::CURRENTSTATE::_BREATHING_);
+  EXPECT_TRUE(blockingWindowVisible());
+  EXPECT_EQ(h->defaults().boolean(app::kUserdefaultsFirstRun), std::optional<bool>(true));
+  EXPECT_EQ(storedDate(app::kUserdefaultsLastHabitShowDate),
+            std::optional<os::Date>(at("2024-01-01 12:00:00")));
+  EXPECT_TRUE(app::isFirstRun);
+  h->advance(60);
+  EXPECT_EQ(timers(app::kSchedulerTimerLabel), 0u);
+
+  onMain([] { app::mainViewControllerObj()->unlockMachine(); });
+  EXPECT_FALSE(app::isFirstRun);
+  EXPECT_FALSE(blockingWindowVisible());
+  EXPECT_EQ(timers(app::kSchedulerTimerLabel), 1u);
+  EXPECT_EQ(timers("breakTimer"), 1u);
+  // The first tick finds today's routine shown.
+  h->advance(10);
+  EXPECT_EQ(count("Initiating morning habits."), 0);
+  EXPECT_TRUE(app::isHabitAlreadyShowed);
+}
+
+TEST_F(AppDelegateTest, MorningRoutineReplacesTheShutOffScreenAtTheFirstTickAfterTheStart) {
+  machine("2024-01-02 07:29:58");
+  usedBefore();
+  set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-01 07:31:00")));
+  set(app::kUserdefaultsFocusSummaryShowedTillDate, os::Value::date(at("2024-01-02 07:30:00")));
+  set(app::kUserdefaultsEveningHabitsShowedTillDate, os::Value::date(at("2024-01-02 07:30:00")));
+  launch();
+  // Before the start time it is still night.
+  EXPECT_EQ(app::currentState, app::CURRENTSTATE::_SHUTOFFMAC_);
+  EXPECT_TRUE(blockingWindowVisible());
+  // The tick at 07:30:03 is the first at or after the start instant.
+  h->advance(5);
+  EXPECT_EQ(app::currentState, app::CURRENTSTATE::_MORNING_HABIT_);
+  EXPECT_TRUE(blockingWindowVisible());
+  EXPECT_EQ(storedDate(app::kUserdefaultsLastHabitShowDate),
+            std::optional<os::Date>(at("2024-01-02 07:30:03")));
+  EXPECT_EQ(count("Initiating morning habits."), 1);
+  EXPECT_EQ(count("Showing morning habits."), 1);
+  h->advance(60);
+  EXPECT_EQ(count("Initiating morning habits."), 1);
+}
+
+TEST_F(AppDelegateTest, LaunchExactlyAtTheStartTimeShowsTheMorningRoutine) {
+  machine("2024-01-02 07:30:00");
+  usedBefore();
+  set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-01 07:31:00")));
+  set(app::kUserdefaultsShutdownAborted, os::Value::date(at("2024-01-02 07:30:00")));
+  launch();
+  EXPECT_EQ(app::currentState, app::CURRENTSTATE::_MORNING_HABIT_);
+  EXPECT_EQ(app::currentAction, app::ACTION::_READY_);
+  EXPECT_TRUE(blockingWindowVisible());
+  EXPECT_FALSE(h->defaults().has(app::kUserdefaultsShutdownAborted));
+  EXPECT_EQ(timers(app::kSchedulerTimerLabel), 1u);
+}
+
+TEST_F(AppDelegateTest, LaunchByDayWithTodaysRoutineDoneOnlyArmsTheBreakTimer) {
+  struct Case {
+    const char* what;
+    const char* lastShown;
+  };
+  for (const Case& c : {Case{"shown this morning", "2024-01-02 07:35:00"},
+                        Case{"later today: the clock was set back within the day", "2024-01-02 15:00:00"}}) {
+    SCOPED_TRACE(c.what);
+    machine("2024-01-02 11:00:00");
+    usedBefore();
+    set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at(c.lastShown)));
+    launch();
+    EXPECT_EQ(app::currentState, app::CURRENTSTATE::_NOTHING_);
+    EXPECT_FALSE(blockingWindowVisible());
+    EXPECT_TRUE(app::mainWindowControllerObj()->isWindowLoaded());
+    EXPECT_EQ(timers("breakTimer"), 1u);
+    EXPECT_EQ(count("Break Activity Timer reset Done."), 1);
+    h->advance(30);
+    EXPECT_EQ(count("Initiating morning habits."), 0);
+  }
+}
+
+// A date on a later day proves nothing about today: the clock was set back, or another computer's
+// clock runs ahead.
+TEST_F(AppDelegateTest, LaunchByDayWithARoutineDateOnALaterDayShowsTheMorningRoutine) {
+  struct Case {
+    const char* what;
+    const char* lastShown;
+    const char* syncMorning;  // the sync file's morning date, when not empty
+  };
+  for (const Case& c : {Case{"stored here, tomorrow", "2024-01-03 07:35:00", ""},
+                        Case{"stored here, years ahead", "2031-06-01 07:35:00", ""},
+                        Case{"in the sync file, tomorrow", "2024-01-01 07:35:00", "2024-01-03 07:35:00"}}) {
+    SCOPED_TRACE(c.what);
+    machine("2024-01-02 11:00:00");
+    usedBefore();
+    set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at(c.lastShown)));
+    if (*c.syncMorning) {
+      std::string folder = h->host().folders().home + "/Sync";
+      set(app::kUserdefaultsSelectedFolder, os::Value::string(folder));
+      os::Value::Dict sync{{"lastMorningRoutine", os::Value::string(c.syncMorning)}};
+      ASSERT_TRUE(h->writeFile(folder + "/timestamp.plist", os::plistToXml(os::Value::dict(sync))));
+    }
+    launch();
+    EXPECT_EQ(app::currentState, app::CURRENTSTATE::_MORNING_HABIT_);
+    EXPECT_TRUE(blockingWindowVisible());
+    EXPECT_EQ(storedDate(app::kUserdefaultsLastHabitShowDate),
+              std::optional<os::Date>(at("2024-01-02 11:00:00")));
+  }
+}
+
+// The morning routine ends the night that leads into its day: a launch after the clock went back
+// into that night, or to the evening before, shows no night screen and no second routine. The
+// night after the routine's day still comes.
+TEST_F(AppDelegateTest, LaunchAfterTheClockWentBackBeforeTodaysRoutine) {
+  struct Case {
+    const char* what;
+    const char* start;
+    bool night;
+  };
+  for (const Case& c : {Case{"back into the same night", "2024-01-02 05:00:00", false},
+                        Case{"back to the evening before", "2024-01-01 22:30:00", false},
+                        Case{"the night after the routine's day", "2024-01-02 22:30:00", true}}) {
+    SCOPED_TRACE(c.what);
+    machine(c.start);
+    usedBefore();
+    set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-02 09:00:00")));
+    launch();
+    EXPECT_EQ(app::currentState, c.night ? app::CURRENTSTATE::_FOCUS_SUMMARY_ : app::CURRENTSTATE::_NOTHING_);
+    EXPECT_EQ(blockingWindowVisible(), c.night);
+    if (!c.night) {
+      ASSERT_TRUE(h->advanceTo("2024-01-02 07:31:00"));
+      EXPECT_EQ(count("Initiating shut off process."), 0);
+      EXPECT_EQ(count("Showing morning habits."), 0);
+      EXPECT_FALSE(blockingWindowVisible());
+    }
+  }
+}
+
+TEST_F(AppDelegateTest, NoWorkingHoursShowNothingButTheSchedulerRuns) {
+  json settings = daySettings();
+  settings.erase("shutOffTime");
+  machine("2024-01-02 11:00:00");
+  usedBefore(settings);
+  launch();
+  EXPECT_EQ(app::currentState, app::CURRENTSTATE::_NOTHING_);
+  EXPECT_EQ(timers("breakTimer"), 0u);
+  EXPECT_EQ(timers(app::kSchedulerTimerLabel), 1u);
+  h->advance(60);
+  EXPECT_EQ(count("Initiating morning habits."), 0);
+}
+
+// --- the night ---------------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, NightSequenceShowsSummaryEveningRoutineAndShutOffScreenOnceEach) {
+  machine("2024-01-02 22:00:00");
+  usedBefore();
+  set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-02 07:30:00")));
+  launch();
+  EXPECT_EQ(app::currentState, app::CURRENTSTATE::_FOCUS_SUMMARY_);
+  EXPECT_TRUE(blockingWindowVisible());
+  EXPECT_FALSE(app::isHabitAlreadyShowed);
+  EXPECT_EQ(storedDate(app::kUserdefaultsFocusSummaryShowedTillDate),
+            std::optional<os::Date>(at("2024-01-03 07:30:00")));
+  h->advance(5);
+  EXPECT_EQ(count("current state is :- focus summary"), 1);
+
+  ASSERT_TRUE(h->click("btnContinue"));
+  EXPECT_EQ(count("Focus Summary already shown for today - skipping."), 1);
+  EXPECT_EQ(app::currentState, app::CURRENTSTATE::_EVENING_HABIT_);
+  EXPECT_EQ(storedDate(app::kUserdefaultsEveningHabitsShowedTillDate),
+            std::optional<os::Date>(at("2024-01-03 07:30:00")));
+  h->advance(5);
+  EXPECT_EQ(count("current state is :- evening habits"), 1);
+
+  // The evening routine is left: the next tick goes on to the shut-off screen.
+  onMain([] { app::currentState = app::CURRENTSTATE::_NOTHING_; });
+  h->advance(5);
+  EXPECT_EQ(count("Evening habits already shown for today - skipping."), 1);
+  EXPECT_EQ(app::currentState, app::CURRENTSTATE::_SHUTOFFMAC_);
+  EXPECT_EQ(count("Showing Shut Off screen."), 1);
+  h->advance(60);
+  EXPECT_EQ(count("Initiating shut off process."), 5);
+}
+
+// With nothing to do in the morning, a night screen left up overnight would otherwise stay
+// full-screen until the first break replaced it.
+TEST_F(AppDelegateTest, StartInstantEndsWhateverNightScreenIsUp) {
+  for (bool continued : {false, true}) {
+    SCOPED_TRACE(continued ? "the evening list" : "the summary");
+    machine("2024-01-02 22:00:00");
+    usedBefore(support::daySettings(json::array(), json::array({habitJson("Tidy", 60)}),
+                                    json::array({habitJson("Walk", 30)})));
+    set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-02 07:30:00")));
+    launch();
+    ASSERT_EQ(app::currentState, app::CURRENTSTATE::_FOCUS_SUMMARY_);
+    if (continued) {
+      ASSERT_TRUE(h->click("btnContinue"));
+      ASSERT_EQ(app::currentState, app::CURRENTSTATE::_EVENING_HABIT_);
+    }
+    ASSERT_TRUE(h->advanceTo("2024-01-03 07:29:55"));
+    EXPECT_TRUE(blockingWindowVisible());
+    ASSERT_TRUE(h->advanceTo("2024-01-03 07:30:05"));
+    EXPECT_EQ(app::currentState, app::CURRENTSTATE::_NOTHING_);
+    EXPECT_FALSE(blockingWindowVisible());
+  }
+}
+
+TEST_F(AppDelegateTest, NightRelaunchSkipsWhatWasShownTonightWithItsLogLines) {
+  machine("2024-01-02 22:00:00");
+  usedBefore();
+  launch();
+  ASSERT_EQ(app::currentState, app::CURRENTSTATE::_FOCUS_SUMMARY_);
+  onMain([] { app::appdelegate()->quitAndRestartApp(); });
+  ASSERT_TRUE(h->completeRelaunch());
+  EXPECT_EQ(count("Focus Summary already shown for today - skipping."), 1);
+  EXPECT_EQ(app::currentState, app::CURRENTSTATE::_EVENING_HABIT_);
+  onMain([] { app::appdelegate()->quitAndRestartApp(); });
+  ASSERT_TRUE(h->completeRelaunch());
+  EXPECT_EQ(count("Evening habits already shown for today - skipping."), 1);
+  EXPECT_EQ(app::currentState, app::CURRENTSTATE::_SHUTOFFMAC_);
+}
+
+TEST_F(AppDelegateTest, EmergencyPostponement) {
+  struct Case {
+    const char* what;
+    const char* postponedTill;
+    bool removedAtLaunch;
+  };
+  for (const Case& c :
+       {Case{"passed: removed, the sequence starts with the first tick", "2024-01-02 21:59:59", true},
+        Case{"still ahead: the night stays unlocked", "2024-01-03 07:30:00", false},
+        Case{"beyond the next start: stored while the clock ran ahead", "2024-01-04 07:30:00", true}}) {
+    SCOPED_TRACE(c.what);
+    machine("2024-01-02 22:00:00");
+    usedBefore();
+    set(app::kUserdefaultsShutdownAborted, os::Value::date(at(c.postponedTill)));
+    launch();
+    EXPECT_EQ(app::currentState, app::CURRENTSTATE::_NOTHING_);
+    EXPECT_EQ(h->defaults().has(app::kUserdefaultsShutdownAborted), !c.removedAtLaunch);
+    h->advance(5);
+    EXPECT_EQ(app::currentState,
+              c.removedAtLaunch ? app::CURRENTSTATE::_FOCUS_SUMMARY_ : app::CURRENTSTATE::_NOTHING_);
+    h->advance(600);
+    EXPECT_EQ(count("Initiating shut off process."), c.removedAtLaunch ? 121 : 0);
+  }
+}
+
+// What the night's screens store is the next start instant; one beyond it holds nothing back.
+TEST_F(AppDelegateTest, ShownTillDatesBeyondTheNextStartDoNotSkipTheNightsScreens) {
+  struct Case {
+    const char* what;
+    const char* summaryTill;
+    app::CURRENTSTATE shown;
+  };
+  for (const Case& c :
+       {Case{"the next start instant", "2024-01-03 07:30:00", app::CURRENTSTATE::_EVENING_HABIT_},
+        Case{"a day beyond it", "2024-01-04 07:30:00", app::CURRENTSTATE::_FOCUS_SUMMARY_},
+        Case{"a year beyond it", "2025-01-03 07:30:00", app::CURRENTSTATE::_FOCUS_SUMMARY_}}) {
+    SCOPED_TRACE(c.what);
+    machine("2024-01-02 22:00:00");
+    usedBefore();
+    set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-02 07:30:00")));
+    set(app::kUserdefaultsFocusSummaryShowedTillDate, os::Value::date(at(c.summaryTill)));
+    set(app::kUserdefaultsEveningHabitsShowedTillDate, os::Value::date(at("2025-01-03 07:30:00")));
+    launch();
+    EXPECT_EQ(app::currentState, c.shown);
+    if (c.shown == app::CURRENTSTATE::_FOCUS_SUMMARY_) {
+      EXPECT_EQ(storedDate(app::kUserdefaultsFocusSummaryShowedTillDate),
+                std::optional<os::Date>(at("2024-01-03 07:30:00")));
+    } else {
+      EXPECT_EQ(storedDate(app::kUserdefaultsEveningHabitsShowedTillDate),
+                std::optional<os::Date>(at("2024-01-03 07:30:00")));
+    }
+  }
+}
+
+TEST_F(AppDelegateTest, EmergencyUnlockStoresTheNextStartInstant) {
+  struct Case {
+    const char* unlockedAt;
+    const char* stored;
+  };
+  for (const Case& c : {Case{"2024-01-02 23:30:00", "2024-01-03 07:30:00"},
+                        Case{"2024-01-03 02:00:00", "2024-01-03 07:30:00"}}) {
+    SCOPED_TRACE(c.unlockedAt);
+    machine(c.unlockedAt, {ui::Rect(0, 0, 1440, 900), ui::Rect(1440, 0, 1920, 1080)});
+    usedBefore();
+    set(app::kUserdefaultsFocusSummaryShowedTillDate, os::Value::date(at("2024-01-03 07:30:00")));
+    set(app::kUserdefaultsEveningHabitsShowedTillDate, os::Value::date(at("2024-01-03 07:30:00")));
+    launch();
+    ASSERT_EQ(app::currentState, app::CURRENTSTATE::_SHUTOFFMAC_);
+    ASSERT_EQ(app::arrWindows.size(), 1u);
+    onMain([] { app::mainViewControllerObj()->emergencyStartDone(); });
+    EXPECT_EQ(app::currentState, app::CURRENTSTATE::_NOTHING_);
+    EXPECT_FALSE(blockingWindowVisible());
+    EXPECT_TRUE(app::arrWindows.empty());
+    EXPECT_EQ(storedDate(app::kUserdefaultsShutdownAborted), std::optional<os::Date>(at(c.stored)));
+  }
+}
+
+TEST_F(AppDelegateTest, WindDownNoticeOnlyStrictlyInsideFiveMinutesBefore) {
+  struct Case {
+    const char* launchAt;  // ticks follow every 5 s
+    size_t notices;
+  };
+  // 20:54:53 -> a tick at 20:54:58 (-302 s); 20:54:50 -> ticks at -305 s and -300 s exactly.
+  for (const Case& c : {Case{"2024-01-02 20:54:53", 1}, Case{"2024-01-02 20:54:50", 0}}) {
+    SCOPED_TRACE(c.launchAt);
+    machine(c.launchAt);
+    usedBefore();
+    set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-02 07:30:00")));
+    launch();
+    h->advance(11);
+    auto notes = h->notifications();
+    ASSERT_EQ(notes.size(), c.notices);
+    if (c.notices) {
+      EXPECT_EQ(notes[0].title, app::kShutdownNotificationTitle);
+      EXPECT_EQ(notes[0].body, "");
+    }
+  }
+}
+
+TEST_F(AppDelegateTest, MicrophoneInUseHoldsTheRoutineBackUntilItIsFree) {
+  machine("2024-01-02 07:30:00");
+  usedBefore();
+  set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-01 07:30:00")));
+  sim::Machine m = h->machine();
+  m.microphoneInUse = true;
+  h->setMachine(m);
+  launch();
+  EXPECT_EQ(app::currentState, app::CURRENTSTATE::_NOTHING_);
+  EXPECT_EQ(count("Mic is in use, Morning Habits cancelled."), 1);
+  EXPECT_EQ(statusTitle(), app::buttonStatusStateCallText);
+  EXPECT_EQ(timers("breakTimer"), 1u);
+  h->advance(10);
+  EXPECT_EQ(count("Initiating morning habits."), 3);
+  EXPECT_EQ(count("Mic is in use, Morning Habits cancelled."), 3);
+  EXPECT_EQ(timers("breakTimer"), 1u);
+
+  m.microphoneInUse = false;
+  h->setMachine(m);
+  h->advance(5);
+  EXPECT_EQ(app::currentState, app::CURRENTSTATE::_MORNING_HABIT_);
+  EXPECT_EQ(count("Mic is in use, Morning Habits cancelled."), 3);
+  h->advance(30);
+  EXPECT_EQ(count("Initiating morning habits."), 4);
+}
+
+TEST_F(AppDelegateTest, MorningWithNothingToShowEndsTheNightAndArmsTheBreaks) {
+  struct Case {
+    const char* what;
+    bool emptyList;
+  };
+  for (const Case& c : {Case{"no morning habits", true}, Case{"done on another computer", false}}) {
+    SCOPED_TRACE(c.what);
+    json settings = daySettings();
+    if (c.emptyList) settings["morningHabits"] = json::array();
+    settings["eveningHabits"] = json::array();
+    machine("2024-01-03 07:29:50", {ui::Rect(0, 0, 1440, 900), ui::Rect(1440, 0, 1920, 1080)});
+    usedBefore(settings);
+    set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-02 07:30:00")));
+    set(app::kUserdefaultsFocusSummaryShowedTillDate, os::Value::date(at("2024-01-03 07:30:00")));
+    if (!c.emptyList) {
+      std::string folder = h->host().folders().home + "/Sync";
+      set(app::kUserdefaultsSelectedFolder, os::Value::string(folder));
+      os::Value::Dict sync{{"lastMorningRoutine", os::Value::string("2024-01-03 06:55:00")}};
+      ASSERT_TRUE(h->writeFile(folder + "/timestamp.plist", os::plistToXml(os::Value::dict(sync))));
+    }
+    launch();
+    ASSERT_EQ(app::currentState, app::CURRENTSTATE::_SHUTOFFMAC_);
+    ASSERT_EQ(timers("breakTimer"), 0u);
+    h->advance(15);  // ticks at 07:29:55, 07:30:00, 07:30:05
+    EXPECT_EQ(app::currentState, app::CURRENTSTATE::_NOTHING_);
+    EXPECT_FALSE(blockingWindowVisible());
+    EXPECT_TRUE(app::arrWindows.empty());
+    EXPECT_EQ(timers("breakTimer"), 1u);
+    EXPECT_EQ(storedDate(app::kUserdefaultsLastHabitShowDate),
+              std::optional<os::Date>(at("2024-01-03 07:30:00")));
+    EXPECT_FALSE(h->defaults().has(app::kUserdefaultsShutdownAborted));
+    h->advance(120);
+    EXPECT_EQ(count("Initiating morning habits."), 1);
+    EXPECT_TRUE(app::isHabitAlreadyShowed);
+  }
+}
+
+TEST_F(AppDelegateTest, WorkingDayPastMidnightWorksEveryNight) {
+  json settings = daySettings();
+  settings["startTime"] = "09:00";
+  settings["shutOffTime"] = "02:00";
+  // Breaks would take the blocking window during the evening hours this test watches.
+  settings["breakActivities"] = json::array();
+  machine("2024-01-01 23:00:00");
+  usedBefore(settings);
+  set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-01 09:00:00")));
+  launch();
+  EXPECT_EQ(app::currentState, app::CURRENTSTATE::_NOTHING_);
+  // After midnight, before the shut-off time: a new calendar day whose start lies ahead.
+  ASSERT_TRUE(h->advanceTo("2024-01-02 00:30:00"));
+  EXPECT_FALSE(app::isHabitAlreadyShowed);
+  EXPECT_GT(stdoutCount("First Date is smaller then second date. all ok "), 0);
+  EXPECT_EQ(app::currentState, app::CURRENTSTATE::_NOTHING_);
+
+  for (const char* night : {"2024-01-02", "2024-01-03"}) {
+    SCOPED_TRACE(night);
+    ASSERT_TRUE(h->advanceTo(std::string(night) + " 02:00:05"));
+    EXPECT_EQ(app::currentState, app::CURRENTSTATE::_FOCUS_SUMMARY_);
+    EXPECT_EQ(storedDate(app::kUserdefaultsFocusSummaryShowedTillDate),
+              std::optional<os::Date>(at(std::string(night) + " 09:00:00")));
+    onMain([] {
+      app::currentState = app::CURRENTSTATE::_NOTHING_;
+      app::appdelegate()->shutOffMac();
+    });
+    EXPECT_EQ(app::currentState, app::CURRENTSTATE::_EVENING_HABIT_);
+    EXPECT_EQ(storedDate(app::kUserdefaultsEveningHabitsShowedTillDate),
+              std::optional<os::Date>(at(std::string(night) + " 09:00:00")));
+    onMain([] { app::mainViewControllerObj()->shutOffMac(); });
+    EXPECT_EQ(app::currentState, app::CURRENTSTATE::_SHUTOFFMAC_);
+
+    ASSERT_TRUE(h->advanceTo(std::string(night) + " 09:00:05"));
+    EXPECT_EQ(count("Initiating morning habits."), std::string(night) == "2024-01-02" ? 1 : 2);
+    EXPECT_EQ(app::currentState, app::CURRENTSTATE::_MORNING_HABIT_);
+    // The routine is done; the day goes on past midnight.
+    onMain([] {
+      app::currentState = app::CURRENTSTATE::_NOTHING_;
+      app::mainViewControllerObj()->unlockMachine();
+    });
+  }
+}
+
+TEST_F(AppDelegateTest, MorningStartStopsARunningActivityTimerFirst) {
+  machine("2024-01-02 07:29:58");
+  usedBefore();
+  set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-01 07:31:00")));
+  set(app::kUserdefaultsFocusSummaryShowedTillDate, os::Value::date(at("2024-01-02 07:30:00")));
+  set(app::kUserdefaultsEveningHabitsShowedTillDate, os::Value::date(at("2024-01-02 07:30:00")));
+  launch();
+  os::TimerRef countDown;
+  onMain([&] {
+    // A break activity runs on the blocking window with its video and its display-sleep assertion.
+    auto screen = app::timerViewcontrollerObj();
+    (void)screen->view();
+    countDown = os::Timer::make(1, true, [](os::Timer&) {});
+    os::RunLoop::main().add(countDown, os::RunLoopMode::Common);
+    screen->timer = countDown;
+    screen->webView->setHidden(false);
+    screen->webViewUrl = "https://www.example.com/videos/squats";
+    app::currentState = app::CURRENTSTATE::_ACTIVITY_;
+    app::currentAction = app::ACTION::_RUNNING_;
+    app::createDisplaySleepAssertion();
+  });
+  ASSERT_TRUE(blockingWindowVisible());
+  ASSERT_EQ(h->host().ownAssertionCount(), 1u);
+  h->advance(5);
+  EXPECT_FALSE(countDown->isValid());
+  EXPECT_EQ(h->host().ownAssertionCount(), 0u);
+  EXPECT_EQ(app::timerViewcontrollerObj()->webViewUrl, "about:blank");
+  EXPECT_EQ(app::currentState, app::CURRENTSTATE::_MORNING_HABIT_);
+}
+
+TEST_F(AppDelegateTest, ShutOffTimeEndsARunningFocusBlockWithItsRow) {
+  machine("2024-01-02 20:59:58");
+  usedBefore();
+  set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-02 07:30:00")));
+  launch();
+  onMain([] {
+    app::arrFocusType.front()["isOn"] = os::Value::boolean(true);
+    app::focusBlock().startFocusModeTime = at("2024-01-02 20:30:00");
+    app::focusBlock().isFocusTimeType = app::FocusModeTimeType::_END_TIME_;
+  });
+  ASSERT_TRUE(app::isFocusModeOn());
+  h->advance(5);
+  EXPECT_FALSE(app::isFocusModeOn());
+  EXPECT_EQ(app::focusBlock().isFocusTimeType, app::FocusModeTimeType::_NONE_);
+  EXPECT_EQ(count("focus mode finished"), 1);
+  auto rows = h->statisticsRows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0], "focus block,2024-01-02 21:00:03,Meetings,1803,,,2024-01-02 20:30:00,,,,");
+  EXPECT_EQ(app::currentState, app::CURRENTSTATE::_FOCUS_SUMMARY_);
+}
+
+// --- next start instant ------------------------------------------------------------------------
+
+TEST_F(AppDelegateTest, NextStartInstantIsTheFirstOneStrictlyAfterNow) {
+  machine("2024-01-02 11:00:00");
+  usedBefore();
+  launch();
+  onMain([] {
+    EXPECT_EQ(app::nextStartInstantAfter(at("2024-01-02 07:29:59")),
+              std::optional<os::Date>(at("2024-01-02 07:30:00")));
+    EXPECT_EQ(app::nextStartInstantAfter(at("2024-01-02 07:30:00")),
+              std::optional<os::Date>(at("2024-01-03 07:30:00")));
+    EXPECT_EQ(app::nextStartInstantAfter(at("2024-01-02 23:59:59")),
+              std::optional<os::Date>(at("2024-01-03 07:30:00")));
+  });
+}
+
+}  // namespace
