@@ -10,8 +10,6 @@
 #include "app/focus/focusCompletedVc.h"
 #include "app/focus/focus_types.h"
 #include "app/focus/pomodoroWindowController.h"
-#include "app/preferences/focusPreferencesVc.h"
-#include "app/preferences/focus_type_rules.h"
 #include "app/shared/application_names.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
@@ -87,7 +85,7 @@ void FocusBlock::start(int64_t index, int64_t minutes, const std::string& intent
   focusModeStartted();
   saveFocusTypes();
   whatToAchieveInFocusBlock = intention;
-  focusTabFollowsRunningState(true);
+  if (Shell* application = shell()) application->focusTabFollowsRunningState(true);
 }
 
 void FocusBlock::setFocusModeTimer(std::optional<int64_t> hour, std::optional<int64_t> minute) {
@@ -188,7 +186,7 @@ std::string FocusBlock::endRunningBlock(os::Date end) {
   const std::string name = runningFocusTypeName();
   for (focusTypeEntry& entry : arrFocusType)
     if (isTrueIn(entry, "isOn")) entry["isOn"] = os::Value::boolean(false);
-  focusTabFollowsRunningState(false);
+  if (Shell* application = shell()) application->focusTabFollowsRunningState(false);
   os::DispatchQueue::main().async([] {
     if (Shell* application = shell()) application->setStatusButtonPlainStyle();
   });

@@ -101,4 +101,17 @@ void saveFocusTypes() {
   os::Host::current().defaults().set(kUserdefaultsArrFocusTypes, os::Value::array(std::move(list)));
 }
 
+std::vector<std::string> stringListIn(const focusTypeEntry& entry, const char* key) {
+  std::vector<std::string> out;
+  auto found = entry.find(key);
+  const os::Value::Array* items = found != entry.end() ? found->second.asArray() : nullptr;
+  if (!items) return out;
+  for (const os::Value& item : *items) {
+    const std::string* s = item.asString();
+    if (!s) return {};
+    out.push_back(*s);
+  }
+  return out;
+}
+
 }  // namespace app

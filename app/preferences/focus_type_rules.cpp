@@ -67,19 +67,6 @@ size_t prepareForNewType(std::vector<focusTypeEntry>& types) {
   return types.size() - 1;
 }
 
-std::vector<std::string> stringListIn(const focusTypeEntry& entry, const char* key) {
-  std::vector<std::string> out;
-  auto found = entry.find(key);
-  const os::Value::Array* items = found != entry.end() ? found->second.asArray() : nullptr;
-  if (!items) return out;
-  for (const os::Value& item : *items) {
-    const std::string* s = item.asString();
-    if (!s) return {};
-    out.push_back(*s);
-  }
-  return out;
-}
-
 os::Value stringArray(const std::vector<std::string>& list) {
   os::Value::Array out;
   out.reserve(list.size());

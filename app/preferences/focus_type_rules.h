@@ -39,9 +39,6 @@ focusTypeEntry newFocusType(const std::string& name, const std::string& color);
 
 size_t prepareForNewType(std::vector<focusTypeEntry>& types);
 
-// The entry's list of texts under `key` ("appsArray", "urlsArray"): empty when missing, of another
-// kind or holding anything but texts.
-std::vector<std::string> stringListIn(const focusTypeEntry& entry, const char* key);
 os::Value stringArray(const std::vector<std::string>& list);
 
 }  // namespace app

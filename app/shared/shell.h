@@ -39,6 +39,8 @@ class Shell {
   virtual void frontApplicationChanged() = 0;
   // The Pomodoro window offered again after `seconds`; it replaces an offer still pending.
   virtual void schedulePomodoroOffer(double seconds) = 0;
+  // The preferences' focus tab, when it shows, follows a block's start or end.
+  virtual void focusTabFollowsRunningState(bool started) = 0;
   // The preferences window on its focus tab, behind the password gate when it was not showing.
   virtual void showFocusPreferences() = 0;
   // A habit or activity done in the user's own applications begins its count: its applications

@@ -203,6 +203,7 @@ class AppDelegate : public ui::ApplicationDelegate,
   void setStatusButtonOffStyle();
   void setStatusButtonCallStyle() override;
   void setStatusButtonPlainStyle() override;
+  void focusTabFollowsRunningState(bool started) override;
 
  private:
   void repairFocusTypes();

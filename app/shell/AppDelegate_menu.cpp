@@ -1,6 +1,7 @@
 // The status item's menu and the preferences window it opens.
 #include <memory>
 
+#include "app/preferences/focusPreferencesVc.h"
 #include "app/preferences/preferencesWindowController.h"
 #include "app/routine/ViewController.h"
 #include "app/shared/controllers.h"
@@ -50,5 +51,7 @@ void AppDelegate::showFocusPreferences() {
   auto prefs = preferencesWindowControllerObj();
   if (prefs && prefs->showOnTab(kFocusTabIndex)) activateApplication();
 }
+
+void AppDelegate::focusTabFollowsRunningState(bool started) { app::focusTabFollowsRunningState(started); }
 
 }  // namespace app
