@@ -1,21 +1,22 @@
 #include "app/focus/abortingFocusModeVc.h"
 
 #include <memory>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "app/controls/view_extensions.h"
 #include "app/focus/focus_controls.h"
 #include "app/shared/debug_log.h"
+#include "app/shared/formatting.h"
 #include "app/shared/interface_texts.h"
 #include "app/shared/local_time_text.h"
+#include "app/shared/shell.h"
 #include "app/shared/state.h"
 #include "app/shared/statistics.h"
 #include "app/shared/text_utils.h"
 #include "app/shared/time_of_day.h"
-#include "app/shared/shell.h"
 #include "platform/os/host.h"
 #include "platform/ui/text_role.h"
 #include "platform/ui/window.h"
@@ -111,7 +112,8 @@ void abortingFocusModeVc::startTimer() {
 }
 
 void abortingFocusModeVc::performTimerCount(int64_t remaining) {
-  if (auto seconds = lblSeconds.lock()) seconds->setStringValue(countDownLabelText(remaining));
+  if (auto seconds = lblSeconds.lock())
+    seconds->setStringValue(durationText(remaining, DurationForm::countDown));
   // The first label comes with the start, before any tick.
   if (remaining == countDown.totalDuration()) return;
   ui::Window* window = isViewLoaded() ? view()->window() : nullptr;

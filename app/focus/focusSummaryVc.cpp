@@ -10,6 +10,7 @@
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/routine/routine_runner.h"
+#include "app/shared/formatting.h"
 #include "app/shared/interface_texts.h"
 #include "app/shared/shell.h"
 #include "app/shared/state.h"
@@ -257,8 +258,8 @@ void focusSummaryVc::readCsv() {
   }
   arrFocusSummaryDic = std::move(summary.focusBlocks);
   arrActivitySummaryDic = std::move(summary.activities);
-  lblTotalFocusTime->setStringValue(
-      replacingOccurrences(totalFocusTimeText, "<TIME>", fullDurationText(summary.totalFocusSeconds)));
+  lblTotalFocusTime->setStringValue(replacingOccurrences(
+      totalFocusTimeText, "<TIME>", durationText(summary.totalFocusSeconds, DurationForm::allParts)));
 }
 
 void focusSummaryVc::btnClickHereToSeeClicked(void*) {

@@ -30,11 +30,6 @@ int64_t sum(const std::vector<int64_t>& values) {
 
 }  // namespace
 
-std::string fullDurationText(int64_t seconds) {
-  return std::to_string(seconds / 3600) + "h " + std::to_string(seconds % 3600 / 60) + "m " +
-         std::to_string(seconds % 60) + "s";
-}
-
 FocusSummary summarizeStatistics(std::string_view csvText, os::Date dayStart) {
   return summarizeStatistics(csvBytesOf(csvText), csvText.size(), dayStart);
 }

@@ -12,6 +12,7 @@
 #include "app/routine/ViewController.h"
 #include "app/routine/routine_runner.h"
 #include "app/shared/controllers.h"
+#include "app/shared/formatting.h"
 #include "app/shared/interface_texts.h"
 #include "app/shared/state.h"
 #include "app/shared/text_utils.h"
@@ -129,7 +130,10 @@ void shutOffTimeVc::btnUnlockClicked(void*) { render(steps.handle(ShutOffEvent::
 void shutOffTimeVc::startTimer(int64_t duration) {
   lbltimer->setHidden(false);
   countDown.start(
-      duration, [this](int64_t remaining) { lbltimer->setStringValue(countDownLabelText(remaining)); },
+      duration,
+      [this](int64_t remaining) {
+        lbltimer->setStringValue(durationText(remaining, DurationForm::countDown));
+      },
       [this] { render(steps.handle(ShutOffEvent::countDownEnded)); });
 }
 

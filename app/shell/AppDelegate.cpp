@@ -51,9 +51,7 @@ void AppDelegate::applicationWillTerminate() {
                               &timerAllowAppForActivity, &timerBlockUrl, &timerForFocusMode}) {
     if (*timer) (*timer)->invalidate();
   }
-  if (const auto& blocking = screenControllers().mainViewControllerObj.value;
-      blocking && blocking->breakSchedule.timer())
-    blocking->breakSchedule.timer()->invalidate();
+  if (const auto& blocking = screenControllers().mainViewControllerObj.value) blocking->breakSchedule.stop();
 }
 
 void AppDelegate::quitAndRestartApp() {
