@@ -12,9 +12,9 @@ below_subsystems="app/controls app/shared platform/ui platform/os"
 subsystems="app/routine app/focus app/leaving app/preferences"
 # The subsystems' floor: the only includes allowed from one subsystem into another. The routine's
 # blocking window stands lowest; the focus block and the leaving roads drive it; the preferences
-# edit all three. (focus -> leaving is the count-down's alone, while it stands in app/leaving.)
+# edit all three.
 subsystem_edges="
-app/focus       app/routine app/leaving
+app/focus       app/routine
 app/leaving     app/routine
 app/preferences app/routine app/focus app/leaving
 "

@@ -10,7 +10,9 @@
 #include "app/focus/focus_block.h"
 #include "app/focus/focus_controls.h"
 #include "app/shared/debug_log.h"
+#include "app/shared/formatting.h"
 #include "app/shared/interface_texts.h"
+#include "app/shared/local_time_text.h"
 #include "app/shared/shell.h"
 #include "app/shared/state.h"
 #include "app/shared/statistics.h"
@@ -111,7 +113,8 @@ void abortingFocusModeVc::startTimer() {
 }
 
 void abortingFocusModeVc::performTimerCount(int64_t remaining) {
-  if (auto seconds = lblSeconds.lock()) seconds->setStringValue(countDownLabelText(remaining));
+  if (auto seconds = lblSeconds.lock())
+    seconds->setStringValue(durationText(remaining, DurationForm::countDown));
   // The first label comes with the start, before any tick.
   if (remaining == countDown.totalDuration()) return;
   ui::Window* window = isViewLoaded() ? view()->window() : nullptr;

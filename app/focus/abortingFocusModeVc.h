@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "app/controls/Button.h"
-#include "app/leaving/count_down.h"
+#include "app/controls/count_down.h"
 #include "platform/ui/control.h"
 #include "platform/ui/controller.h"
 #include "platform/ui/geometry.h"

@@ -10,6 +10,7 @@
 #include "app/focus/pomodoroVc.h"
 #include "app/focus/pomodoroWindowController.h"
 #include "app/shared/controllers.h"
+#include "app/shared/formatting.h"
 #include "app/shared/interface_texts.h"
 #include "app/shared/state.h"
 #include "platform/ui/text_role.h"
@@ -99,7 +100,8 @@ void discourageDefaultFocusVc::startTimer() {
   countDown.start(
       kDiscourageWaitSeconds,
       [this](int64_t remaining) {
-        if (auto timer = lblTimer.lock()) timer->setStringValue(countDownLabelText(remaining));
+        if (auto timer = lblTimer.lock())
+          timer->setStringValue(durationText(remaining, DurationForm::countDown));
       },
       [this] { endOfWait(); });
 }

@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "app/controls/Button.h"
-#include "app/leaving/count_down.h"
+#include "app/controls/count_down.h"
 #include "platform/ui/control.h"
 #include "platform/ui/controller.h"
 #include "platform/ui/geometry.h"

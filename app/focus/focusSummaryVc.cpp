@@ -14,6 +14,7 @@
 #include "app/routine/routine_runner.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
+#include "app/shared/formatting.h"
 #include "app/shared/interface_texts.h"
 #include "app/shared/shell.h"
 #include "app/shared/state.h"
@@ -261,8 +262,8 @@ void focusSummaryVc::readCsv() {
   }
   arrFocusSummaryDic = std::move(summary.focusBlocks);
   arrActivitySummaryDic = std::move(summary.activities);
-  lblTotalFocusTime->setStringValue(
-      replacingOccurrences(totalFocusTimeText, "<TIME>", fullDurationText(summary.totalFocusSeconds)));
+  lblTotalFocusTime->setStringValue(replacingOccurrences(
+      totalFocusTimeText, "<TIME>", durationText(summary.totalFocusSeconds, DurationForm::allParts)));
 }
 
 void focusSummaryVc::btnClickHereToSeeClicked(void*) {

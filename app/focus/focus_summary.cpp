@@ -30,11 +30,6 @@ int64_t sum(const std::vector<int64_t>& values) {
 
 }  // namespace
 
-std::string fullDurationText(int64_t seconds) {
-  return std::to_string(seconds / 3600) + "h " + std::to_string(seconds % 3600 / 60) + "m " +
-         std::to_string(seconds % 60) + "s";
-}
-
 FocusSummary summarizeStatistics(std::string_view csvText, os::Date dayStart) {
   return summarizeStatistics(csvBytesOf(csvText), csvText.size(), dayStart);
 }
@@ -66,7 +61,8 @@ FocusSummary summarizeStatistics(const CsvBytes& bytes, uint64_t size, os::Date 
   for (const ActivityGroup& g : groups) {
     StatisticsRecord row{{"Activity", g.name}, {"totalDuration", std::to_string(sum(g.durations))}};
     if (g.quantities.empty()) {
-      for (const char* key : {"totalQuantity", "average", "max", "min"}) row[key] = "0";
+      // Assigned as a string: GCC 12 warns falsely (-Wrestrict) on a literal assigned here.
+      for (const char* key : {"totalQuantity", "average", "max", "min"}) row[key] = std::string(1, '0');
     } else {
       const int64_t total = sum(g.quantities);
       row["totalQuantity"] = std::to_string(total);

@@ -33,7 +33,4 @@ struct FocusSummary {
 FocusSummary summarizeStatistics(const CsvBytes& bytes, uint64_t size, os::Date dayStart);
 FocusSummary summarizeStatistics(std::string_view csvText, os::Date dayStart);
 
-// "1h 2m 5s" with all three parts ("0h 0m 0s" for 0).
-std::string fullDurationText(int64_t seconds);
-
 }  // namespace app

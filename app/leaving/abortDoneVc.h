@@ -4,7 +4,7 @@
 // deactivates (ViewController::disableApp, which relaunches disabled). Main queue only.
 #include <memory>
 
-#include "app/leaving/count_down.h"
+#include "app/controls/count_down.h"
 #include "platform/ui/control.h"
 #include "platform/ui/controller.h"
 

@@ -16,6 +16,7 @@
 #include "app/routine/ViewController.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
+#include "app/shared/formatting.h"
 #include "app/shared/interface_texts.h"
 #include "app/shared/state.h"
 #include "app/shared/statistics.h"
@@ -155,13 +156,13 @@ void abortingConfirmVc::resetData() {
   popUpBtnReasons->setEnabled(true);
   popUpBtnReasons->selectItem(0);
   btnDeactivateAppBroken->setEnabled(false);
-  lblTimerEmergency->setStringValue(countDownLabelText(kEmergencyWaitSeconds));
+  lblTimerEmergency->setStringValue(durationText(kEmergencyWaitSeconds, DurationForm::countDown));
 }
 
 void abortingConfirmVc::popUpBtnReasonsClicked(void*) {
   switch (popUpBtnReasons->indexOfSelectedItem()) {
     case 1:
-      lblTimerEmergency->setStringValue(countDownLabelText(kEmergencyWaitSeconds));
+      lblTimerEmergency->setStringValue(durationText(kEmergencyWaitSeconds, DurationForm::countDown));
       showPanel(boxEmergency.get());
       popUpBtnReasons->setEnabled(false);
       startTimer();
@@ -198,7 +199,9 @@ void abortingConfirmVc::textDidChange(ui::TextView& view) {
 void abortingConfirmVc::startTimer() {
   countDown.start(
       kEmergencyWaitSeconds,
-      [this](int64_t remaining) { lblTimerEmergency->setStringValue(countDownLabelText(remaining)); },
+      [this](int64_t remaining) {
+        lblTimerEmergency->setStringValue(durationText(remaining, DurationForm::countDown));
+      },
       [] {
         os::Host& host = os::Host::current();
         host.defaults().set(kUserdefaults4HourReActivateTime,

@@ -7,6 +7,7 @@
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/leaving/abortDoneVc.h"
+#include "app/shared/formatting.h"
 #include "app/shared/interface_texts.h"
 #include "app/shared/state.h"
 #include "platform/ui/text_role.h"
@@ -85,10 +86,15 @@ void countDownScreen::viewWillAppear() { showCryingMascot(*imgViewGif); }
 
 void countDownScreen::countDownFrom(int64_t seconds, CountDown::End onEnd) {
   countDown.start(
-      seconds, [this](int64_t remaining) { lblSeconds->setStringValue(countDownLabelText(remaining)); },
+      seconds,
+      [this](int64_t remaining) {
+        lblSeconds->setStringValue(durationText(remaining, DurationForm::countDown));
+      },
       std::move(onEnd));
 }
 
-void countDownScreen::showFullTime(int64_t seconds) { lblSeconds->setStringValue(countDownLabelText(seconds)); }
+void countDownScreen::showFullTime(int64_t seconds) {
+  lblSeconds->setStringValue(durationText(seconds, DurationForm::countDown));
+}
 
 }  // namespace app

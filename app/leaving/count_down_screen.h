@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/leaving/count_down.h"
+#include "app/controls/count_down.h"
 #include "platform/ui/control.h"
 #include "platform/ui/controller.h"
 

@@ -10,6 +10,7 @@
 #include "app/leaving/abortDoneVc.h"
 #include "app/leaving/reason_screen.h"
 #include "app/shared/debug_log.h"
+#include "app/shared/formatting.h"
 #include "app/shared/interface_texts.h"
 #include "app/shared/shell.h"
 #include "app/shared/statistics.h"
@@ -93,7 +94,7 @@ void quittingConfirmVc::resetData() {
   popUpBtnReasons->setEnabled(true);
   popUpBtnReasons->selectItem(0);
   btnQuit->setEnabled(false);
-  lblTimer->setStringValue(countDownLabelText(kQuitWaitSeconds));
+  lblTimer->setStringValue(durationText(kQuitWaitSeconds, DurationForm::countDown));
   showStep(false, false);
 }
 
@@ -133,7 +134,7 @@ void quittingConfirmVc::waitWith(const std::string& description) {
   underWay_ = true;
   btnQuit->setEnabled(false);
   showStep(false, true);
-  lblTimer->setStringValue(countDownLabelText(kQuitWaitSeconds));
+  lblTimer->setStringValue(durationText(kQuitWaitSeconds, DurationForm::countDown));
   lblDescription->setStringValue(description);
   popUpBtnReasons->setEnabled(false);
   startTimer();
@@ -141,7 +142,10 @@ void quittingConfirmVc::waitWith(const std::string& description) {
 
 void quittingConfirmVc::startTimer() {
   countDown.start(
-      kQuitWaitSeconds, [this](int64_t remaining) { lblTimer->setStringValue(countDownLabelText(remaining)); },
+      kQuitWaitSeconds,
+      [this](int64_t remaining) {
+        lblTimer->setStringValue(durationText(remaining, DurationForm::countDown));
+      },
       [this] { endOfWait(); });
 }
 

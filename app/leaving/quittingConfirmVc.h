@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/leaving/count_down.h"
+#include "app/controls/count_down.h"
 #include "app/leaving/reason_screen.h"
 #include "platform/ui/control.h"
 #include "platform/ui/controller.h"

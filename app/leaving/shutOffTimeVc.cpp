@@ -13,6 +13,7 @@
 #include "app/routine/routine_runner.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
+#include "app/shared/formatting.h"
 #include "app/shared/interface_texts.h"
 #include "app/shared/password_store.h"
 #include "app/shared/state.h"
@@ -125,7 +126,10 @@ void shutOffTimeVc::btnUnlockClicked(void*) { render(steps.handle(ShutOffEvent::
 void shutOffTimeVc::startTimer(int64_t duration) {
   lbltimer->setHidden(false);
   countDown.start(
-      duration, [this](int64_t remaining) { lbltimer->setStringValue(countDownLabelText(remaining)); },
+      duration,
+      [this](int64_t remaining) {
+        lbltimer->setStringValue(durationText(remaining, DurationForm::countDown));
+      },
       [this] { render(steps.handle(ShutOffEvent::countDownEnded)); });
 }
 

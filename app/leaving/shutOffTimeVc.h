@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "app/leaving/count_down.h"
+#include "app/controls/count_down.h"
 #include "app/leaving/shut_off_steps.h"
 #include "platform/ui/control.h"
 #include "platform/ui/controller.h"

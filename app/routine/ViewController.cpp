@@ -273,16 +273,6 @@ void ViewController::setActivityTimer() { breakSchedule.arm(); }
 
 void ViewController::startBreakActivities() {
   (void)view();
-  addLog("Initiating Break Activities");
-  if (const BreakGate* gate = closedBreakGate()) {
-    if (gate->rearm) setActivityTimer();
-    addLog(gate->log);
-    if (gate->callStyle)
-      if (Shell* d = shell()) d->setStatusButtonCallStyle();
-    return;
-  }
-
-  breakSchedule.stop();
   if (arrAllbreakActivities.empty()) return;
   if (!prepareBreak()) {
     // Office mode left nothing to do: no screen, the next break comes one interval later.

@@ -27,7 +27,7 @@ class ViewController : public ui::ViewController {
   std::shared_ptr<ui::TextField> lblMessage;
   std::shared_ptr<ui::View> containerView;
   std::shared_ptr<ui::Box> boxContainer;
-  // The one-shot break timer and its gates.
+  // The one-shot break timer and its gates; it starts the break.
   BreakSchedule breakSchedule{[] {
     if (auto self = mainViewControllerObj()) self->startBreakActivities();
   }};
@@ -65,7 +65,7 @@ class ViewController : public ui::ViewController {
 
   // --- breaks
   void setActivityTimer();
-  // The gates, then the break start (main queue).
+  // The break start, once the break schedule's gates let it through (main queue).
   void startBreakActivities();
   void startCurrentActivity();
   void changeActivity();

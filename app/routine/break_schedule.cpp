@@ -1,11 +1,11 @@
 #include "app/routine/break_schedule.h"
 
-#include <memory>
 #include <utility>
 
 #include "app/shared/AVMonitor.h"
 #include "app/shared/debug_log.h"
 #include "app/shared/power_assertions.h"
+#include "app/shared/shell.h"
 #include "app/shared/state.h"
 #include "app/shared/time_of_day.h"
 #include "platform/os/host.h"
@@ -28,8 +28,8 @@ bool clockSetBackIntoTheNight() {
 }
 }  // namespace
 
-const std::vector<BreakGate>& breakGates() {
-  static const std::vector<BreakGate> gates = {
+const GateTable& breakGates() {
+  static const GateTable gates = {
       {micInUse, "Mic is in use, Break Activities cancelled.", true, true},
       {cameraInUse, "Camera is in use, Break Activities cancelled.", true, true},
       {displayKeptAwake, "PreventUserIdleDisplaySleep is On: Break Activities cancelled.", true, false},
@@ -42,51 +42,42 @@ const std::vector<BreakGate>& breakGates() {
   return gates;
 }
 
-const BreakGate* closedBreakGate() {
-  for (const BreakGate& gate : breakGates())
-    if (gate.closed()) return &gate;
-  return nullptr;
-}
+const Gate* closedBreakGate() { return firstClosedGate(breakGates()); }
 
-const std::vector<MorningHoldBack>& morningHoldBacks() {
-  static const std::vector<MorningHoldBack> holdBacks = {
-      {micInUse, "Mic is in use, Morning Habits cancelled.", true},
-      {cameraInUse, "Camera is is use, Morning Habits cancelled.", true},
-      {displayKeptAwake, "PreventUserIdleDisplaySleep is On: Morning Habits cancelled.", false},
+const GateTable& morningHoldBacks() {
+  // The morning is held until the next scheduler tick asks again.
+  static const GateTable holdBacks = {
+      {micInUse, "Mic is in use, Morning Habits cancelled.", true, true},
+      {cameraInUse, "Camera is is use, Morning Habits cancelled.", true, true},
+      {displayKeptAwake, "PreventUserIdleDisplaySleep is On: Morning Habits cancelled.", true, false},
   };
   return holdBacks;
 }
 
-const MorningHoldBack* activeMorningHoldBack() {
-  for (const MorningHoldBack& holdBack : morningHoldBacks())
-    if (holdBack.holds()) return &holdBack;
-  return nullptr;
-}
+const Gate* activeMorningHoldBack() { return firstClosedGate(morningHoldBacks()); }
 
 BreakSchedule::BreakSchedule(std::function<void()> startBreak) : startBreak_(std::move(startBreak)) {}
 
-void BreakSchedule::stop() {
-  ++*generation_;
-  os::stopAndForget(timer_);
-}
+void BreakSchedule::stop() { timer_.stop(); }
 
 void BreakSchedule::arm() {
   addLog("Break Activity Timer reset Done.");
   if (arrAllbreakActivities.empty()) return;
   if (breakAfterMinutes <= 0) return;
+  timer_.start(static_cast<double>(breakAfterMinutes) * 60.0, false, [this] { fire(); });
+}
+
+void BreakSchedule::fire() {
+  addLog("Initiating Break Activities");
+  if (const Gate* gate = closedBreakGate()) {
+    if (gate->retry) arm();
+    addLog(gate->log);
+    if (gate->callStyle)
+      if (Shell* d = shell()) d->setStatusButtonCallStyle();
+    return;
+  }
   stop();
-  const uint64_t armed = *generation_;
-  std::weak_ptr<uint64_t> generation = generation_;
-  std::function<void()> startBreak = startBreak_;
-  timer_ = os::scheduledTimerOnNewThread(
-      static_cast<double>(breakAfterMinutes) * 60.0, false,
-      [armed, generation, startBreak](os::Timer&) {
-        os::DispatchQueue::main().async([armed, generation, startBreak] {
-          std::shared_ptr<uint64_t> current = generation.lock();
-          if (current && *current == armed) startBreak();
-        });
-      },
-      "breakTimer");
+  if (startBreak_) startBreak_();
 }
 
 }  // namespace app

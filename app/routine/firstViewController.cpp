@@ -79,8 +79,6 @@ const std::vector<habit>& listedRoutine() {
 
 }  // namespace
 
-std::string reflectionCountDownText(int64_t remainingSeconds) { return timerLabelText(remainingSeconds); }
-
 firstViewController::~firstViewController() {
   if (tblViewHabits) tblViewHabits->setDataSource(nullptr);
 }
@@ -241,48 +239,17 @@ void firstViewController::startTimer(int64_t duration) {
   lbltimer->setHidden(false);
   if (isTimerGoingOn) return;  // the running count-down keeps its start and length
   isTimerGoingOn = true;
-  currentTimer = 0;
-  totalDuration = duration;
-  lbltimer->setStringValue(reflectionCountDownText(duration));
-  std::weak_ptr<ui::Responder> weak = weak_from_this();
-  timer = os::scheduledTimerOnNewThread(
-      1.0, true,
-      [weak](os::Timer& firing) {
-        auto self = weak.lock();
-        if (!self) {
-          firing.invalidate();
-          return;
-        }
-        static_cast<firstViewController*>(self.get())->tick(firing);
+  countDown.start(
+      duration,
+      [this](int64_t remaining) {
+        lbltimer->setHidden(false);
+        lbltimer->setStringValue(durationText(remaining, DurationForm::countDown));
       },
-      "reflectionCountDown");
-}
-
-void firstViewController::performTimerCount() {
-  if (timer) tick(*timer);
-}
-
-void firstViewController::tick(os::Timer& firing) {
-  const int64_t counted = ++currentTimer;
-  const int64_t total = totalDuration;
-  std::weak_ptr<ui::Responder> weak = weak_from_this();
-  os::DispatchQueue::main().async([weak, text = reflectionCountDownText(total - counted)] {
-    if (auto self = weak.lock()) {
-      auto* vc = static_cast<firstViewController*>(self.get());
-      vc->lbltimer->setHidden(false);
-      vc->lbltimer->setStringValue(text);
-    }
-  });
-  if (counted < total) return;
-  firing.invalidate();
-  os::DispatchQueue::main().async([weak] {
-    if (auto self = weak.lock()) {
-      auto* vc = static_cast<firstViewController*>(self.get());
-      vc->btnStartFirstHabit->setHidden(!vc->hasSomethingToStart());
-      vc->lbltimer->setHidden(true);
-      vc->isTimerGoingOn = false;
-    }
-  });
+      [this] {
+        btnStartFirstHabit->setHidden(!hasSomethingToStart());
+        lbltimer->setHidden(true);
+        isTimerGoingOn = false;
+      });
 }
 
 void firstViewController::btnStartFirstHabitClicked(void*) {

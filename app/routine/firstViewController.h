@@ -6,21 +6,20 @@
 //  - Every appearance prepares the screen for isFirstTime and currentState: the welcome (texts of
 //    "welcomeInfo", its intro activity stored in introActivity) or the morning / evening list with
 //    its rows "n.   Name" and the start button titled for the first habit.
-//  - startTimer(duration) runs the reflection count-down on a worker thread, one tick a second,
-//    each tick's label change handed to the main queue. The start button is hidden from the start
+//  - startTimer(duration) runs the reflection count-down (count_down.h), one tick a second. The
+//    start button is hidden from the start
 //    until the tick that shows 00:00, when it reappears and isTimerGoingOn turns false. A call
 //    while a count-down runs changes neither its start nor its length; nothing else stops it.
 //  - A routine without habits never shows the start button and its click starts nothing; the
 //    welcome, and a list with habits, show it whenever no count-down runs.
 //  - While a password is set and the password screen lies over the blocking window, the start
 //    button does nothing.
-//  - Main queue only, except the tick, which touches only currentTimer and reads totalDuration.
-#include <atomic>
+//  - Main queue only.
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "platform/os/runloop.h"
+#include "app/controls/count_down.h"
 #include "platform/ui/control.h"
 #include "platform/ui/controller.h"
 #include "platform/ui/scroll_view.h"
@@ -48,15 +47,10 @@ class firstViewController : public ui::ViewController, public ui::TableViewDataS
   std::shared_ptr<ui::TableView> tblViewHabits;
 
   bool isFirstTime = false;
-  os::TimerRef timer;
-  // Written by the tick on the count-down's thread.
-  std::atomic<int64_t> currentTimer{0};
   bool isTimerGoingOn = false;
-  std::atomic<int64_t> totalDuration{0};
+  CountDown countDown{"reflectionCountDown"};
 
   void startTimer(int64_t duration);
-  // The count-down's tick, on its own thread.
-  void performTimerCount();
   void btnStartFirstHabitClicked(void* sender = nullptr);
 
   int numberOfRows(ui::TableView& tableView) override;
@@ -69,11 +63,7 @@ class firstViewController : public ui::ViewController, public ui::TableViewDataS
   // Whether the start button has something to start in the mode last prepared.
   bool hasSomethingToStart() const;
   void setStartButtonTitle(const std::string& text);
-  void tick(os::Timer& firing);
   Shown shown_ = Shown::none;
 };
-
-// "MM:SS" of r mod 3600 (a negative r shows 00:00).
-std::string reflectionCountDownText(int64_t remainingSeconds);
 
 }  // namespace app

@@ -13,6 +13,7 @@
 #include "app/routine/mainWindowController.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
+#include "app/shared/formatting.h"
 #include "app/shared/power_assertions.h"
 #include "app/shared/shell.h"
 #include "app/shared/state.h"
@@ -27,7 +28,6 @@ namespace app {
 namespace {
 
 constexpr double kTickInterval = 1.0;
-constexpr const char* kTickLabel = "activityTick";
 
 // The record's applications opened and their checks started, then the blocking window made
 // invisible (not closed) and the cover windows removed. False when none could be opened: the
@@ -45,12 +45,6 @@ std::shared_ptr<timerViewcontroller> locked(const std::weak_ptr<ui::Responder>& 
 }
 
 }  // namespace
-
-std::string timerLabelText(int64_t remainingSeconds) {
-  const int64_t r = std::max<int64_t>(remainingSeconds, 0) % 3600;
-  auto twoDigits = [](int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
-  return twoDigits(r / 60) + ":" + twoDigits(r % 60);
-}
 
 std::optional<std::string> embeddedVideoAddress(const std::string& address) {
   std::string text = replacingOccurrences(address, "watch?v=", "embed/");
@@ -171,7 +165,7 @@ void timerViewcontroller::runCount(const std::optional<std::string>& url, const 
   setTitle(name);
   totalDuration = duration;
   showRemaining();
-  scheduleTick(generation_);
+  scheduleTick();
 }
 
 void timerViewcontroller::setTitle(const std::string& name) {
@@ -180,50 +174,34 @@ void timerViewcontroller::setTitle(const std::string& name) {
 
 void timerViewcontroller::showRemaining() {
   ++labelGeneration_;
-  lblTimer->setStringValue(timerLabelText(totalDuration - currentTimer));
+  lblTimer->setStringValue(durationText(totalDuration - currentTimer, DurationForm::countDown));
 }
 
-void timerViewcontroller::scheduleTick(uint64_t generation) {
+void timerViewcontroller::scheduleTick() {
   counting_ = true;
-  std::weak_ptr<ui::Responder> weak = weak_from_this();
-  os::DispatchQueue::main().async([weak, generation] {
-    auto self = locked(weak);
-    if (!self || self->generation_ != generation) return;
-    if (self->timer) self->timer->invalidate();
-    self->timer = os::Timer::make(
-        kTickInterval, true,
-        [weak](os::Timer&) {
-          if (auto s = locked(weak)) s->performTimerCount();
-        },
-        kTickLabel);
-    os::RunLoop::main().add(self->timer, os::RunLoopMode::Common);
+  tick_.post([this] {
+    tick_.start(kTickInterval, true, [this] { performTimerCount(); });
+    timer = tick_.timer();
   });
 }
 
 void timerViewcontroller::performTimerCount() {
   ++currentTimer;
-  const uint64_t generation = generation_;
   std::weak_ptr<ui::Responder> weak = weak_from_this();
   os::DispatchQueue::main().async(
-      [weak, labels = labelGeneration_, text = timerLabelText(totalDuration - currentTimer)] {
+      [weak, labels = labelGeneration_, text = durationText(totalDuration - currentTimer, DurationForm::countDown)] {
         auto self = locked(weak);
         if (self && self->labelGeneration_ == labels) self->lblTimer->setStringValue(text);
       });
   if (currentTimer < totalDuration) return;
+  tick_.finish();
   if (timer) timer->invalidate();
   releaseDisplaySleepAssertion();
   counting_ = false;
-  // Through a global queue, so the 00:00 write above runs first.
-  os::DispatchQueue::global().async([weak, generation] {
-    os::DispatchQueue::main().async([weak, generation] {
-      if (auto self = locked(weak)) self->endAction(generation);
-    });
-  });
+  tick_.post([this] { endAction(); }, os::MainQueueTimer::Via::globalQueue);
 }
 
-void timerViewcontroller::endAction(uint64_t generation) {
-  // The count was stopped or replaced after its last tick: its end is not this one's.
-  if (generation != generation_) return;
+void timerViewcontroller::endAction() {
   loadBlankUrl();
   std::shared_ptr<app::ViewController> vc = mainViewControllerObj();
   if (!vc) return;
@@ -248,7 +226,7 @@ void timerViewcontroller::endAction(uint64_t generation) {
 // --- stops -------------------------------------------------------------------------------------
 
 void timerViewcontroller::stopTick() {
-  ++generation_;
+  tick_.stop();
   counting_ = false;
   if (timer) timer->invalidate();
   releaseDisplaySleepAssertion();

@@ -12,13 +12,14 @@
 //  - One count at a time: every start and resume first stops a running tick and releases a held
 //    display-sleep assertion. A habit or break-activity count holds exactly one assertion while it
 //    runs (the breathing exercise none); the end of the count and stopTimerCount() release it.
-//  - Work a count has posted (the tick's creation, label writes, the end action) does nothing once
-//    that count has been stopped or replaced: an end action already on its way when an abort
-//    stopped the count never runs, so no habit is finished twice.
+//  - Work a count has posted (the tick's creation, the end action) does nothing once that count
+//    has been stopped or replaced: an end action already on its way when an abort stopped the
+//    count never runs, so no habit is finished twice. A label write is dropped only by a newer
+//    count: a stop keeps the last one.
 //  - The video: the web view loads only http and https addresses (rewritten to play embedded at
 //    once); anything else hides it like no address. A video page that fails to load hides the
-//    panel for the rest of the count and says so in the debug log, with the engine's reason. The mascot animation is one of
-//    newGifsNamesArray drawn with the host's random, none under kIsReducedMotion.
+//    panel for the rest of the count and says so in the debug log, with the engine's reason. The mascot
+//    animation is one of newGifsNamesArray drawn with the host's random, none under kIsReducedMotion.
 //  - Application mode (openSpecificApps): the allowed applications are started, then the
 //    blocking window is made invisible and the cover windows removed; the end operation brings it
 //    back. When none of them can be started the count runs on the blocking window as any other,
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "app/shared/records.h"
+#include "platform/os/main_queue_timer.h"
 #include "platform/os/runloop.h"
 #include "platform/ui/control.h"
 #include "platform/ui/controller.h"
@@ -37,8 +39,6 @@
 
 namespace app {
 
-// "MM:SS" of max(remainingSeconds, 0) modulo 3600.
-std::string timerLabelText(int64_t remainingSeconds);
 // The address the web view loads for a video address: "watch?v=" becomes "embed/" and autoplay is
 // asked for ("&autoplay=1" after a "?", else "?autoplay=1"); nullopt when the result is no http
 // or https URL with a host.
@@ -115,18 +115,17 @@ class timerViewcontroller : public ui::ViewController {
   void runCount(const std::optional<std::string>& url, const std::string& name, int64_t duration);
   void setTitle(const std::string& name);
   void showRemaining();
-  void scheduleTick(uint64_t generation);
-  void endAction(uint64_t generation);
+  void scheduleTick();
+  void endAction();
   // Stops the tick and lets go of the assertion (no web view change).
   void stopTick();
 
-  // Advanced by every start, resume and stop; a posted tick creation or end action of an older
-  // count is dropped.
-  uint64_t generation_ = 0;
   // Advanced by every start and resume: a label write of an older count never overwrites the
-  // newer count's label (a stop alone keeps the last write).
+  // newer count's label.
   uint64_t labelGeneration_ = 0;
   bool counting_ = false;
+  // One arming a count: every start, resume and stop drops what an older count has posted.
+  os::MainQueueTimer tick_{"activityTick", os::MainQueueTimer::Runs::onMainRunLoop, os::RunLoopMode::Common};
 };
 
 }  // namespace app

@@ -21,11 +21,39 @@ constexpr std::string_view kIconToken = "<icon>";
 
 }  // namespace
 
-std::string getStringTime(int64_t seconds) {
-  if (seconds <= 59) return std::to_string(seconds) + " seconds";
-  if (seconds <= 119) return "1 minute";
-  return std::to_string(seconds / 60) + " minutes";
+std::string durationText(int64_t seconds, DurationForm form) {
+  if (form == DurationForm::words) {
+    if (seconds <= 59) return std::to_string(seconds) + " seconds";
+    if (seconds <= 119) return "1 minute";
+    return std::to_string(seconds / 60) + " minutes";
+  }
+  if (form == DurationForm::countDown) seconds = std::max<int64_t>(seconds, 0) % 3600;
+  const int64_t hours = seconds / 3600;
+  const int64_t minutes = seconds % 3600 / 60;
+  const int64_t secs = seconds % 60;
+  switch (form) {
+    case DurationForm::countDown: {
+      auto twoDigits = [](int64_t v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+      return twoDigits(minutes) + ":" + twoDigits(secs);
+    }
+    case DurationForm::allParts:
+      return std::to_string(hours) + "h " + std::to_string(minutes) + "m " + std::to_string(secs) + "s";
+    default: {
+      std::string text;
+      auto part = [&text](int64_t value, const char* unit) {
+        if (value != 0) text += (text.empty() ? "" : " ") + std::to_string(value) + unit;
+      };
+      part(hours, "h");
+      part(minutes, "m");
+      part(secs, "s");
+      return text;
+    }
+  }
 }
+
+std::string getStringTime(int64_t seconds) { return durationText(seconds, DurationForm::words); }
+
+std::string getStringTimeFromSeconds(int64_t seconds) { return durationText(seconds, DurationForm::parts); }
 
 std::string getStartBreakActivityTitleText(int64_t seconds, std::string_view activityName) {
   std::string text = replacingOccurrences(startBreakActivityTitleText, "<TIME>", getStringTime(seconds));

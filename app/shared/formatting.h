@@ -12,8 +12,24 @@
 
 namespace app {
 
-// "n seconds" up to 59 (no singular, negatives too), "1 minute" for 60...119, else "n/60 minutes".
+// How a duration in whole seconds is written. Hours, minutes and seconds are taken by truncating
+// division, a negative duration's sign carried into each part.
+enum class DurationForm {
+  // "MM:SS" of max(seconds, 0) modulo an hour: the count-downs and the activity timer.
+  countDown,
+  // "n seconds" up to 59 (no singular, negatives too), "1 minute" for 60...119, else "n/60 minutes".
+  words,
+  // "1h 2m 5s" with the parts that are zero left out ("" for 0).
+  parts,
+  // "0h 2m 5s", every part.
+  allParts,
+};
+std::string durationText(int64_t seconds, DurationForm form);
+
+// durationText(seconds, DurationForm::words).
 std::string getStringTime(int64_t seconds);
+// durationText(seconds, DurationForm::parts).
+std::string getStringTimeFromSeconds(int64_t seconds);
 
 // startBreakActivityTitleText with "<TIME>" and then "<ACTIVITY>" replaced.
 std::string getStartBreakActivityTitleText(int64_t seconds, std::string_view activityName);

@@ -93,18 +93,6 @@ bool isFocusModeOn() {
                      [](const focusTypeEntry& entry) { return isTrueIn(entry, "isOn"); });
 }
 
-std::string getStringTimeFromSeconds(int64_t seconds) {
-  const int64_t hours = seconds / 3600;
-  const int64_t rest = seconds % 3600;
-  const int64_t minutes = rest / 60;
-  const int64_t secs = rest % 60;
-  std::string text;
-  if (hours != 0) text += std::to_string(hours) + "h";
-  if (minutes != 0) text += (text.empty() ? "" : " ") + std::to_string(minutes) + "m";
-  if (secs != 0) text += (text.empty() ? "" : " ") + std::to_string(secs) + "s";
-  return text;
-}
-
 std::optional<os::Date> todayStartInstant() {
   if (!startTime) return std::nullopt;
   return todayAt(*startTime, os::Host::current().clock().now());

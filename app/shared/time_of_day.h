@@ -36,9 +36,6 @@ bool isShutOffTimeGoing(os::Date now, os::Date start, os::Date shutOff);
 // True at the first focus type whose "isOn" is the Boolean true.
 bool isFocusModeOn();
 
-// "1h 2m 5s", dropping parts that are 0 ("" for 0); truncating division, signs kept.
-std::string getStringTimeFromSeconds(int64_t seconds);
-
 // Today's start (or shut-off) instant: today at startTime (shutOffTime); nullopt without one or
 // when it names no time of day.
 std::optional<os::Date> todayStartInstant();

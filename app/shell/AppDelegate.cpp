@@ -55,9 +55,7 @@ void AppDelegate::applicationWillTerminate() {
   for (os::MainQueueTimer* timer :
        {&block.timerAllowUrl, &block.timerCheckAllowedApps, &block.timerForFocusMode})
     timer->stop();
-  if (const auto& blocking = screenControllers().mainViewControllerObj.value;
-      blocking && blocking->breakSchedule.timer())
-    blocking->breakSchedule.timer()->invalidate();
+  if (const auto& blocking = screenControllers().mainViewControllerObj.value) blocking->breakSchedule.stop();
 }
 
 void AppDelegate::quitAndRestartApp() {

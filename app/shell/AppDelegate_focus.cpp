@@ -8,6 +8,7 @@
 #include "app/focus/focus_types.h"
 #include "app/focus/pomodoroVc.h"
 #include "app/focus/pomodoroWindowController.h"
+#include "app/focus/pomodoro_offer.h"
 #include "app/preferences/focusPreferencesVc.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
@@ -55,31 +56,10 @@ void AppDelegate::schedulePomodoroOffer(double seconds) {
 
 void AppDelegate::showAutoPomodoroModeView() {
   addLog("Initiating Auto Pomodoro Mode View.");
-  if (isFocusModeOn()) {
-    addLog("Focus Mode Is On: Pomodoro Mode View cancelled");
-    schedulePomodoroOffer(kPomodoroOfferRetrySeconds);
-    return;
-  }
-  if (isInCall()) {
-    addLog("Mic/Camera Is On: Pomodoro Mode View cancelled");
-    schedulePomodoroOffer(kPomodoroOfferRetrySeconds);
-    setStatusButtonCallStyle();
-    return;
-  }
-  if (isPreventUserIdleDisplaySleepOn()) {
-    addLog("PreventUserIdleDisplaySleep is On: Pomodoro Mode View cancelled");
-    schedulePomodoroOffer(kPomodoroOfferRetrySeconds);
-    return;
-  }
-  if (focusModeStartWindowLodded) {
-    if (shownWindow(startingFocusWindowControllerObj().get())) {
-      addLog("focusModeStartWindowLodded .Auto Pomodoro Mode View cancelled");
-      schedulePomodoroOffer(kPomodoroOfferRetrySeconds);
-      return;
-    }
-  }
-  if (isShutOffTimeGoing()) {
-    addLog("This is Shut Off time. Auto Pomodoro Mode View cancelled");
+  if (const Gate* gate = firstClosedGate(pomodoroOfferGates())) {
+    addLog(gate->log);
+    if (gate->retry) schedulePomodoroOffer(kPomodoroOfferRetrySeconds);
+    if (gate->callStyle) setStatusButtonCallStyle();
     return;
   }
   showPomodoroWindow();

@@ -245,7 +245,7 @@ void AppDelegate::startHabitsCall() {
   if (defaults.has(kUserdefaultsShutdownAborted)) defaults.remove(kUserdefaultsShutdownAborted);
   auto vc = mainViewControllerObj();
 
-  if (const MorningHoldBack* held = activeMorningHoldBack()) {
+  if (const Gate* held = activeMorningHoldBack()) {
     // A call must not keep the night going: the night ends now, only the routine waits.
     if (endNightScreen())
       addLog("Start time reached during a call: night screen closed, morning routine held back.");

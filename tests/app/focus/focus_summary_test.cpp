@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shared/formatting.h"
 #include "app/shared/local_time_text.h"
 #include "app/shared/state.h"
 #include "app/shared/statistics.h"
@@ -96,7 +97,7 @@ TEST_F(FocusSummaryTest, ActivityFiguresAndTotal) {
                                                      {"totalDuration", "30"}}));
   EXPECT_EQ(s.focusBlocks.size(), 2u);
   EXPECT_EQ(s.totalFocusSeconds, 1500);
-  EXPECT_EQ(app::fullDurationText(s.totalFocusSeconds), "0h 25m 0s");
+  EXPECT_EQ(app::durationText(s.totalFocusSeconds, app::DurationForm::allParts), "0h 25m 0s");
 }
 
 // Read from the end back to the last row of an earlier day: what came before it is not the day's,
@@ -152,8 +153,8 @@ TEST_F(FocusSummaryTest, TheNightReadsOnlyTheDaysEndOfALongFile) {
 }
 
 TEST_F(FocusSummaryTest, FullDurationText) {
-  EXPECT_EQ(app::fullDurationText(0), "0h 0m 0s");
-  EXPECT_EQ(app::fullDurationText(3725), "1h 2m 5s");
+  EXPECT_EQ(app::durationText(0, app::DurationForm::allParts), "0h 0m 0s");
+  EXPECT_EQ(app::durationText(3725, app::DurationForm::allParts), "1h 2m 5s");
 }
 
 TEST_F(FocusSummaryTest, CountsFromTheLatestStartAtOrBeforeNow) {

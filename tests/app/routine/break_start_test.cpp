@@ -301,7 +301,7 @@ TEST_F(BreakScreens, AlternativeShownIsTheOneRunAndLogged) {
                     {"videoUrl", json::array()},
                     {"choices", json::array({{{"name", "Squats"}, {"videoUrl", json::array()}},
                                              {{"name", "Lunges"}, {"videoUrl", json::array()}}})}}})));
-  onMain([&] { vc().startBreakActivities(); });
+  onMain([&] { vc().breakSchedule.fire(); });
   ASSERT_TRUE(third().currentActivityChoice.has_value());
   const std::string shown = third().currentActivityChoice->name.value_or("");
   const std::string begun = stamp();

@@ -15,6 +15,7 @@
 #include "app/routine/mainWindowController.h"
 #include "app/routine/tblCellHabits.h"
 #include "app/shared/controllers.h"
+#include "app/shared/formatting.h"
 #include "app/shared/state.h"
 #include "platform/os/value.h"
 #include "platform/ui/image.h"
@@ -69,7 +70,8 @@ TEST(ReflectionCountDownText, MinutesAndSecondsOfTheHourNeverNegative) {
     const char* text;
   } cases[] = {{30, "00:30"},   {29, "00:29"},   {0, "00:00"}, {61, "01:01"},
                {3599, "59:59"}, {3605, "00:05"}, {-4, "00:00"}};
-  for (const auto& c : cases) EXPECT_EQ(app::reflectionCountDownText(c.remaining), c.text) << c.remaining;
+  for (const auto& c : cases)
+    EXPECT_EQ(app::durationText(c.remaining, app::DurationForm::countDown), c.text) << c.remaining;
 }
 
 // The start button stays hidden through the last moment of the count-down and appears with the
@@ -91,7 +93,7 @@ TEST_F(RoutineListTest, CountDownHidesTheStartButtonUntilItsLastTick) {
     EXPECT_EQ(countDowns(), 1u);
 
     h->advance(1);
-    EXPECT_EQ(list().lbltimer->stringValue(), app::reflectionCountDownText(c.seconds - 1));
+    EXPECT_EQ(list().lbltimer->stringValue(), app::durationText(c.seconds - 1, app::DurationForm::countDown));
     h->advance(c.seconds - 1 - 0.001);
     EXPECT_TRUE(list().btnStartFirstHabit->isHidden());
     EXPECT_TRUE(list().isTimerGoingOn);
@@ -113,7 +115,7 @@ TEST_F(RoutineListTest, ASecondStartDuringTheCountDownNeitherRestartsNorChangesI
   h->advance(10);
   onMain([this] { list().startTimer(20); });
   EXPECT_EQ(countDowns(), 1u);
-  EXPECT_EQ(list().totalDuration.load(), 30);
+  EXPECT_EQ(list().countDown.totalDuration(), 30);
   h->advance(19.999);
   EXPECT_TRUE(list().btnStartFirstHabit->isHidden());
   h->advance(0.001);

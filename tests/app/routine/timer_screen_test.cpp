@@ -15,6 +15,7 @@
 #include "app/routine/mainWindowController.h"
 #include "app/routine/timerViewcontroller.h"
 #include "app/shared/controllers.h"
+#include "app/shared/formatting.h"
 #include "app/shared/state.h"
 #include "app/shell/AppDelegate.h"
 #include "platform/os/host.h"
@@ -546,8 +547,8 @@ TEST(ActivityApps, KeysAndAddresses) {
   EXPECT_EQ(app::applicationKey("/System/Library/CoreServices/Finder.app/"), "finder");
   EXPECT_EQ(app::allowedAddressToOpen("docs.example.com"), std::optional<std::string>("https://docs.example.com"));
   EXPECT_EQ(app::allowedAddressToOpen("HTTPS://docs.example.com"), std::optional<std::string>("HTTPS://docs.example.com"));
-  EXPECT_EQ(app::timerLabelText(-1), "00:00");
-  EXPECT_EQ(app::timerLabelText(3600 + 125), "02:05");
+  EXPECT_EQ(app::durationText(-1, app::DurationForm::countDown), "00:00");
+  EXPECT_EQ(app::durationText(3600 + 125, app::DurationForm::countDown), "02:05");
 }
 
 }  // namespace

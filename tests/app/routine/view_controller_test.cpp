@@ -118,7 +118,7 @@ TEST_F(ViewControllerTest, EveryOperationSetsItsStatePairAndShowsOneScreen) {
        "shutOffTimeVc", true},
       {"emergencyStartDone", [](auto& v) { v.emergencyStartDone(); }, CURRENTSTATE::_NOTHING_, std::nullopt,
        "", true},
-      {"startBreakActivities", [](auto& v) { v.startBreakActivities(); }, CURRENTSTATE::_ACTIVITY_,
+      {"breakSchedule.fire", [](auto& v) { v.breakSchedule.fire(); }, CURRENTSTATE::_ACTIVITY_,
        ACTION::_READY_, "thirdVc", false},
       {"startCurrentActivity", [](auto& v) { v.startCurrentActivity(); }, CURRENTSTATE::_ACTIVITY_,
        ACTION::_RUNNING_, "timerViewcontroller", false},
@@ -385,7 +385,7 @@ TEST_F(ViewControllerTest, BreakGatesApplyInOrderWithTheirLines) {
       v.breakSchedule.stop();
     });
     ASSERT_EQ(breakTimers(), 0u);
-    onMain([](auto& v) { v.startBreakActivities(); });
+    onMain([](auto& v) { v.breakSchedule.fire(); });
     auto log = h->debugLog();
     auto at = std::find(log.begin(), log.end(), "Initiating Break Activities");
     ASSERT_NE(at, log.end());
@@ -422,7 +422,7 @@ TEST_F(ViewControllerTest, OfficeModeKeepsOnlyOfficeFriendlyActivities) {
                                   activity("Breathe", false, true), activity("Shout", false, false)})),
         officeMode);
   ASSERT_TRUE(app::isOfficeModeEnabled);
-  onMain([](auto& v) { v.startBreakActivities(); });
+  onMain([](auto& v) { v.breakSchedule.fire(); });
   ASSERT_EQ(app::arrActivitiesIncludeInEveryBreak.size(), 1u);
   EXPECT_EQ(app::arrActivitiesIncludeInEveryBreak[0].name, "Stretch");
   ASSERT_EQ(app::arrActivitiesExcludeInEveryBreak.size(), 1u);
@@ -431,7 +431,7 @@ TEST_F(ViewControllerTest, OfficeModeKeepsOnlyOfficeFriendlyActivities) {
 
   // None office-friendly: the attempt logs, re-arms and shows nothing.
   start(settingsWith(json::array({activity("Sing", true), activity("Dance")})), officeMode);
-  onMain([](auto& v) { v.startBreakActivities(); });
+  onMain([](auto& v) { v.breakSchedule.fire(); });
   EXPECT_EQ(count("No break activity available, Break Activities cancelled."), 1);
   EXPECT_EQ(breakTimers(), 1u);
   EXPECT_EQ(app::currentState, CURRENTSTATE::_NOTHING_);
@@ -442,7 +442,7 @@ TEST_F(ViewControllerTest, OfficeModeKeepsOnlyOfficeFriendlyActivities) {
 // Every marked activity in order, then one of the others; the index never leaves its list.
 TEST_F(ViewControllerTest, ABreakRunsTheMarkedActivitiesThenOneOther) {
   start(settingsWith(json::array({activity("A", true), activity("x"), activity("B", true), activity("y")})));
-  onMain([](auto& v) { v.startBreakActivities(); });
+  onMain([](auto& v) { v.breakSchedule.fire(); });
   EXPECT_TRUE(app::isMandatoryActivityGoing);
   EXPECT_EQ(app::currentActivityIndex, 0);
   onMain([](auto& v) { v.changeActivity(); });
@@ -472,7 +472,7 @@ TEST_F(ViewControllerTest, ApplicationModeLaunchesChecksAndEndsWithTheWindowBack
     m.installedApplications = {{"/usr/share/applications/org.gnome.Notes.desktop", "Notes"},
                                {"/usr/share/applications/pages.desktop", "Pages"}};
   });
-  onMain([](auto& v) { v.startBreakActivities(); });
+  onMain([](auto& v) { v.breakSchedule.fire(); });
   onMain([](auto& v) { v.startCurrentActivity(); });
   ASSERT_EQ(app::currentAction, ACTION::_RUNNING_);
   EXPECT_FALSE(blockingWindowVisible());

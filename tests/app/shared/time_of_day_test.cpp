@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/shared/formatting.h"
 #include "app/shared/state.h"
 #include "platform/sim/sim_host.h"
 

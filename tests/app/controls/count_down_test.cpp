@@ -1,6 +1,6 @@
 // The count-down every leaving screen shares: its label form, the one-second boundary of each
 // tick and of the end, and a stop that wins over an end already on its way.
-#include "app/leaving/count_down.h"
+#include "app/controls/count_down.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/shared/formatting.h"
 #include "tests/support/day.h"
 
 namespace {
@@ -19,7 +20,7 @@ TEST(CountDownLabel, MinutesAndSecondsOfTheRemainderModuloAnHour) {
   };
   for (const Case& c : {Case{10, "00:10"}, Case{65, "01:05"}, Case{3600, "00:00"}, Case{3725, "02:05"},
                         Case{0, "00:00"}, Case{-1, "00:00"}})
-    EXPECT_EQ(app::countDownLabelText(c.remaining), c.text) << c.remaining;
+    EXPECT_EQ(app::durationText(c.remaining, app::DurationForm::countDown), c.text) << c.remaining;
 }
 
 class CountDownTest : public ::testing::Test {
@@ -31,7 +32,10 @@ class CountDownTest : public ::testing::Test {
   void start(int64_t seconds) {
     support::onMain(h, [this, seconds] {
       countDown->start(
-          seconds, [this](int64_t remaining) { labels.push_back(app::countDownLabelText(remaining)); },
+          seconds,
+          [this](int64_t remaining) {
+            labels.push_back(app::durationText(remaining, app::DurationForm::countDown));
+          },
           [this] { ++ends; });
     });
   }
@@ -81,7 +85,7 @@ TEST_F(CountDownTest, AStopOnTheTickThatEndsTheCountWinsOverTheEnd) {
     countDown->start(
         2,
         [this](int64_t remaining) {
-          labels.push_back(app::countDownLabelText(remaining));
+          labels.push_back(app::durationText(remaining, app::DurationForm::countDown));
           // The last label is written; the end is already handed on.
           if (remaining == 0) countDown->stop();
         },
