@@ -17,9 +17,10 @@
 
 #include "app/controls/Button.h"
 #include "app/leaving/count_down.h"
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/controller.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 

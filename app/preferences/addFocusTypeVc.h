@@ -15,9 +15,10 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/button.h"
 #include "platform/ui/color_well.h"
-#include "platform/ui/control.h"
 #include "platform/ui/controller.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 

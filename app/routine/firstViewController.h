@@ -21,10 +21,12 @@
 #include <string>
 
 #include "platform/os/runloop.h"
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/controller.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 
