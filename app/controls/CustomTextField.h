@@ -4,8 +4,8 @@
 // still goes on to the rest of the window (the result is false).
 #include <cstdint>
 
-#include "platform/ui/control.h"
 #include "platform/ui/event.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 

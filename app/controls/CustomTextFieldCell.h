@@ -2,8 +2,8 @@
 // Vertically centred text in a text field, for drawing, editing and selecting alike. The model
 // has no cells: these give the one rectangle in which such a field's text is drawn, its editor
 // placed while it is edited, and its selection shown.
-#include "platform/ui/control.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 

@@ -6,8 +6,8 @@
 // (Caps Lock too), the key equivalent is the base class's.
 #include <cstdint>
 
-#include "platform/ui/control.h"
 #include "platform/ui/event.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 

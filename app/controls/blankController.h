@@ -4,8 +4,8 @@
 // cover window.
 #include <memory>
 
-#include "platform/ui/control.h"
 #include "platform/ui/controller.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/event.h"
 #include "platform/ui/geometry.h"
 

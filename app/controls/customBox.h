@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/control.h"
+#include "platform/ui/box.h"
 #include "platform/ui/event.h"
 
 namespace app {

@@ -1,6 +1,6 @@
 #pragma once
 // A text field the mouse never hits: clicks reach what lies beneath it.
-#include "platform/ui/control.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 

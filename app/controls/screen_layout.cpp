@@ -8,10 +8,13 @@
 
 #include "platform/os/host.h"
 #include "platform/os/runloop.h"
+#include "platform/ui/button.h"
 #include "platform/ui/control.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/popup.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/text_metrics.h"
 #include "platform/ui/text_role.h"
 #include "platform/ui/text_view.h"

@@ -2,8 +2,8 @@
 
 #include "app/shared/state.h"
 #include "platform/ui/alert.h"
-#include "platform/ui/control.h"
 #include "platform/ui/controller.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 
 #include <algorithm>

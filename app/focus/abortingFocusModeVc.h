@@ -25,10 +25,12 @@
 
 #include "app/controls/Button.h"
 #include "app/controls/count_down.h"
+#include "platform/ui/button.h"
 #include "platform/ui/control.h"
 #include "platform/ui/controller.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/popup.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 

@@ -20,9 +20,10 @@
 #include <string>
 
 #include "app/controls/Button.h"
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/controller.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
 
 namespace app {

@@ -18,9 +18,10 @@
 #include "app/controls/Button.h"
 #include "app/controls/underLineButton.h"
 #include "app/focus/focus_summary.h"
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/controller.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 

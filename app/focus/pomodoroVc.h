@@ -23,9 +23,10 @@
 #include "app/controls/Button.h"
 #include "app/controls/underLineButton.h"
 #include "app/shared/state_list.h"
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/controller.h"
 #include "platform/ui/popup.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
 
 namespace app {

@@ -20,8 +20,9 @@
 #include <string_view>
 
 #include "app/controls/Button.h"
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/controller.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
 
 namespace app {

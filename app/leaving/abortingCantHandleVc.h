@@ -10,8 +10,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/controller.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
 
 namespace app {

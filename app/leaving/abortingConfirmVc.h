@@ -19,9 +19,11 @@
 
 #include "app/controls/count_down.h"
 #include "app/leaving/reason_screen.h"
-#include "platform/ui/control.h"
+#include "platform/ui/box.h"
+#include "platform/ui/button.h"
 #include "platform/ui/controller.h"
 #include "platform/ui/popup.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
 
 namespace app {

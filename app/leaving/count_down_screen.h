@@ -14,8 +14,11 @@
 #include <memory>
 
 #include "app/controls/count_down.h"
+#include "platform/ui/button.h"
 #include "platform/ui/control.h"
 #include "platform/ui/controller.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 

@@ -35,8 +35,9 @@
 #include "app/controls/cursorButton.h"
 #include "app/controls/underLineButton.h"
 #include "platform/os/runloop.h"
-#include "platform/ui/control.h"
 #include "platform/ui/controller.h"
+#include "platform/ui/secure_text_field.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 

@@ -5,10 +5,12 @@
 #include <functional>
 #include <memory>
 
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/controller.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/popup.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
 
 namespace app {

@@ -20,9 +20,11 @@
 
 #include "app/controls/count_down.h"
 #include "app/leaving/shut_off_steps.h"
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/controller.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
 #include "platform/ui/view.h"
 

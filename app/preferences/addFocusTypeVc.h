@@ -16,8 +16,10 @@
 #include <string>
 
 #include "app/preferences/entry_sheet.h"
+#include "platform/ui/button.h"
 #include "platform/ui/color_well.h"
-#include "platform/ui/control.h"
+#include "platform/ui/controller.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 

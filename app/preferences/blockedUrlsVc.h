@@ -9,9 +9,10 @@
 //  - A double-click with no selected row opens nothing.
 #include <memory>
 
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/controller.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 

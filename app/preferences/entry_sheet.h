@@ -13,8 +13,9 @@
 #include <string>
 #include <utility>
 
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/controller.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 

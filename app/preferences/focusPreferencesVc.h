@@ -27,10 +27,12 @@
 #include "app/preferences/focus_type_rules.h"
 #include "app/shared/state_list.h"
 #include "platform/os/notifications.h"
-#include "platform/ui/control.h"
+#include "platform/ui/box.h"
+#include "platform/ui/button.h"
 #include "platform/ui/controller.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 

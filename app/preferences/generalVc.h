@@ -12,8 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/controller.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 

@@ -14,8 +14,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/controller.h"
+#include "platform/ui/secure_text_field.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 

@@ -41,8 +41,9 @@
 
 #include "app/preferences/settings_validation.h"
 #include "platform/ui/attributed_string.h"
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/controller.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/web_view.h"
 
 namespace ui {

@@ -5,9 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "platform/ui/control.h"
+#include "platform/ui/box.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 

@@ -7,7 +7,7 @@
 // Main queue.
 #include <memory>
 
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/controller.h"
 
 namespace app {

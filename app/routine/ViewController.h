@@ -13,7 +13,9 @@
 #include "app/shared/records.h"
 #include "app/shared/controllers.h"
 #include "platform/os/runloop.h"
-#include "platform/ui/control.h"
+#include "platform/ui/box.h"
+#include "platform/ui/button.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/controller.h"
 
 namespace app {

@@ -20,10 +20,14 @@
 #include <string>
 
 #include "app/controls/count_down.h"
+#include "platform/os/runloop.h"
+#include "platform/ui/button.h"
 #include "platform/ui/control.h"
 #include "platform/ui/controller.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 

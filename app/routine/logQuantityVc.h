@@ -19,8 +19,8 @@
 
 #include "app/controls/cursorButton.h"
 #include "app/shared/state.h"
-#include "platform/ui/control.h"
 #include "platform/ui/controller.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 

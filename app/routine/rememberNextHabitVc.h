@@ -19,9 +19,10 @@
 
 #include "app/controls/Button.h"
 #include "app/shared/records.h"
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/controller.h"
 #include "platform/ui/popup.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 

@@ -2,8 +2,8 @@
 // One row of the routine list: a table cell whose one label shows "n.   Name".
 #include <memory>
 
-#include "platform/ui/control.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 

@@ -19,8 +19,11 @@
 #include <string>
 
 #include "app/shared/records.h"
-#include "platform/ui/control.h"
+#include "platform/ui/box.h"
+#include "platform/ui/button.h"
 #include "platform/ui/controller.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 

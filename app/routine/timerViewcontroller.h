@@ -33,8 +33,9 @@
 #include "app/shared/records.h"
 #include "platform/os/main_queue_timer.h"
 #include "platform/os/runloop.h"
-#include "platform/ui/control.h"
 #include "platform/ui/controller.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/web_view.h"
 
 namespace app {

@@ -22,7 +22,10 @@
 
 #include "app/controls/customBox.h"
 #include "platform/ui/controller.h"
+#include "platform/ui/box.h"
 #include "platform/ui/control.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/table_view.h"
 
 namespace app {

@@ -19,7 +19,7 @@
 #include <QImage>
 #include <QString>
 
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
 
 namespace desktop {
 

@@ -8,7 +8,8 @@
 #include <cctype>
 #include <cmath>
 
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
+#include "platform/ui/text_field.h"
 
 namespace desktop {
 namespace {

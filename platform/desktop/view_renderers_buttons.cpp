@@ -12,7 +12,7 @@
 
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/widget_support.h"
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/popup.h"
 
 namespace desktop {

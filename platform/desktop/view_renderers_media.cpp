@@ -11,7 +11,7 @@
 
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/widget_support.h"
-#include "platform/ui/control.h"
+#include "platform/ui/image_view.h"
 
 namespace desktop {
 namespace {

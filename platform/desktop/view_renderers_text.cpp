@@ -9,7 +9,8 @@
 
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/widget_support.h"
-#include "platform/ui/control.h"
+#include "platform/ui/pasteboard.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
 
 namespace desktop {

@@ -4,6 +4,7 @@
 
 #include "platform/os/runloop.h"
 #include "platform/ui/backend.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/text_metrics.h"
 
 namespace ui {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/os/url.h"
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/window.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/image.h"
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/control.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/view.h"
 
 namespace ui {

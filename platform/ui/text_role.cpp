@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/ui/control.h"
+#include "platform/ui/text_field.h"
 
 namespace ui {
 

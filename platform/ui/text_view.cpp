@@ -2,6 +2,7 @@
 
 #include "platform/os/runloop.h"
 #include "platform/ui/internal.h"
+#include "platform/ui/pasteboard.h"
 
 namespace ui {
 

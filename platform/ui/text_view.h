@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/ui/control.h"
+#include "platform/ui/text_field.h"
 
 namespace ui {
 

@@ -41,6 +41,7 @@
 #include "app/shared/state.h"
 #include "app/shell/menuViewController.h"
 #include "platform/ui/application.h"
+#include "platform/ui/button.h"
 #include "platform/ui/control.h"
 #include "platform/ui/event.h"
 #include "platform/ui/window.h"

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/button.h"
 #include "platform/ui/control.h"
+#include "platform/ui/text_field.h"
 #include "tests/desktop/desktop_fixture.h"
 
 namespace desktoptest {

@@ -8,9 +8,11 @@
 #include <QPushButton>
 
 #include "app/controls/CToggleButton.h"
+#include "platform/ui/button.h"
 #include "platform/ui/control.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/event.h"
+#include "platform/ui/text_field.h"
 #include "tests/desktop/desktop_fixture.h"
 
 namespace desktoptest {

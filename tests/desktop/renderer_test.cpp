@@ -7,8 +7,12 @@
 #include <QPixmap>
 
 #include "platform/desktop/style.h"
+#include "platform/ui/box.h"
+#include "platform/ui/button.h"
 #include "platform/ui/control.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 #include "tests/desktop/desktop_fixture.h"
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/desktop/renderer.h"
+#include "platform/ui/image_view.h"
 #include "platform/ui/text_role.h"
 #include "platform/ui/web_view.h"
 #include "platform/ui/window.h"

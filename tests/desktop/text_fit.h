@@ -13,8 +13,9 @@
 
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/style.h"
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/text_role.h"
 #include "platform/ui/window.h"
 

@@ -15,7 +15,7 @@
 
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/screen_map.h"
-#include "platform/ui/control.h"
+#include "platform/ui/text_field.h"
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/desktop/frontend_host.h"
 

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/control.h"
+#include "platform/ui/button.h"
 #include "platform/ui/event.h"
+#include "platform/ui/text_field.h"
 #include "tests/scenarios/test_program.h"
 
 namespace {

@@ -25,9 +25,11 @@
 #include "platform/os/runloop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/application.h"
+#include "platform/ui/button.h"
 #include "platform/ui/control.h"
 #include "platform/ui/controller.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 
 namespace testprog {

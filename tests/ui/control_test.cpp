@@ -1,4 +1,8 @@
+#include "platform/ui/button.h"
 #include "platform/ui/control.h"
+#include "platform/ui/pasteboard.h"
+#include "platform/ui/secure_text_field.h"
+#include "platform/ui/text_field.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/ui/button.h"
 #include "platform/ui/control.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/event.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/pasteboard.h"
+#include "platform/ui/text_field.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace uitest {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/ui/button.h"
 #include "platform/ui/control.h"
 #include "platform/ui/event.h"
 #include "tests/ui/ui_fixture.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ui/application.h"
+#include "platform/ui/pasteboard.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace uitest {

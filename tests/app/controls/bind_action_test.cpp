@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/button.h"
 #include "platform/ui/control.h"
 #include "platform/ui/controller.h"
 #include "tests/support/day.h"

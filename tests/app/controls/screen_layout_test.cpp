@@ -7,7 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/control.h"
+#include "platform/ui/box.h"
+#include "platform/ui/button.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 
 namespace {

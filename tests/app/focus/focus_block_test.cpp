@@ -21,8 +21,9 @@
 #include "app/shell/AppDelegate.h"
 #include "platform/os/value.h"
 #include "platform/ui/application.h"
+#include "platform/ui/button.h"
 #include "platform/ui/color.h"
-#include "platform/ui/control.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 #include "tests/support/day.h"
 

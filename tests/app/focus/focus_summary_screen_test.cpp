@@ -11,7 +11,7 @@
 #include "app/shared/controllers.h"
 #include "app/shared/state.h"
 #include "app/shared/statistics.h"
-#include "platform/ui/control.h"
+#include "platform/ui/text_field.h"
 #include "tests/support/day.h"
 #include "tests/support/fifo_watch.h"
 

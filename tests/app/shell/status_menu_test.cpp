@@ -20,7 +20,7 @@
 #include "app/shell/menuViewController.h"
 #include "platform/os/value.h"
 #include "platform/ui/application.h"
-#include "platform/ui/control.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/window.h"

@@ -1,0 +1,26 @@
+#pragma once
+#include <optional>
+
+#include "platform/ui/color.h"
+#include "platform/ui/control.h"
+#include "platform/ui/image.h"
+
+namespace ui {
+
+class ImageView : public Control {
+ public:
+  using Control::Control;
+  const std::optional<Image>& image() const { return image_; }
+  void setImage(std::optional<Image> image);
+  // Animated images play while this is on.
+  bool animates() const { return animates_; }
+  void setAnimates(bool a);
+  std::optional<Color> contentTintColor;
+  int imageScaling = 0;  // raw platform value
+
+ private:
+  std::optional<Image> image_;
+  bool animates_ = false;
+};
+
+}  // namespace ui
