@@ -55,6 +55,7 @@ void AppDelegate::applicationWillTerminate() {
   for (os::MainQueueTimer* timer :
        {&block.timerAllowUrl, &block.timerCheckAllowedApps, &block.timerForFocusMode})
     timer->stop();
+  pomodoroOffer_.stop();
   if (const auto& blocking = screenControllers().mainViewControllerObj.value) blocking->breakSchedule.stop();
 }
 

@@ -25,6 +25,7 @@
 #include "app/shared/time_of_day.h"
 #include "app/shared/url_matching.h"
 #include "platform/os/date.h"
+#include "platform/os/main_queue_timer.h"
 #include "platform/os/runloop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/event.h"
@@ -239,8 +240,9 @@ class AppDelegate : public ui::ApplicationDelegate,
   static void startBackgroundCheck(os::TimerRef& field, void (AppDelegate::*tick)(), const char* label);
   // Replaces the timer in `field` with a repeating 1-second one of `tick` on the main run loop.
   static void startMainLoopCheck(os::TimerRef& field, void (AppDelegate::*tick)(), const char* label);
-  // Counts the automatic offers scheduled; only the latest one runs.
-  uint64_t pomodoroOfferGeneration = 0;
+  // The automatic offer; a new one replaces the one pending.
+  os::MainQueueTimer pomodoroOffer_{"pomodoroOffer", os::MainQueueTimer::Runs::onMainRunLoop,
+                                    os::RunLoopMode::Default};
   // The meetings type's index and the matched application's file name, when one of the first
   // meetings type's applications runs.
   struct MeetingMatch {

@@ -47,11 +47,7 @@ void AppDelegate::setStatusButtonFocusStyle(const focusTypeEntry& type) {
 }
 
 void AppDelegate::schedulePomodoroOffer(double seconds) {
-  const uint64_t generation = ++pomodoroOfferGeneration;
-  os::performAfterDelay(seconds, [generation] {
-    AppDelegate* d = appdelegate();
-    if (d && d->pomodoroOfferGeneration == generation) d->showAutoPomodoroModeView();
-  });
+  pomodoroOffer_.start(seconds, false, [this] { showAutoPomodoroModeView(); });
 }
 
 void AppDelegate::showAutoPomodoroModeView() {
