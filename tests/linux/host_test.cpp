@@ -304,9 +304,12 @@ TEST_F(HostTest, SettingsChangedByAnItemAreOnDiskBeforeTheNextItemAndAtTheEnd) {
   std::map<std::string, os::Value> seen;
   os::DispatchQueue::main().async([&] {
     for (int i = 0; i < 5; ++i) host.defaults().set("key" + std::to_string(i), os::Value::integer(i));
-    os::DispatchQueue::main().async([&] { seen = onDisk(); });
+    os::DispatchQueue::main().async([&] {
+      seen = onDisk();
+      host.threadExecutor().stopMain();
+    });
   });
-  drainMain(host);
+  host.executor().mainRunLoop().run();
   EXPECT_EQ(seen.size(), 5u);
 
   // Changed in the item that ends the program: written before a relaunched instance could read it.
