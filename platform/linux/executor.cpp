@@ -21,6 +21,16 @@ constexpr double kBusyPoll = 1.0 / 60;
 
 thread_local std::unique_ptr<ThreadRunLoop> tCurrentLoop;
 
+// Moves the stopped timers at the top of `heap` into `dead`.
+template <typename Heap, typename Order>
+void takeStoppedFirst(Heap& heap, Order order, std::vector<os::TimerRef>& dead) {
+  while (!heap.empty() && !heap.front().timer->isValid()) {
+    std::pop_heap(heap.begin(), heap.end(), order);
+    dead.push_back(std::move(heap.back().timer));
+    heap.pop_back();
+  }
+}
+
 // Locks on construction and runs `f` with the lock held on destruction, thrown-through included.
 template <typename F>
 class LockedExit {
@@ -88,7 +98,8 @@ void ThreadRunLoop::addAt(os::TimerRef timer, os::RunLoopMode mode, double due) 
   if (!timer || !timer->isValid()) return;
   if (std::isnan(due)) due = monotonicSeconds();
   // A worker ends once it holds no valid timer: an invalidation elsewhere must reach it.
-  if (!isMain_) timer->setOnInvalidate([handle = std::weak_ptr<LoopHandle>(handle_)] {
+  if (!isMain_)
+    timer->setOnInvalidate([handle = std::weak_ptr<LoopHandle>(handle_)] {
       if (auto h = handle.lock()) h->wake();
     });
   {
@@ -206,6 +217,15 @@ void ThreadRunLoop::loop(const std::function<bool()>& done) {
     }
     if (stopRequested_) continue;
 
+    // A stopped timer's due time wakes nobody: it leaves the heap now, dropped outside the lock.
+    std::vector<os::TimerRef> dead;
+    for (Heap* heap : {&defaultHeap_, &commonHeap_}) takeStoppedFirst(*heap, Later{}, dead);
+    if (!dead.empty()) {
+      lock.unlock();
+      dead.clear();
+      lock.lock();
+      continue;
+    }
     double now = monotonicSeconds();
     // Without a timer due, only a nested loop wakes by itself (for its done()).
     double wait = done ? kNestedWake : std::numeric_limits<double>::infinity();
@@ -328,8 +348,9 @@ void ThreadExecutor::Pool::shutdown() {
 
 // ---- ThreadExecutor
 
-ThreadExecutor::ThreadExecutor()
+ThreadExecutor::ThreadExecutor(TimerThreads timerThreads)
     : mainThread_(std::this_thread::get_id()),
+      timerThreads_(timerThreads),
       main_(std::make_unique<ThreadRunLoop>(true)),
       workers_(std::make_shared<Workers>()) {}
 
@@ -373,7 +394,8 @@ os::RunLoop& ThreadExecutor::currentRunLoop() {
     tCurrentLoop = std::make_unique<ThreadRunLoop>(false);
     std::lock_guard<std::mutex> lock(workers_->mutex);
     auto& loops = workers_->loops;
-    loops.erase(std::remove_if(loops.begin(), loops.end(), [](const auto& w) { return w.expired(); }), loops.end());
+    loops.erase(std::remove_if(loops.begin(), loops.end(), [](const auto& w) { return w.expired(); }),
+                loops.end());
     loops.push_back(tCurrentLoop->handle());
     // Made while the executor goes: it ends at once.
     if (workers_->stopping) tCurrentLoop->stop();
@@ -409,6 +431,14 @@ void ThreadExecutor::detachThread(std::function<void()> body) {
     std::fprintf(stderr, "executor: cannot start a thread: %s\n", e.what());
     finish();
   }
+}
+
+void ThreadExecutor::armOnTimerThread(os::TimerRef timer) {
+  if (timerThreads_ == TimerThreads::Own) {
+    os::Executor::armOnTimerThread(std::move(timer));
+    return;
+  }
+  main_->add(std::move(timer), os::RunLoopMode::Common);
 }
 
 bool ThreadExecutor::isMainThread() const { return std::this_thread::get_id() == mainThread_; }

@@ -144,10 +144,15 @@ class ThreadRunLoop : public os::RunLoop {
   std::shared_ptr<LoopHandle> handle_;
 };
 
+// Where the timers of os::scheduledTimerOnNewThread run: each on a thread of its own, or on the
+// main loop in the common modes. The program uses the main loop: its ticks only post to the main
+// queue, and a tick from a thread of its own wakes that thread and then the main one.
+enum class TimerThreads { Own, MainLoop };
+
 class ThreadExecutor : public os::Executor {
  public:
   // Call on the program's main thread.
-  ThreadExecutor();
+  explicit ThreadExecutor(TimerThreads timerThreads = TimerThreads::Own);
   // Joins the global pool and the network thread; waits up to two seconds for worker threads.
   ~ThreadExecutor() override;
   ThreadExecutor(const ThreadExecutor&) = delete;
@@ -157,6 +162,7 @@ class ThreadExecutor : public os::Executor {
   os::RunLoop& mainRunLoop() override;
   os::RunLoop& currentRunLoop() override;
   void detachThread(std::function<void()> body) override;
+  void armOnTimerThread(os::TimerRef timer) override;
   bool isMainThread() const override;
   os::MainLoopState mainLoopState() const override;
   void runNested(os::MainLoopState state, const std::function<bool()>& done) override;
@@ -197,6 +203,7 @@ class ThreadExecutor : public os::Executor {
   };
 
   std::thread::id mainThread_;
+  TimerThreads timerThreads_;
   std::unique_ptr<ThreadRunLoop> main_;
   std::shared_ptr<Workers> workers_;
   Pool global_{4};

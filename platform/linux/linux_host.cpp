@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -113,7 +114,8 @@ std::string instanceLockPath() {
   if (const std::string runtime = runtimeFolder(); !runtime.empty())
     return runtime + "/quorvel-" + std::to_string(getuid()) + ".lock";
   char host[256] = {};
-  if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0' || std::strchr(host, '/')) std::strcpy(host, "localhost");
+  if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0' || std::strchr(host, '/'))
+    std::strcpy(host, "localhost");
   return configHome() + "/quorvel/instance-" + host + ".lock";
 }
 
@@ -138,13 +140,18 @@ LinuxHost::Uninstall::~Uninstall() {
 }
 
 LinuxHost::LinuxHost(std::string resourcesPath)
-    : executor_(std::make_unique<ThreadExecutor>()),
+    : executor_(std::make_unique<ThreadExecutor>(TimerThreads::MainLoop)),
       folders_(xdgFolders()),
       bundle_(makeBundle(std::move(resourcesPath))),
       store_(defaultsFile(files_)),
       random_(randomSeed()),
       network_(std::make_unique<CurlNetwork>()) {
   ThreadExecutor* executor = executor_.get();
+  // The settings a start-up or a screen changes in one go are one write (with its fsyncs), made
+  // once the change's main-queue item has run: the first window does not wait for a dozen.
+  defaults_.writeBehind([executor](std::function<void()> write) {
+    executor->async(os::DispatchQueue::Kind::Main, std::move(write));
+  });
   os::NotificationCenter* center = &workspaceCenter_;
   bool watching = wakeWatch_.start([executor, center] {
     executor->async(os::DispatchQueue::Kind::Main,
@@ -186,12 +193,14 @@ bool LinuxHost::acquireInstanceLock(double waitSeconds) {
 
 void LinuxHost::startBrowserBridge() {
   const std::string exe = executablePath();
-  const std::string hostPath = exe.empty() ? std::string() : os::deletingLastPathComponent(exe) + "/" + bridge::kHostExecutable;
+  const std::string hostPath =
+      exe.empty() ? std::string() : os::deletingLastPathComponent(exe) + "/" + bridge::kHostExecutable;
   if (!hostPath.empty() && files_.fileExists(hostPath)) {
     for (const std::string& error : bridge::installHostManifests(hostPath, homeFolder(), configHome()).errors)
       std::fprintf(stderr, "quorvel: browser bridge manifest: %s\n", error.c_str());
   } else {
-    std::fprintf(stderr, "quorvel: no %s beside the program: browsers cannot reach it\n", bridge::kHostExecutable);
+    std::fprintf(stderr, "quorvel: no %s beside the program: browsers cannot reach it\n",
+                 bridge::kHostExecutable);
   }
   const std::string socket = bridge::socketPath();
   if (socket.empty() || !browsers_.listen(socket))
@@ -236,6 +245,8 @@ std::optional<std::vector<std::string>> LinuxHost::runModalPanel(ui::OpenPanel& 
 
 void LinuxHost::applicationDidTerminate() {
   executor_->stopMain();
+  // On disk before anything else runs: the next instance, a relaunch, reads it.
+  defaults_.flush();
   if (!relaunchRequested_.exchange(false)) return;
   std::string exe = executablePath();
   if (exe.empty() ||

@@ -64,6 +64,44 @@ bool PlistFileDefaultsStore::save(const std::map<std::string, Value>& values) {
 
 UserDefaults::UserDefaults(DefaultsStore& store) : store_(store), values_(store_.load()) {}
 
+UserDefaults::~UserDefaults() {
+  flush();
+  *self_ = nullptr;
+}
+
+void UserDefaults::writeBehind(std::function<void(std::function<void()>)> later) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  later_ = std::move(later);
+}
+
+void UserDefaults::storeLocked() {
+  if (!later_) {
+    store_.save(values_);
+    return;
+  }
+  unwritten_ = true;
+  if (writeQueued_) return;
+  writeQueued_ = true;
+  // A write queued for an object that has gone by then does nothing: its end wrote.
+  later_([self = std::weak_ptr<UserDefaults*>(self_)] {
+    std::shared_ptr<UserDefaults*> alive = self.lock();
+    if (!alive || !*alive) return;
+    UserDefaults& defaults = **alive;
+    {
+      std::lock_guard<std::mutex> lock(defaults.mutex_);
+      defaults.writeQueued_ = false;
+    }
+    defaults.flush();
+  });
+}
+
+bool UserDefaults::flush() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!unwritten_) return true;
+  unwritten_ = !store_.save(values_);
+  return !unwritten_;
+}
+
 bool UserDefaults::has(std::string_view key) const {
   std::lock_guard<std::mutex> lock(mutex_);
   return values_.count(std::string(key)) != 0;
@@ -128,7 +166,7 @@ void UserDefaults::set(std::string_view key, Value value) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     values_.insert_or_assign(std::string(key), value);
-    store_.save(values_);
+    storeLocked();
   }
   // Outside the lock, so an observer may read the defaults.
   if (observer_) observer_(std::string(key), value);
@@ -146,6 +184,7 @@ bool UserDefaults::setAndStore(std::string_view key, Value value, std::string* e
     if (auto it = values_.find(name); it != values_.end()) before = it->second;
     values_.insert_or_assign(name, value);
     if (!store_.save(values_)) {
+      // Back to what the store holds, or to what a write behind still owes it.
       if (before)
         values_.insert_or_assign(name, std::move(*before));
       else
@@ -154,6 +193,7 @@ bool UserDefaults::setAndStore(std::string_view key, Value value, std::string* e
         *error = store_.saveError().empty() ? "the settings file cannot be written" : store_.saveError();
       return false;
     }
+    unwritten_ = false;
   }
   if (observer_) observer_(std::string(key), value);
   return true;
@@ -163,7 +203,7 @@ void UserDefaults::remove(std::string_view key) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     values_.erase(std::string(key));
-    store_.save(values_);
+    storeLocked();
   }
   if (observer_) observer_(std::string(key), std::nullopt);
 }
@@ -174,7 +214,7 @@ void UserDefaults::removePersistentDomain(std::string_view /*domain*/) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (const auto& [k, v] : values_) removed.push_back(k);
     values_.clear();
-    store_.save(values_);
+    storeLocked();
   }
   if (observer_) {
     for (const auto& k : removed) observer_(k, std::nullopt);
@@ -183,7 +223,8 @@ void UserDefaults::removePersistentDomain(std::string_view /*domain*/) {
 
 bool UserDefaults::synchronize() {
   std::lock_guard<std::mutex> lock(mutex_);
-  return store_.save(values_);
+  unwritten_ = !store_.save(values_);
+  return !unwritten_;
 }
 
 void UserDefaults::reload() {

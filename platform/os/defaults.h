@@ -4,9 +4,13 @@
 // Presence and value are separate questions; typed reads never convert between kinds (a stored
 // integer 1 is not a Boolean); Bool, Int, Real, String, Date, Data, Array and Dict stay distinct
 // through a save and a relaunch; dates keep sub-second precision. Every change is written through
-// to the store at once, so it survives a relaunch that follows within a second.
+// to the store at once, so it survives a relaunch that follows within a second; with writeBehind()
+// the writes of set, remove and removePersistentDomain are gathered into one, made soon after
+// (the program: once the main-queue item that changed them has run) and by flush() and the
+// object's end at the latest.
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -58,6 +62,10 @@ class UserDefaults {
   using Observer = std::function<void(const std::string& key, const std::optional<Value>& value)>;
 
   explicit UserDefaults(DefaultsStore& store);
+  // Writes what writeBehind() still holds.
+  ~UserDefaults();
+  UserDefaults(const UserDefaults&) = delete;
+  UserDefaults& operator=(const UserDefaults&) = delete;
 
   bool has(std::string_view key) const;
   std::optional<Value> object(std::string_view key) const;
@@ -82,16 +90,31 @@ class UserDefaults {
   void removePersistentDomain(std::string_view domain);
   // Writes the store; true when it is on disk.
   bool synchronize();
+  // From now on a change that is not asked to be on disk at once leaves its write to `later`,
+  // which is handed the write to run soon, once for any number of changes before it runs (a
+  // start-up's burst of settings costs one write, not one each). Call before the defaults are
+  // shared between threads; `later` must not run the write inline.
+  void writeBehind(std::function<void(std::function<void()>)> later);
+  // Writes now what writeBehind() still holds, if anything; true when nothing is left unwritten.
+  bool flush();
   // Reads the store again (a new program instance over the same store).
   void reload();
 
   void setObserver(Observer o) { observer_ = std::move(o); }
 
  private:
+  // Writes the values, or leaves it to the write behind; with the lock held.
+  void storeLocked();
+
   DefaultsStore& store_;
   mutable std::mutex mutex_;
   std::map<std::string, Value> values_;
   Observer observer_;
+  std::function<void(std::function<void()>)> later_;
+  bool unwritten_ = false;    // guarded by mutex_: changes the store does not hold yet
+  bool writeQueued_ = false;  // guarded by mutex_: a write handed to later_ has not run yet
+  // Reaches the object from a queued write; emptied when it goes.
+  std::shared_ptr<UserDefaults*> self_ = std::make_shared<UserDefaults*>(this);
 };
 
 }  // namespace os

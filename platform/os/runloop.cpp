@@ -86,13 +86,17 @@ void performAfterDelay(double seconds, std::function<void()> work) {
 void Thread::detachNewThread(std::function<void()> body) { exec().detachThread(std::move(body)); }
 bool Thread::isMainThread() { return exec().isMainThread(); }
 
-TimerRef scheduledTimerOnNewThread(double interval, bool repeats, Timer::Block block, std::string label) {
-  auto t = Timer::make(interval, repeats, std::move(block), std::move(label));
-  Thread::detachNewThread([t] {
+void Executor::armOnTimerThread(TimerRef timer) {
+  detachThread([t = std::move(timer)] {
     RunLoop& loop = RunLoop::current();
     loop.add(t, RunLoopMode::Common);  // dropped when already invalidated
     loop.run();
   });
+}
+
+TimerRef scheduledTimerOnNewThread(double interval, bool repeats, Timer::Block block, std::string label) {
+  auto t = Timer::make(interval, repeats, std::move(block), std::move(label));
+  exec().armOnTimerThread(t);
   return t;
 }
 

@@ -113,7 +113,10 @@ class Thread {
 };
 
 // A repeating or one-shot timer on a new background thread's run loop, in the common modes.
-// Returned at once; an invalidate() before the thread armed it is honoured.
+// Returned at once; an invalidate() before the thread armed it is honoured. A host may serve
+// such timers on its main run loop instead, still in the common modes (the Linux program does,
+// so an idle tick wakes one thread, not two); the block then runs on the main thread, so it
+// hands its work to the main queue as on any thread and never waits for it.
 TimerRef scheduledTimerOnNewThread(double interval, bool repeats, Timer::Block block, std::string label = {});
 
 // Aborts (in debug and test builds) when not on the main queue; UI setters call it.
@@ -127,6 +130,9 @@ class Executor {
   virtual RunLoop& mainRunLoop() = 0;
   virtual RunLoop& currentRunLoop() = 0;
   virtual void detachThread(std::function<void()> body) = 0;
+  // Arms a timer of scheduledTimerOnNewThread(): by default on a new thread's run loop, in the
+  // common modes.
+  virtual void armOnTimerThread(TimerRef timer);
   virtual bool isMainThread() const = 0;
   virtual MainLoopState mainLoopState() const = 0;
   // Runs the main loop nested in `state` (on the main thread) until `done()` turns true.

@@ -207,7 +207,7 @@ class SimHost::DevicesImpl final : public os::Devices {
   std::vector<os::CaptureDevice> videoDevices() override { return listed(video()); }
   std::vector<os::CaptureDevice> audioDevices() override { return listed(audio()); }
   std::optional<os::CaptureDevice> defaultAudioInput() override {
-    std::vector<MachineDevice> all = audio();
+    const std::vector<MachineDevice>& all = audio();
     const std::optional<uint32_t>& wanted = h_.machine_.defaultAudioInput;
     for (const MachineDevice& d : all)
       if (!wanted || d.objectId == *wanted) return captureDevice(d);
@@ -215,22 +215,28 @@ class SimHost::DevicesImpl final : public os::Devices {
   }
   uint32_t isRunningSomewhere(uint32_t objectId) override {
     if (objectId == 0) return 0xFFFFFFFFu;
-    for (const auto& list : {video(), audio()})
-      for (const MachineDevice& d : list)
+    // Asked every tick: the lists are looked through where they are.
+    for (const std::vector<MachineDevice>* list : {&video(), &audio()})
+      for (const MachineDevice& d : *list)
         if (d.objectId == objectId) return d.queryFails ? 0xFFFFFFFFu : d.inUse ? 1 : 0;
     return 0xFFFFFFFFu;
   }
   bool everyCameraCounts() const override { return h_.machine_.everyCameraCounts; }
 
  private:
-  std::vector<MachineDevice> video() const {
+  const std::vector<MachineDevice>& video() const {
     if (h_.machine_.videoDevices) return *h_.machine_.videoDevices;
-    return {MachineDevice{1, "Apple Inc.", "FaceTime HD Camera", std::nullopt, h_.machine_.cameraInUse}};
+    if (builtInCamera_.empty())
+      builtInCamera_ = {MachineDevice{1, "Apple Inc.", "FaceTime HD Camera", std::nullopt, false}};
+    builtInCamera_.front().inUse = h_.machine_.cameraInUse;
+    return builtInCamera_;
   }
-  std::vector<MachineDevice> audio() const {
+  const std::vector<MachineDevice>& audio() const {
     if (h_.machine_.audioDevices) return *h_.machine_.audioDevices;
-    return {MachineDevice{2, "Apple Inc.", "MacBook Pro Microphone", std::string("imic"),
-                          h_.machine_.microphoneInUse}};
+    if (builtInMicrophone_.empty())
+      builtInMicrophone_ = {MachineDevice{2, "Apple Inc.", "MacBook Pro Microphone", std::string("imic"), false}};
+    builtInMicrophone_.front().inUse = h_.machine_.microphoneInUse;
+    return builtInMicrophone_;
   }
   static os::CaptureDevice captureDevice(const MachineDevice& d) {
     return {d.objectId, d.manufacturer, d.name, d.inputSource};
@@ -241,6 +247,9 @@ class SimHost::DevicesImpl final : public os::Devices {
     return out;
   }
   SimHost& h_;
+  // The machine's built-in devices when the scenario names none.
+  mutable std::vector<MachineDevice> builtInCamera_;
+  mutable std::vector<MachineDevice> builtInMicrophone_;
 };
 
 class SimHost::PowerImpl final : public os::Power {

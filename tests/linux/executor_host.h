@@ -10,7 +10,8 @@ namespace linuxtest {
 
 class ExecutorHost : public support::PartialHost {
  public:
-  ExecutorHost() : PartialHost("the executor test host") {}
+  explicit ExecutorHost(linuxhost::TimerThreads timerThreads = linuxhost::TimerThreads::Own)
+      : PartialHost("the executor test host"), executor_(timerThreads) {}
   linuxhost::ThreadExecutor& threads() { return executor_; }
 
   os::Executor& executor() override { return executor_; }

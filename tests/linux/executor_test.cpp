@@ -2,14 +2,16 @@
 #include "platform/linux/executor.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -85,6 +87,112 @@ TEST_F(ExecutorTest, GoingAwayEndsTheWorkersWhoseTimersNothingStopped) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_LT(took, 1.0);  // it used to give them two seconds and leave them running
   os::Host::install(nullptr);
+}
+
+// The program's executor: the timers of scheduledTimerOnNewThread are served by the main loop.
+class MainLoopTimersTest : public ExecutorTest {
+ protected:
+  void SetUp() override {
+    host_ = std::make_unique<linuxtest::ExecutorHost>(linuxhost::TimerThreads::MainLoop);
+    os::Host::install(host_.get());
+  }
+  // Runs the main loop, nested in `state`, until `done` or `seconds` are up.
+  bool runUntil(const std::function<bool()>& done, os::MainLoopState state = os::MainLoopState::Default,
+                double seconds = 5) {
+    const double deadline = linuxhost::monotonicSeconds() + seconds;
+    auto poll = os::Timer::make(0.001, true, [](os::Timer&) {});
+    os::RunLoop::main().add(poll, os::RunLoopMode::Common);
+    exec().runNested(state, [&] { return done() || linuxhost::monotonicSeconds() > deadline; });
+    poll->invalidate();
+    return done();
+  }
+};
+
+// Voluntary switches of every thread of this process, by thread.
+std::map<long, long> switchesByThread() {
+  std::map<long, long> counts;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    const long tid = std::stol(task.path().filename().string());
+    counts[tid] = voluntarySwitches(tid);
+  }
+  return counts;
+}
+
+TEST_F(MainLoopTimersTest, TicksRunOnTheMainThreadInEveryModeAndStartNoThread) {
+  for (os::MainLoopState state :
+       {os::MainLoopState::Default, os::MainLoopState::Modal, os::MainLoopState::Tracking}) {
+    SCOPED_TRACE(static_cast<int>(state));
+    int ticks = 0;
+    int offMain = 0;
+    auto timer = os::scheduledTimerOnNewThread(0.005, true, [&](os::Timer&) {
+      if (!os::Thread::isMainThread()) ++offMain;
+      ++ticks;
+    });
+    EXPECT_EQ(exec().liveWorkers(), 0u);
+    EXPECT_TRUE(runUntil([&] { return ticks >= 3; }, state));
+    timer->invalidate();
+    const int stoppedAt = ticks;
+    runUntil([] { return false; }, state, 0.05);  // its next due times go by
+    EXPECT_EQ(ticks, stoppedAt);
+    EXPECT_EQ(offMain, 0);
+  }
+}
+
+TEST_F(MainLoopTimersTest, ATimerStoppedFromAnotherThreadBeforeTheLoopRunsNeverFires) {
+  std::atomic<int> fired{0};
+  os::TimerRef last;
+  // The break timer's way: replaced a hundred times, from a thread of its own each time.
+  for (int i = 0; i < 100; ++i) {
+    std::thread([&, i] {
+      if (last) last->invalidate();
+      last = os::scheduledTimerOnNewThread(0.01, false, [&, i](os::Timer&) { fired += i == 99 ? 1 : 1000; });
+    }).join();
+  }
+  EXPECT_TRUE(runUntil([&] { return fired.load() != 0; }));
+  runUntil([] { return false; }, os::MainLoopState::Default, 0.05);
+  EXPECT_EQ(fired.load(), 1);
+  EXPECT_EQ(exec().liveWorkers(), 0u);
+}
+
+TEST_F(MainLoopTimersTest, ATickThatPostsToTheMainQueueWakesOneThreadOnce) {
+  constexpr int kTicks = 20;
+  int handled = 0;
+  auto tick = os::scheduledTimerOnNewThread(0.02, true, [&](os::Timer&) {
+    os::DispatchQueue::main().async([&] {
+      if (++handled == kTicks) exec().stopMain();
+    });
+  });
+  const std::map<long, long> before = switchesByThread();
+  os::RunLoop::main().run();
+  const std::map<long, long> after = switchesByThread();
+  tick->invalidate();
+  long woken = 0;
+  for (const auto& [tid, count] : after) {
+    auto was = before.find(tid);
+    woken += count - (was == before.end() ? 0 : was->second);
+  }
+  EXPECT_EQ(handled, kTicks);
+  // A rest of the main loop each tick, and a little for a wait that ended a moment early; a tick
+  // handed over from a thread of its own would wake two threads every time.
+  EXPECT_LE(woken, kTicks + kTicks / 4);
+}
+
+TEST_F(MainLoopTimersTest, StoppedTimersDoNotWakeTheLoopAtTheirDueTimes) {
+  // Ten count-downs stopped early, due over the next fifth of a second.
+  for (int i = 1; i <= 10; ++i)
+    os::scheduledTimerOnNewThread(0.02 * i, false, [](os::Timer&) {
+      ADD_FAILURE() << "fired";
+    })->invalidate();
+  const long tid = static_cast<long>(syscall(SYS_gettid));
+  const long before = voluntarySwitches(tid);
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    exec().stopMain();
+  });
+  os::RunLoop::main().run();
+  stopper.join();
+  // One rest, ended by the stop, and a little for a wait that ended a moment early.
+  EXPECT_LE(voluntarySwitches(tid) - before, 3);
 }
 
 TEST(SteadyClock, ReadsTheSystemTimeAndAClockThatNeverGoesBack) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "platform/linux/linux_host.h"
 #include "platform/linux/system_info.h"
 #include "platform/os/calendar.h"
+#include "platform/os/defaults.h"
 #include "platform/ui/alert.h"
 #include "tests/linux/linux_test_env.h"
 
@@ -293,6 +295,30 @@ TEST_F(HostTest, TerminationEndsTheMainLoop) {
   os::DispatchQueue::main().async([&] { host.applicationDidTerminate(); });
   host.executor().mainRunLoop().run();  // returns: the test would hang otherwise
   EXPECT_FALSE(host.relaunchRequested());
+}
+
+TEST_F(HostTest, SettingsChangedByAnItemAreOnDiskBeforeTheNextItemAndAtTheEnd) {
+  LinuxHost host("");
+  os::Host::install(&host);
+  auto onDisk = [&] { return os::PlistFileDefaultsStore(host.defaultsPath()).load(); };
+  std::map<std::string, os::Value> seen;
+  os::DispatchQueue::main().async([&] {
+    for (int i = 0; i < 5; ++i) host.defaults().set("key" + std::to_string(i), os::Value::integer(i));
+    os::DispatchQueue::main().async([&] {
+      seen = onDisk();
+      host.threadExecutor().stopMain();
+    });
+  });
+  host.executor().mainRunLoop().run();
+  EXPECT_EQ(seen.size(), 5u);
+
+  // Changed in the item that ends the program: written before a relaunched instance could read it.
+  os::DispatchQueue::main().async([&] {
+    host.defaults().set("last", os::Value::boolean(true));
+    host.applicationDidTerminate();
+  });
+  host.executor().mainRunLoop().run();
+  EXPECT_EQ(onDisk().count("last"), 1u);
 }
 
 TEST_F(HostTest, ConsoleLinesFromManyThreadsNeverMix) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -115,6 +116,72 @@ TEST_F(DefaultsTest, ChangesAreWrittenThroughAndObserved) {
   // Another instance over the same file sees every change without a synchronize.
   PlistFileDefaultsStore other(file_);
   EXPECT_EQ(other.load(), (std::map<std::string, Value>{{"c", Value::real(0.5)}}));
+}
+
+// Counts the writes it is asked for.
+class CountingStore : public DefaultsStore {
+ public:
+  std::map<std::string, Value> load() override { return {}; }
+  bool save(const std::map<std::string, Value>& values) override {
+    saved.push_back(values);
+    return true;
+  }
+  std::vector<std::map<std::string, Value>> saved;
+};
+
+TEST(DefaultsWriteBehind, ABurstOfChangesIsOneWriteAndWhatMustBeOnDiskIsWrittenAtOnce) {
+  CountingStore store;
+  std::vector<std::function<void()>> queued;
+  auto defaults = std::make_unique<UserDefaults>(store);
+  defaults->writeBehind([&](std::function<void()> write) { queued.push_back(std::move(write)); });
+
+  defaults->set("a", Value::integer(1));
+  defaults->set("b", Value::string("x"));
+  defaults->remove("a");
+  EXPECT_TRUE(store.saved.empty());
+  EXPECT_EQ(defaults->string("b"), "x");  // read back before the write
+  ASSERT_EQ(queued.size(), 1u);
+  queued.front()();
+  ASSERT_EQ(store.saved.size(), 1u);
+  EXPECT_EQ(store.saved.back(), (std::map<std::string, Value>{{"b", Value::string("x")}}));
+
+  // Nothing left to write: a second run of the same write, and a flush, write nothing.
+  queued.front()();
+  EXPECT_TRUE(defaults->flush());
+  EXPECT_EQ(store.saved.size(), 1u);
+
+  // A value the user is told is kept is on disk when the call returns, with what was held back.
+  defaults->set("c", Value::boolean(true));
+  EXPECT_TRUE(defaults->setAndStore("d", Value::integer(4)));
+  ASSERT_EQ(store.saved.size(), 2u);
+  EXPECT_EQ(store.saved.back().size(), 3u);
+  ASSERT_EQ(queued.size(), 2u);
+  queued.back()();
+  EXPECT_EQ(store.saved.size(), 2u);
+
+  // The end writes what is still held back; a write queued before it then does nothing.
+  defaults->set("e", Value::real(0.5));
+  ASSERT_EQ(queued.size(), 3u);
+  defaults.reset();
+  ASSERT_EQ(store.saved.size(), 3u);
+  EXPECT_EQ(store.saved.back().count("e"), 1u);
+  queued.back()();
+  EXPECT_EQ(store.saved.size(), 3u);
+}
+
+TEST_F(DefaultsTest, HeldBackChangesReachTheFileByFlushAndByTheEnd) {
+  std::vector<std::function<void()>> queued;
+  defaults_->writeBehind([&](std::function<void()> write) { queued.push_back(std::move(write)); });
+  defaults_->set("a", Value::integer(1));
+  EXPECT_FALSE(files_.fileExists(file_));
+  EXPECT_TRUE(defaults_->flush());
+  EXPECT_EQ(PlistFileDefaultsStore(file_).load(), (std::map<std::string, Value>{{"a", Value::integer(1)}}));
+
+  defaults_->set("b", Value::string("kept"));
+  launch();  // the old instance ends
+  EXPECT_EQ(defaults_->string("b"), "kept");
+  for (auto& write : queued) write();  // late, after the end: nothing happens
+  EXPECT_EQ(defaults_->integer("a"), 1);
 }
 
 TEST_F(DefaultsTest, RemovePersistentDomainClearsEveryKey) {
