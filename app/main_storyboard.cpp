@@ -58,8 +58,7 @@ std::shared_ptr<T> madeOnce(LazyController<T>& slot, const char* sceneName) {
 
 // The hook runs outside the lock, once, on the controller just made.
 template <class T>
-std::shared_ptr<T> storedOrMade(std::shared_ptr<T>& slot, const char* sceneName,
-                                void (*made)(T&) = nullptr) {
+std::shared_ptr<T> storedOrMade(std::shared_ptr<T>& slot, const char* sceneName, void (*made)(T&) = nullptr) {
   std::shared_ptr<T> fresh;
   {
     std::lock_guard lock(madeOnceLock());

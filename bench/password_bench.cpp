@@ -10,7 +10,8 @@ namespace {
 
 void PasswordCheck(benchmark::State& state) {
   const std::string record = *app::passwordRecord("correct horse battery staple");
-  for (auto _ : state) benchmark::DoNotOptimize(app::checkPasswordAgainst(record, "correct horse battery staple"));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(app::checkPasswordAgainst(record, "correct horse battery staple"));
   state.counters["iterations"] = app::kPasswordIterations;
 }
 

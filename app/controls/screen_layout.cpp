@@ -63,7 +63,7 @@ void ScreenColumn::setPreferredHeight(const ui::View& view, std::function<double
 struct ScreenColumn::Placer {
   ScreenColumn& column;
   ScreenMetrics m;
-  double flex = 1;  // how far images and videos are shrunk to make the column fit
+  double flex = 1;         // how far images and videos are shrunk to make the column fit
   bool hiddenToo = false;  // measures the column as if every view in it showed
   double tallerThan = 0;   // the next stack's height, when larger than what it holds
 

@@ -1,15 +1,15 @@
 #include "app/controls/view_extensions.h"
 
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <vector>
+
 #include "app/shared/state.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/controller.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
-
-#include <algorithm>
-#include <functional>
-#include <set>
-#include <vector>
 
 namespace app {
 

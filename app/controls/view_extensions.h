@@ -13,7 +13,7 @@ class Alert;
 class TextField;
 class Window;
 class WindowController;
-}
+}  // namespace ui
 
 namespace app {
 

@@ -50,7 +50,8 @@ void abortingFocusModeVc::loadView() {
   root->addSubview(seconds);
   auto cancel = makeFocusButton("btnCancel", ui::Rect(50, 24, 240, 52), [this] { btnCancelClicked(); });
   root->addSubview(cancel);
-  auto abort = makeFocusButton("btnAbortFocus", ui::Rect(310, 24, 240, 52), [this] { btnAbortFocusClicked(); });
+  auto abort =
+      makeFocusButton("btnAbortFocus", ui::Rect(310, 24, 240, 52), [this] { btnAbortFocusClicked(); });
   root->addSubview(abort);
 
   lblTitle = heading;
@@ -96,7 +97,8 @@ void abortingFocusModeVc::ResetData() {
   focusName = name;
   focusIndex = index;
   (void)view();
-  if (auto heading = lblTitle.lock()) heading->setStringValue(replacingOccurrences(titleText, "<FOCUSTYPE>", name));
+  if (auto heading = lblTitle.lock())
+    heading->setStringValue(replacingOccurrences(titleText, "<FOCUSTYPE>", name));
   fitWindowToScreen(*this, kAbortFocusWindowSize);
   startTimer();
 }

@@ -38,9 +38,8 @@ inline constexpr int64_t kAbortFocusWaitSeconds = 10;
 // The focus window's content size while this screen shows.
 inline constexpr ui::Size kAbortFocusWindowSize{600, 360};
 // The reasons the statistics row and the log line carry, by pop-up index.
-inline constexpr const char* kAbortFocusReasons[3] = {"Focus mode is not working properly.",
-                                                      "I achieved what I wanted to too early.",
-                                                      "I have an emergency"};
+inline constexpr const char* kAbortFocusReasons[3] = {
+    "Focus mode is not working properly.", "I achieved what I wanted to too early.", "I have an emergency"};
 
 class abortingFocusModeVc : public ui::ViewController {
  public:

@@ -19,8 +19,8 @@ constexpr const char* kSchemeForBareAddress = "https://";
 }  // namespace
 
 const std::vector<std::string>& fileManagerApplicationKeys() {
-  static const std::vector<std::string> keys{"org.gnome.nautilus", "nautilus", "thunar", "pcmanfm",
-                                             "nemo",               "caja",     "dolphin", "org.kde.dolphin"};
+  static const std::vector<std::string> keys{
+      "org.gnome.nautilus", "nautilus", "thunar", "pcmanfm", "nemo", "caja", "dolphin", "org.kde.dolphin"};
   return keys;
 }
 
@@ -32,9 +32,8 @@ bool isAlwaysAllowedApplication(const std::string& key) {
 
 bool focusRuleAllows(const std::string& key, bool allowAll, const std::vector<std::string>& allowAppsPath) {
   if (allowAll || isAlwaysAllowedApplication(key)) return true;
-  return std::any_of(allowAppsPath.begin(), allowAppsPath.end(), [&](const std::string& path) {
-    return !path.empty() && applicationKey(path) == key;
-  });
+  return std::any_of(allowAppsPath.begin(), allowAppsPath.end(),
+                     [&](const std::string& path) { return !path.empty() && applicationKey(path) == key; });
 }
 
 bool routineRuleAllows(const std::string& key, const std::vector<std::string>& allowApps,
@@ -46,16 +45,19 @@ bool routineRuleAllows(const std::string& key, const std::vector<std::string>& a
   });
 }
 
-BlockingRow blockingRow(CURRENTSTATE state, ACTION action, bool habitPlaying, bool activityPlaying, bool focusOn) {
+BlockingRow blockingRow(CURRENTSTATE state, ACTION action, bool habitPlaying, bool activityPlaying,
+                        bool focusOn) {
   const bool running = action == ACTION::_RUNNING_;
   if (running && state == CURRENTSTATE::_ACTIVITY_ && activityPlaying) return BlockingRow::activity;
-  if (running && (state == CURRENTSTATE::_MORNING_HABIT_ || state == CURRENTSTATE::_EVENING_HABIT_) && habitPlaying)
+  if (running && (state == CURRENTSTATE::_MORNING_HABIT_ || state == CURRENTSTATE::_EVENING_HABIT_) &&
+      habitPlaying)
     return BlockingRow::habit;
   if (focusOn) return BlockingRow::focus;
   return BlockingRow::none;
 }
 
-FrontApplicationDecision decideAtActivation(BlockingRow row, const std::string& key, const Allowances& allowed) {
+FrontApplicationDecision decideAtActivation(BlockingRow row, const std::string& key,
+                                            const Allowances& allowed) {
   const bool browser = browserForApplicationKey(key).has_value();
   FrontApplicationDecision d;
   switch (row) {
@@ -85,16 +87,17 @@ namespace {
 // "name:" in front, where what follows is not a port ("localhost:8080" is a host and its port).
 bool hasScheme(const std::string& entry) {
   size_t colon = 0;
-  while (colon < entry.size() && (std::isalnum(static_cast<unsigned char>(entry[colon])) || entry[colon] == '+' ||
-                                  entry[colon] == '-' || entry[colon] == '.'))
+  while (colon < entry.size() && (std::isalnum(static_cast<unsigned char>(entry[colon])) ||
+                                  entry[colon] == '+' || entry[colon] == '-' || entry[colon] == '.'))
     ++colon;
   if (colon == 0 || colon == entry.size() || entry[colon] != ':' ||
       !std::isalpha(static_cast<unsigned char>(entry[0])))
     return false;
   const size_t end = entry.find_first_of("/?#", colon + 1);
-  const std::string after = entry.substr(colon + 1, end == std::string::npos ? std::string::npos : end - colon - 1);
-  const bool port = !after.empty() && std::all_of(after.begin(), after.end(),
-                                                  [](unsigned char c) { return std::isdigit(c); });
+  const std::string after =
+      entry.substr(colon + 1, end == std::string::npos ? std::string::npos : end - colon - 1);
+  const bool port = !after.empty() &&
+                    std::all_of(after.begin(), after.end(), [](unsigned char c) { return std::isdigit(c); });
   return !port;
 }
 
@@ -107,8 +110,10 @@ std::optional<std::string> allowedAddressToOpen(const std::string& entry) {
   return address;
 }
 
-std::string appBlockNotificationTitle(const std::string& text, const std::string& blockedName, const std::string& focusName) {
-  return replacingOccurrences(replacingOccurrences(text, "<APP_NAME>", blockedName), "<FOCUS_NAME>", focusName);
+std::string appBlockNotificationTitle(const std::string& text, const std::string& blockedName,
+                                      const std::string& focusName) {
+  return replacingOccurrences(replacingOccurrences(text, "<APP_NAME>", blockedName), "<FOCUS_NAME>",
+                              focusName);
 }
 
 bool takeAppBlockNotification(std::vector<std::string>& shown, const std::string& blockedName) {

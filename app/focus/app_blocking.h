@@ -35,15 +35,16 @@ enum class BlockingRow {
   focus,     // a focus block runs: the focus rule
   none,      // nothing is blocked; the always-blocked sites stay blocked
 };
-BlockingRow blockingRow(CURRENTSTATE state, ACTION action, bool habitPlaying, bool activityPlaying, bool focusOn);
+BlockingRow blockingRow(CURRENTSTATE state, ACTION action, bool habitPlaying, bool activityPlaying,
+                        bool focusOn);
 
 // The browser check that an activation starts (each replaces the one in its field).
 enum class BrowserCheck { none, focusSites, routineSites, alwaysBlockedSites };
 
 struct FrontApplicationDecision {
   bool hide = false;
-  bool notify = false;           // the block's one notification per application
-  bool stopFocusSites = false;   // timerAllowUrl
+  bool notify = false;          // the block's one notification per application
+  bool stopFocusSites = false;  // timerAllowUrl
   BrowserCheck start = BrowserCheck::none;
   bool operator==(const FrontApplicationDecision&) const = default;
 };
@@ -57,7 +58,8 @@ struct Allowances {
 };
 
 // What an activation does in `row` with the application of `key` in front.
-FrontApplicationDecision decideAtActivation(BlockingRow row, const std::string& key, const Allowances& allowed);
+FrontApplicationDecision decideAtActivation(BlockingRow row, const std::string& key,
+                                            const Allowances& allowed);
 
 // The address opened for a habit's or activity's first allowUrls entry: an http or https address
 // as it is; an entry without a scheme with "https://" in front; nullopt for anything else (another
@@ -66,8 +68,10 @@ std::optional<std::string> allowedAddressToOpen(const std::string& entry);
 
 // The notification's title: `text` (the interface text, else the built-in one) with the
 // application's and the focus type's names in their places.
-inline constexpr const char* kAppBlockNotificationTitle = "<APP_NAME> isn't allowed in the <FOCUS_NAME> focus mode.";
-std::string appBlockNotificationTitle(const std::string& text, const std::string& blockedName, const std::string& focusName);
+inline constexpr const char* kAppBlockNotificationTitle =
+    "<APP_NAME> isn't allowed in the <FOCUS_NAME> focus mode.";
+std::string appBlockNotificationTitle(const std::string& text, const std::string& blockedName,
+                                      const std::string& focusName);
 
 // Whether `blockedName` is notified now: once per application per block (exact names), never
 // "loginwindow"; records it in `shown` when so.

@@ -1,8 +1,8 @@
 #include "app/focus/browser_tab_checks.h"
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
 
 #include "app/shared/local_time_text.h"
 #include "app/shared/time_of_day.h"
@@ -17,7 +17,8 @@ namespace {
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(prefix[i])) return false;
+    if (std::tolower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(prefix[i]))
+      return false;
   }
   return true;
 }
@@ -73,7 +74,8 @@ std::string encodedQueryComponent(std::string_view text) {
 
 bool isBrowserOwnPage(std::string_view browser, std::string_view url) {
   static constexpr std::array<std::string_view, 2> kFirefox = {"about:", "moz-extension://"};
-  static constexpr std::array<std::string_view, 3> kChromium = {"chrome:", "chrome-extension://", "chrome-search:"};
+  static constexpr std::array<std::string_view, 3> kChromium = {"chrome:", "chrome-extension://",
+                                                                "chrome-search:"};
   if (isReaderView(url)) return false;
   auto starts = [&](std::string_view prefix) { return startsWithIgnoringCase(url, prefix); };
   if (browser == kFirefoxBrowser) return std::any_of(kFirefox.begin(), kFirefox.end(), starts);
@@ -131,7 +133,8 @@ RoutineSites routineSites(CURRENTSTATE state, const std::optional<habit>& habitP
               kBlockTypeBreakActivity};
     case CURRENTSTATE::_MORNING_HABIT_:
     case CURRENTSTATE::_EVENING_HABIT_:
-      return {habitPlaying ? habitPlaying->allowUrls.value_or(std::vector<std::string>{}) : std::vector<std::string>{},
+      return {habitPlaying ? habitPlaying->allowUrls.value_or(std::vector<std::string>{})
+                           : std::vector<std::string>{},
               state == CURRENTSTATE::_MORNING_HABIT_ ? kBlockTypeMorningHabit : kBlockTypeEveningHabit};
     default:
       return {};
@@ -142,7 +145,8 @@ std::string blockPageAddress(std::string_view page, const BlockPageQuery& query)
   std::string address(page);
   address += "?old_url=" + encodedQueryComponent(os::utf8Prefix(query.oldUrl, kBlockPageOldUrlBytes));
   if (query.blockType) address += "&block_type=" + encodedQueryComponent(*query.blockType);
-  if (query.focusModeEndTime) address += "&focus_mode_end_time=" + encodedQueryComponent(*query.focusModeEndTime);
+  if (query.focusModeEndTime)
+    address += "&focus_mode_end_time=" + encodedQueryComponent(*query.focusModeEndTime);
   if (query.focusMode) address += "&focus_mode=" + encodedQueryComponent(*query.focusMode);
   return address;
 }

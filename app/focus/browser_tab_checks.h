@@ -13,7 +13,6 @@
 
 namespace app {
 
-
 // Labels of the checks' timers (tests count them).
 inline constexpr const char* kAllowUrlTimerLabel = "timerAllowUrl";
 inline constexpr const char* kAllowUrlForActivityTimerLabel = "timerAllowUrlForActivity";

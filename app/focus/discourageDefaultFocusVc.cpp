@@ -20,7 +20,9 @@ namespace app {
 
 namespace {
 
-const nlohmann::json* sheetTexts() { return objectIn(interfaceSection("focusInfo"), "discourageDefaultFocusInfo"); }
+const nlohmann::json* sheetTexts() {
+  return objectIn(interfaceSection("focusInfo"), "discourageDefaultFocusInfo");
+}
 
 }  // namespace
 
@@ -60,7 +62,8 @@ void discourageDefaultFocusVc::viewDidLoad() {
   auto shutUp = btnShutUp.lock();
   if (!cancelText || !shutUpText || !cancel || !shutUp) return;
   const nlohmann::json* texts = sheetTexts();
-  cancelText->setStringValue(textIn(texts, "buttonCancelText").value_or("Bah I guess you're right - CANCEL!"));
+  cancelText->setStringValue(
+      textIn(texts, "buttonCancelText").value_or("Bah I guess you're right - CANCEL!"));
   shutUpText->setStringValue(textIn(texts, "buttonShutUpText").value_or("Shutup I know what I'm doing"));
   cancel->setTitle(cancelText->stringValue());
   shutUp->setTitle(shutUpText->stringValue());
@@ -83,16 +86,18 @@ void discourageDefaultFocusVc::resetData() {
   countDown.stop();
   showChoices(true);
   if (auto heading = lblTitle.lock())
-    heading->setStringValue(textIn(sheetTexts(), "title")
-                              .value_or("Are you sure? It's pretty easy to get distracted without using a more "
-                                        "restrictive focus mode"));
+    heading->setStringValue(
+        textIn(sheetTexts(), "title")
+            .value_or("Are you sure? It's pretty easy to get distracted without using a more "
+                      "restrictive focus mode"));
 }
 
 void discourageDefaultFocusVc::btnShutupClicked(void*) {
   if (countDown.isRunning()) return;
   showChoices(false);
   if (auto heading = lblTitle.lock())
-    heading->setStringValue(textIn(sheetTexts(), "titleGoodLuck").value_or("Ok good luck! (You'll need it \U0001F605)"));
+    heading->setStringValue(
+        textIn(sheetTexts(), "titleGoodLuck").value_or("Ok good luck! (You'll need it \U0001F605)"));
   startTimer();
 }
 

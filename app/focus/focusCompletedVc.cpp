@@ -45,18 +45,20 @@ void focusCompletedVc::loadView() {
   auto heading = makeCentredLabel("lblTitle", ui::Rect(20, 492, 600, 44));
   auto subTitle = makeCentredLabel("lblSubTitle", ui::Rect(20, 446, 600, 40));
   auto intentionWas = makeLabel("lblIntentionWas", ui::Rect(20, 412, 600, 26));
-  auto intention = textArea("scrollViewIntention", "textViewIntention", ui::Rect(20, 350, 600, 58), textViewIntention);
+  auto intention =
+      textArea("scrollViewIntention", "textViewIntention", ui::Rect(20, 350, 600, 58), textViewIntention);
   // Only shown: what is typed there is never read back.
   textViewIntention->setEditable(false);
   auto first = makeLabel("lblQuestionFirst", ui::Rect(20, 314, 600, 26));
-  auto achieve = textArea("scrollViewAchieve", "textViewAchieve", ui::Rect(20, 224, 600, 86), textViewAchieve);
+  auto achieve =
+      textArea("scrollViewAchieve", "textViewAchieve", ui::Rect(20, 224, 600, 86), textViewAchieve);
   auto second = makeLabel("lblQuestionSecond", ui::Rect(20, 188, 600, 26));
-  auto distractions =
-      textArea("scrollViewDistractions", "textViewDistractions", ui::Rect(20, 98, 600, 86), textViewDistractions);
-  auto button = makeFocusButton("btnTakeBreak", ui::Rect(190, 20, 260, 56), [this] { btnTakeBreakClicked(); });
-  for (const std::shared_ptr<ui::View>& v :
-       std::initializer_list<std::shared_ptr<ui::View>>{heading, subTitle, intentionWas, intention, first, achieve, second,
-                                                        distractions, button})
+  auto distractions = textArea("scrollViewDistractions", "textViewDistractions", ui::Rect(20, 98, 600, 86),
+                               textViewDistractions);
+  auto button =
+      makeFocusButton("btnTakeBreak", ui::Rect(190, 20, 260, 56), [this] { btnTakeBreakClicked(); });
+  for (const std::shared_ptr<ui::View>& v : std::initializer_list<std::shared_ptr<ui::View>>{
+           heading, subTitle, intentionWas, intention, first, achieve, second, distractions, button})
     root->addSubview(v);
 
   lblTitle = heading;
@@ -77,7 +79,8 @@ void focusCompletedVc::viewDidLoad() {
   if (!heading || !first || !second || !intentionWas) return;
   const nlohmann::json* texts = objectIn(interfaceSection("focusInfo"), "focusCompletedInfo");
   heading->setStringValue(textIn(texts, "title").value_or("You did it!"));
-  first->setStringValue(textIn(texts, "questionFirstText").value_or("What did you achieve during this time?"));
+  first->setStringValue(
+      textIn(texts, "questionFirstText").value_or("What did you achieve during this time?"));
   second->setStringValue(textIn(texts, "questionSecondText").value_or("Any distractions?"));
   intentionWas->setStringValue(textIn(texts, "titleIntention").value_or("Your intention was"));
   subTitleText = textIn(texts, "subTitle").value_or(subTitleText);

@@ -40,8 +40,8 @@ constexpr int kActivityRowsShown = 4;
 const char* const kFocusColumnKeys[5] = {"focusTableColumnFirstText", "focusTableColumnSecondText",
                                          "focusTableColumnThirdText", "focusTableColumnFourthText",
                                          "focusTableColumnFifthText"};
-const char* const kActivityColumnKeys[6] = {"activityTableColumnFirstText",  "activityTableColumnSecondText",
-                                            "activityTableColumnThirdText",  "activityTableColumnFourthText",
+const char* const kActivityColumnKeys[6] = {"activityTableColumnFirstText", "activityTableColumnSecondText",
+                                            "activityTableColumnThirdText", "activityTableColumnFourthText",
                                             "activityTableColumnFifthText", "activityTableColumnSixthText"};
 
 // Column widths as shares of the table: the time stamp and the typed texts need the room.
@@ -177,17 +177,17 @@ void focusSummaryVc::loadView() {
 
   lblFocusSummary = makeLabel("lblFocusSummary", ui::Rect(20, 290, kTableWidth, 22));
   root->addSubview(lblFocusSummary);
-  scrollViewFocusSummary = tableArea("scrollViewFocusSummary", 290 - kFocusTableHeight - kHeadingHeight,
-                                     kFocusTableHeight, 5, "tblViewFocusSummary", this, tblViewFocusSummary,
-                                     focusHeadings_);
+  scrollViewFocusSummary =
+      tableArea("scrollViewFocusSummary", 290 - kFocusTableHeight - kHeadingHeight, kFocusTableHeight, 5,
+                "tblViewFocusSummary", this, tblViewFocusSummary, focusHeadings_);
   root->addSubview(scrollViewFocusSummary);
 
   const double activityTop = 290 - kFocusTableHeight - kHeadingHeight - 8;
   lblActivitySummary = makeLabel("lblActivitySummary", ui::Rect(20, activityTop - 22, kTableWidth, 22));
   root->addSubview(lblActivitySummary);
-  scrollViewActivitySummary =
-      tableArea("scrollViewActivitySummary", activityTop - 22 - kActivityTableHeight - kHeadingHeight,
-                kActivityTableHeight, 6, "tblViewActivitySummary", this, tblViewActivitySummary, activityHeadings_);
+  scrollViewActivitySummary = tableArea(
+      "scrollViewActivitySummary", activityTop - 22 - kActivityTableHeight - kHeadingHeight,
+      kActivityTableHeight, 6, "tblViewActivitySummary", this, tblViewActivitySummary, activityHeadings_);
   root->addSubview(scrollViewActivitySummary);
 
   btnContinue = Button::make("");
@@ -219,7 +219,8 @@ void focusSummaryVc::viewDidLoad() {
   takeText(texts, "titleFocusSummaryText", focusHeading);
   takeText(texts, "title", titleText);
   takeText(texts, "totalFocusTimeText", totalFocusTimeText);
-  for (size_t c = 0; c < focusTableColumnText.size(); ++c) takeText(texts, kFocusColumnKeys[c], focusTableColumnText[c]);
+  for (size_t c = 0; c < focusTableColumnText.size(); ++c)
+    takeText(texts, kFocusColumnKeys[c], focusTableColumnText[c]);
   for (size_t c = 0; c < activityTableColumnText.size(); ++c)
     takeText(texts, kActivityColumnKeys[c], activityTableColumnText[c]);
   btnClickHere->setTitle(reveal);
@@ -230,7 +231,8 @@ void focusSummaryVc::viewDidLoad() {
 }
 
 void focusSummaryVc::setColumnHeadings() {
-  for (size_t c = 0; c < focusHeadings_.size(); ++c) focusHeadings_[c]->setStringValue(focusTableColumnText[c]);
+  for (size_t c = 0; c < focusHeadings_.size(); ++c)
+    focusHeadings_[c]->setStringValue(focusTableColumnText[c]);
   for (size_t c = 0; c < activityHeadings_.size(); ++c)
     activityHeadings_[c]->setStringValue(activityTableColumnText[c]);
 }
@@ -244,9 +246,10 @@ void focusSummaryVc::viewWillAppear() {
 
 void focusSummaryVc::setFolded(bool folded) {
   btnClickHere->setHidden(!folded);
-  for (ui::View* v : {static_cast<ui::View*>(lblTotalFocusTime.get()), static_cast<ui::View*>(lblFocusSummary.get()),
-                      static_cast<ui::View*>(lblActivitySummary.get()), scrollViewFocusSummary.get(),
-                      scrollViewActivitySummary.get()})
+  for (ui::View* v :
+       {static_cast<ui::View*>(lblTotalFocusTime.get()), static_cast<ui::View*>(lblFocusSummary.get()),
+        static_cast<ui::View*>(lblActivitySummary.get()), scrollViewFocusSummary.get(),
+        scrollViewActivitySummary.get()})
     v->setHidden(folded);
 }
 
@@ -289,7 +292,8 @@ int focusSummaryVc::numberOfRows(ui::TableView& tableView) {
 
 std::shared_ptr<ui::View> focusSummaryVc::viewFor(ui::TableView& tableView, int row) {
   std::vector<std::string> cells;
-  if (&tableView == tblViewFocusSummary.get() && row >= 0 && row < static_cast<int>(arrFocusSummaryDic.size())) {
+  if (&tableView == tblViewFocusSummary.get() && row >= 0 &&
+      row < static_cast<int>(arrFocusSummaryDic.size())) {
     const StatisticsRecord& r = arrFocusSummaryDic[static_cast<size_t>(row)];
     cells = {plainCell(r, "Activity"), plainCell(r, "Start Time"), durationCell(r, "Duration in seconds"),
              plainCell(r, "Work achieved"), plainCell(r, "Distractions encountered")};

@@ -50,8 +50,8 @@ class focusSummaryVc : public ui::ViewController, public ui::TableViewDataSource
   std::string titleText = "You completed <COUNT> focus blocks today.";
   std::array<std::string, 5> focusTableColumnText{"Focus type", "Start Time", "Duration", "Work Achieved",
                                                   "Distractions encountered"};
-  std::array<std::string, 6> activityTableColumnText{"Activity", "Total Quantity", "Average",
-                                                     "Max",      "Min",            "Total Duration"};
+  std::array<std::string, 6> activityTableColumnText{"Activity", "Total Quantity", "Average", "Max",
+                                                     "Min",      "Total Duration"};
   std::string totalFocusTimeText = "Total focus time: <TIME>";
   std::vector<StatisticsRecord> arrFocusSummaryDic;
   std::vector<StatisticsRecord> arrActivitySummaryDic;

@@ -6,7 +6,8 @@
 
 namespace app {
 
-std::shared_ptr<Button> makeFocusButton(const char* identifier, ui::Rect frame, std::function<void()> action) {
+std::shared_ptr<Button> makeFocusButton(const char* identifier, ui::Rect frame,
+                                        std::function<void()> action) {
   auto b = Button::make("");
   b->setIdentifier(identifier);
   b->setFrame(frame);

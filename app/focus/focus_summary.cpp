@@ -53,7 +53,8 @@ FocusSummary summarizeStatistics(const CsvBytes& bytes, uint64_t size, os::Date 
       continue;
     }
     const std::string name = field(record, "Activity");
-    auto group = std::find_if(groups.begin(), groups.end(), [&](const ActivityGroup& g) { return g.name == name; });
+    auto group =
+        std::find_if(groups.begin(), groups.end(), [&](const ActivityGroup& g) { return g.name == name; });
     if (group == groups.end()) group = groups.insert(groups.end(), ActivityGroup{name, {}, {}});
     if (auto q = decimalInteger(field(record, "Quantity Logged"))) group->quantities.push_back(*q);
     if (auto d = decimalInteger(field(record, "Duration in seconds"))) group->durations.push_back(*d);

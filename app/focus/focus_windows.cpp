@@ -1,11 +1,11 @@
 // The focus window's screens as the status menu's focus rows open them (declared with the screen
 // controllers, which the rows reach).
+#include "app/controls/commonWindowController.h"
 #include "app/focus/abortingFocusModeVc.h"
 #include "app/focus/focusCompletedVc.h"
 #include "app/focus/pomodoroVc.h"
 #include "app/focus/pomodoroWindowController.h"
 #include "app/focus/startingFocusModeVc.h"
-#include "app/controls/commonWindowController.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
 #include "app/shared/local_time_text.h"

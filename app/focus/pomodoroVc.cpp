@@ -88,7 +88,8 @@ void pomodoroVc::viewWillAppear() {
   if (!focusModeStartWindowLodded) return;
   auto start = startingFocusWindowControllerObj();
   ui::Window* window = start ? start->window() : nullptr;
-  if (window && window->isVisible() && start->contentViewController() == startingFocusModeVcObj()) window->close();
+  if (window && window->isVisible() && start->contentViewController() == startingFocusModeVcObj())
+    window->close();
 }
 
 void pomodoroVc::reFillFocusTypeList() {
@@ -105,7 +106,8 @@ void pomodoroVc::reFillFocusTypeList() {
     entryOfName[*name] = i;
   }
   itemFocusIndex_.clear();
-  for (const std::string& item : popUpBtnFocusType->itemTitles()) itemFocusIndex_.push_back(entryOfName.at(item));
+  for (const std::string& item : popUpBtnFocusType->itemTitles())
+    itemFocusIndex_.push_back(entryOfName.at(item));
   popUpBtnFocusType->selectItem(remembered < popUpBtnFocusType->numberOfItems() ? remembered : 0);
 }
 

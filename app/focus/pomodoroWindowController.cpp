@@ -8,8 +8,9 @@
 namespace app {
 
 void pomodoroWindowController::loadWindow() {
-  auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, kPomodoroWindowSize.width, kPomodoroWindowSize.height),
-                                             ui::StyleMask::titled | ui::StyleMask::closable);
+  auto window =
+      std::make_shared<ui::Window>(ui::Rect(0, 0, kPomodoroWindowSize.width, kPomodoroWindowSize.height),
+                                   ui::StyleMask::titled | ui::StyleMask::closable);
   window->setDelegate(this);
   setWindow(std::move(window));
 }

@@ -67,9 +67,8 @@ void startingFocusModeVc::loadView() {
   start->setIdentifier("btnStartFocus");
   start->setFrame(ui::Rect(180, 20, 240, 44));
   bindAction(*start, this, &startingFocusModeVc::btnStartFocusClicked);
-  for (const std::shared_ptr<ui::View>& v :
-       std::initializer_list<std::shared_ptr<ui::View>>{heading, howMuch, hours, hourCaption, minutes, minuteCaption,
-                                                        question, scroll, start})
+  for (const std::shared_ptr<ui::View>& v : std::initializer_list<std::shared_ptr<ui::View>>{
+           heading, howMuch, hours, hourCaption, minutes, minuteCaption, question, scroll, start})
     root->addSubview(v);
   lblTitle = heading;
   lblHowMuchTime = howMuch;
@@ -118,7 +117,8 @@ void startingFocusModeVc::viewWillAppear() {
 void startingFocusModeVc::ResetData(int64_t focusModeIndex, const std::string& focusTypeName) {
   if (isPomodoroWindowLodded) {
     auto pomodoro = pomodoroWindowControllerObj();
-    if (ui::Window* window = pomodoro ? pomodoro->window() : nullptr; window && window->isVisible()) window->close();
+    if (ui::Window* window = pomodoro ? pomodoro->window() : nullptr; window && window->isVisible())
+      window->close();
   }
   focusType = focusTypeName;
   focusIndex = focusModeIndex;
@@ -129,7 +129,8 @@ void startingFocusModeVc::ResetData(int64_t focusModeIndex, const std::string& f
   if (auto hours = textFieldHourValue.lock()) hours->setStringValue("00");
   if (auto minutes = textFieldMinutesValue.lock()) minutes->setStringValue("20");
   if (auto start = btnStartFocus.lock()) start->setEnabled(true);
-  if (auto heading = lblTitle.lock()) heading->setStringValue(replacingOccurrences(titleText, "<FOCUSTYPE>", focusTypeName));
+  if (auto heading = lblTitle.lock())
+    heading->setStringValue(replacingOccurrences(titleText, "<FOCUSTYPE>", focusTypeName));
   const bool isDefault = focusModeIndex >= 0 && static_cast<size_t>(focusModeIndex) < arrFocusType.size() &&
                          isTrueIn(arrFocusType[static_cast<size_t>(focusModeIndex)], "isDefault");
   if (isDefault) showDiscourageFocusView();
@@ -146,7 +147,8 @@ void startingFocusModeVc::controlTextDidChange(ui::TextField& object) {
   auto hours = textFieldHourValue.lock();
   auto minutes = textFieldMinutesValue.lock();
   if (&object != hours.get() && &object != minutes.get()) return;
-  object.setStringValue(focusFieldText(object.stringValue(), &object == hours.get() ? kMostHours : kMostMinutes));
+  object.setStringValue(
+      focusFieldText(object.stringValue(), &object == hours.get() ? kMostHours : kMostMinutes));
   if (auto start = btnStartFocus.lock())
     start->setEnabled(hours->stringValue() != "00" || minutes->stringValue() != "00");
 }

@@ -7,9 +7,9 @@
 //    those of "focusInfo" / "startingFocusModeInfo" that are texts ("title" into titleText).
 //  - Each showing empties the intention.
 //  - ResetData closes the Pomodoro window when it has loaded and is visible, remembers the type's
-//    index and name, sizes the focus window to the screen and centres it, sets the fields to "00" hours and "20" minutes, enables Start, and titles
-//    the screen with titleText, every "<FOCUSTYPE>" replaced by the name. For the default type it
-//    presents the discouragement sheet over the screen.
+//    index and name, sizes the focus window to the screen and centres it, sets the fields to "00" hours and
+//    "20" minutes, enables Start, and titles the screen with titleText, every "<FOCUSTYPE>" replaced by the
+//    name. For the default type it presents the discouragement sheet over the screen.
 //  - An edit of either number field leaves it at exactly two digits, at most "12" hours and "59"
 //    minutes (focusFieldText); Start is enabled unless both read "00".
 //  - Start begins a block of the type for hours × 60 + minutes with the intention typed, through

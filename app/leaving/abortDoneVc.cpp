@@ -18,7 +18,8 @@ namespace {
 
 constexpr const char* kTitle = "Aborted";
 constexpr const char* kSubTitle =
-    "You\u2019ve successfully aborted Quorvel. The app won\u2019t show habit prompts until you activate it again "
+    "You\u2019ve successfully aborted Quorvel. The app won\u2019t show habit prompts until you activate it "
+    "again "
     "from the menu icon. If you aborted it because of a problem with the app, please email";
 
 }  // namespace

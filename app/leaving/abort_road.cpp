@@ -176,7 +176,9 @@ void cancelAbort() {
     case AbortReturn::resumeActivity: {
       auto timer = timerViewcontrollerObj();
       vc->showScreen(true, timer.get());
-      if (timer) timer->resumeTimerActivity(timer->currentDurationInSeconds, timer->currentActicityTitle, timer->currentUrl);
+      if (timer)
+        timer->resumeTimerActivity(timer->currentDurationInSeconds, timer->currentActicityTitle,
+                                   timer->currentUrl);
       enterState(CURRENTSTATE::_ACTIVITY_, ACTION::_RUNNING_);
       break;
     }

@@ -17,7 +17,7 @@ bool abortNeedsPassword(CURRENTSTATE state, bool passwordStored);
 
 // What a cancel brings back.
 enum class AbortReturn {
-  morningList,     // the habit list again, its reflection count not restarted
+  morningList,  // the habit list again, its reflection count not restarted
   eveningList,
   resumeHabit,     // the timer screen, the routine's current habit with the seconds it had left
   resumeActivity,  // the timer screen, the break activity with the seconds it had left

@@ -21,9 +21,11 @@ namespace app {
 namespace {
 
 constexpr const char* kResetText =
-    "We\u2019ve reset your habits and break activities for you. They\u2019re now each only 30 seconds long which "
+    "We\u2019ve reset your habits and break activities for you. They\u2019re now each only 30 seconds long "
+    "which "
     "should make it more manageable.";
-constexpr const char* kRemovedText = "We removed a few activities so that the total morning routine is 5 minutes long";
+constexpr const char* kRemovedText =
+    "We removed a few activities so that the total morning routine is 5 minutes long";
 constexpr const char* kStartSmallReason = "Start shortened routine";
 constexpr const char* kGiveUpReason = "Deactivate routine + breaks";
 
@@ -81,8 +83,9 @@ void abortingCantHandleVc::resetView(bool isAnyHabitRemoved, const std::string& 
   btnMain->setEnabled(false);
   const bool small = isViewStartingSmall;
   std::string subtitle = small ? "Starting small.." : "Giving up on your morning routine";
-  std::string description = small ? (isAnyHabitRemoved ? std::string(kResetText) + " " + kRemovedText : kResetText)
-                                  : "No problems. You\u2019re in control.";
+  std::string description =
+      small ? (isAnyHabitRemoved ? std::string(kResetText) + " " + kRemovedText : kResetText)
+            : "No problems. You\u2019re in control.";
   std::string settingsHint = small ? "You can alter your settings later from the top toolbar icon <icon>"
                                    : "Feel free to reactivate Quorvel from top toolbar icon <icon>";
   std::string feedback = small ? "Can you share some feedback about why your habits were too hard?\uFE61"
@@ -120,7 +123,9 @@ void abortingCantHandleVc::btnMainClicked(void*) {
   const AbortRowNames names = abortRowNames(lastCurrentState);
   const std::string feedbackText = textViewFeedback->string();
   if (!isViewStartingSmall) {
-    addEntryInCsv({.logType = names.logType, .activity = names.activity, .abortReason = kGiveUpReason,
+    addEntryInCsv({.logType = names.logType,
+                   .activity = names.activity,
+                   .abortReason = kGiveUpReason,
                    .feedback = feedbackText});
     showAbortScreen(AbortScreen::done);
     return;
@@ -130,7 +135,9 @@ void abortingCantHandleVc::btnMainClicked(void*) {
     defaults.set(kUserdefaultsShowPomodoroView, os::Value::boolean(true));
   else
     defaults.remove(kUserdefaultsShowPomodoroView);
-  addEntryInCsv({.logType = names.logType, .activity = names.activity, .abortReason = kStartSmallReason,
+  addEntryInCsv({.logType = names.logType,
+                 .activity = names.activity,
+                 .abortReason = kStartSmallReason,
                  .feedback = feedbackText});
   if (Shell* d = shell()) d->quitAndRestartApp();
 }

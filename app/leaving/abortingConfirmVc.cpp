@@ -34,12 +34,15 @@ struct ReasonItem {
 const ReasonItem kItems[5] = {
     {"Select a reason", nullptr},
     {kReasonEmergency,
-     "Uh oh! Hope everything is ok. Restoring access immediately and cancelling habits for next 4 hours.. Your "
+     "Uh oh! Hope everything is ok. Restoring access immediately and cancelling habits for next 4 hours.. "
+     "Your "
      "normal routine will resume after that."},
     {kReasonBroken,
-     "Oh no! We're really sorry. We'll deactivate all popups. Can you please let us know what happened?\uFE61"},
+     "Oh no! We're really sorry. We'll deactivate all popups. Can you please let us know what "
+     "happened?\uFE61"},
     {"My habits are too hard - I can't handle them",
-     "Ah understandable. Would you like to reset your habits to be 30 seconds each and max 5 minutes? A short "
+     "Ah understandable. Would you like to reset your habits to be 30 seconds each and max 5 minutes? A "
+     "short "
      "morning routine is better than nothing. You can build from there."},
     {kReasonSomethingElse, "Can you tell us why you want to stop getting habit + break notifications?\uFE61"},
 };
@@ -53,7 +56,8 @@ std::shared_ptr<ui::Box> panel(const char* identifier) {
 // One row of the abort's reason, the other columns empty.
 void writeAbortRow(const std::string& reason, const std::string& feedback) {
   const AbortRowNames names = abortRowNames(lastCurrentState);
-  addEntryInCsv({.logType = names.logType, .activity = names.activity, .abortReason = reason, .feedback = feedback});
+  addEntryInCsv(
+      {.logType = names.logType, .activity = names.activity, .abortReason = reason, .feedback = feedback});
 }
 
 }  // namespace
@@ -76,11 +80,13 @@ void abortingConfirmVc::loadView() {
                         std::shared_ptr<ui::TextView>& textViewOut, const char* emailTitle,
                         std::shared_ptr<ui::TextField>& emailTitleLabel, const char* email,
                         std::shared_ptr<ui::TextField>& emailOut, const char* buttonName,
-                        std::shared_ptr<ui::Button>& buttonOut, std::function<void(abortingConfirmVc&)> action) {
+                        std::shared_ptr<ui::Button>& buttonOut,
+                        std::function<void(abortingConfirmVc&)> action) {
     into = panel(box);
     descriptionLabel = makeLabel(description, ui::Rect(10, 196, 540, 44));
     into->addSubview(descriptionLabel);
-    textViewOut = makeReasonTextView(text, ui::Rect(10, 108, 540, 84), weakly(this, &abortingConfirmVc::textDidChange));
+    textViewOut =
+        makeReasonTextView(text, ui::Rect(10, 108, 540, 84), weakly(this, &abortingConfirmVc::textDidChange));
     into->addSubview(textViewOut);
     emailTitleLabel = makeLabel(emailTitle, ui::Rect(10, 78, 540, 22));
     into->addSubview(emailTitleLabel);
@@ -92,24 +98,28 @@ void abortingConfirmVc::loadView() {
     into->addSubview(buttonOut);
     root->addSubview(into);
   };
-  typedPanel("boxAppBroken", boxAppBroken, "lblDescriptionSecondBox", lblDescriptionSecondBox, "textViewAppBroken",
-             textViewAppBroken, "lblTitleEmailSecondBox", lblTitleEmailSecondBox, "textFieldEmailAppBroken",
-             textFieldEmailAppBroken, "btnDeactivateAppBroken", btnDeactivateAppBroken,
-             [](abortingConfirmVc& s) { s.btnDeactivateAppBrokenClicked(); });
+  typedPanel("boxAppBroken", boxAppBroken, "lblDescriptionSecondBox", lblDescriptionSecondBox,
+             "textViewAppBroken", textViewAppBroken, "lblTitleEmailSecondBox", lblTitleEmailSecondBox,
+             "textFieldEmailAppBroken", textFieldEmailAppBroken, "btnDeactivateAppBroken",
+             btnDeactivateAppBroken, [](abortingConfirmVc& s) { s.btnDeactivateAppBrokenClicked(); });
 
   boxHabitsHard = panel("boxHabitsHard");
   lblDescriptionThirdBox = makeLabel("lblDescriptionThirdBox", ui::Rect(10, 140, 540, 90));
   boxHabitsHard->addSubview(lblDescriptionThirdBox);
-  btnStartSmall_boxHabit = makeReasonButton("btnStartSmall_boxHabit", ui::Rect(30, 60, 240, 54), weakly(this, &abortingConfirmVc::btnStartSmallClicked));
+  btnStartSmall_boxHabit = makeReasonButton("btnStartSmall_boxHabit", ui::Rect(30, 60, 240, 54),
+                                            weakly(this, &abortingConfirmVc::btnStartSmallClicked));
   boxHabitsHard->addSubview(btnStartSmall_boxHabit);
-  btnDontWantRoutine_boxHabit = makeReasonButton("btnDontWantRoutine_boxHabit", ui::Rect(290, 60, 240, 54), weakly(this, &abortingConfirmVc::btnDontWantRoutine_boxHabitClicked));
+  btnDontWantRoutine_boxHabit =
+      makeReasonButton("btnDontWantRoutine_boxHabit", ui::Rect(290, 60, 240, 54),
+                       weakly(this, &abortingConfirmVc::btnDontWantRoutine_boxHabitClicked));
   boxHabitsHard->addSubview(btnDontWantRoutine_boxHabit);
   root->addSubview(boxHabitsHard);
 
   typedPanel("boxSomethingElse", boxSomethingElse, "lblDescriptionFourthBox", lblDescriptionFourthBox,
              "textViewSomethingElse", textViewSomethingElse, "lblTitleEmailFourthBox", lblTitleEmailFourthBox,
              "textFieldEmail_SomethingELse", textFieldEmail_SomethingELse, "btnDeactivate_boxSomethingElse",
-             btnDeactivate_boxSomethingElse, [](abortingConfirmVc& s) { s.btnDeactivate_boxSomethingElseClicked(); });
+             btnDeactivate_boxSomethingElse,
+             [](abortingConfirmVc& s) { s.btnDeactivate_boxSomethingElseClicked(); });
 
   // One reason's panel at a time, in the room of the tallest: the pop-up above never moves.
   layOutOnScreen(*root, ColumnTop::kept)
@@ -130,9 +140,11 @@ void abortingConfirmVc::viewDidLoad() {
   lblDescriptionFirstBox->setStringValue(textIn(drop[1], "description").value_or(kItems[1].description));
   lblDescriptionSecondBox->setStringValue(textIn(drop[2], "description").value_or(kItems[2].description));
   lblTitleEmailSecondBox->setStringValue(textIn(drop[2], "emailTitle").value_or(kReasonEmailTitle));
-  btnDeactivateAppBroken->setTitle(textIn(drop[2], "buttonDeactivateText").value_or("Deactivate habit popups"));
+  btnDeactivateAppBroken->setTitle(
+      textIn(drop[2], "buttonDeactivateText").value_or("Deactivate habit popups"));
   lblDescriptionThirdBox->setStringValue(textIn(drop[3], "description").value_or(kItems[3].description));
-  btnStartSmall_boxHabit->setTitle(textIn(drop[3], "buttonStartSmallText").value_or("Yeah - I'll start small"));
+  btnStartSmall_boxHabit->setTitle(
+      textIn(drop[3], "buttonStartSmallText").value_or("Yeah - I'll start small"));
   btnDontWantRoutine_boxHabit->setTitle(
       textIn(drop[3], "buttonDontWantText").value_or("NO I don't want a \nmorning routine at all!"));
   lblDescriptionFourthBox->setStringValue(textIn(drop[4], "description").value_or(kItems[4].description));

@@ -18,7 +18,8 @@ namespace {
 
 constexpr const char* kMessage =
     "While you wait, reflect on why you\u2019re doing this. If it was because your morning routine was too "
-    "ambitious, perhaps scale it back to only be a few minutes long so that it\u2019s easier to do it than not do "
+    "ambitious, perhaps scale it back to only be a few minutes long so that it\u2019s easier to do it than "
+    "not do "
     "it. If you\u2019re aborting because the app is broken, really sorry!!";
 constexpr const char* kPleaseEmail = "Please email";
 constexpr const char* kCancelTitle = "I didn\u2019t mean it. Let me do my habits!";

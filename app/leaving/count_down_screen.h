@@ -56,7 +56,8 @@ class countDownScreen : public ui::ViewController {
   virtual void btnCancelAbortClicked(void* sender = nullptr) = 0;
 
  protected:
-  countDownScreen(const char* rootName, const CountDownScreenTexts& texts) : rootName_(rootName), texts_(texts) {}
+  countDownScreen(const char* rootName, const CountDownScreenTexts& texts)
+      : rootName_(rootName), texts_(texts) {}
   void countDownFrom(int64_t seconds, CountDown::End onEnd);
   // The label as it stands before a count: the full time.
   void showFullTime(int64_t seconds);

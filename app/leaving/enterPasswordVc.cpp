@@ -62,7 +62,8 @@ void enterPasswordVc::loadView() {
     root->addSubview(button);
   };
   btnResetPassword = underLineButton::make();
-  place(btnResetPassword, "btnResetPassword", ui::Rect(140, 84, 200, 28), &enterPasswordVc::btnResetPasswordClicked);
+  place(btnResetPassword, "btnResetPassword", ui::Rect(140, 84, 200, 28),
+        &enterPasswordVc::btnResetPasswordClicked);
   btnCancel = cursorButton::make();
   place(btnCancel, "btnCancel", ui::Rect(100, 20, 130, 44), &enterPasswordVc::btnCancelClicked);
   btnOk = cursorButton::make();
@@ -148,13 +149,14 @@ void enterPasswordVc::showUnreadable() {
   if (!isPasswordSet()) {
     // Its reset came due while the gate stood: nothing is guarded any more.
     addLog("Enter password view - no password is stored any more.");
-    showError(gateText("passwordRemovedErrorTitle", "The password has been removed by its reset."),
-              gateText("passwordRemovedErrorSubTitle", "Press Cancel and try again: no password is asked now."));
+    showError(
+        gateText("passwordRemovedErrorTitle", "The password has been removed by its reset."),
+        gateText("passwordRemovedErrorSubTitle", "Press Cancel and try again: no password is asked now."));
     return;
   }
   addLog("Enter password view - the stored password cannot be read.");
-  const std::string question =
-      gateText("unreadablePasswordErrorTitle", "The stored password cannot be read, so no password opens it.");
+  const std::string question = gateText("unreadablePasswordErrorTitle",
+                                        "The stored password cannot be read, so no password opens it.");
   const std::string text =
       passwordResetPending()
           ? gateText("unreadablePasswordResetPendingText",
@@ -233,8 +235,9 @@ void enterPasswordVc::btnResetPasswordClicked(void*) {
   if (!window) return;
   auto alert = warningAlert(
       gateText("alertConfirmResetPasswordTitle", "Reset Password"),
-      gateText("alertConfirmResetPasswordSubTitle",
-               "Your current password will be removed after 24 hours. You can then set a new password. Proceed?"));
+      gateText(
+          "alertConfirmResetPasswordSubTitle",
+          "Your current password will be removed after 24 hours. You can then set a new password. Proceed?"));
   alert->addButton(buttonCancelText);
   std::weak_ptr<ui::ViewController> weak = shared_from_this();
   alert->beginSheetModal(*window, [weak](int response) {
@@ -254,8 +257,9 @@ void enterPasswordVc::confirmReset() {
   btnResetPassword->setDisable(buttonResetPasswordText);
   ui::Window* window = view()->window();
   if (!window) return;
-  auto notice = warningAlert(gateText("alertPasswordResetDoneTitle", "Password reset in progress"),
-                             gateText("alertPasswordResetDoneSubTitle", "Please set a new password after 24 hours."));
+  auto notice =
+      warningAlert(gateText("alertPasswordResetDoneTitle", "Password reset in progress"),
+                   gateText("alertPasswordResetDoneSubTitle", "Please set a new password after 24 hours."));
   std::weak_ptr<ui::ViewController> weak = shared_from_this();
   notice->beginSheetModal(*window, [weak](int) {
     if (auto self = std::static_pointer_cast<enterPasswordVc>(weak.lock())) self->closeHost();

@@ -22,14 +22,15 @@
 namespace app {
 
 quitCountDownVc::quitCountDownVc()
-    : countDownScreen("quitCountDownVc",
-                      {.section = "quitInfo",
-                       .titleKey = "quittingTitle",
-                       .title = "Quitting..",
-                       .infoKey = "quittingCountDownInfo",
-                       .subTitle = "Are you sure you want to give up on your habits? Please take 10 seconds to "
-                                   "reflect on whether you are serious about quitting.",
-                       .cancelKey = "buttonQuitCancelText"}) {}
+    : countDownScreen(
+          "quitCountDownVc",
+          {.section = "quitInfo",
+           .titleKey = "quittingTitle",
+           .title = "Quitting..",
+           .infoKey = "quittingCountDownInfo",
+           .subTitle = "Are you sure you want to give up on your habits? Please take 10 seconds to "
+                       "reflect on whether you are serious about quitting.",
+           .cancelKey = "buttonQuitCancelText"}) {}
 
 void quitCountDownVc::resetData() {
   if (!os::Host::current().defaults().has(kUserdefaultsAppPassword)) {
@@ -38,7 +39,8 @@ void quitCountDownVc::resetData() {
   }
   // A gate of its own, not the blocking window's; "Main" is registered, as this screen came from it.
   if (!enterPasswordVcObj)
-    enterPasswordVcObj = ui::Storyboard::named("Main").instantiateController<enterPasswordVc>("enterPasswordVc");
+    enterPasswordVcObj =
+        ui::Storyboard::named("Main").instantiateController<enterPasswordVc>("enterPasswordVc");
   if (enterPasswordVcObj) enterPasswordVcObj->layOver(*view());
   addLog("Showing enter password view from quit");
   // The count waits for the gate.

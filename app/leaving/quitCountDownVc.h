@@ -38,6 +38,7 @@ class quitCountDownVc : public countDownScreen {
 
 // Makes `screen` the quit window's content, the window sized by quitWindowSize for its display
 // (else the first) and centred on it. Returns the window's controller (nullptr when it cannot be made).
-std::shared_ptr<class commonWindowController> setQuitWindowContent(std::shared_ptr<ui::ViewController> screen);
+std::shared_ptr<class commonWindowController> setQuitWindowContent(
+    std::shared_ptr<ui::ViewController> screen);
 
 }  // namespace app

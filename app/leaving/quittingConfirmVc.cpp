@@ -21,7 +21,8 @@ namespace app {
 
 namespace {
 
-constexpr const char* kItemTitles[4] = {"Select a reason", kReasonEmergency, kReasonBroken, kReasonSomethingElse};
+constexpr const char* kItemTitles[4] = {"Select a reason", kReasonEmergency, kReasonBroken,
+                                        kReasonSomethingElse};
 constexpr const char* kFinalDescription = "We hope you will start the habits back soon! See you soon.";
 
 void quitApplication() {
@@ -39,14 +40,16 @@ void quittingConfirmVc::loadView() {
   root->addSubview(lblTimer);
   scrollView = ui::ScrollView::make(ui::Rect(20, 118, 560, 84));
   scrollView->setIdentifier("scrollView");
-  textView = makeReasonTextView("textView", ui::Rect(0, 0, 560, 84), weakly(this, &quittingConfirmVc::textDidChange));
+  textView = makeReasonTextView("textView", ui::Rect(0, 0, 560, 84),
+                                weakly(this, &quittingConfirmVc::textDidChange));
   scrollView->setDocumentView(textView);
   root->addSubview(scrollView);
   lblTitleEmail = makeLabel("lblTitleEmail", ui::Rect(20, 88, 560, 22));
   root->addSubview(lblTitleEmail);
   textFieldEmail = makeEmailField("textFieldEmail", ui::Rect(20, 60, 560, 24));
   root->addSubview(textFieldEmail);
-  btnQuit = makeReasonButton("btnQuit", ui::Rect(180, 10, 240, 40), weakly(this, &quittingConfirmVc::btnQuitClicked));
+  btnQuit = makeReasonButton("btnQuit", ui::Rect(180, 10, 240, 40),
+                             weakly(this, &quittingConfirmVc::btnQuitClicked));
   root->addSubview(btnQuit);
 
   // The typing or the waiting that a reason brings fits below: the pop-up never moves. The wait's
@@ -64,8 +67,9 @@ void quittingConfirmVc::viewDidLoad() {
   lblSubTitle->setStringValue(textIn(confirm, "subTitle").value_or("Can you share why you're quitting?"));
   lblTitleEmail->setStringValue(textIn(confirm, "emailTitle").value_or(kReasonEmailTitle));
   btnQuit->setTitle(textIn(confirm, "buttonQuitText").value_or("Quit"));
-  dropDown_1_Description = textIn(drop[1], "description")
-                               .value_or("Uh oh! Hope everything is ok. Restoring access immediately and quitting app.");
+  dropDown_1_Description =
+      textIn(drop[1], "description")
+          .value_or("Uh oh! Hope everything is ok. Restoring access immediately and quitting app.");
   dropDown_2_Description =
       textIn(drop[2], "description")
           .value_or("Oh no! We're really sorry. Can you please let us know what happened?\uFE61");
@@ -81,8 +85,9 @@ void quittingConfirmVc::viewDidLoad() {
 }
 
 void quittingConfirmVc::showStep(bool typing, bool waiting) {
-  for (ui::View* v : {static_cast<ui::View*>(scrollView.get()), static_cast<ui::View*>(btnQuit.get()),
-                      static_cast<ui::View*>(lblTitleEmail.get()), static_cast<ui::View*>(textFieldEmail.get())})
+  for (ui::View* v :
+       {static_cast<ui::View*>(scrollView.get()), static_cast<ui::View*>(btnQuit.get()),
+        static_cast<ui::View*>(lblTitleEmail.get()), static_cast<ui::View*>(textFieldEmail.get())})
     v->setHidden(!typing);
   lblTimer->setHidden(!waiting);
   lblDescription->setHidden(!typing && !waiting);
@@ -158,9 +163,9 @@ void quittingConfirmVc::endOfWait() {
       break;
     case 2:
       addLog(std::string("App Quit - ") + kReasonBroken);
-      getQuitJsonToUpload(textFieldEmail->stringValue(), textView->string(), kReasonBroken, [](const nlohmann::json&) {
-        os::DispatchQueue::main().async([] { quitApplication(); });
-      });
+      getQuitJsonToUpload(
+          textFieldEmail->stringValue(), textView->string(), kReasonBroken,
+          [](const nlohmann::json&) { os::DispatchQueue::main().async([] { quitApplication(); }); });
       break;
     case 3:
       addLog(std::string("App Quit - ") + kReasonSomethingElse);

@@ -28,7 +28,8 @@ std::shared_ptr<ui::View> reasonScreen::makeRootWithHeader(const char* name) {
   return root;
 }
 
-std::shared_ptr<ui::Button> makeReasonButton(const char* identifier, ui::Rect frame, std::function<void()> action) {
+std::shared_ptr<ui::Button> makeReasonButton(const char* identifier, ui::Rect frame,
+                                             std::function<void()> action) {
   auto b = ui::Button::make("");
   b->setIdentifier(identifier);
   b->setFrame(frame);

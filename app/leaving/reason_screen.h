@@ -39,7 +39,8 @@ class reasonScreen : public ui::ViewController {
   std::shared_ptr<ui::View> makeRootWithHeader(const char* name);
 };
 
-std::shared_ptr<ui::Button> makeReasonButton(const char* identifier, ui::Rect frame, std::function<void()> action);
+std::shared_ptr<ui::Button> makeReasonButton(const char* identifier, ui::Rect frame,
+                                             std::function<void()> action);
 // A text view that tells `changed` after each change the user makes.
 std::shared_ptr<ui::TextView> makeReasonTextView(const char* identifier, ui::Rect frame,
                                                  std::function<void(ui::TextView&)> changed);

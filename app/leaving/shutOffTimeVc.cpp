@@ -31,7 +31,8 @@ constexpr const char* kWindDownTitle = "Time to wind down";
 constexpr const char* kGetAccessNow = "Get access now";
 constexpr const char* kEmergencyTitle = "Emergency?";
 constexpr const char* kEmergencySubTitle =
-    "Are you sure you want to do this? Using your computer late at night could mess up your sleep. Please take 30 "
+    "Are you sure you want to do this? Using your computer late at night could mess up your sleep. Please "
+    "take 30 "
     "seconds to reflect on whether this is really an emergency or whether it can wait.";
 constexpr const char* kShareFeedback = "Feel free to write an explanation here:";
 constexpr const char* kCancel = "Cancel";
@@ -48,7 +49,8 @@ std::string withTimes(const std::string& text) {
 std::string windDownText() {
   return "You told me you wanted to stay off your computer from " + shutOffClockText(shutOffTime) + " to " +
          shutOffClockText(startTime) +
-         ". Enjoy your evening and sleep well. Look forward to helping you with your morning routine tomorrow.";
+         ". Enjoy your evening and sleep well. Look forward to helping you with your morning routine "
+         "tomorrow.";
 }
 
 std::string unlockingText() {
@@ -58,8 +60,8 @@ std::string unlockingText() {
   if (subTitle && unlocking) return withTimes(*subTitle) + kThreeLines + withTimes(*unlocking);
   return "Sorry to hear that something bad has happened and you absolutely need to use your computer late at "
          "night. We\u2019re unlocking your machine now. Your morning routine will still activate at " +
-         shutOffClockText(startTime) + ". Hope you\u2019re able to catch up on sleep during the day." + kThreeLines +
-         kUnlockingIn;
+         shutOffClockText(startTime) + ". Hope you\u2019re able to catch up on sleep during the day." +
+         kThreeLines + kUnlockingIn;
 }
 
 std::shared_ptr<ui::Button> button(const char* identifier, ui::Rect frame) {
@@ -170,7 +172,8 @@ void shutOffTimeVc::showWindDown() {
   }
   const nlohmann::json* info = interfaceSection("shutOffTimeInfo");
   lblTitle->setStringValue(withTimes(textIn(info, "title").value_or(kWindDownTitle)));
-  lblSubTitle->setStringValue(textIn(info, "subTitle") ? withTimes(*textIn(info, "subTitle")) : windDownText());
+  lblSubTitle->setStringValue(textIn(info, "subTitle") ? withTimes(*textIn(info, "subTitle"))
+                                                       : windDownText());
   btnGetAccessNow->setTitle(textIn(info, "buttonAbortText").value_or(kGetAccessNow));
   lbl2->setHidden(true);
   scrollView->setHidden(true);

@@ -17,22 +17,22 @@
 namespace app {
 
 enum class ShutOffEvent {
-  shown,            // the screen's view put in place
-  getAccessNow,     // the Get access now button
-  accessGranted,    // no password stored, or the gate accepted it
-  unlockButton,     // the Cancel / Unlock button
-  countDownEnded,   // the running count-down reached 00:00
+  shown,           // the screen's view put in place
+  getAccessNow,    // the Get access now button
+  accessGranted,   // no password stored, or the gate accepted it
+  unlockButton,    // the Cancel / Unlock button
+  countDownEnded,  // the running count-down reached 00:00
 };
 
 enum class ShutOffEffect {
   none,
   windDownView,
   passwordGate,
-  emergencyView,   // and the 30-second reflection
-  relock,          // the reflection stopped, the screen put in place anew
+  emergencyView,  // and the 30-second reflection
+  relock,         // the reflection stopped, the screen put in place anew
   offerUnlock,
-  unlocking,       // the post, the unlocking text and the 5-second count-down
-  unlock,          // the blocking window unlocks until the next start time
+  unlocking,  // the post, the unlocking text and the 5-second count-down
+  unlock,     // the blocking window unlocks until the next start time
 };
 
 class ShutOffSteps {

@@ -40,8 +40,8 @@ void addFocusTypeVc::loadView() {
   colorWell->setIdentifier("colorWell");
   colorWell->setColor(colorFromHexText("1E90FF"));
   bindAction(*colorWell, this, &addFocusTypeVc::colorWellClicked);
-  for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{lblViewTitle, lblTitleName, textFieldFocusType,
-                                                                        lblError, lblTitleColor, colorWell})
+  for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{
+           lblViewTitle, lblTitleName, textFieldFocusType, lblError, lblTitleColor, colorWell})
     root->addSubview(v);
   addButtons(*root);
   setView(std::move(root));
@@ -50,14 +50,16 @@ void addFocusTypeVc::loadView() {
 void addFocusTypeVc::viewDidLoad() {
   lblTitleName->setStringValue(focusPreferencesText("titleTitle", "Title:"));
   lblTitleColor->setStringValue(focusPreferencesText("titleColor", "Color:"));
-  lblError->setStringValue(focusPreferencesText("errorSameFocusType", "Focus type with the same name already exist."));
+  lblError->setStringValue(
+      focusPreferencesText("errorSameFocusType", "Focus type with the same name already exist."));
   loadTexts("titleAddFocusType", "titleEditFocusType");
 }
 
 void addFocusTypeVc::fillForEditing() {
   const int row = selectedTypeRow();
-  const focusTypeEntry* type =
-      row >= 0 && static_cast<size_t>(row) < arrFocusType.size() ? &arrFocusType[static_cast<size_t>(row)] : nullptr;
+  const focusTypeEntry* type = row >= 0 && static_cast<size_t>(row) < arrFocusType.size()
+                                   ? &arrFocusType[static_cast<size_t>(row)]
+                                   : nullptr;
   const std::string* name = type ? focusTypeName(*type) : nullptr;
   textFieldFocusType->setStringValue(name ? *name : std::string());
   if (type) {

@@ -23,7 +23,9 @@ std::shared_ptr<focusPreferencesVc> focusTab() {
   return std::dynamic_pointer_cast<focusPreferencesVc>(focusPreferencesVcObj);
 }
 
-std::shared_ptr<blockedUrlsVc> blockedTab() { return std::dynamic_pointer_cast<blockedUrlsVc>(blockedUrlsVcObj); }
+std::shared_ptr<blockedUrlsVc> blockedTab() {
+  return std::dynamic_pointer_cast<blockedUrlsVc>(blockedUrlsVcObj);
+}
 
 // The focus type whose allowed sites the sheet edits: the Focus tab's selected type.
 focusTypeEntry* selectedFocusType() {
@@ -57,7 +59,8 @@ void addWebUrlVc::loadView() {
   textField->setFrame(ui::Rect(20, 102, 380, 26));
   lblInvalidDomain = makeCentredLabel("lblInvalidDomain", ui::Rect(20, 52, 380, 44));
   lblInvalidDomain->textColor = ui::Color::systemRed();
-  for (const auto& v : std::initializer_list<std::shared_ptr<ui::View>>{lblTitle, textField, lblInvalidDomain})
+  for (const auto& v :
+       std::initializer_list<std::shared_ptr<ui::View>>{lblTitle, textField, lblInvalidDomain})
     root->addSubview(v);
   addButtons(*root);
   setView(std::move(root));
@@ -80,7 +83,8 @@ void addWebUrlVc::fillForEditing() {
     currentRow = selectedRowOr0(tab ? tab->tblView.get() : nullptr);
     list = arrBlockedUrls;
   }
-  if (static_cast<size_t>(currentRow) < list.size()) textField->setStringValue(list[static_cast<size_t>(currentRow)]);
+  if (static_cast<size_t>(currentRow) < list.size())
+    textField->setStringValue(list[static_cast<size_t>(currentRow)]);
 }
 
 void addWebUrlVc::refuse(const std::string& message) {
@@ -95,17 +99,20 @@ void addWebUrlVc::btnAddClicked() {
   std::vector<std::string> list = type ? stringListIn(*type, "urlsArray") : arrBlockedUrls;
   // An edited row that has gone (the list shrank meanwhile) is added instead of lost.
   const bool editing = !isAdding && static_cast<size_t>(currentRow) < list.size();
-  const std::optional<size_t> edited = editing ? std::optional<size_t>(static_cast<size_t>(currentRow)) : std::nullopt;
+  const std::optional<size_t> edited =
+      editing ? std::optional<size_t>(static_cast<size_t>(currentRow)) : std::nullopt;
   switch (checkWebSiteEntry(list, entry, edited)) {
     case WebSiteEntryProblem::onlyAsterisks:
       refuse(viewLoddedFromFocusType
-                 ? focusPreferencesText("invalidDomainTextSecond",
-                        "If you want to allow all urls please select \"Allow all urls\" instead.")
+                 ? focusPreferencesText(
+                       "invalidDomainTextSecond",
+                       "If you want to allow all urls please select \"Allow all urls\" instead.")
                  : interfaceText("blockedUrlsViewInfo", "invalidDomainText")
                        .value_or("Adding * will block all urls. Please use another combination."));
       return;
     case WebSiteEntryProblem::duplicate:
-      refuse(webSiteDuplicateMessage(focusPreferencesText("urlAlreadyExistsText", "<APPNAME> already exists in the list."), entry));
+      refuse(webSiteDuplicateMessage(
+          focusPreferencesText("urlAlreadyExistsText", "<APPNAME> already exists in the list."), entry));
       return;
     case WebSiteEntryProblem::none:
       break;

@@ -18,7 +18,6 @@
 
 namespace app {
 
-
 // True when a chosen application was already listed.
 bool addApplications(std::vector<std::string>& list, const std::vector<std::string>& chosen);
 

@@ -43,9 +43,7 @@ void blockedUrlsVc::viewDidLoad() {
   tblView->reloadData();
 }
 
-void blockedUrlsVc::btnAddUrlClicked() {
-  presentWebUrlSheet(*this, false, true);
-}
+void blockedUrlsVc::btnAddUrlClicked() { presentWebUrlSheet(*this, false, true); }
 
 void blockedUrlsVc::tableRowAllowedUrlsDoubleClicked() {
   if (tblView->selectedRow() < 0) return;
@@ -66,11 +64,13 @@ int blockedUrlsVc::numberOfRows(ui::TableView&) {
 }
 
 std::shared_ptr<ui::View> blockedUrlsVc::viewFor(ui::TableView& tableView, int row) {
-  auto cell = std::dynamic_pointer_cast<tblCellFocusPreferences>(tableView.makeView(kPreferenceCellIdentifier));
+  auto cell =
+      std::dynamic_pointer_cast<tblCellFocusPreferences>(tableView.makeView(kPreferenceCellIdentifier));
   if (!cell) return std::make_shared<ui::TableCellView>();
   cell->boxColor->setHidden(true);
   const bool inList = row >= 0 && static_cast<size_t>(row) < arrBlockedUrls.size();
-  cell->showWebSite(inList ? std::optional<std::string>(arrBlockedUrls[static_cast<size_t>(row)]) : std::nullopt);
+  cell->showWebSite(inList ? std::optional<std::string>(arrBlockedUrls[static_cast<size_t>(row)])
+                           : std::nullopt);
   return cell;
 }
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "app/controls/bind_action.h"
 #include "app/controls/CToggleButton.h"
+#include "app/controls/bind_action.h"
 #include "app/controls/commonWindowController.h"
 #include "app/controls/customBox.h"
 #include "app/controls/view_extensions.h"
@@ -94,8 +94,8 @@ void focusPreferencesVc::loadView() {
   lblTitleFocusType = makeLabel("lblTitleFocusType", ui::Rect(20, 350, kTypeListWidth - 104, 20));
   root->addSubview(lblTitleFocusType);
   // Two lines a row: the built-in type's name is long.
-  root->addSubview(preferenceList("tblViewFocusType", ui::Rect(20, 56, kTypeListWidth, 284), this, tblViewFocusType,
-                          kTypeRowHeight));
+  root->addSubview(preferenceList("tblViewFocusType", ui::Rect(20, 56, kTypeListWidth, 284), this,
+                                  tblViewFocusType, kTypeRowHeight));
   btnAddFocusType = iconButton("btnAddFocusType", "+", ui::Rect(20, 18, 50, 30));
   btnRemoveFocusType = iconButton("btnRemoveFocusType", "\u2212", ui::Rect(74, 18, 50, 30));
   btnDuplicateFocusType =
@@ -113,7 +113,8 @@ void focusPreferencesVc::loadView() {
   root->addSubview(lblSelectedFocusType);
   toggleButton = CToggleButton::make();
   toggleButton->setIdentifier("toggleButton");
-  toggleButton->setFrame(ui::Rect(right + kPanelWidth - CToggleButton::trackWidth, 352, CToggleButton::trackWidth, 16));
+  toggleButton->setFrame(
+      ui::Rect(right + kPanelWidth - CToggleButton::trackWidth, 352, CToggleButton::trackWidth, 16));
   root->addSubview(toggleButton);
   horizontalLineSeprator = std::make_shared<ui::Box>(ui::Rect(right, 340, kPanelWidth, 1));
   horizontalLineSeprator->setIdentifier("horizontalLineSeprator");
@@ -137,8 +138,8 @@ void focusPreferencesVc::loadView() {
     selected->setFrame(ui::Rect(8, height - 51, kPanelWidth - 16, 22));
     box->addSubview(all);
     box->addSubview(selected);
-    box->addSubview(preferenceList(tableId, ui::Rect(10, 42, kListWidth + ui::ScrollView::kScrollerWidth, height - 98), this,
-                           table));
+    box->addSubview(preferenceList(
+        tableId, ui::Rect(10, 42, kListWidth + ui::ScrollView::kScrollerWidth, height - 98), this, table));
     add = iconButton(addId, "+", ui::Rect(10, 6, 50, 30));
     remove = iconButton(removeId, "\u2212", ui::Rect(64, 6, 50, 30));
     box->addSubview(add);
@@ -146,11 +147,11 @@ void focusPreferencesVc::loadView() {
     root->addSubview(box);
   };
   panel(boxAllowedApps, "boxAllowedApps", 186, 148, radioBtnAllowAllApps, "radioBtnAllowAllApps",
-        radioBtnAllowSelectedApps, "radioBtnAllowSelectedApps", "tblViewAllowedApps", tblViewAllowedApps, btnAddApp,
-        "btnAddApp", btnRemoveApp, "btnRemoveApp");
+        radioBtnAllowSelectedApps, "radioBtnAllowSelectedApps", "tblViewAllowedApps", tblViewAllowedApps,
+        btnAddApp, "btnAddApp", btnRemoveApp, "btnRemoveApp");
   panel(boxAllowedWebUrls, "boxAllowedWebUrls", 22, 156, radioBtnAllowAllUrls, "radioBtnAllowAllUrls",
-        radioBtnAllowSelectedUrls, "radioBtnAllowSelectedUrls", "tblViewAllowedUrls", tblViewAllowedUrls, btnAddUrl,
-        "btnAddUrl", btnRemoveUrl, "btnRemoveUrl");
+        radioBtnAllowSelectedUrls, "radioBtnAllowSelectedUrls", "tblViewAllowedUrls", tblViewAllowedUrls,
+        btnAddUrl, "btnAddUrl", btnRemoveUrl, "btnRemoveUrl");
   bindAction(*radioBtnAllowAllApps, this, &focusPreferencesVc::radioBtnAllowAllAppsClicked);
   bindAction(*radioBtnAllowSelectedApps, this, &focusPreferencesVc::radioBtnAllowSelectedAppsClicked);
   bindAction(*radioBtnAllowAllUrls, this, &focusPreferencesVc::radioBtnAllowAllUrlsClicked);
@@ -189,8 +190,8 @@ void focusPreferencesVc::viewDidLoad() {
   btnRemoveUrl->setToolTip(remove);
   lblNoFocusAdded->setStringValue(text("noFocusAddedText", "Please add a Focus Type in left panel."));
 
-  os::Host::current().defaultCenter().addObserver(
-      CToggleButton::toggleNotification, nullptr, weakly(this, &focusPreferencesVc::btnToggleClicked));
+  os::Host::current().defaultCenter().addObserver(CToggleButton::toggleNotification, nullptr,
+                                                  weakly(this, &focusPreferencesVc::btnToggleClicked));
   tblViewFocusType->doubleAction = weakly(this, &focusPreferencesVc::tableRowFocusTypeDoubleClicked);
   tblViewAllowedUrls->doubleAction = weakly(this, &focusPreferencesVc::tableRowAllowedUrlsDoubleClicked);
   contextMenu_ = std::make_shared<ui::Menu>();
@@ -234,9 +235,9 @@ void focusPreferencesVc::reloadData() {
 void focusPreferencesVc::checkState() {
   const bool empty = arrFocusType.empty();
   for (ui::View* v : std::initializer_list<ui::View*>{
-           toggleButton.get(), lblSelectedFocusType.get(), radioBtnAllowAllApps.get(), radioBtnAllowSelectedApps.get(),
-           radioBtnAllowAllUrls.get(), radioBtnAllowSelectedUrls.get(), boxAllowedApps.get(), boxAllowedWebUrls.get(),
-           horizontalLineSeprator.get()})
+           toggleButton.get(), lblSelectedFocusType.get(), radioBtnAllowAllApps.get(),
+           radioBtnAllowSelectedApps.get(), radioBtnAllowAllUrls.get(), radioBtnAllowSelectedUrls.get(),
+           boxAllowedApps.get(), boxAllowedWebUrls.get(), horizontalLineSeprator.get()})
     v->setHidden(empty);
   boxEmptyFocusType->setHidden(!empty);
   btnRemoveFocusType->setEnabled(!empty);
@@ -251,10 +252,10 @@ void focusPreferencesVc::showSelectedType() {
   btnRemoveUrl->setEnabled(false);
   tblViewAllowedApps->reload();
   tblViewAllowedUrls->reload();
-  showAllowedChoice("isAllowedAllApps", *radioBtnAllowAllApps, *radioBtnAllowSelectedApps, *tblViewAllowedApps,
-                    *btnAddApp, *btnRemoveApp);
-  showAllowedChoice("isAllowedAllUrls", *radioBtnAllowAllUrls, *radioBtnAllowSelectedUrls, *tblViewAllowedUrls,
-                    *btnAddUrl, *btnRemoveUrl);
+  showAllowedChoice("isAllowedAllApps", *radioBtnAllowAllApps, *radioBtnAllowSelectedApps,
+                    *tblViewAllowedApps, *btnAddApp, *btnRemoveApp);
+  showAllowedChoice("isAllowedAllUrls", *radioBtnAllowAllUrls, *radioBtnAllowSelectedUrls,
+                    *tblViewAllowedUrls, *btnAddUrl, *btnRemoveUrl);
   const focusTypeEntry* type = selectedType();
   const std::string* name = type ? focusTypeName(*type) : nullptr;
   lblSelectedFocusType->setStringValue(name ? *name : std::string());
@@ -293,9 +294,13 @@ void focusPreferencesVc::tableRowFocusTypeDoubleClicked() {
   presentAsSheet(sheet);
 }
 
-void focusPreferencesVc::btnDuplicateFocusTypeClicked() { makeDuplicateFocus(tblViewFocusType->selectedRow()); }
+void focusPreferencesVc::btnDuplicateFocusTypeClicked() {
+  makeDuplicateFocus(tblViewFocusType->selectedRow());
+}
 
-void focusPreferencesVc::tableViewDuplicateItemClicked() { makeDuplicateFocus(tblViewFocusType->clickedRow()); }
+void focusPreferencesVc::tableViewDuplicateItemClicked() {
+  makeDuplicateFocus(tblViewFocusType->clickedRow());
+}
 
 void focusPreferencesVc::makeDuplicateFocus(int row) {
   if (row < 0 || static_cast<size_t>(row) >= arrFocusType.size()) return;
@@ -312,7 +317,9 @@ void focusPreferencesVc::makeDuplicateFocus(int row) {
 void focusPreferencesVc::menuWillOpen(ui::Menu& menu) {
   menu.removeAllItems();
   if (tblViewFocusType->clickedRow() == -1) return;
-  menu.addItem(text("duplicateText", "Duplicate"), [call = weakly(this, &focusPreferencesVc::tableViewDuplicateItemClicked)](ui::MenuItem&) { call(); });
+  menu.addItem(
+      text("duplicateText", "Duplicate"),
+      [call = weakly(this, &focusPreferencesVc::tableViewDuplicateItemClicked)](ui::MenuItem&) { call(); });
 }
 
 void focusPreferencesVc::showRemovalRefused(FocusTypeRemoval why, ui::Window& window) {
@@ -338,7 +345,8 @@ void focusPreferencesVc::btnRemoveFocusTypeClicked() {
   }
   const std::string* asked = focusTypeName(*type);
   auto alert = std::make_shared<ui::Alert>();
-  alert->messageText = text("deleteFocusTypeMessageText", "Are you sure you want to delete the selected Focus type?");
+  alert->messageText =
+      text("deleteFocusTypeMessageText", "Are you sure you want to delete the selected Focus type?");
   alert->alertStyle = ui::AlertStyle::informational;
   alert->addButton(text("yesText", "Yes"));
   alert->addButton(text("noText", "No"));
@@ -465,7 +473,8 @@ void focusPreferencesVc::btnAddAppClicked() {
   panel->treatsFilePackagesAsDirectories = false;
   panel->allowedFileTypes = {"desktop"};
   panel->directory = folders.systemApplications.empty() ? folders.applications : folders.systemApplications;
-  if (folders.applications != panel->directory) panel->shortcutFolders = {panel->directory, folders.applications};
+  if (folders.applications != panel->directory)
+    panel->shortcutFolders = {panel->directory, folders.applications};
   panel->prompt = text("buttonSelectAppText", "Select");
   std::weak_ptr<ui::ViewController> weak = shared_from_this();
   panel->beginSheetModal(*window, [weak, panel](int response) {
@@ -493,7 +502,8 @@ void focusPreferencesVc::showAlertAppAlreadyAdded() {
   ui::Window* window = preferencesWindow();
   if (!window) return;
   auto alert = std::make_shared<ui::Alert>();
-  alert->messageText = text("appAlreadyExistsText", "Some of the apps selected are already present in the list.");
+  alert->messageText =
+      text("appAlreadyExistsText", "Some of the apps selected are already present in the list.");
   alert->alertStyle = ui::AlertStyle::informational;
   alert->addButton(buttonOkText);
   alert->beginSheetModal(*window, [](int) {});
@@ -519,9 +529,7 @@ void focusPreferencesVc::removeAllowedEntry(bool apps) {
   if (isTrueIn(*type, "isOn")) fillRunning(apps);
 }
 
-void focusPreferencesVc::btnAddUrlClicked() {
-  presentWebUrlSheet(*this, true, true);
-}
+void focusPreferencesVc::btnAddUrlClicked() { presentWebUrlSheet(*this, true, true); }
 
 void focusPreferencesVc::tableRowAllowedUrlsDoubleClicked() {
   if (tblViewAllowedUrls->selectedRow() < 0) return;
@@ -541,7 +549,8 @@ int focusPreferencesVc::numberOfRows(ui::TableView& tableView) {
 }
 
 std::shared_ptr<ui::View> focusPreferencesVc::viewFor(ui::TableView& tableView, int row) {
-  auto cell = std::dynamic_pointer_cast<tblCellFocusPreferences>(tableView.makeView(kPreferenceCellIdentifier));
+  auto cell =
+      std::dynamic_pointer_cast<tblCellFocusPreferences>(tableView.makeView(kPreferenceCellIdentifier));
   if (!cell) return std::make_shared<ui::TableCellView>();
   if (&tableView == tblViewFocusType.get()) {
     cell->imgView->setHidden(true);
@@ -560,7 +569,8 @@ std::shared_ptr<ui::View> focusPreferencesVc::viewFor(ui::TableView& tableView, 
   const bool apps = &tableView == tblViewAllowedApps.get();
   cell->boxColor->setHidden(true);
   const focusTypeEntry* type = selectedType();
-  std::vector<std::string> list = type ? stringListIn(*type, apps ? "appsArray" : "urlsArray") : std::vector<std::string>();
+  std::vector<std::string> list =
+      type ? stringListIn(*type, apps ? "appsArray" : "urlsArray") : std::vector<std::string>();
   if (row < 0 || static_cast<size_t>(row) >= list.size()) {
     cell->showWebSite(std::nullopt);
     return cell;
@@ -572,7 +582,8 @@ std::shared_ptr<ui::View> focusPreferencesVc::viewFor(ui::TableView& tableView, 
   } else {
     cell->showWebSite(entry);
   }
-  if (!static_cast<preferenceTable&>(tableView).isEnabled()) cell->lblTitle->textColor = ui::Color::secondaryLabel();
+  if (!static_cast<preferenceTable&>(tableView).isEnabled())
+    cell->lblTitle->textColor = ui::Color::secondaryLabel();
   return cell;
 }
 

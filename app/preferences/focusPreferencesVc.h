@@ -53,7 +53,9 @@ class preferenceTable : public ui::TableView {
   bool enabled_ = true;
 };
 
-class focusPreferencesVc : public ui::ViewController, public ui::TableViewDataSource, public ui::MenuDelegate {
+class focusPreferencesVc : public ui::ViewController,
+                           public ui::TableViewDataSource,
+                           public ui::MenuDelegate {
  public:
   void loadView() override;
   void viewDidLoad() override;

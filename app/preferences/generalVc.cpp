@@ -72,7 +72,8 @@ void generalVc::viewDidLoad() {
       {"buttonSelectFolderText", "Select Folder"},
       {"syncDescription",
        "You can specify a folder (e.g. a dropbox folder) to store the usage data so that if you complete the "
-       "morning routine on one computer, it automatically syncs on other devices. It is required to select such "
+       "morning routine on one computer, it automatically syncs on other devices. It is required to select "
+       "such "
        "synced folder on all devices."},
       {"titlePomodoro", "Pomodoro Mode:"},
       {"checkBoxPomodoroText", "Enter Pomodoro mode after completing morning routine"},
@@ -99,7 +100,8 @@ void generalVc::viewDidLoad() {
 void generalVc::viewWillAppear() {
   lblCurrentFolderUrl->setStringValue(defaults().string(kUserdefaultsSelectedFolder).value_or(kNoFolderText));
   auto state = [](bool on) { return on ? ui::ControlState::on : ui::ControlState::off; };
-  if (auto on = defaults().boolean(kUserdefaultsPomodoroModeEnabled)) checkBoxPomodoroMode->setState(state(*on));
+  if (auto on = defaults().boolean(kUserdefaultsPomodoroModeEnabled))
+    checkBoxPomodoroMode->setState(state(*on));
   if (auto on = defaults().boolean(kUserdefaultsReducedMotion)) {
     checkBoxReduceMotion->setState(state(*on));
     kIsReducedMotion = *on;

@@ -46,9 +46,10 @@ void passwordVc::loadView() {
 }
 
 void passwordVc::viewDidLoad() {
-  lblInfo->setStringValue(tabText("infoText",
-                                  "You will need to enter your password - When opening preferences, When aborting an "
-                                  "evening routine, When aborting the morning routine."));
+  lblInfo->setStringValue(
+      tabText("infoText",
+              "You will need to enter your password - When opening preferences, When aborting an "
+              "evening routine, When aborting the morning routine."));
 }
 
 void passwordVc::viewWillAppear() {
@@ -68,7 +69,8 @@ void passwordVc::applyStateTexts() {
     lblTitle->setStringValue(tabText("titleSetPassword", "Set Password"));
     btnChangePassword->setTitle(tabText("buttonSetPasswordText", "Set Password"));
     textFieldNewPassword->setPlaceholderString(tabText("newPasswordPlaceholderText", "New Password"));
-    textFieldConfirmPassword->setPlaceholderString(tabText("confirmPasswordPlaceholderText", "Confirm Password"));
+    textFieldConfirmPassword->setPlaceholderString(
+        tabText("confirmPasswordPlaceholderText", "Confirm Password"));
     lblPasswordState->setStringValue(tabText("passwordNotSetText", "You do not have a password set."));
   }
 }
@@ -82,15 +84,15 @@ void passwordVc::btnChangePasswordClicked(void*) {
     return;
   }
   if (confirmation.empty()) {
-    alertforvalidation(tabText("confirmPasswordBlankAlertTitle", "Confirm password cannot be blank."),
-                       tabText("confirmPasswordBlankAlertSubTitle", "Please enter a valid \"Confirm password\"."));
+    alertforvalidation(
+        tabText("confirmPasswordBlankAlertTitle", "Confirm password cannot be blank."),
+        tabText("confirmPasswordBlankAlertSubTitle", "Please enter a valid \"Confirm password\"."));
     return;
   }
   if (!samePassword(typed, confirmation)) {
-    alertforvalidation(
-        tabText("passwordNotMatchAlertTitle", "Passwords do not match."),
-        tabText("passwordNotMatchAlertSubTitle",
-                "Confirm Password does not match with the main password. Please re enter."));
+    alertforvalidation(tabText("passwordNotMatchAlertTitle", "Passwords do not match."),
+                       tabText("passwordNotMatchAlertSubTitle",
+                               "Confirm Password does not match with the main password. Please re enter."));
     return;
   }
   const bool wasSet = isPasswordSet();

@@ -51,7 +51,8 @@ std::shared_ptr<preferencesTabViewController> preferencesWindowController::tabVi
 
 void preferencesWindowController::coverWithPasswordGate() {
   if (!enterPasswordVcObj)
-    enterPasswordVcObj = ui::Storyboard::named("Main").instantiateController<enterPasswordVc>("enterPasswordVc");
+    enterPasswordVcObj =
+        ui::Storyboard::named("Main").instantiateController<enterPasswordVc>("enterPasswordVc");
   auto tabs = tabViewController();
   if (!enterPasswordVcObj || !tabs) return;
   enterPasswordVcObj->layOver(*tabs->view());

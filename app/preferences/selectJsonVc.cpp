@@ -137,7 +137,8 @@ void MessageHandler::userContentController(const ui::ScriptMessage& message) {
   if (!acceptsSettingMessage(message, tab->webview->committedUrl(), tab->editorPageUrl)) {
     if (isOversizedSettingMessage(message, tab->webview->committedUrl(), tab->editorPageUrl)) {
       console().print("setting_saved refused: larger than 1 MB");
-      if (auto stored = std::dynamic_pointer_cast<selectJsonVc>(selectJsonVcObj)) stored->oversizedSaveReceived();
+      if (auto stored = std::dynamic_pointer_cast<selectJsonVc>(selectJsonVcObj))
+        stored->oversizedSaveReceived();
       return;
     }
     console().print("setting_saved refused: not from the settings editor page");

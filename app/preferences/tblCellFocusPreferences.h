@@ -42,8 +42,9 @@ void selectAndShowRow(ui::TableView& table, int row);
 
 // A list of these rows in a scroll view at `frame`; `table` gets the new table.
 template <class Table>
-std::shared_ptr<ui::ScrollView> preferenceList(const char* identifier, ui::Rect frame, ui::TableViewDataSource* source,
-                                               std::shared_ptr<Table>& table, double rowHeight = 24) {
+std::shared_ptr<ui::ScrollView> preferenceList(const char* identifier, ui::Rect frame,
+                                               ui::TableViewDataSource* source, std::shared_ptr<Table>& table,
+                                               double rowHeight = 24) {
   const double width = frame.width() - ui::ScrollView::kScrollerWidth;
   table = std::make_shared<Table>(ui::Rect(0, 0, width, 0));
   table->setIdentifier(identifier);

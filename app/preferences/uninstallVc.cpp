@@ -24,7 +24,9 @@ constexpr const char* kUninstallDoneText =
     "All the app related processes will abort and the app will close itself. Then remove the program with "
     "your package manager (sudo apt remove quorvel).";
 
-std::string commonText(const char* key, const char* builtIn) { return interfaceText("common", key).value_or(builtIn); }
+std::string commonText(const char* key, const char* builtIn) {
+  return interfaceText("common", key).value_or(builtIn);
+}
 
 }  // namespace
 
@@ -45,8 +47,8 @@ void uninstallVc::btnUninstallClicked(void*) {
   ui::Window* window = view()->window();
   if (!window) return;
   auto confirm = std::make_shared<ui::Alert>();
-  confirm->messageText =
-      commonText("uninstallConfirmText", "Are you sure you want to giveup all your habits and uninstall Quorvel?");
+  confirm->messageText = commonText("uninstallConfirmText",
+                                    "Are you sure you want to giveup all your habits and uninstall Quorvel?");
   confirm->alertStyle = ui::AlertStyle::warning;
   confirm->addButton(commonText("yesText", "Yes"));
   confirm->addButton(commonText("noText", "No"));

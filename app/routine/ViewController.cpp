@@ -81,7 +81,8 @@ void ViewController::loadView() {
   ui::Constraint::activate({
       ui::Constraint::make(*lblMessage, ui::LayoutAttribute::left, root.get(), ui::LayoutAttribute::left),
       ui::Constraint::make(*lblMessage, ui::LayoutAttribute::right, root.get(), ui::LayoutAttribute::right),
-      ui::Constraint::make(*lblMessage, ui::LayoutAttribute::centerY, root.get(), ui::LayoutAttribute::centerY),
+      ui::Constraint::make(*lblMessage, ui::LayoutAttribute::centerY, root.get(),
+                           ui::LayoutAttribute::centerY),
       ui::Constraint::constantSize(*lblMessage, ui::LayoutAttribute::height,
                                    ScreenMetrics::textHeight("Quorvel", metrics.title, metrics.columnWidth)),
   });
@@ -263,8 +264,9 @@ void ViewController::eveningHabitOver() {
   const std::optional<habit> last = routineHabit(false, currentHabitIndex);
   shutOffMac();
   if (!last) return;
-  recordFinishedStep({CURRENTSTATE::_EVENING_HABIT_, last->name.value_or(""), last->durationSeconds.value_or(0),
-                      last->logQuantity == true, last->logQuantityQuestion});
+  recordFinishedStep({CURRENTSTATE::_EVENING_HABIT_, last->name.value_or(""),
+                      last->durationSeconds.value_or(0), last->logQuantity == true,
+                      last->logQuantityQuestion});
 }
 
 // --- breaks ------------------------------------------------------------------------------------

@@ -10,13 +10,13 @@
 #include <optional>
 
 #include "app/routine/break_schedule.h"
-#include "app/shared/records.h"
 #include "app/shared/controllers.h"
+#include "app/shared/records.h"
 #include "platform/os/runloop.h"
 #include "platform/ui/box.h"
 #include "platform/ui/button.h"
-#include "platform/ui/text_field.h"
 #include "platform/ui/controller.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 
@@ -40,8 +40,8 @@ class ViewController : public ui::ViewController {
   void showFocusSummaryView();
   void shutOffMac();
   void emergencyStartDone();
-  // Ends a showing night screen (the summary, the evening list, the shut-off screen): abort button hidden, container emptied, currentState
-  // _NOTHING_, the blocking window and the cover windows hidden.
+  // Ends a showing night screen (the summary, the evening list, the shut-off screen): abort button hidden,
+  // container emptied, currentState _NOTHING_, the blocking window and the cover windows hidden.
   void closeShutOffScreen();
 
   // The quantity screen over everything (state and container untouched).

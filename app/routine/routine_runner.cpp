@@ -48,7 +48,8 @@ bool prepareBreak() {
 std::optional<breakActivity> currentBreakActivity() { return breakActivityAt(currentActivityIndex); }
 
 std::optional<breakActivity> breakActivityAt(int64_t index) {
-  return at(isMandatoryActivityGoing ? arrActivitiesIncludeInEveryBreak : arrActivitiesExcludeInEveryBreak, index);
+  return at(isMandatoryActivityGoing ? arrActivitiesIncludeInEveryBreak : arrActivitiesExcludeInEveryBreak,
+            index);
 }
 
 std::optional<breakActivity> announceNextBreakActivity(int64_t index) {
@@ -63,7 +64,8 @@ std::optional<breakActivity> announceNextBreakActivity(int64_t index) {
 BreakStep breakStepAfter(int64_t lastActivityIndex) {
   if (lastActivityIndex == -1) return BreakStep::startFirst;
   if (!isAnyMandatoryActivityIncluded || !isMandatoryActivityGoing) return BreakStep::end;
-  if (lastActivityIndex < static_cast<int64_t>(arrActivitiesIncludeInEveryBreak.size()) - 1) return BreakStep::goOn;
+  if (lastActivityIndex < static_cast<int64_t>(arrActivitiesIncludeInEveryBreak.size()) - 1)
+    return BreakStep::goOn;
   if (arrActivitiesExcludeInEveryBreak.empty()) return BreakStep::end;
   isMandatoryActivityGoing = false;
   return BreakStep::goOn;

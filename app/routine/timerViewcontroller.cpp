@@ -189,7 +189,8 @@ void timerViewcontroller::performTimerCount() {
   ++currentTimer;
   std::weak_ptr<ui::Responder> weak = weak_from_this();
   os::DispatchQueue::main().async(
-      [weak, labels = labelGeneration_, text = durationText(totalDuration - currentTimer, DurationForm::countDown)] {
+      [weak, labels = labelGeneration_,
+       text = durationText(totalDuration - currentTimer, DurationForm::countDown)] {
         auto self = locked(weak);
         if (self && self->labelGeneration_ == labels) self->lblTimer->setStringValue(text);
       });

@@ -1,7 +1,7 @@
 #pragma once
 // Probes of the capture devices: whether an Apple-made camera (any camera on a host whose devices
-// say every camera counts) or the built-in microphone is in use right now. Nothing is kept or cached: every call asks the host's devices afresh, so the probes
-// may run on any thread.
+// say every camera counts) or the built-in microphone is in use right now. Nothing is kept or cached: every
+// call asks the host's devices afresh, so the probes may run on any thread.
 #include <cstdint>
 #include <memory>
 #include <optional>

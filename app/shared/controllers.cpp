@@ -5,8 +5,8 @@
 #include "app/shared/shell.h"
 #include "app/shared/state.h"
 #include "platform/ui/application.h"
-#include "platform/ui/controller.h"
 #include "platform/ui/color.h"
+#include "platform/ui/controller.h"
 #include "platform/ui/event.h"
 #include "platform/ui/window.h"
 

@@ -64,7 +64,7 @@ ScreenControllers& screenControllers();
 // The accessors, the variables that start empty and their getters.
 #define QV_SCREEN_DECL_madeOnce(cls, var, getter, hook) std::shared_ptr<cls> var();
 #define QV_SCREEN_DECL_window(cls, var, getter, hook) std::shared_ptr<cls> var();
-#define QV_SCREEN_DECL_onDemand(cls, var, getter, hook)                      \
+#define QV_SCREEN_DECL_onDemand(cls, var, getter, hook)       \
   inline std::shared_ptr<cls>& var = screenControllers().var; \
   std::shared_ptr<cls> getter();
 #define QV_SCREEN_DECL_windowOnDemand QV_SCREEN_DECL_onDemand

@@ -1,11 +1,11 @@
 #include "app/shared/formatting.h"
-#include "app/shared/text_utils.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
 #include "app/shared/state.h"
+#include "app/shared/text_utils.h"
 
 namespace app {
 

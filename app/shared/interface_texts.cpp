@@ -1,5 +1,4 @@
 #include "app/shared/interface_texts.h"
-#include "app/shared/text_utils.h"
 
 #include <string_view>
 #include <utility>
@@ -7,6 +6,7 @@
 #include "app/shared/build_settings.h"
 #include "app/shared/debug_log.h"
 #include "app/shared/state.h"
+#include "app/shared/text_utils.h"
 #include "platform/os/host.h"
 #include "platform/os/network.h"
 #include "platform/os/url.h"

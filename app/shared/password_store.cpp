@@ -30,8 +30,8 @@ std::optional<std::string> nfc(std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
   if (U_FAILURE(status)) return std::nullopt;
-  icu::UnicodeString normalized =
-      normalizer->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))), status);
+  icu::UnicodeString normalized = normalizer->normalize(
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))), status);
   if (U_FAILURE(status)) return std::nullopt;
   std::string out;
   normalized.toUTF8String(out);
@@ -39,7 +39,8 @@ std::optional<std::string> nfc(std::string_view text) {
 }
 
 bool validUtf8(std::string_view bytes) {
-  icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size())));
+  icu::UnicodeString u =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size())));
   std::string back;
   u.toUTF8String(back);
   return back == bytes;
@@ -47,8 +48,9 @@ bool validUtf8(std::string_view bytes) {
 
 std::string base64(std::string_view bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+  const int n =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
   out.resize(static_cast<size_t>(n));
   return out;
 }
@@ -68,8 +70,9 @@ std::optional<std::string> unbase64(std::string_view text) {
   for (char c : text)
     if (!isBase64Char(c)) return std::nullopt;
   std::string out(3 * text.size() / 4, '\0');
-  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  const int n =
+      EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
   if (n < 0) return std::nullopt;
   size_t pads = text.size() - (firstPad == std::string_view::npos ? text.size() : firstPad);
   out.resize(static_cast<size_t>(n) - pads);
@@ -130,8 +133,9 @@ PasswordCheck checkLegacy(std::string_view stored, std::string_view typed) {
   std::optional<std::string> a = nfc(*bytes);
   std::optional<std::string> b = nfc(typed);
   if (!a || !b) return PasswordCheck::unreadable;
-  return a->size() == b->size() && CRYPTO_memcmp(a->data(), b->data(), a->size()) == 0 ? PasswordCheck::correct
-                                                                                       : PasswordCheck::wrong;
+  return a->size() == b->size() && CRYPTO_memcmp(a->data(), b->data(), a->size()) == 0
+             ? PasswordCheck::correct
+             : PasswordCheck::wrong;
 }
 
 bool isRecord(std::string_view stored) {
@@ -214,7 +218,8 @@ void upgradeLegacyPassword() {
     addLog("The stored password cannot be read; the password gate offers its reset.");
     return;
   }
-  if (!storeAppPassword(*bytes)) addLog("The stored password could not be stored in its new form; the old one stays.");
+  if (!storeAppPassword(*bytes))
+    addLog("The stored password could not be stored in its new form; the old one stays.");
 }
 
 bool requestPasswordReset(os::TimerRef& oneShot) {

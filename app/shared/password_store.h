@@ -39,7 +39,8 @@ enum class PasswordCheck { correct, wrong, unreadable };
 std::optional<std::string> pbkdf2Sha256(std::string_view password, std::string_view salt, uint32_t iterations,
                                         size_t length);
 // The record for `password` with a fresh salt; nullopt when the random source or the derivation fails.
-std::optional<std::string> passwordRecord(std::string_view password, uint32_t iterations = kPasswordIterations);
+std::optional<std::string> passwordRecord(std::string_view password,
+                                          uint32_t iterations = kPasswordIterations);
 // `typed` against a stored value (a record or the legacy Base64 form).
 PasswordCheck checkPasswordAgainst(std::string_view stored, std::string_view typed);
 

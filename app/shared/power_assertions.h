@@ -18,7 +18,8 @@ inline constexpr const char* kDisplaySleepAssertionName = "Reason for activity";
 
 // Lower-case process names: the Zoom meeting client, Microsoft Teams; then their Linux clients'
 // (Zoom's "zoom", the community Teams client's "teams-for-linux"; Teams' own was "teams" too).
-inline constexpr std::array<const char*, 4> kMeetingApplications{"zoom.us", "teams", "zoom", "teams-for-linux"};
+inline constexpr std::array<const char*, 4> kMeetingApplications{"zoom.us", "teams", "zoom",
+                                                                 "teams-for-linux"};
 
 bool isPreventUserIdleDisplaySleepOn();
 

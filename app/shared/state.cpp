@@ -56,11 +56,11 @@ const std::string* focusTypeName(const focusTypeEntry& entry) {
 #define QV_CASE_NAME(name, ...) \
   case Cases::name:             \
     return #name;
-#define QV_CASE_NAMES(Type, CASES) \
-  const char* caseName(Type value) {   \
-    using Cases = Type;                \
+#define QV_CASE_NAMES(Type, CASES)         \
+  const char* caseName(Type value) {       \
+    using Cases = Type;                    \
     switch (value) { CASES(QV_CASE_NAME) } \
-    return "";                         \
+    return "";                             \
   }
 QV_CASE_NAMES(CURRENTSTATE, QV_CURRENTSTATE_CASES)
 QV_CASE_NAMES(ACTION, QV_ACTION_CASES)

@@ -71,8 +71,10 @@ inline constexpr const char* kUserdefaultsFirstRun = "kUserdefaultsFirstRun";
 inline constexpr const char* kUserdefaultsFirstRunDate = "kUserdefaultsFirstRunDate";
 inline constexpr const char* kUserdefaultsLastHabitShowDate = "UserdefaultsLastHabitShowDate";
 inline constexpr const char* kUserdefaultsShutdownAborted = "kUserdefaultsShutdownAborted";
-inline constexpr const char* kUserdefaultsEveningHabitsShowedTillDate = "kUserdefaultsEveningHabitsShowedTillDate";
-inline constexpr const char* kUserdefaultsFocusSummaryShowedTillDate = "kUserdefaultsFocusSummaryShowedTillDate";
+inline constexpr const char* kUserdefaultsEveningHabitsShowedTillDate =
+    "kUserdefaultsEveningHabitsShowedTillDate";
+inline constexpr const char* kUserdefaultsFocusSummaryShowedTillDate =
+    "kUserdefaultsFocusSummaryShowedTillDate";
 inline constexpr const char* kUserdefaultsOfficeModeEnabled = "kUserdefaultsOfficeModeEnabled";
 inline constexpr const char* kUserdefaultsReducedMotion = "kUserdefaultsReducedMotion";
 inline constexpr const char* kUserdefaultsPromptToRememberHabit = "kUserdefaultsPromptToRememberHabit";

@@ -8,11 +8,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/shared/build_settings.h"
 #include "app/shared/records.h"
@@ -67,109 +66,109 @@ using OptionalPath = std::optional<std::string>;  // a file path
 using KnownFile = std::optional<os::FileInfo>;
 
 // Screen state and indices. Written through the routine runner's state pair.
-#define QV_STATE_SCREEN(X)                                        \
-  X(CURRENTSTATE, currentState, CURRENTSTATE::_NOTHING_)          \
-  X(CURRENTSTATE, lastCurrentState, CURRENTSTATE::_NOTHING_)      \
-  X(ACTION, currentAction, ACTION::_READY_)                       \
-  X(ACTION, lastCurrentAction, ACTION::_READY_)                   \
-  X(int64_t, currentHabitIndex, -1)                               \
+#define QV_STATE_SCREEN(X)                                   \
+  X(CURRENTSTATE, currentState, CURRENTSTATE::_NOTHING_)     \
+  X(CURRENTSTATE, lastCurrentState, CURRENTSTATE::_NOTHING_) \
+  X(ACTION, currentAction, ACTION::_READY_)                  \
+  X(ACTION, lastCurrentAction, ACTION::_READY_)              \
+  X(int64_t, currentHabitIndex, -1)                          \
   X(int64_t, currentActivityIndex, -1)
 
 // The routine model, from the settings document.
-#define QV_STATE_ROUTINE_MODEL(X)                      \
-  X(std::vector<habit>, arrAllMorningHabits, {})       \
-  X(std::vector<habit>, arrAllEveningHabits, {})       \
+#define QV_STATE_ROUTINE_MODEL(X)                          \
+  X(std::vector<habit>, arrAllMorningHabits, {})           \
+  X(std::vector<habit>, arrAllEveningHabits, {})           \
   X(std::vector<breakActivity>, arrAllbreakActivities, {}) \
-  X(int64_t, breakAfterMinutes, 0)                     \
-  X(std::optional<Time>, startTime, {})                \
+  X(int64_t, breakAfterMinutes, 0)                         \
+  X(std::optional<Time>, startTime, {})                    \
   X(std::optional<Time>, shutOffTime, {})
 
-#define QV_STATE_ROUTINE_RUNTIME(X)                                  \
-  X(std::vector<breakActivity>, arrActivitiesIncludeInEveryBreak, {}) \
-  X(std::vector<breakActivity>, arrActivitiesExcludeInEveryBreak, {}) \
-  X(bool, isAnyMandatoryActivityIncluded, false)                      \
-  X(bool, isMandatoryActivityGoing, false)                            \
-  X(std::optional<habit>, currentHabitPlaying, {})                    \
-  X(std::optional<breakActivity>, currentActivityPlaying, {})         \
-  X(std::optional<habit>, introActivity, {})                          \
-  X(std::optional<os::Date>, lastActivityPerformedTime, {})           \
-  X(RandomChoiceMap, lastShownRandomChoiceDic, {})                    \
-  X(bool, isPromptToRememberHabitShowedInLastHabit, false)            \
+#define QV_STATE_ROUTINE_RUNTIME(X)                                                              \
+  X(std::vector<breakActivity>, arrActivitiesIncludeInEveryBreak, {})                            \
+  X(std::vector<breakActivity>, arrActivitiesExcludeInEveryBreak, {})                            \
+  X(bool, isAnyMandatoryActivityIncluded, false)                                                 \
+  X(bool, isMandatoryActivityGoing, false)                                                       \
+  X(std::optional<habit>, currentHabitPlaying, {})                                               \
+  X(std::optional<breakActivity>, currentActivityPlaying, {})                                    \
+  X(std::optional<habit>, introActivity, {})                                                     \
+  X(std::optional<os::Date>, lastActivityPerformedTime, {})                                      \
+  X(RandomChoiceMap, lastShownRandomChoiceDic, {})                                               \
+  X(bool, isPromptToRememberHabitShowedInLastHabit, false)                                       \
   /* Application mode's checks while a habit or activity runs in the user's own applications. */ \
-  X(os::TimerRef, timerAllowUrlForActivity, {})                       \
-  X(os::TimerRef, timerAllowAppForActivity, {})                       \
-  X(StringList, newGifsNamesArray,                                    \
+  X(os::TimerRef, timerAllowUrlForActivity, {})                                                  \
+  X(os::TimerRef, timerAllowAppForActivity, {})                                                  \
+  X(StringList, newGifsNamesArray,                                                               \
     {"mascot_stretch", "mascot_walk", "mascot_breathe", "mascot_water", "mascot_dance"})
 
-#define QV_STATE_FOCUS(X)                                \
-  X(std::vector<focusTypeEntry>, arrFocusType, {})       \
-  X(std::string, whatToAchieveInFocusBlock, {})          \
-  X(bool, isFocusModeStartedFromPomodoroMode, false)     \
-  X(bool, focusModeStartWindowLodded, false)             \
-  X(bool, isDiscourageDefaultFocusVcVisible, false)      \
-  X(bool, isPomodoroWindowLodded, false)                 \
+#define QV_STATE_FOCUS(X)                            \
+  X(std::vector<focusTypeEntry>, arrFocusType, {})   \
+  X(std::string, whatToAchieveInFocusBlock, {})      \
+  X(bool, isFocusModeStartedFromPomodoroMode, false) \
+  X(bool, focusModeStartWindowLodded, false)         \
+  X(bool, isDiscourageDefaultFocusVcVisible, false)  \
+  X(bool, isPomodoroWindowLodded, false)             \
   X(StringList, arrBlockedUrls, {})
 
-#define QV_STATE_FLAGS(X)                 \
-  X(bool, isAppEnable, true)              \
-  X(bool, isHabitAlreadyShowed, true)     \
-  X(bool, isFirstRun, false)              \
-  X(bool, isMainWindowLodded, false)      \
-  X(bool, isOfficeModeEnabled, false)     \
-  X(bool, kIsReducedMotion, false)        \
-  X(bool, isPromptToRememberHabit, true)  \
+#define QV_STATE_FLAGS(X)                \
+  X(bool, isAppEnable, true)             \
+  X(bool, isHabitAlreadyShowed, true)    \
+  X(bool, isFirstRun, false)             \
+  X(bool, isMainWindowLodded, false)     \
+  X(bool, isOfficeModeEnabled, false)    \
+  X(bool, kIsReducedMotion, false)       \
+  X(bool, isPromptToRememberHabit, true) \
   X(bool, isGettingSchema, false)
 
-#define QV_STATE_HANDLES(X)                                  \
-  X(uint32_t, assertionIDDisableSleep, 0)                    \
+#define QV_STATE_HANDLES(X)                                                                       \
+  X(uint32_t, assertionIDDisableSleep, 0)                                                         \
   /* Monotonic seconds of this process's password reset request, for the reset's elapsed 24 h. */ \
-  X(std::optional<double>, passwordResetRequestedAt, {})     \
-  X(WindowList, arrWindows, {})                              \
-  X(HoverBoxRef, currentHoverBox, {})                        \
-  X(nlohmann::json, configjson, nlohmann::json::object())    \
-  X(OptionalPath, DebugLogsURL, {})                          \
-  X(bool, debugLogFailing, false)                            \
-  /* The statistics file as this program's last row left it; the problems of its files said. */ \
-  X(KnownFile, statisticsAppendedUpTo, {})                   \
-  X(std::string, statisticsLastRowWritten, {})               \
-  X(std::string, statisticsProblemSaid, {})                  \
-  X(std::string, syncFileProblemSaid, {})                    \
-  X(OptionalPath, quantityCsvURL, {})                        \
-  X(OptionalPath, blockURL, {})                              \
-  X(std::string, blockWebUrlString, {})                      \
-  /* The built-in web hook; the interface-text document may replace it by an https address. */ \
+  X(std::optional<double>, passwordResetRequestedAt, {})                                          \
+  X(WindowList, arrWindows, {})                                                                   \
+  X(HoverBoxRef, currentHoverBox, {})                                                             \
+  X(nlohmann::json, configjson, nlohmann::json::object())                                         \
+  X(OptionalPath, DebugLogsURL, {})                                                               \
+  X(bool, debugLogFailing, false)                                                                 \
+  /* The statistics file as this program's last row left it; the problems of its files said. */   \
+  X(KnownFile, statisticsAppendedUpTo, {})                                                        \
+  X(std::string, statisticsLastRowWritten, {})                                                    \
+  X(std::string, statisticsProblemSaid, {})                                                       \
+  X(std::string, syncFileProblemSaid, {})                                                         \
+  X(OptionalPath, quantityCsvURL, {})                                                             \
+  X(OptionalPath, blockURL, {})                                                                   \
+  X(std::string, blockWebUrlString, {})                                                           \
+  /* The built-in web hook; the interface-text document may replace it by an https address. */    \
   X(std::string, webhookUrl, build_settings::kWebhookUrl)
 
 // Interface texts, replaced from the interface-text document: T(name, section, key, built-in text).
-#define QV_INTERFACE_TEXTS(T)                                                                          \
-  T(startActivityButtonText, "activityInfo", "startActivityButtonText", "Start <TIME> <NAME>")         \
-  T(activityFinishedText, "activityInfo", "activityFinishedText", "<ACTIVITY> finished!\u2705")        \
-  T(lastActivityFinishedText, "activityInfo", "lastActivityFinishedText",                              \
-    "<ACTIVITY> finished!\u2705 You\u2019ve earned your quorvel. \U0001F4AA")                           \
-  T(startBreakActivityTitleText, "activityInfo", "startBreakActivityTitleText",                        \
-    "It\u2019s time for a break. Do <TIME> of <ACTIVITY> to earn more quorvel.")                        \
-  T(doSomeActivityText, "activityInfo", "doSomeActivityText", "Do some <ACTIVITY>.")                   \
-  T(startMorningHabitTitleText, "activityInfo", "startMorningHabitTitleText",                          \
-    "Good Morning! It\u2019s time to quorvel. Here are the habits you need to accomplish before you "   \
-    "can use your computer.")                                                                          \
-  T(startEveningHabitTitleText, "activityInfo", "startEveningHabitTitleText",                          \
-    "Good Evening! It\u2019s time to quorvel. Here are the habits you need to accomplish before you "   \
-    "can leave for the day.")                                                                          \
+#define QV_INTERFACE_TEXTS(T)                                                                         \
+  T(startActivityButtonText, "activityInfo", "startActivityButtonText", "Start <TIME> <NAME>")        \
+  T(activityFinishedText, "activityInfo", "activityFinishedText", "<ACTIVITY> finished!\u2705")       \
+  T(lastActivityFinishedText, "activityInfo", "lastActivityFinishedText",                             \
+    "<ACTIVITY> finished!\u2705 You\u2019ve earned your quorvel. \U0001F4AA")                         \
+  T(startBreakActivityTitleText, "activityInfo", "startBreakActivityTitleText",                       \
+    "It\u2019s time for a break. Do <TIME> of <ACTIVITY> to earn more quorvel.")                      \
+  T(doSomeActivityText, "activityInfo", "doSomeActivityText", "Do some <ACTIVITY>.")                  \
+  T(startMorningHabitTitleText, "activityInfo", "startMorningHabitTitleText",                         \
+    "Good Morning! It\u2019s time to quorvel. Here are the habits you need to accomplish before you " \
+    "can use your computer.")                                                                         \
+  T(startEveningHabitTitleText, "activityInfo", "startEveningHabitTitleText",                         \
+    "Good Evening! It\u2019s time to quorvel. Here are the habits you need to accomplish before you " \
+    "can leave for the day.")                                                                         \
   T(emailID, "common", "emailId", build_settings::kSupportEmail)                                      \
-  T(appName, "common", "appName", "Quorvel")                                                           \
-  T(buttonCancelText, "common", "buttonCancelText", "Cancel")                                          \
-  T(buttonOkText, "common", "buttonOkText", "OK")                                                      \
-  T(unlockMachineButtonText, "common", "unlockMachineButtonText", "Unlock the machine")                \
-  T(buttonStatusStateFocusText, "common", "buttonStatusStateFocusText", "FOCUS")                       \
-  T(buttonStatusStateOffText, "common", "buttonStatusStateOffText", "OFF")                             \
+  T(appName, "common", "appName", "Quorvel")                                                          \
+  T(buttonCancelText, "common", "buttonCancelText", "Cancel")                                         \
+  T(buttonOkText, "common", "buttonOkText", "OK")                                                     \
+  T(unlockMachineButtonText, "common", "unlockMachineButtonText", "Unlock the machine")               \
+  T(buttonStatusStateFocusText, "common", "buttonStatusStateFocusText", "FOCUS")                      \
+  T(buttonStatusStateOffText, "common", "buttonStatusStateOffText", "OFF")                            \
   T(buttonStatusStateCallText, "common", "buttonStatusStateCallText", "CALL")
 
-#define QV_PROGRAM_STATE(X) \
-  QV_STATE_SCREEN(X)        \
-  QV_STATE_ROUTINE_MODEL(X) \
+#define QV_PROGRAM_STATE(X)   \
+  QV_STATE_SCREEN(X)          \
+  QV_STATE_ROUTINE_MODEL(X)   \
   QV_STATE_ROUTINE_RUNTIME(X) \
-  QV_STATE_FOCUS(X)         \
-  QV_STATE_FLAGS(X)         \
+  QV_STATE_FOCUS(X)           \
+  QV_STATE_FLAGS(X)           \
   QV_STATE_HANDLES(X)
 
 }  // namespace app

@@ -284,7 +284,8 @@ std::vector<StatisticsRecord> statisticsRowsAfter(const CsvBytes& bytes, uint64_
       std::optional<StatisticsRecord> row = mapper.row(std::move(records[i]));
       if (!row) continue;
       auto stamp = row->find("Timestamp");
-      std::optional<os::Date> when = stamp == row->end() ? std::nullopt : dateFromLocalTimeText(stamp->second);
+      std::optional<os::Date> when =
+          stamp == row->end() ? std::nullopt : dateFromLocalTimeText(stamp->second);
       // What was written before it belongs to earlier days.
       reachedSince = when && !(*when > since);
       if (!reachedSince && keep(*row)) here.push_back(std::move(*row));

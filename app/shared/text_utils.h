@@ -1,11 +1,10 @@
 #pragma once
 // Small text helpers shared by the program's modules.
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace app {
 

@@ -138,7 +138,8 @@ void storeNextStartTime(const char* key) {
 bool morningRanAheadOfNowOn(os::Date day) {
   os::Host& host = os::Host::current();
   const os::Date now = host.clock().now();
-  for (std::optional<os::Date> date : {host.defaults().date(kUserdefaultsLastHabitShowDate), getMorningRoutineDate()})
+  for (std::optional<os::Date> date :
+       {host.defaults().date(kUserdefaultsLastHabitShowDate), getMorningRoutineDate()})
     if (date && *date > now && os::Calendar::current().compareDays(*date, day) == 0) return true;
   return false;
 }

@@ -1,11 +1,11 @@
 #include "app/shared/webhook.h"
-#include "app/shared/text_utils.h"
 
 #include <string_view>
 #include <utility>
 
 #include "app/shared/settings_reader.h"
 #include "app/shared/state.h"
+#include "app/shared/text_utils.h"
 #include "platform/os/calendar.h"
 #include "platform/os/host.h"
 #include "platform/os/network.h"

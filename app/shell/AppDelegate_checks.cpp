@@ -79,7 +79,8 @@ void AppDelegate::clearExpiredPassword() { clearPassword(); }
 
 void AppDelegate::watchPasswordResetDeadline() {
   if (timerCheckClearPasswordTime && timerCheckClearPasswordTime->isValid()) return;
-  setRepeatingCheckTimer(checkTwentyFourHourActivateTime, timerCheckClearPasswordTime, kClearPasswordTimerLabel);
+  setRepeatingCheckTimer(checkTwentyFourHourActivateTime, timerCheckClearPasswordTime,
+                         kClearPasswordTimerLabel);
 }
 
 void AppDelegate::menuItem_Reactivate() {

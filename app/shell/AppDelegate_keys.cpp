@@ -146,7 +146,8 @@ const ui::Event* AppDelegate::keyDownMonitor(const ui::Event& event) {
       screens.third->btnMainClicked(sender);
     } else if (rememberNextHabitVcObj && screens.third->isViewLoaded() &&
                hasSubview(*screens.third->view(), *rememberNextHabitVcObj) &&
-               rememberNextHabitVcObj->btnStartNextHabit && !rememberNextHabitVcObj->btnStartNextHabit->isHidden()) {
+               rememberNextHabitVcObj->btnStartNextHabit &&
+               !rememberNextHabitVcObj->btnStartNextHabit->isHidden()) {
       rememberNextHabitVcObj->btnStartNextHabitClicked(sender);
     }
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/controls/commonWindowController.h"
 #include "app/controls/view_extensions.h"
 #include "app/focus/pomodoroWindowController.h"
 #include "app/shared/AVMonitor.h"
@@ -15,7 +16,6 @@
 #include "app/shared/state.h"
 #include "app/shared/text_utils.h"
 #include "app/shared/time_of_day.h"
-#include "app/controls/commonWindowController.h"
 #include "app/shell/AppDelegate.h"
 #include "platform/os/files.h"
 #include "platform/os/host.h"
@@ -28,7 +28,8 @@ namespace app {
 namespace {
 
 constexpr const char* kOfferTitle =
-    "It looks like you're in a meeting. Will you need to use other apps during the meeting? If not, I can block "
+    "It looks like you're in a meeting. Will you need to use other apps during the meeting? If not, I can "
+    "block "
     "everything else to help you concentrate.";
 constexpr const char* kOfferSubTitle =
     "On selecting \"Block everything else\" the app will start \"Meetings\" focus mode.";
@@ -60,7 +61,9 @@ std::optional<std::vector<std::string>> applicationPaths(const focusTypeEntry& e
 }
 
 // A bundle's name without its folder and its last extension.
-std::string bundleStem(const std::string& path) { return os::deletingPathExtension(os::lastPathComponent(path)); }
+std::string bundleStem(const std::string& path) {
+  return os::deletingPathExtension(os::lastPathComponent(path));
+}
 
 void closeIfVisible(ui::WindowController* wc) {
   if (ui::Window* window = shownWindow(wc)) window->close();

@@ -18,7 +18,8 @@ namespace app {
 
 namespace {
 
-constexpr const char* kResetQuestion = "Are you sure you want to reset Quorvel? All your settings will be deleted.";
+constexpr const char* kResetQuestion =
+    "Are you sure you want to reset Quorvel? All your settings will be deleted.";
 
 // The key window when a sheet can go on it: not a sheet itself, and holding none (a second sheet
 // would end the first one without its answer).

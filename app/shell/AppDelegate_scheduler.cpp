@@ -259,7 +259,8 @@ void AppDelegate::startHabitsCall() {
   // Done today on another computer, or here before the clock went back (the night in between
   // asked again).
   std::optional<os::Date> doneElsewhere = getMorningRoutineDate();
-  if ((doneElsewhere && isToday(*doneElsewhere)) || morningRanAheadOfNowOn(now())) isHabitAlreadyShowed = true;
+  if ((doneElsewhere && isToday(*doneElsewhere)) || morningRanAheadOfNowOn(now()))
+    isHabitAlreadyShowed = true;
   if (isHabitAlreadyShowed || arrAllMorningHabits.empty()) {
     morningNeedsNoRoutine();
     return;

@@ -151,8 +151,8 @@ void AppDelegate::prepareSupportFiles() {
   // The page with its script, style and logo, side by side as the page names them.
   replaceWithBundleCopy(*blockURL, "block_page/qvrl-focus", "html");
   for (const char* type : {"js", "css"})
-    replaceWithBundleCopy(os::appendingPathComponent(base, std::string("qvrl-focus.") + type), "block_page/qvrl-focus",
-                          type);
+    replaceWithBundleCopy(os::appendingPathComponent(base, std::string("qvrl-focus.") + type),
+                          "block_page/qvrl-focus", type);
   replaceWithBundleCopy(os::appendingPathComponent(base, "logo.png"), "block_page/logo", "png");
   blockWebUrlString = os::Url::fileUrl(*blockURL).absoluteString;
   host.browsers().setBlockPageAddress(blockWebUrlString);
@@ -194,8 +194,8 @@ std::string defaultDateText(os::Date date) {
 void AppDelegate::registerResetHotKey() {
   os::Host& host = os::Host::current();
   // Modifiers held while the program starts become part of the combination.
-  ui::KeyCombo combo =
-      ui::KeyCombo::named("k", ui::ModifierFlags::command | ui::ModifierFlags::control | host.heldModifierFlags());
+  ui::KeyCombo combo = ui::KeyCombo::named(
+      "k", ui::ModifierFlags::command | ui::ModifierFlags::control | host.heldModifierFlags());
   hotKeyClearUserdefaults = HotKey::make(combo, [] {
     os::Host& current = os::Host::current();
     current.console().print("Pressed at " + defaultDateText(current.clock().now()));

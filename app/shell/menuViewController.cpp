@@ -52,8 +52,9 @@ std::shared_ptr<ui::TextField> label(const char* identifier, ui::Rect frame, dou
 }
 
 // A row of the menu: its hover box, its label, and a borderless button over both.
-std::shared_ptr<customBox> makeRow(ui::View& root, const char* boxName, const char* labelName, const char* buttonName,
-                                   std::weak_ptr<ui::TextField>& labelOutlet, std::function<void()> action) {
+std::shared_ptr<customBox> makeRow(ui::View& root, const char* boxName, const char* labelName,
+                                   const char* buttonName, std::weak_ptr<ui::TextField>& labelOutlet,
+                                   std::function<void()> action) {
   auto box = customBox::make(ui::Rect(0, 0, menuViewController::kWidth, menuViewController::kRowHeight));
   box->setIdentifier(boxName);
   box->cornerRadius = 4;
@@ -103,7 +104,8 @@ std::shared_ptr<tblCellFocus> tblCellFocus::make(double width) {
   auto icon = std::make_shared<ui::ImageView>(ui::Rect(width - kInset - 16, 8, 16, 16));
   icon->setIdentifier("imgViewAppIcon");
   auto area = std::make_shared<focusRowClickArea>(cell->bounds());
-  for (const std::shared_ptr<ui::View>& v : std::initializer_list<std::shared_ptr<ui::View>>{swatch, name, icon, area})
+  for (const std::shared_ptr<ui::View>& v :
+       std::initializer_list<std::shared_ptr<ui::View>>{swatch, name, icon, area})
     title->addSubview(v);
   cell->addSubview(title);
   cell->boxtitle = title;
@@ -144,12 +146,14 @@ void menuViewController::loadView() {
   boxFocusMode = focus;
   focusModeBoxHeight = ui::Constraint::constantSize(*focus, ui::LayoutAttribute::height, kFocusSectionBase);
 
-  boxStartPomodoroMode = makeRow(*root, "boxStartPomodoroMode", "lblTitleStartPomodoroMode", "btnStartPomodoroMode",
-                                 lblTitleStartPomodoroMode, [this] { btnStartPomodoroModeClicked(); });
-  boxPreferences = makeRow(*root, "boxPreferences", "lblTitlePreferences", "btnPreferences", lblTitlePreferences,
-                           [this] { btnPreferencesClicked(); });
-  boxExportStatistics = makeRow(*root, "boxExportStatistics", "lblTitleExportStatistics", "btnExportStatistics",
-                                lblTitleExportStatistics, [this] { btnExportStatisticsClicked(); });
+  boxStartPomodoroMode =
+      makeRow(*root, "boxStartPomodoroMode", "lblTitleStartPomodoroMode", "btnStartPomodoroMode",
+              lblTitleStartPomodoroMode, [this] { btnStartPomodoroModeClicked(); });
+  boxPreferences = makeRow(*root, "boxPreferences", "lblTitlePreferences", "btnPreferences",
+                           lblTitlePreferences, [this] { btnPreferencesClicked(); });
+  boxExportStatistics =
+      makeRow(*root, "boxExportStatistics", "lblTitleExportStatistics", "btnExportStatistics",
+              lblTitleExportStatistics, [this] { btnExportStatisticsClicked(); });
   boxCheckForUpdates = makeRow(*root, "boxCheckForUpdates", "lblTitleCheckForUpdates", "btnCheckForUpdates",
                                lblTitleCheckForUpdates, [this] { btnCheckForUpdatesClicked(); });
   auto office = makeRow(*root, "boxEnableOfficeMode", "lblTitleEnableOfficeMode", "btnEnableOfficeMode",
@@ -193,7 +197,8 @@ void menuViewController::viewDidLoad() {
 
 void menuViewController::reloadData() {
   (void)view();
-  for (const auto* box : {&boxQuit, &boxExportStatistics, &boxPreferences, &boxReactivate, &boxEnableOfficeMode})
+  for (const auto* box :
+       {&boxQuit, &boxExportStatistics, &boxPreferences, &boxReactivate, &boxEnableOfficeMode})
     clearFill(*box);
   hide(boxReactivate, isAppEnable);
   hide(boxStartPomodoroMode, isFocusModeOn());
@@ -215,7 +220,8 @@ void menuViewController::layOutRows() {
   double height = 0;
   for (const auto& row : root.subviews())
     if (!row->isHidden())
-      height += row.get() == boxFocusMode.lock().get() ? focusModeBoxHeight->constant() : row->frame().height();
+      height +=
+          row.get() == boxFocusMode.lock().get() ? focusModeBoxHeight->constant() : row->frame().height();
   root.setFrameSize(ui::Size{kWidth, height});
   double top = height;
   for (const auto& row : root.subviews()) {

@@ -21,12 +21,12 @@
 #include <string>
 
 #include "app/controls/customBox.h"
-#include "platform/ui/controller.h"
 #include "platform/ui/box.h"
 #include "platform/ui/control.h"
+#include "platform/ui/controller.h"
 #include "platform/ui/image_view.h"
-#include "platform/ui/text_field.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/text_field.h"
 
 namespace app {
 
@@ -59,14 +59,15 @@ class menuViewController : public ui::ViewController, public ui::TableViewDataSo
   static constexpr double kFocusStateHeight = 19;
 
   std::weak_ptr<ui::Box> boxCheckMark;
-  std::weak_ptr<ui::TextField> lblTitleReactivate, lblTitlePreferences, lblTitleExportStatistics, lblTitleFocus,
-      lblTitleStartPomodoroMode, lblTitleQuit, lblTitleCheckForUpdates, lblTitleEnableOfficeMode;
+  std::weak_ptr<ui::TextField> lblTitleReactivate, lblTitlePreferences, lblTitleExportStatistics,
+      lblTitleFocus, lblTitleStartPomodoroMode, lblTitleQuit, lblTitleCheckForUpdates,
+      lblTitleEnableOfficeMode;
   std::weak_ptr<ui::Box> bottomLine;
   std::weak_ptr<ui::TextField> lblOn;
   std::weak_ptr<ui::Box> boxFocusMode;
   std::shared_ptr<ui::Constraint> focusModeBoxHeight;
-  std::weak_ptr<customBox> boxStartPomodoroMode, boxCheckForUpdates, boxQuit, boxExportStatistics, boxPreferences,
-      boxReactivate;
+  std::weak_ptr<customBox> boxStartPomodoroMode, boxCheckForUpdates, boxQuit, boxExportStatistics,
+      boxPreferences, boxReactivate;
   std::weak_ptr<ui::TableView> tblViewFocusMode;
   std::weak_ptr<customBox> boxEnableOfficeMode;
   std::string onText = "On";

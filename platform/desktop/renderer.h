@@ -132,7 +132,7 @@ class Renderer {
     const ViewRenderer* renderer = nullptr;
     bool seen = false;
     bool blocked = false;  // behind a blocking view as last rendered
-    QRect geometry;  // as last set
+    QRect geometry;        // as last set
   };
   struct WindowNode {
     QPointer<QWidget> widget;

@@ -182,8 +182,9 @@ QPixmap systemImagePixmap(const std::string& name, QSize size) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   p.setBrush(Qt::black);
-  const QRectF box = QRectF(QPointF(0, 0), QSizeF(size)).adjusted(size.width() * 0.2, size.height() * 0.2,
-                                                                   -size.width() * 0.2, -size.height() * 0.2);
+  const QRectF box =
+      QRectF(QPointF(0, 0), QSizeF(size))
+          .adjusted(size.width() * 0.2, size.height() * 0.2, -size.width() * 0.2, -size.height() * 0.2);
   if (play) {
     const QPointF corners[] = {box.topLeft(), QPointF(box.right(), box.center().y()), box.bottomLeft()};
     p.drawPolygon(corners, 3);

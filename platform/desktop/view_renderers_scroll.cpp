@@ -38,7 +38,8 @@ class ScrollWidget : public QWidget {
   void wheelEvent(QWheelEvent* e) override {
     double notches = e->angleDelta().y() / 120.0;
     if (notches == 0 || maxScroll <= 0) return QWidget::wheelEvent(e);
-    postInput(*this, view_, [notches](ui::View& v) { static_cast<ui::ScrollView&>(v).scrollBy(-notches * kWheelStep); });
+    postInput(*this, view_,
+              [notches](ui::View& v) { static_cast<ui::ScrollView&>(v).scrollBy(-notches * kWheelStep); });
     e->accept();
   }
   void mousePressEvent(QMouseEvent* e) override { dragTo(e); }
@@ -61,7 +62,9 @@ class ScrollWidget : public QWidget {
 
 ViewRenderer scrollViewRenderer() {
   ViewRenderer r;
-  r.make = [](ui::View& v, QWidget* parent, Renderer&) -> QWidget* { return new ScrollWidget(v.weakSelf(), parent); };
+  r.make = [](ui::View& v, QWidget* parent, Renderer&) -> QWidget* {
+    return new ScrollWidget(v.weakSelf(), parent);
+  };
   r.update = [](ui::View& v, QWidget& w, Renderer&) {
     auto* widget = dynamic_cast<ScrollWidget*>(&w);
     if (!widget) return false;

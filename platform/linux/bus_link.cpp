@@ -112,9 +112,9 @@ std::optional<VariantRef> BusLink::call(const char* destination, const char* pat
   else if (error)
     *error = "out of time";
   // What the connection's making took is the call's no more.
-  timeoutMs -= static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now() - start)
-                                    .count());
+  timeoutMs -= static_cast<int>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+          .count());
   if (bus && timeoutMs <= 0) {
     g_object_unref(bus);
     bus = nullptr;
@@ -128,8 +128,8 @@ std::optional<VariantRef> BusLink::call(const char* destination, const char* pat
   const GVariantType* type = replyType ? G_VARIANT_TYPE(replyType) : nullptr;
   GVariant* reply =
       fds ? g_dbus_connection_call_with_unix_fd_list_sync(bus, destination, path, interface, method,
-                                                          parameters, type, G_DBUS_CALL_FLAGS_NONE,
-                                                          timeoutMs, nullptr, fds, nullptr, &failure)
+                                                          parameters, type, G_DBUS_CALL_FLAGS_NONE, timeoutMs,
+                                                          nullptr, fds, nullptr, &failure)
           : g_dbus_connection_call_sync(bus, destination, path, interface, method, parameters, type,
                                         G_DBUS_CALL_FLAGS_NONE, timeoutMs, nullptr, &failure);
   g_object_unref(bus);

@@ -45,7 +45,8 @@ class Budget {
  public:
   Budget() : until_(std::chrono::steady_clock::now() + std::chrono::milliseconds(kInhibitorListMs)) {}
   int next() const {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until_ - std::chrono::steady_clock::now());
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until_ - std::chrono::steady_clock::now());
     return static_cast<int>(std::clamp<long long>(left.count(), 0, kBusCallTimeoutMs));
   }
 

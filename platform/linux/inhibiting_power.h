@@ -7,8 +7,8 @@
 //
 // Every assertion gets an identifier of ours (never 0), whichever way it went; releasing an
 // unknown identifier does nothing. The program asks only for the display's assertion, so type and
-// level are not told apart: each assertion is one idle inhibitor. Each bus call ends within kBusCallTimeoutMs. Safe from any
-// thread.
+// level are not told apart: each assertion is one idle inhibitor. Each bus call ends within
+// kBusCallTimeoutMs. Safe from any thread.
 #include <cstdint>
 #include <map>
 #include <mutex>

@@ -23,14 +23,14 @@
 #include <memory>
 #include <string>
 
-#include "platform/linux/capture_devices.h"
 #include "platform/linux/bridge/bridge_browsers.h"
+#include "platform/linux/capture_devices.h"
 #include "platform/linux/crash_reporter.h"
 #include "platform/linux/desktop_notifications.h"
 #include "platform/linux/executor.h"
 #include "platform/linux/hot_keys.h"
-#include "platform/linux/inhibiting_power.h"
 #include "platform/linux/http_client.h"
+#include "platform/linux/inhibiting_power.h"
 #include "platform/linux/launch_agents.h"
 #include "platform/linux/login_items.h"
 #include "platform/linux/processes.h"

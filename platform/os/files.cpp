@@ -98,8 +98,8 @@ std::string temporarySibling(const std::string& path) {
   uint64_t t = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   std::string base = lastPathComponent(path).substr(0, 64);
   std::string dir = folderOf(path);
-  return appendingPathComponent(dir, "." + base + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-" +
-                                         std::to_string(n) + "-" + std::to_string(t % 1000000007));
+  return appendingPathComponent(dir, "." + base + std::string(kTemporaryMark) + std::to_string(::getpid()) +
+                                         "-" + std::to_string(n) + "-" + std::to_string(t % 1000000007));
 }
 
 }  // namespace
@@ -138,7 +138,8 @@ std::optional<std::string> readAndClose(int fd, const std::string& path, uint64_
   std::string out;
   char buf[65536];
   while (out.size() < length) {
-    ssize_t n = ::pread(fd, buf, std::min(sizeof buf, length - out.size()), static_cast<off_t>(offset + out.size()));
+    ssize_t n =
+        ::pread(fd, buf, std::min(sizeof buf, length - out.size()), static_cast<off_t>(offset + out.size()));
     if (n < 0) {
       if (errno == EINTR) continue;
       int err = errno;

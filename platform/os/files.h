@@ -68,7 +68,8 @@ class FileSystem {
   // Files or whole folders; never over an existing item.
   bool copyItem(const std::string& from, const std::string& to, std::string* error = nullptr);
   // Entry names, sorted; hidden entries (leading '.') skipped when asked.
-  std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path, bool skipHidden = true) const;
+  std::optional<std::vector<std::string>> contentsOfDirectory(const std::string& path,
+                                                              bool skipHidden = true) const;
 
   void setObserver(Observer o) { observer_ = std::move(o); }
 

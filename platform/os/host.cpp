@@ -62,7 +62,8 @@ Updater& Host::updater() {
   return none;
 }
 
-std::optional<std::string> Bundle::pathForResource(const std::string& resource, const std::string& type) const {
+std::optional<std::string> Bundle::pathForResource(const std::string& resource,
+                                                   const std::string& type) const {
   std::string file = resourcesPath + "/" + resource;
   if (!type.empty()) file += "." + type;
   std::error_code ec;

@@ -61,7 +61,7 @@ class Processes {
   struct Result {
     bool launched = false;  // false when the program could not be started
     int exitStatus = -1;
-    std::string output;     // standard output, drained to the end
+    std::string output;  // standard output, drained to the end
   };
   virtual ~Processes() = default;
   // Runs `path` with the argument vector (no shell), waits for it and reaps it.

@@ -3,13 +3,12 @@
 // not a Boolean, a Real 1.0 is not an Int. Used by the user defaults, property lists and JSON.
 #include <cstdint>
 #include <map>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "platform/os/date.h"
 

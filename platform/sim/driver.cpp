@@ -167,7 +167,8 @@ ui::View* findSwitch(const std::string& name) {
     if (!w->contentView()) continue;
     ui::View* found = nullptr;
     walk(*w->contentView(), [&](ui::View& v) {
-      if (dynamic_cast<ui::SwitchView*>(&v) && v.identifier() == name && !v.isHiddenOrHasHiddenAncestor()) found = &v;
+      if (dynamic_cast<ui::SwitchView*>(&v) && v.identifier() == name && !v.isHiddenOrHasHiddenAncestor())
+        found = &v;
       return found != nullptr;
     });
     if (found) return found;
@@ -226,7 +227,8 @@ std::string Driver::clickView(ui::View& view) {
     if (!ui::Application::isRunning()) return;
     // Straight to the switch, as its own mouse tracking takes the press and the release.
     view.mouseDown(ui::Event::mouse(ui::EventType::leftMouseDown, centre, window));
-    if (ui::Application::isRunning()) view.mouseUp(ui::Event::mouse(ui::EventType::leftMouseUp, centre, window));
+    if (ui::Application::isRunning())
+      view.mouseUp(ui::Event::mouse(ui::EventType::leftMouseUp, centre, window));
   });
   host_.runUntilIdle();
   return {};
@@ -281,7 +283,8 @@ std::string Driver::choose(const std::string& identifier, const std::string& tit
   };
   ui::PopUpButton* target = findTarget();
   if (!target) return "no visible, enabled pop-up button \"" + identifier + "\"";
-  if (target->indexOfItem(title) < 0) return "the pop-up button \"" + identifier + "\" has no item \"" + title + "\"";
+  if (target->indexOfItem(title) < 0)
+    return "the pop-up button \"" + identifier + "\" has no item \"" + title + "\"";
   if (target->window() && activateFor(*target->window())) {
     target = findTarget();
     if (!target) return "\"" + identifier + "\" went away as the program came to the front";
@@ -372,7 +375,8 @@ std::string Driver::key(uint16_t keyCode, uint64_t modifierFlags) {
 }
 
 bool Driver::activateFor(ui::Window& window) {
-  if (host_.workspace().isSelfActive() || (window.styleMask() & ui::StyleMask::nonactivatingPanel)) return false;
+  if (host_.workspace().isSelfActive() || (window.styleMask() & ui::StyleMask::nonactivatingPanel))
+    return false;
   host_.setFrontApplication(host_.bundle().path);
   host_.runUntilIdle();
   return true;
@@ -406,7 +410,8 @@ std::string Driver::close(const std::string& name) {
     return "the window \"" + name + "\" holds a sheet (" + windowName(*sheet) + ")";
   if (activateFor(*window)) {
     window = findWindow();
-    if (!window || !window->isClosable()) return "\"" + name + "\" went away as the program came to the front";
+    if (!window || !window->isClosable())
+      return "\"" + name + "\" went away as the program came to the front";
   }
   {
     std::shared_ptr<ui::Responder> keep = window->weak_from_this().lock();

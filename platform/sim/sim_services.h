@@ -234,7 +234,8 @@ class SimHost::DevicesImpl final : public os::Devices {
   const std::vector<MachineDevice>& audio() const {
     if (h_.machine_.audioDevices) return *h_.machine_.audioDevices;
     if (builtInMicrophone_.empty())
-      builtInMicrophone_ = {MachineDevice{2, "Apple Inc.", "MacBook Pro Microphone", std::string("imic"), false}};
+      builtInMicrophone_ = {
+          MachineDevice{2, "Apple Inc.", "MacBook Pro Microphone", std::string("imic"), false}};
     builtInMicrophone_.front().inUse = h_.machine_.microphoneInUse;
     return builtInMicrophone_;
   }

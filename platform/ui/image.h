@@ -26,7 +26,9 @@ struct Image {
   static Image fileIcon(std::string path) {
     return Image{Source::fileIcon, std::move(path), false, false, {}};
   }
-  static Image themeIcon(std::string name) { return Image{Source::themeIcon, std::move(name), false, false, {}}; }
+  static Image themeIcon(std::string name) {
+    return Image{Source::themeIcon, std::move(name), false, false, {}};
+  }
 
   // "bundle:clock22", "system:NSTouchBarPlayTemplate", "file:/a/b.gif", "icon:/Applications/X.app",
   // "theme:firefox-esr".

@@ -18,8 +18,8 @@ class TabRootView : public View {
  public:
   TabRootView(Rect frame, std::weak_ptr<ViewController> owner) : View(frame), owner_(std::move(owner)) {}
   bool performKeyEquivalent(const Event& e) override {
-    constexpr uint64_t kHeld = ModifierFlags::control | ModifierFlags::shift | ModifierFlags::command |
-                               ModifierFlags::option;
+    constexpr uint64_t kHeld =
+        ModifierFlags::control | ModifierFlags::shift | ModifierFlags::command | ModifierFlags::option;
     const uint64_t held = e.modifierFlags & kHeld;
     if (e.type == EventType::keyDown && e.keyCode == KeyCode::tab &&
         (held == ModifierFlags::control || held == (ModifierFlags::control | ModifierFlags::shift))) {
@@ -151,7 +151,8 @@ void TabViewController::placeButtons() {
   // The tabs narrow to share a bar too small for them all at their own width.
   const double count = static_cast<double>(buttons_.size());
   const double barWidth = bar_->frame().size.width;
-  const double width = count > 0 ? std::min(kTabWidth, (barWidth - 8 - (count - 1) * kTabGap) / count) : kTabWidth;
+  const double width =
+      count > 0 ? std::min(kTabWidth, (barWidth - 8 - (count - 1) * kTabGap) / count) : kTabWidth;
   const double total = count * (width + kTabGap) - kTabGap;
   double x = (barWidth - total) / 2;
   for (size_t i = 0; i < buttons_.size(); ++i) {

@@ -31,7 +31,9 @@ class TabViewController : public ViewController {
   void addTabViewItem(const std::string& label, std::shared_ptr<ViewController> controller);
   int numberOfTabViewItems() const { return static_cast<int>(items_.size()); }
   ViewController* tabViewItem(int index) const;
-  const std::shared_ptr<Button>& tabButton(int index) const { return buttons_.at(static_cast<size_t>(index)); }
+  const std::shared_ptr<Button>& tabButton(int index) const {
+    return buttons_.at(static_cast<size_t>(index));
+  }
 
   int selectedTabViewItemIndex() const { return selected_; }
   void setSelectedTabViewItemIndex(int index);

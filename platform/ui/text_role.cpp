@@ -20,7 +20,8 @@ TextRole textRoleByName(const std::string& identifier) {
 }
 
 TextRole textRoleOf(const View& view) {
-  if (const auto* field = dynamic_cast<const TextField*>(&view); field && field->textRole) return *field->textRole;
+  if (const auto* field = dynamic_cast<const TextField*>(&view); field && field->textRole)
+    return *field->textRole;
   return textRoleByName(view.identifier());
 }
 

@@ -17,7 +17,8 @@ void WebView::load(UrlRequest request) {
 
 bool WebView::isPlaying() const { return !request_.url.empty() && request_.url != kBlankPageAddress; }
 
-void WebView::addScriptMessageHandler(const std::string& name, std::function<void(const ScriptMessage&)> handler) {
+void WebView::addScriptMessageHandler(const std::string& name,
+                                      std::function<void(const ScriptMessage&)> handler) {
   os::assertMainThread("WebView::addScriptMessageHandler");
   handlers_[name] = std::move(handler);
 }
@@ -37,7 +38,9 @@ void WebView::evaluateJavaScript(const std::string& script, std::function<void(S
     return;
   }
   if (!done) return;
-  os::DispatchQueue::main().async([done = std::move(done)] { done(ScriptResult{std::nullopt, kNoPageError}); });
+  os::DispatchQueue::main().async([done = std::move(done)] {
+    done(ScriptResult{std::nullopt, kNoPageError});
+  });
 }
 
 void WebView::receiveScriptMessage(const ScriptMessage& message) {

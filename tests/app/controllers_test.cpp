@@ -112,7 +112,8 @@ const std::vector<OnDemand>& onDemandControllers() {
 #define QV_SCREEN_OD_madeOnce(cls, var, getter, hook)
 #define QV_SCREEN_OD_window(cls, var, getter, hook)
 #define QV_SCREEN_OD_onDemand(cls, var, getter, hook) onDemand(#var, #cls, var, getter),
-#define QV_SCREEN_OD_windowOnDemand(cls, var, getter, hook) onDemand(#var, "commonWindowController", var, getter),
+#define QV_SCREEN_OD_windowOnDemand(cls, var, getter, hook) \
+  onDemand(#var, "commonWindowController", var, getter),
 #define QV_SCREEN_OD_scene(cls, var, getter, hook)
 #define QV_SCREEN_OD_selfStored(cls, var, getter, hook)
 #define QV_SCREEN_PREFIX QV_SCREEN_OD_

@@ -1,7 +1,6 @@
 #include "platform/desktop/display.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -94,7 +93,8 @@ TEST(DisplayCheck, ASocketCountsOnlyWhileItsServerTakesConnections) {
   int live = boundSocket(dir + "/live", true);
   int stale = boundSocket(dir + "/stale", false);
   ::close(stale);  // the file stays, nothing answers
-  for (auto [name, available] : {std::pair{"live", true}, std::pair{"stale", false}, std::pair{"none", false}}) {
+  for (auto [name, available] :
+       {std::pair{"live", true}, std::pair{"stale", false}, std::pair{"none", false}}) {
     ::setenv("WAYLAND_DISPLAY", name, 1);
     EXPECT_EQ(desktop::checkDisplay().available, available) << name;
   }

@@ -16,7 +16,9 @@ namespace {
 class TwoRows : public ui::TableViewDataSource {
  public:
   int numberOfRows(ui::TableView&) override { return 2; }
-  std::shared_ptr<ui::View> viewFor(ui::TableView&, int) override { return std::make_shared<ui::TableCellView>(); }
+  std::shared_ptr<ui::View> viewFor(ui::TableView&, int) override {
+    return std::make_shared<ui::TableCellView>();
+  }
 };
 
 class CountingDelegate : public ui::MenuDelegate {

@@ -191,7 +191,8 @@ TEST_F(RendererTest, ThePlayAndStopSystemImagesAreDrawnOthersShowNothing) {
   struct Case {
     const char* name;
     bool drawn;
-  } cases[] = {{"NSTouchBarPlayTemplate", true}, {"NSTouchBarRecordStopTemplate", true}, {"NSNoSuchImage", false}};
+  } cases[] = {
+      {"NSTouchBarPlayTemplate", true}, {"NSTouchBarRecordStopTemplate", true}, {"NSNoSuchImage", false}};
   std::vector<std::shared_ptr<ui::ImageView>> views;
   for (const Case& c : cases) {
     auto view = std::make_shared<ui::ImageView>(ui::Rect(40 * static_cast<double>(views.size()), 0, 16, 16));

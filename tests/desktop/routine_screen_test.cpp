@@ -6,8 +6,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QWheelEvent>
 #include <QImage>
+#include <QWheelEvent>
 #include <QWidget>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -103,7 +103,6 @@ class HabitListScrollTest : public RoutineScreenTest {
     QRect inScroll(widget->mapTo(scroll, QPoint(0, 0)), widget->size());
     return scroll->rect().contains(inScroll);
   }
-
 };
 
 TEST_F(HabitListScrollTest, EightHabitsShowTheFirstRowAndScrollToTheLast) {

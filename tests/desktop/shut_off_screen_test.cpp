@@ -34,8 +34,9 @@ class ShutOffDrawnTest : public support::DayOfUseTest {
     support::HarnessOptions o;
     o.start = "2024-01-02 20:59:58";
     o.screens = {ui::Rect(0, 0, 800, 800)};
-    launchUsedBefore(o, support::daySettings(json::array({habitJson("Water", 60)}), json::array(),
-                                             json::array({habitJson("Walk", 30)})),
+    launchUsedBefore(o,
+                     support::daySettings(json::array({habitJson("Water", 60)}), json::array(),
+                                          json::array({habitJson("Walk", 30)})),
                      "2024-01-02 07:30:00");
     ASSERT_TRUE(h->advanceTo("2024-01-02 21:00:03"));
     ASSERT_TRUE(h->click("btnContinue"));
@@ -61,8 +62,11 @@ class ShutOffDrawnTest : public support::DayOfUseTest {
       const QRect frame = pixels(*view);
       ASSERT_TRUE(window.contains(frame));
       EXPECT_GT(desktoptest::pixelsUnlike(image, frame, background), 50);
-      EXPECT_EQ(desktoptest::pixelsUnlike(image, QRect(frame.left(), frame.top() - 6, frame.width(), 4), background), 0);
-      EXPECT_EQ(desktoptest::pixelsUnlike(image, QRect(frame.left(), frame.bottom() + 3, frame.width(), 4), background),
+      EXPECT_EQ(desktoptest::pixelsUnlike(image, QRect(frame.left(), frame.top() - 6, frame.width(), 4),
+                                          background),
+                0);
+      EXPECT_EQ(desktoptest::pixelsUnlike(image, QRect(frame.left(), frame.bottom() + 3, frame.width(), 4),
+                                          background),
                 0);
     }
   }
@@ -75,9 +79,11 @@ class ShutOffDrawnTest : public support::DayOfUseTest {
 };
 
 TEST_F(ShutOffDrawnTest, TheWindDownAndTheEmergencyViewDrawTheirTextsInsideTheirFrames) {
-  drawnInsideTheirFrames({screen().lblTitle.get(), screen().lblSubTitle.get(), screen().btnGetAccessNow.get()});
-  for (const ui::View* hidden : {static_cast<ui::View*>(screen().lbltimer.get()), static_cast<ui::View*>(screen().lbl2.get()),
-                                 static_cast<ui::View*>(screen().scrollView.get()), static_cast<ui::View*>(screen().btnUnlock.get())})
+  drawnInsideTheirFrames(
+      {screen().lblTitle.get(), screen().lblSubTitle.get(), screen().btnGetAccessNow.get()});
+  for (const ui::View* hidden :
+       {static_cast<ui::View*>(screen().lbltimer.get()), static_cast<ui::View*>(screen().lbl2.get()),
+        static_cast<ui::View*>(screen().scrollView.get()), static_cast<ui::View*>(screen().btnUnlock.get())})
     EXPECT_FALSE(widgetShown(*hidden)) << hidden->identifier();
 
   ASSERT_TRUE(h->click("btnGetAccessNow"));

@@ -244,7 +244,8 @@ TEST_F(WindowsTest, AnAlertOrPanelWaitingForAnAnswerStacksAboveTheBlockingWindow
     SCOPED_TRACE(role);
     auto blocking =
         window(ui::Rect(0, 0, 300, 200), ui::StyleMask::borderless, ui::WindowLevelKey::numberOfKeys);
-    auto cover = window(ui::Rect(0, 0, 300, 200), ui::StyleMask::borderless, ui::WindowLevelKey::maximumWindow);
+    auto cover =
+        window(ui::Rect(0, 0, 300, 200), ui::StyleMask::borderless, ui::WindowLevelKey::maximumWindow);
     auto dialog = window(ui::Rect(0, 0, 200, 100), ui::StyleMask::titled, ui::WindowLevelKey::modalPanel);
     dialog->setRole(role);
     for (auto* w : {dialog.get(), blocking.get(), cover.get()}) w->orderFront();

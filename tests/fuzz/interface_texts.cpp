@@ -1,11 +1,12 @@
 // The interface-text reader: the document as the download hands it over and as the bundle's copy,
 // then start-up's loading step. The same bytes give the same texts either way.
+#include "app/shared/interface_texts.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/shared/interface_texts.h"
 #include "app/shared/state.h"
 #include "tests/fuzz/fuzz_host.h"
 

@@ -113,8 +113,9 @@ void syncFile(std::string_view bytes) {
   const std::optional<os::Value> after = os::plistFromAny(host.files().contents(path).value_or(""));
   fuzz::require(after && after->asDict(), "the written sync file is a dictionary");
   const os::Value* written = after->find(app::kSyncLastMorningRoutineKey);
-  fuzz::require(written && written->asString() && *written->asString() == app::localTimeText(host.clock().now()),
-                "the write records the current moment");
+  fuzz::require(
+      written && written->asString() && *written->asString() == app::localTimeText(host.clock().now()),
+      "the write records the current moment");
   if (!before || !before->asDict() || !textsAreUtf8(*before)) return;
   for (const auto& [key, value] : *before->asDict()) {
     if (key == app::kSyncLastMorningRoutineKey) continue;

@@ -1,6 +1,8 @@
 // The statistics file: the reader on any file's bytes, and the writer's round trip. The records
 // the input holds become rows the writer appends to a fresh file; the reader gives back every row
 // whose fields are UTF-8, field for field, and skips the others.
+#include "app/shared/statistics.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -9,7 +11,6 @@
 
 #include "app/shared/local_time_text.h"
 #include "app/shared/state.h"
-#include "app/shared/statistics.h"
 #include "platform/os/files.h"
 #include "tests/fuzz/fuzz_host.h"
 
@@ -24,9 +25,9 @@ app::StatisticsRow rowOf(const std::vector<std::string>& fields) {
 }
 
 std::vector<std::string> fieldsOf(const app::StatisticsRow& r, const std::string& timestamp) {
-  return {r.logType,      timestamp,       r.activity,          r.durationInSeconds,
-          r.quantityQuestion, r.quantityLogged, r.startTime,   r.workAchieved,
-          r.distractionsEncountered, r.abortReason, r.feedback};
+  return {r.logType,        timestamp,   r.activity,     r.durationInSeconds,       r.quantityQuestion,
+          r.quantityLogged, r.startTime, r.workAchieved, r.distractionsEncountered, r.abortReason,
+          r.feedback};
 }
 
 }  // namespace
@@ -45,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const app::StatisticsRow appended = rowOf(given.empty() ? std::vector<std::string>{"fuzz"} : given.back());
   app::addEntryInCsv(appended);
   const std::vector<std::string> appendedFields = fieldsOf(appended, app::localTimeText(host.clock().now()));
-  if (std::all_of(appendedFields.begin(), appendedFields.end(), [](const std::string& f) { return os::isValidUtf8(f); })) {
+  if (std::all_of(appendedFields.begin(), appendedFields.end(),
+                  [](const std::string& f) { return os::isValidUtf8(f); })) {
     const std::vector<std::map<std::string, std::string>> after =
         app::readStatisticsRows(host.files().contents(path).value_or(""));
     const std::vector<std::string> header = app::parseCsv(app::kStatisticsCsvHeader).front();

@@ -32,7 +32,12 @@ std::vector<Character> characters(std::string_view s) {
   std::vector<Character> out;
   for (size_t i = 0; i < s.size();) {
     const auto lead = static_cast<uint8_t>(s[i]);
-    const size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+    const size_t length = lead < 0x80   ? 1
+                          : lead < 0xC2 ? 0
+                          : lead < 0xE0 ? 2
+                          : lead < 0xF0 ? 3
+                          : lead < 0xF5 ? 4
+                                        : 0;
     bool wellFormed = length != 0 && s.size() - i >= length;
     for (size_t k = 1; wellFormed && k < length; ++k) {
       const auto b = static_cast<uint8_t>(s[i + k]);
@@ -102,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input = fuzz::text(data, size);
   const size_t lineFeed = input.find('\n');
   const std::string_view entry = input.substr(0, lineFeed);
-  const std::string_view url = lineFeed == std::string_view::npos ? std::string_view() : input.substr(lineFeed + 1);
+  const std::string_view url =
+      lineFeed == std::string_view::npos ? std::string_view() : input.substr(lineFeed + 1);
   const bool checked = (entry.size() + 2) * (url.size() + 1) <= kMostReferenceWork;
 
   const bool matched = app::wildcard(url, entry);

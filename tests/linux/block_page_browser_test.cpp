@@ -31,7 +31,8 @@ std::optional<Element> element(const std::string& dom, const std::string& id) {
   const size_t open = dom.rfind('<', at);
   const size_t close = dom.find('>', at);
   const size_t next = dom.find('<', close);
-  if (open == std::string::npos || close == std::string::npos || next == std::string::npos) return std::nullopt;
+  if (open == std::string::npos || close == std::string::npos || next == std::string::npos)
+    return std::nullopt;
   return Element{dom.substr(open, close + 1 - open), dom.substr(close + 1, next - close - 1)};
 }
 bool isHidden(const Element& e) { return e.tag.find(" hidden") != std::string::npos; }
@@ -92,9 +93,9 @@ TEST_F(BlockPageInChromium, HostileValuesArriveAsTextWithNoWayBack) {
     EXPECT_EQ(text.find("<img src=\"x\""), std::string::npos);
     EXPECT_EQ(text.find("<script>alert"), std::string::npos);
   }
-  std::optional<Element> focus =
-      element(dom(app::blockPageAddress(page, {.oldUrl = "x", .focusModeEndTime = "", .focusMode = "<i>y</i>"})),
-              "focus");
+  std::optional<Element> focus = element(
+      dom(app::blockPageAddress(page, {.oldUrl = "x", .focusModeEndTime = "", .focusMode = "<i>y</i>"})),
+      "focus");
   ASSERT_TRUE(focus);
   EXPECT_EQ(focus->text, "Focus mode: &lt;i&gt;y&lt;/i&gt;");
 }
@@ -106,16 +107,23 @@ TEST_F(BlockPageInChromium, AWebAddressGetsItsWayBackAndEachBlockTypeItsText) {
     std::string title, reason;
   };
   const std::vector<Case> cases = {
-      {{.oldUrl = old, .blockType = "always-blocked"}, "This site is always blocked",
+      {{.oldUrl = old, .blockType = "always-blocked"},
+       "This site is always blocked",
        "You asked Quorvel to keep this site closed at all times."},
-      {{.oldUrl = old, .blockType = "break-activity"}, "Not now: you are on a break",
+      {{.oldUrl = old, .blockType = "break-activity"},
+       "Not now: you are on a break",
        "This site is not part of your break activity."},
-      {{.oldUrl = old, .blockType = "morning-habit"}, "Not now: your morning routine runs",
+      {{.oldUrl = old, .blockType = "morning-habit"},
+       "Not now: your morning routine runs",
        "This site is not part of your morning habit."},
-      {{.oldUrl = old, .blockType = "evening-habit"}, "Not now: your evening routine runs",
+      {{.oldUrl = old, .blockType = "evening-habit"},
+       "Not now: your evening routine runs",
        "This site is not part of your evening habit."},
-      {{.oldUrl = old, .blockType = ""}, "This site is blocked right now", "This site is not allowed at the moment."},
-      {{.oldUrl = old, .focusModeEndTime = "2024-01-01T15:35:00", .focusMode = "Deep work & focus"}, "Stay focused",
+      {{.oldUrl = old, .blockType = ""},
+       "This site is blocked right now",
+       "This site is not allowed at the moment."},
+      {{.oldUrl = old, .focusModeEndTime = "2024-01-01T15:35:00", .focusMode = "Deep work & focus"},
+       "Stay focused",
        "This site is not allowed in your focus mode."},
   };
   for (const Case& c : cases) {
@@ -129,7 +137,8 @@ TEST_F(BlockPageInChromium, AWebAddressGetsItsWayBackAndEachBlockTypeItsText) {
     EXPECT_EQ(title->text, c.title);
     EXPECT_EQ(reason->text, c.reason);
     EXPECT_FALSE(isHidden(*back));
-    EXPECT_NE(link->tag.find("href=\"https://news.example.com/story?id=7&amp;ref=home#top\""), std::string::npos)
+    EXPECT_NE(link->tag.find("href=\"https://news.example.com/story?id=7&amp;ref=home#top\""),
+              std::string::npos)
         << link->tag;
     EXPECT_EQ(element(text, "address")->text, "https://news.example.com/story?id=7&amp;ref=home#top");
   }
@@ -140,8 +149,9 @@ TEST_F(BlockPageInChromium, AWebAddressGetsItsWayBackAndEachBlockTypeItsText) {
 
 TEST_F(BlockPageInChromium, TheFirstValueOfAKeyCounts) {
   const std::string text =
-      dom(page + "?old_url=javascript%3Aalert(1)&block_type=always-blocked&old_url=https%3A%2F%2Fx.org%2F"
-                 "&block_type=break-activity");
+      dom(page +
+          "?old_url=javascript%3Aalert(1)&block_type=always-blocked&old_url=https%3A%2F%2Fx.org%2F"
+          "&block_type=break-activity");
   EXPECT_EQ(element(text, "address")->text, "javascript:alert(1)");
   EXPECT_TRUE(isHidden(*element(text, "back")));
   EXPECT_EQ(element(text, "title")->text, "This site is always blocked");

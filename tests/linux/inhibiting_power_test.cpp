@@ -294,16 +294,17 @@ TEST_F(PowerTest, ASessionManagerThatStopsAnsweringHoldsTheListingOnlyForItsBudg
   list += "],)";
   std::mutex mutex;
   std::vector<GDBusMethodInvocation*> unanswered;
-  BusService gnome(session.address(), "org.gnome.SessionManager", objects,
-                   [&](const std::string&, const std::string& method, GVariant*, GDBusMethodInvocation* call) {
-                     if (method == "GetInhibitors") {
-                       g_dbus_method_invocation_return_value(
-                           call, g_variant_parse(G_VARIANT_TYPE("(ao)"), list.c_str(), nullptr, nullptr, nullptr));
-                       return;
-                     }
-                     std::lock_guard<std::mutex> lock(mutex);
-                     unanswered.push_back(call);
-                   });
+  BusService gnome(
+      session.address(), "org.gnome.SessionManager", objects,
+      [&](const std::string&, const std::string& method, GVariant*, GDBusMethodInvocation* call) {
+        if (method == "GetInhibitors") {
+          g_dbus_method_invocation_return_value(
+              call, g_variant_parse(G_VARIANT_TYPE("(ao)"), list.c_str(), nullptr, nullptr, nullptr));
+          return;
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        unanswered.push_back(call);
+      });
   ASSERT_TRUE(gnome.up()) << gnome.failure();
 
   InhibitingPower power;
@@ -311,8 +312,9 @@ TEST_F(PowerTest, ASessionManagerThatStopsAnsweringHoldsTheListingOnlyForItsBudg
   std::optional<os::Value> byProcess = power.assertionsByProcess();
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_TRUE(byProcess.has_value());
-  EXPECT_EQ(os::valueToJson(*byProcess).dump(),
-            R"({")" + gone + R"(":[{"AssertionTrueType":"PreventUserIdleDisplaySleep","Process Name":"teams"}]})");
+  EXPECT_EQ(
+      os::valueToJson(*byProcess).dump(),
+      R"({")" + gone + R"(":[{"AssertionTrueType":"PreventUserIdleDisplaySleep","Process Name":"teams"}]})");
   EXPECT_LT(seconds, 2.0);  // not a quarter second for each of the twenty
   std::lock_guard<std::mutex> lock(mutex);
   for (GDBusMethodInvocation* call : unanswered)

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/os/files.h"
-
 #include "tests/linux/linux_test_env.h"
 
 namespace linuxhost {
@@ -165,7 +164,8 @@ TEST_F(ProcessesTest, StaleTemporaryFilesOfGoneWritersAreSweptAndNothingElse) {
   files.setObserver([&](os::FileSystem::Change change, const std::string& path, std::string_view) {
     if (change == os::FileSystem::Change::Removed) reported.push_back(os::lastPathComponent(path));
   });
-  const int removed = files.removeStaleTemporaries(folder, [this](int pid) { return processes.isRunning(pid); });
+  const int removed =
+      files.removeStaleTemporaries(folder, [this](int pid) { return processes.isRunning(pid); });
 
   int expected = 0;
   for (const Case& c : cases) {

@@ -195,7 +195,7 @@ class ProgramTest : public ::testing::Test {
       const std::string& morningHabits = R"([{"name": "Water", "durationSeconds": 3, "videoUrl": []}])") {
     const std::string settings = R"({"morningHabits": )" + morningHabits + R"(, "eveningHabits": [],
             "breakActivities": [], "breakAfterMinutes": 600, "startTime": ")" +
-        clockIn(-began) + R"(", "shutOffTime": ")" + clockIn(shutsOffIn) + R"("})";
+                                 clockIn(-began) + R"(", "shutOffTime": ")" + clockIn(shutsOffIn) + R"("})";
     const double shown = double(time(nullptr) - shownAgo);
     more.insert({{"kUserdefaultsFirstRun", os::Value::boolean(true)},
                  {"kUserdefaultsIsAppEnabled", os::Value::boolean(true)},
@@ -591,7 +591,8 @@ TEST_F(ProgramTest, FifosWhereItKeepsItsFilesHoldNothingUp) {
   EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(status);
   for (const std::string& fifo : fifos) EXPECT_TRUE(fs::is_fifo(fifo)) << fifo;
   const std::string errors = program.errors();
-  EXPECT_NE(errors.find("Debug log: cannot use " + fifos[0] + ": not a regular file"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("Debug log: cannot use " + fifos[0] + ": not a regular file"), std::string::npos)
+      << errors;
 }
 
 // libplist recurses once per level; this file used to overflow the stack at every start.
@@ -616,7 +617,6 @@ TEST_F(ProgramTest, ADefaultsFileNestedTooDeepIsMovedAsideAndTheProgramStarts) {
   EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(status);
   EXPECT_TRUE(fs::is_empty(env.path("data/app.quorvel.Quorvel/CrashReports")));
 }
-
 
 // The browser bridge's wiring: the program registers the host beside it with the browsers found
 // under its home, and that host, started as a browser starts it, reaches the program.

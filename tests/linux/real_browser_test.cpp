@@ -222,7 +222,8 @@ class RealBrowserBridge : public ::testing::Test {
     // A browser busy with an address of many kilobytes may answer after the bridge's wait; the
     // program's next tick then finds the tab where it was sent, or sends it again.
     const bool sent = testing::eventually(
-        [&] { return browsers.activeTabUrl(name) == address || browsers.setActiveTabUrl(name, address); }, 30);
+        [&] { return browsers.activeTabUrl(name) == address || browsers.setActiveTabUrl(name, address); },
+        30);
     if (!sent)
       return ::testing::AssertionFailure() << "the extension did not confirm the redirect\n"
                                            << browser.logTail();

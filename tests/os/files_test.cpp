@@ -156,7 +156,8 @@ TEST_F(FilesTest, WhatIsNotARegularFileIsNeitherWaitedOnNorTouched) {
   int n = 0;
   for (const Kind& kind : kinds) {
     for (const auto& [callName, call] : calls) {
-      SCOPED_TRACE(std::string(kind.entry.name) + (kind.heldForReading ? " someone reads" : "") + ", " + callName);
+      SCOPED_TRACE(std::string(kind.entry.name) + (kind.heldForReading ? " someone reads" : "") + ", " +
+                   callName);
       const std::string entry = path("entry" + std::to_string(n++));
       ASSERT_TRUE(kind.entry.make(entry));
       const int reader = kind.heldForReading ? ::open(entry.c_str(), O_RDONLY | O_NONBLOCK) : -1;

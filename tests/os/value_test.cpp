@@ -188,9 +188,10 @@ TEST(ValuePlist, TextsEndAtANulByteWhenRead) {
 
 TEST(ValuePlist, TextsThatAreNotUtf8AreWrittenSoTheFileStillReads) {
   // A Latin-1 folder name in the settings once made the next start find the whole file unreadable.
-  const Value stored = Value::dict({{"folder", Value::string("/home/J\xF6rg")}, {"ok\xFF", Value::string("ok\xFF")}});
-  const Value repaired = Value::dict(
-      {{"folder", Value::string("/home/J\xEF\xBF\xBDrg")}, {"ok\xEF\xBF\xBD", Value::string("ok\xEF\xBF\xBD")}});
+  const Value stored =
+      Value::dict({{"folder", Value::string("/home/J\xF6rg")}, {"ok\xFF", Value::string("ok\xFF")}});
+  const Value repaired = Value::dict({{"folder", Value::string("/home/J\xEF\xBF\xBDrg")},
+                                      {"ok\xEF\xBF\xBD", Value::string("ok\xEF\xBF\xBD")}});
   EXPECT_EQ(plistFromBinary(plistToBinary(stored)), std::optional<Value>(repaired));
   EXPECT_EQ(plistFromXml(plistToXml(stored)), std::optional<Value>(repaired));
   // Well-formed texts, multi-byte ones included, go through unchanged.

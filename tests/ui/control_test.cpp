@@ -1,13 +1,13 @@
-#include "platform/ui/button.h"
 #include "platform/ui/control.h"
-#include "platform/ui/pasteboard.h"
-#include "platform/ui/secure_text_field.h"
-#include "platform/ui/text_field.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
+#include "platform/ui/button.h"
+#include "platform/ui/pasteboard.h"
+#include "platform/ui/secure_text_field.h"
+#include "platform/ui/text_field.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace uitest {

@@ -1,8 +1,9 @@
 // Scroll views: the document shows from its top, scrolling stays within the document, and a
 // rectangle is scrolled into view with the least movement.
+#include "platform/ui/scroll_view.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/ui/scroll_view.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace {

@@ -31,7 +31,8 @@ class TabViewTest : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     tabs = std::make_shared<Tabs>();
-    for (const char* name : {"a", "b", "c"}) tabs->addTabViewItem(name, std::make_shared<RecordingVc>(name, log));
+    for (const char* name : {"a", "b", "c"})
+      tabs->addTabViewItem(name, std::make_shared<RecordingVc>(name, log));
     window = shownWindow();
     window->setContentViewController(tabs);
   }
@@ -52,7 +53,8 @@ TEST_F(TabViewTest, TheFirstTabShowsWithoutAskingAndASwitchSwapsTheViews) {
   EXPECT_TRUE(tabs->tabButton(1)->performClick());
   EXPECT_EQ(tabs->selectedTabViewItemIndex(), 1);
   EXPECT_EQ(tabs->calls, std::vector<std::string>({"should 1", "did 1"}));
-  EXPECT_EQ(*log, std::vector<std::string>({"a.willDisappear", "a.didDisappear", "b.willAppear", "b.didAppear"}));
+  EXPECT_EQ(*log,
+            std::vector<std::string>({"a.willDisappear", "a.didDisappear", "b.willAppear", "b.didAppear"}));
   EXPECT_EQ(tabs->tabViewItem(1)->view()->frame(), tabs->tabViewItem(1)->view()->superview()->bounds());
   EXPECT_FALSE(tabs->tabViewItem(0)->view()->superview());
   for (int i = 0; i < 3; ++i) EXPECT_EQ(tabs->tabButton(i)->isOn(), i == 1) << i;

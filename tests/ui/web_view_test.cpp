@@ -49,7 +49,8 @@ TEST_F(WebViewTest, ALoadNeverChangesVisibility) {
 TEST_F(WebViewTest, MessagesGoByNameAndAScriptWithoutAPageFailsLater) {
   auto web = WebView::make();
   std::vector<std::string> got;
-  web->addScriptMessageHandler("setting_saved", [&](const ui::ScriptMessage& m) { got.push_back(*m.body.asString()); });
+  web->addScriptMessageHandler("setting_saved",
+                               [&](const ui::ScriptMessage& m) { got.push_back(*m.body.asString()); });
   web->receiveScriptMessage({"setting_saved", os::Value::string("{}"), "https://example.com/", true});
   web->receiveScriptMessage({"other", os::Value::string("x"), "https://example.com/", true});
   web->removeScriptMessageHandler("setting_saved");

@@ -95,7 +95,8 @@ struct Stage {
       app::focusBlock().endFocusModeTime = wall.date("2024-01-02 09:25:00");
       app::focusBlock().isFocusTimeType = app::FocusModeTimeType::_END_TIME_;
       app::focusBlock().focusModeMinutesToPerform = 25;
-      app::whatToAchieveInFocusBlock = "Draft the quarterly report: the numbers, the summary and the next steps";
+      app::whatToAchieveInFocusBlock =
+          "Draft the quarterly report: the numbers, the summary and the next steps";
     });
     host.runUntilIdle();
     return {};
@@ -122,11 +123,12 @@ struct Stage {
     });
     host.runUntilIdle();
     return app::discourageDefaultFocusVcObj && app::discourageDefaultFocusVcObj->sheetWindow() ? std::string()
-                                                                                                 : "no sheet";
+                                                                                               : "no sheet";
   }
   // Appends `rows` to the program's statistics file.
   std::string addStatistics(const std::string& rows) {
-    const std::string path = host.folders().applicationSupport + "/" + host.bundle().identifier + "/qvrlStats.csv";
+    const std::string path =
+        host.folders().applicationSupport + "/" + host.bundle().identifier + "/qvrlStats.csv";
     std::optional<std::string> text = host.files().contents(path);
     if (!text || !host.files().writeFile(path, *text + rows)) return "cannot write " + path;
     return {};
@@ -154,8 +156,8 @@ nlohmann::json settings() {
   water["logQuantityQuestion"] = "How many glasses of water did you drink with <activity>?";
   return {
       {"morningHabits",
-       {stretch, habit("Plan the day: the three things that matter most and the first step of each", 300), water,
-        habit("Read", 300)}},
+       {stretch, habit("Plan the day: the three things that matter most and the first step of each", 300),
+        water, habit("Read", 300)}},
       {"eveningHabits", {habit("Tidy the desk", 300), habit("Write tomorrow's list", 180)}},
       {"breakActivities", {habit("Walk around", 300)}},
       {"breakAfterMinutes", 50},
@@ -184,10 +186,14 @@ nlohmann::json usedDefaults(const char* lastShown) {
 
 // The same with the user's own focus type "Deep work" first in the status menu.
 nlohmann::json withDeepWork(nlohmann::json defaults) {
-  nlohmann::json deepWork = {{"name", "Deep work"},          {"color", "3C96D0"},
-                             {"appsArray", nlohmann::json::array()}, {"urlsArray", nlohmann::json::array()},
-                             {"isAllowedAllApps", true},         {"isAllowedAllUrls", true}};
-  defaults["kUserdefaultsArrFocusTypes"] = nlohmann::json::object({{"array", nlohmann::json::array({deepWork})}});
+  nlohmann::json deepWork = {{"name", "Deep work"},
+                             {"color", "3C96D0"},
+                             {"appsArray", nlohmann::json::array()},
+                             {"urlsArray", nlohmann::json::array()},
+                             {"isAllowedAllApps", true},
+                             {"isAllowedAllUrls", true}};
+  defaults["kUserdefaultsArrFocusTypes"] =
+      nlohmann::json::object({{"array", nlohmann::json::array({deepWork})}});
   return defaults;
 }
 
@@ -227,7 +233,8 @@ std::vector<Sequence> sequences() {
          "The quiz that asks which habit comes next",
          {"_MORNING_HABIT_", "_FINISHED_"},
          [](Stage& s) {
-           if (auto finished = app::thirdVcObj()) finished->randomIntToRememberNextHabit = app::kRememberNextHabitDraw;
+           if (auto finished = app::thirdVcObj())
+             finished->randomIntToRememberNextHabit = app::kRememberNextHabitDraw;
            return s.click("btnMain");
          }}}},
       {"2024-01-02 07:30:00",
@@ -264,8 +271,9 @@ std::vector<Sequence> sequences() {
          [](Stage& s) {
            std::string problem = s.advance(7);
            if (problem.empty()) problem = s.driver.choose("popUpBtnReasons", "The app is broken");
-           return problem.empty() ? s.driver.type("textViewAppBroken", "The list froze after the second habit.")
-                                  : problem;
+           return problem.empty()
+                      ? s.driver.type("textViewAppBroken", "The list froze after the second habit.")
+                      : problem;
          }}}},
       {"2024-01-02 07:30:00",
        guarded,
@@ -333,7 +341,8 @@ std::vector<Sequence> sequences() {
            if (problem.empty()) problem = s.advance(5 * 60);
            if (problem.empty()) problem = s.finishFocusBlock();
            if (problem.empty())
-             problem = s.driver.type("textViewAchieve", "The numbers and the summary, the next steps half done.");
+             problem =
+                 s.driver.type("textViewAchieve", "The numbers and the summary, the next steps half done.");
            return problem.empty() ? s.driver.type("textViewDistractions", "Mail, twice.") : problem;
          }},
         {"discourage-default",
@@ -409,10 +418,12 @@ std::vector<Sequence> sequences() {
          {"_FOCUS_SUMMARY_", "_READY_"},
          [](Stage& s) {
            std::string problem = s.addStatistics(
-               "focus block,2024-01-02 09:25:00,Deep work,1500,,,2024-01-02 09:00:00,Quarterly report draft,Mail "
+               "focus block,2024-01-02 09:25:00,Deep work,1500,,,2024-01-02 09:00:00,Quarterly report "
+               "draft,Mail "
                "twice,,\n"
                "break,2024-01-02 10:15:00,Walk around,300,,,2024-01-02 10:10:00,,,,\n"
-               "focus block,2024-01-02 11:50:00,Deep work,3000,,,2024-01-02 11:00:00,Reviewed two chapters,,,\n"
+               "focus block,2024-01-02 11:50:00,Deep work,3000,,,2024-01-02 11:00:00,Reviewed two "
+               "chapters,,,\n"
                "focus block,2024-01-02 15:25:00,Admin,1500,,,2024-01-02 15:00:00,Inbox to zero,Phone,,\n");
            if (problem.empty()) problem = s.advanceTo("2024-01-02 21:00:10");
            return problem.empty() ? s.click("btnClickHere") : problem;
@@ -439,7 +450,8 @@ std::vector<Sequence> sequences() {
          {"_SHUTOFFMAC_", "_RUNNING_"},
          [](Stage& s) {
            std::string problem = s.click("btnGetAccessNow");
-           if (problem.empty()) problem = s.driver.type("textView", "The server at work is down and I am on call.");
+           if (problem.empty())
+             problem = s.driver.type("textView", "The server at work is down and I am on call.");
            return problem.empty() ? s.advance(12) : problem;
          }}}},
   };
@@ -484,7 +496,8 @@ QImage draw(const std::string& name, ui::Window& window, const Options& options)
     desk.fill(QColor(0x3b, 0x42, 0x52));
     const ui::Rect f = window.frame();
     QPainter painter(&desk);
-    painter.drawImage(QPoint(static_cast<int>(f.minX()), static_cast<int>(screenSize.height() - f.maxY())), image);
+    painter.drawImage(QPoint(static_cast<int>(f.minX()), static_cast<int>(screenSize.height() - f.maxY())),
+                      image);
     painter.end();
     image = desk;
   }

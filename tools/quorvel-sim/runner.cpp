@@ -198,7 +198,8 @@ void Runner::stateChanged() {
   lastState_.reset();
   if (!state) return;
   lastState_.emplace(state->first, state->second);
-  host_->record("state", sim::Event{{"currentState", lastState_->first}, {"currentAction", lastState_->second}});
+  host_->record("state",
+                sim::Event{{"currentState", lastState_->first}, {"currentAction", lastState_->second}});
 }
 
 const Step* Runner::runStepsUntil(Step::Kind kind, const std::function<bool()>& gone) {

@@ -38,7 +38,6 @@ using ui::ModifierFlags::control;
 using ui::ModifierFlags::option;
 using ui::ModifierFlags::shift;
 
-
 class ControlsTest : public ::testing::Test {
  protected:
   // A shown, key window holding `views` back to front; the last one that accepts becomes the

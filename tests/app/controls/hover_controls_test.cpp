@@ -28,7 +28,6 @@
 namespace app {
 namespace {
 
-
 // A plain view that counts what its subviews pass on to it.
 class Recorder : public ui::View {
  public:

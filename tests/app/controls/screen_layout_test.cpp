@@ -30,7 +30,8 @@ struct Screen {
     cancel->setFrame(ui::Rect(130, 40, 100, 32));
     ok->setFrame(ui::Rect(250, 40, 100, 32));
     // Added out of design order: the column goes by the design's top edges.
-    for (auto v : std::initializer_list<std::shared_ptr<ui::View>>{ok, text, cancel, title}) root->addSubview(v);
+    for (auto v : std::initializer_list<std::shared_ptr<ui::View>>{ok, text, cancel, title})
+      root->addSubview(v);
   }
 };
 

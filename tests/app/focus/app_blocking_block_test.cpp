@@ -26,13 +26,13 @@ constexpr const char* kFirefox = "/usr/share/applications/firefox-esr.desktop";
 constexpr const char* kFiles = "/usr/share/applications/org.gnome.Nautilus.desktop";
 
 os::Value writingType(bool allowAll) {
-  return os::Value::array({os::Value::dict({{"name", os::Value::string("Writing")},
-                                            {"color", os::Value::string("3C96D0")},
-                                            {"appsArray", os::Value::array({os::Value::string(kEditor),
-                                                                            os::Value::string(kFirefox)})},
-                                            {"urlsArray", os::Value::array()},
-                                            {"isAllowedAllApps", os::Value::boolean(allowAll)},
-                                            {"isAllowedAllUrls", os::Value::boolean(true)}})});
+  return os::Value::array({os::Value::dict(
+      {{"name", os::Value::string("Writing")},
+       {"color", os::Value::string("3C96D0")},
+       {"appsArray", os::Value::array({os::Value::string(kEditor), os::Value::string(kFirefox)})},
+       {"urlsArray", os::Value::array()},
+       {"isAllowedAllApps", os::Value::boolean(allowAll)},
+       {"isAllowedAllUrls", os::Value::boolean(true)}})});
 }
 
 class AppBlockingBlockTest : public support::DayOfUseTest {
@@ -41,8 +41,9 @@ class AppBlockingBlockTest : public support::DayOfUseTest {
     launchUsedBefore({.start = "2024-01-01 14:15:00"},
                      support::daySettings(json::array({support::habitJson("Water", 60)}), json::array(),
                                           json::array({support::habitJson("Walk", 30)})),
-                     "2024-01-01 07:30:00",
-                     [allowAll](support::Harness& m) { m.defaults().set(app::kUserdefaultsArrFocusTypes, writingType(allowAll)); });
+                     "2024-01-01 07:30:00", [allowAll](support::Harness& m) {
+                       m.defaults().set(app::kUserdefaultsArrFocusTypes, writingType(allowAll));
+                     });
     sim::Machine m = h->machine();
     // After each disallowed one an allowed one, so that a hide hands the front to it.
     m.runningApplications = {{"Firefox", kFirefox, 304, "org.mozilla.firefox"},
@@ -86,8 +87,9 @@ TEST_F(AppBlockingBlockTest, ADisallowedApplicationIsHiddenAtOnceAndNotifiedOnce
   bringToFront(kGimp);
   bringToFront(kTerminal);
   EXPECT_EQ(hiddenPids(), (std::vector<int>{302, 302, 303}));
-  EXPECT_EQ(titles(), (std::vector<std::string>{"org.gimp.GIMP isn't allowed in the Writing focus mode.",
-                                                "org.gnome.Terminal isn't allowed in the Writing focus mode."}));
+  EXPECT_EQ(titles(),
+            (std::vector<std::string>{"org.gimp.GIMP isn't allowed in the Writing focus mode.",
+                                      "org.gnome.Terminal isn't allowed in the Writing focus mode."}));
   for (const auto& n : h->notifications()) EXPECT_EQ(n.body, "");
 
   // A new block notifies afresh, with the document's text where it has one.

@@ -1,23 +1,24 @@
 // The decisions of the application blocking: keys, the row the moment picks, what each row does
 // with the application in front, the allowed address, the notification's title and its once.
+#include "app/focus/app_blocking.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/focus/app_blocking.h"
 #include "app/shared/browser_keys.h"
 #include "app/shared/state.h"
 #include "platform/sim/sim_host.h"
 
 namespace {
 
+using app::ACTION;
 using app::BlockingRow;
 using app::BrowserCheck;
-using app::FrontApplicationDecision;
 using app::CURRENTSTATE;
-using app::ACTION;
+using app::FrontApplicationDecision;
 
 sim::MachineOptions anotherBundleName() {
   sim::MachineOptions o;
@@ -41,7 +42,8 @@ TEST(ApplicationKeys, TheDesktopEntrysFileNameWithoutItsExtension) {
   const Case cases[] = {
       {"/usr/share/applications/org.gnome.Nautilus.desktop", "org.gnome.nautilus", "org.gnome.Nautilus"},
       {"/home/user/.local/share/applications/Firefox-ESR.desktop", "firefox-esr", "Firefox-ESR"},
-      {"/var/lib/flatpak/exports/share/applications/org.kde.Dolphin.desktop", "org.kde.dolphin", "org.kde.Dolphin"},
+      {"/var/lib/flatpak/exports/share/applications/org.kde.Dolphin.desktop", "org.kde.dolphin",
+       "org.kde.Dolphin"},
       {"/Applications/Google Chrome.app/", "google chrome", "Google Chrome"},
       {"ÉDITEUR.desktop", "éditeur", "ÉDITEUR"},
   };
@@ -57,11 +59,11 @@ TEST(BrowserKeys, FirefoxAndChromiumByTheirEntries) {
     std::optional<std::string> browser;
   };
   const Case cases[] = {
-      {"firefox", "firefox"},          {"firefox-esr", "firefox"},
-      {"chromium", "chromium"},        {"chromium-browser", "chromium"},
-      {"google-chrome", "chromium"},   {"google-chrome-stable", "chromium"},
-      {"safari", std::nullopt},        {"google chrome", std::nullopt},
-      {"Firefox", std::nullopt},       {"org.gnome.nautilus", std::nullopt},
+      {"firefox", "firefox"},        {"firefox-esr", "firefox"},
+      {"chromium", "chromium"},      {"chromium-browser", "chromium"},
+      {"google-chrome", "chromium"}, {"google-chrome-stable", "chromium"},
+      {"safari", std::nullopt},      {"google chrome", std::nullopt},
+      {"Firefox", std::nullopt},     {"org.gnome.nautilus", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(app::browserForApplicationKey(c.key), c.browser) << c.key;
 }
@@ -75,13 +77,20 @@ TEST(BlockingRows, ARunningActivityThenARunningHabitThenAFocusBlock) {
     BlockingRow row;
   };
   const Case cases[] = {
-      {"activity running", CURRENTSTATE::_ACTIVITY_, ACTION::_RUNNING_, false, true, true, BlockingRow::activity},
-      {"activity without its record", CURRENTSTATE::_ACTIVITY_, ACTION::_RUNNING_, true, false, true, BlockingRow::focus},
-      {"morning habit running", CURRENTSTATE::_MORNING_HABIT_, ACTION::_RUNNING_, true, false, true, BlockingRow::habit},
-      {"evening habit running", CURRENTSTATE::_EVENING_HABIT_, ACTION::_RUNNING_, true, true, false, BlockingRow::habit},
-      {"habit not running yet", CURRENTSTATE::_MORNING_HABIT_, ACTION::_READY_, true, false, true, BlockingRow::focus},
-      {"habit finished", CURRENTSTATE::_EVENING_HABIT_, ACTION::_FINISHED_, true, false, false, BlockingRow::none},
-      {"habit state, activity record", CURRENTSTATE::_MORNING_HABIT_, ACTION::_RUNNING_, false, true, false, BlockingRow::none},
+      {"activity running", CURRENTSTATE::_ACTIVITY_, ACTION::_RUNNING_, false, true, true,
+       BlockingRow::activity},
+      {"activity without its record", CURRENTSTATE::_ACTIVITY_, ACTION::_RUNNING_, true, false, true,
+       BlockingRow::focus},
+      {"morning habit running", CURRENTSTATE::_MORNING_HABIT_, ACTION::_RUNNING_, true, false, true,
+       BlockingRow::habit},
+      {"evening habit running", CURRENTSTATE::_EVENING_HABIT_, ACTION::_RUNNING_, true, true, false,
+       BlockingRow::habit},
+      {"habit not running yet", CURRENTSTATE::_MORNING_HABIT_, ACTION::_READY_, true, false, true,
+       BlockingRow::focus},
+      {"habit finished", CURRENTSTATE::_EVENING_HABIT_, ACTION::_FINISHED_, true, false, false,
+       BlockingRow::none},
+      {"habit state, activity record", CURRENTSTATE::_MORNING_HABIT_, ACTION::_RUNNING_, false, true, false,
+       BlockingRow::none},
       {"focus only", CURRENTSTATE::_NOTHING_, ACTION::_RUNNING_, false, false, true, BlockingRow::focus},
       {"nothing", CURRENTSTATE::_NOTHING_, ACTION::_READY_, false, false, false, BlockingRow::none},
   };
@@ -97,8 +106,10 @@ TEST_F(AppBlockingTest, EachRowDecidesWhatTheFrontApplicationGets) {
   const FrontApplicationDecision routineSites{.start = BrowserCheck::routineSites};
   const FrontApplicationDecision alwaysBlocked{.start = BrowserCheck::alwaysBlockedSites};
 
-  const app::Allowances focusType{false, {"", "/usr/share/applications/Org.Gnome.TextEditor.desktop",
-                                          "/opt/other/place/firefox.desktop"}, {}};
+  const app::Allowances focusType{
+      false,
+      {"", "/usr/share/applications/Org.Gnome.TextEditor.desktop", "/opt/other/place/firefox.desktop"},
+      {}};
   const app::Allowances allowAll{true, {}, {}};
   const app::Allowances writing{false, {}, {"Org.Gnome.TextEditor", "chromium"}};
   const app::Allowances nothingElse{false, {}, {}};
@@ -134,13 +145,15 @@ TEST_F(AppBlockingTest, EachRowDecidesWhatTheFrontApplicationGets) {
       {"habit: the focus type's list does not count", BlockingRow::habit, "org.gnome.texteditor",
        app::Allowances{false, {"/usr/share/applications/org.gnome.TextEditor.desktop"}, {}}, hidden},
       {"habit: even when the focus type allows all", BlockingRow::habit, "gimp", allowAll, hidden},
-      {"activity: an entry with its extension or a path", BlockingRow::activity, "gimp", entryWithPath, stays},
+      {"activity: an entry with its extension or a path", BlockingRow::activity, "gimp", entryWithPath,
+       stays},
       {"activity: allowed", BlockingRow::activity, "chromium", writing, routineSites},
       // Nothing running.
       {"none: a browser", BlockingRow::none, "firefox-esr", nothingElse, alwaysBlocked},
       {"none: anything else", BlockingRow::none, "gimp", nothingElse, stays},
   };
-  for (const Case& c : cases) EXPECT_EQ(app::decideAtActivation(c.row, c.key, c.allowed), c.decision) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(app::decideAtActivation(c.row, c.key, c.allowed), c.decision) << c.what;
 }
 
 TEST(AllowedAddresses, HttpAndHttpsOnlyAndABareAddressGetsTheSecureScheme) {
@@ -167,9 +180,11 @@ TEST(AllowedAddresses, HttpAndHttpsOnlyAndABareAddressGetsTheSecureScheme) {
 }
 
 TEST(AppBlockNotification, TitleAndOncePerApplication) {
-  EXPECT_EQ(app::appBlockNotificationTitle(app::kAppBlockNotificationTitle, "org.gnome.Nautilus", "Deep work"),
-            "org.gnome.Nautilus isn't allowed in the Deep work focus mode.");
-  EXPECT_EQ(app::appBlockNotificationTitle("<APP_NAME>/<APP_NAME> in <FOCUS_NAME>", "gimp", ""), "gimp/gimp in ");
+  EXPECT_EQ(
+      app::appBlockNotificationTitle(app::kAppBlockNotificationTitle, "org.gnome.Nautilus", "Deep work"),
+      "org.gnome.Nautilus isn't allowed in the Deep work focus mode.");
+  EXPECT_EQ(app::appBlockNotificationTitle("<APP_NAME>/<APP_NAME> in <FOCUS_NAME>", "gimp", ""),
+            "gimp/gimp in ");
 
   std::vector<std::string> shown{""};
   EXPECT_TRUE(app::takeAppBlockNotification(shown, "gimp"));

@@ -87,7 +87,8 @@ TEST(BrowserOwnPages, AreEachBrowsersInternalSchemesAtTheStart) {
       {"chromium", "https://example.com/?next=chrome:", false},
       {"safari", "chrome://settings", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(isBrowserOwnPage(c.browser, c.url), c.own) << c.browser << " " << c.url;
+  for (const Case& c : cases)
+    EXPECT_EQ(isBrowserOwnPage(c.browser, c.url), c.own) << c.browser << " " << c.url;
 }
 
 struct TabCase {
@@ -120,7 +121,10 @@ TEST(AlwaysBlockedCheck, SendsAwayOnlyMatchesOutsideTheBrowsersOwnPagesAndTheBlo
       // Reader View is judged by the page it shows.
       {"firefox", "about:reader?url=https%3A%2F%2Fwww.youtube.com%2Fwatch%3Fv%3D1", {"youtube.com"}, true},
       {"firefox", "about:reader?url=https%3A%2F%2Fexample.com%2F", {"youtube.com"}, false},
-      {"firefox", "about:reader?url=about%3Areader%3Furl%3Dhttps%253A%252F%252Fyoutube.com", {"youtube.com"}, true},
+      {"firefox",
+       "about:reader?url=about%3Areader%3Furl%3Dhttps%253A%252F%252Fyoutube.com",
+       {"youtube.com"},
+       true},
       // A port is no part of the domain: an entry with one never matches, a full address's is dropped.
       {"chromium", "http://localhost:8080/", {"localhost"}, true},
       {"chromium", "http://localhost:8080/", {"localhost:8080"}, false},
@@ -142,10 +146,14 @@ TEST(AlwaysBlockedCheck, SendsAwayOnlyMatchesOutsideTheBrowsersOwnPagesAndTheBlo
       {"firefox", "file:///home/u/.local/share/app.quorvel.Quorvel/qvrl-focus.html#top", {""}, false},
       {"firefox", "file:///home/u/other.html", {""}, true},
       {"firefox", "file:///home/u/.local/share/app.quorvel.Quorvel/qvrl-focus.html2", {""}, true},
-      {"firefox", "https://www.youtube.com/watch?v=1#file:///home/u/.local/share/app.quorvel.Quorvel/qvrl-focus.html",
-       {"youtube.com"}, true},
-      {"firefox", "https://www.youtube.com/?next=file:///home/u/.local/share/app.quorvel.Quorvel/qvrl-focus.html",
-       {"youtube.com"}, true},
+      {"firefox",
+       "https://www.youtube.com/watch?v=1#file:///home/u/.local/share/app.quorvel.Quorvel/qvrl-focus.html",
+       {"youtube.com"},
+       true},
+      {"firefox",
+       "https://www.youtube.com/?next=file:///home/u/.local/share/app.quorvel.Quorvel/qvrl-focus.html",
+       {"youtube.com"},
+       true},
   };
   for (const TabCase& c : cases)
     EXPECT_EQ(mustLeaveBlockedSites(c.browser, c.url, c.list, kPage), c.leaves) << c.browser << " " << c.url;
@@ -206,7 +214,8 @@ TEST(AllowedSitesCheck, KeepsMatchesTheAlwaysAllowedAndTheBrowsersOwnPages) {
       {"firefox", "file:///home/notes.html", {"file:///tmp/*.html"}, true},
   };
   for (const TabCase& c : cases)
-    EXPECT_EQ(mustLeaveAllowedSites(c.browser, c.url, c.list, kDefaultAllowed), c.leaves) << c.browser << " " << c.url;
+    EXPECT_EQ(mustLeaveAllowedSites(c.browser, c.url, c.list, kDefaultAllowed), c.leaves)
+        << c.browser << " " << c.url;
 }
 
 TEST(OwnSite, IsTheSitesHostInSmallLettersWithoutItsWww) {
@@ -257,13 +266,18 @@ TEST(BlockPageAddress, HoldsEachChecksKeysInOrder) {
     std::string address;
   };
   const std::vector<Case> cases = {
-      {{.oldUrl = old, .blockType = "always-blocked"}, kPage + "?old_url=" + encodedOld + "&block_type=always-blocked"},
-      {{.oldUrl = old, .blockType = "break-activity"}, kPage + "?old_url=" + encodedOld + "&block_type=break-activity"},
-      {{.oldUrl = old, .blockType = "morning-habit"}, kPage + "?old_url=" + encodedOld + "&block_type=morning-habit"},
-      {{.oldUrl = old, .blockType = "evening-habit"}, kPage + "?old_url=" + encodedOld + "&block_type=evening-habit"},
+      {{.oldUrl = old, .blockType = "always-blocked"},
+       kPage + "?old_url=" + encodedOld + "&block_type=always-blocked"},
+      {{.oldUrl = old, .blockType = "break-activity"},
+       kPage + "?old_url=" + encodedOld + "&block_type=break-activity"},
+      {{.oldUrl = old, .blockType = "morning-habit"},
+       kPage + "?old_url=" + encodedOld + "&block_type=morning-habit"},
+      {{.oldUrl = old, .blockType = "evening-habit"},
+       kPage + "?old_url=" + encodedOld + "&block_type=evening-habit"},
       {{.oldUrl = old, .blockType = ""}, kPage + "?old_url=" + encodedOld + "&block_type="},
       {{.oldUrl = old, .focusModeEndTime = "2024-01-01T15:45:00", .focusMode = "Deep work"},
-       kPage + "?old_url=" + encodedOld + "&focus_mode_end_time=2024-01-01T15%3A45%3A00&focus_mode=Deep%20work"},
+       kPage + "?old_url=" + encodedOld +
+           "&focus_mode_end_time=2024-01-01T15%3A45%3A00&focus_mode=Deep%20work"},
       {{.oldUrl = old, .focusModeEndTime = "", .focusMode = "Meetings"},
        kPage + "?old_url=" + encodedOld + "&focus_mode_end_time=&focus_mode=Meetings"},
   };
@@ -283,14 +297,15 @@ TEST(BlockPageAddress, ValuesWithQuerySyntaxOrOtherCharactersAddNoKeys) {
     EXPECT_EQ(queryOf(blockPageAddress(kPage, {.oldUrl = text, .blockType = "always-blocked"})),
               (Query{{"old_url", text}, {"block_type", "always-blocked"}}))
         << text;
-    EXPECT_EQ(queryOf(blockPageAddress(kPage, {.oldUrl = text, .focusModeEndTime = "2024-01-01T15:45:00",
-                                               .focusMode = text})),
-              (Query{{"old_url", text}, {"focus_mode_end_time", "2024-01-01T15:45:00"}, {"focus_mode", text}}))
+    EXPECT_EQ(
+        queryOf(blockPageAddress(
+            kPage, {.oldUrl = text, .focusModeEndTime = "2024-01-01T15:45:00", .focusMode = text})),
+        (Query{{"old_url", text}, {"focus_mode_end_time", "2024-01-01T15:45:00"}, {"focus_mode", text}}))
         << text;
   }
   // The whole address parses as one: nothing outside RFC 3986 is left in it.
-  const std::string address =
-      blockPageAddress(kPage, {.oldUrl = "https://é.org/ a", .focusModeEndTime = "", .focusMode = "Écrire & lire 😬"});
+  const std::string address = blockPageAddress(
+      kPage, {.oldUrl = "https://é.org/ a", .focusModeEndTime = "", .focusMode = "Écrire & lire 😬"});
   std::optional<os::Url> parsed = os::Url::parse(address);
   ASSERT_TRUE(parsed);
   EXPECT_FALSE(parsed->fragment);
@@ -335,8 +350,8 @@ class FocusEndTime : public testing::Test {
 };
 
 TEST_F(FocusEndTime, UsesTheCalendarYearAnd24HourClockInTheUsersZone) {
-  const os::Date now = support::at("2024-12-30 13:00:00");            // 14:00 in Berlin
-  const os::Date end = support::at("2024-12-30 14:15:00");            // 15:15 in Berlin
+  const os::Date now = support::at("2024-12-30 13:00:00");  // 14:00 in Berlin
+  const os::Date end = support::at("2024-12-30 14:15:00");  // 15:15 in Berlin
   struct Case {
     FocusModeTimeType type;
     std::optional<os::Date> end;

@@ -34,12 +34,13 @@ using support::at;
 
 // Deep work first, then the two types start-up adds.
 os::Value deepWork() {
-  return os::Value::array({os::Value::dict({{"name", os::Value::string("Deep work")},
-                                            {"color", os::Value::string("#3C96D0")},
-                                            {"appsArray", os::Value::array({os::Value::string("/Applications/Editor.app")})},
-                                            {"urlsArray", os::Value::array()},
-                                            {"isAllowedAllApps", os::Value::boolean(false)},
-                                            {"isAllowedAllUrls", os::Value::boolean(true)}})});
+  return os::Value::array(
+      {os::Value::dict({{"name", os::Value::string("Deep work")},
+                        {"color", os::Value::string("#3C96D0")},
+                        {"appsArray", os::Value::array({os::Value::string("/Applications/Editor.app")})},
+                        {"urlsArray", os::Value::array()},
+                        {"isAllowedAllApps", os::Value::boolean(false)},
+                        {"isAllowedAllUrls", os::Value::boolean(true)}})});
 }
 
 std::vector<std::string> fields(const std::string& row) {
@@ -125,7 +126,8 @@ TEST_F(FocusBlockTest, AnHourAndAHalfFromTheStartScreenEndsOnTimeWithTheCompleti
   EXPECT_EQ(statusButton().title(), "");
   EXPECT_EQ(statusButton().layer()->backgroundColor, ui::Color::clear());
   ASSERT_TRUE(completionShows());
-  EXPECT_EQ(app::endingFocusWindowControllerObj->window()->contentViewController(), app::focusCompletedVcObj());
+  EXPECT_EQ(app::endingFocusWindowControllerObj->window()->contentViewController(),
+            app::focusCompletedVcObj());
   EXPECT_FALSE(app::endingFocusWindowControllerObj->window()->isClosable());
   EXPECT_TRUE(h->statisticsRows().empty()) << "the completion screen writes the row";
   EXPECT_EQ(storedIsOn(0), std::optional<bool>(true)) << "the end does not save";
@@ -218,8 +220,10 @@ TEST_F(FocusBlockTest, TextsComeFromTheStartScreensSectionWhereTheyAreTexts) {
   onMain([] {
     app::configjson = {{"focusInfo",
                         {{"startingFocusModeInfo",
-                          {{"title", "Focus on <FOCUSTYPE>, <FOCUSTYPE>!"}, {"buttonStartFocusText", "Go"},
-                           {"hoursText", 3}, {"minutesText", "min"}}}}}};
+                          {{"title", "Focus on <FOCUSTYPE>, <FOCUSTYPE>!"},
+                           {"buttonStartFocusText", "Go"},
+                           {"hoursText", 3},
+                           {"minutesText", "min"}}}}}};
   });
   auto& screen = openStartScreen(0);
   EXPECT_EQ(screen.lblTitle.lock()->stringValue(), "Focus on Deep work, Deep work!");
@@ -309,7 +313,8 @@ TEST_F(FocusBlockTest, EachEndWritesItsOwnRowAndLeavesNoTypeOn) {
     const auto meetings = static_cast<int64_t>(app::arrFocusType.size()) - 2;
     onMain([&] {
       app::AppDelegate& d = *app::appdelegate();
-      d.startFocusModeOfType(meetings, 25, "", c.meeting ? app::FocusStartPath::meeting : app::FocusStartPath::startScreen);
+      d.startFocusModeOfType(meetings, 25, "",
+                             c.meeting ? app::FocusStartPath::meeting : app::FocusStartPath::startScreen);
       if (c.meeting) {
         app::focusBlock().markMeeting("Microsoft Teams.app");
       }

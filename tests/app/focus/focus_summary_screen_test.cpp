@@ -49,17 +49,18 @@ class FocusSummaryScreenTest : public support::DayOfUseTest {
 };
 
 TEST_F(FocusSummaryScreenTest, FoldedThenRevealedThenContinue) {
-  nightWith(kHeader + "focus block,2024-01-02 07:29:59,Yesterday,60,,,,,,,\n" +
-            "focus block,2024-01-02 09:25:00,Deep work,1500,,,2024-01-02 09:00:00,\"Report, draft\",Mail,,\n" +
-            "break,2024-01-02 10:00:00,Push-ups,60,How many?,3,,,,,\n" +
-            "focus block,2024-01-02 11:00:00,Reading,0,,,2024-01-02 10:30:00,,,,\n" +
-            "break,2024-01-02 12:00:00,Push-ups,90,How many?,4,,,,,\n");
+  nightWith(
+      kHeader + "focus block,2024-01-02 07:29:59,Yesterday,60,,,,,,,\n" +
+      "focus block,2024-01-02 09:25:00,Deep work,1500,,,2024-01-02 09:00:00,\"Report, draft\",Mail,,\n" +
+      "break,2024-01-02 10:00:00,Push-ups,60,How many?,3,,,,,\n" +
+      "focus block,2024-01-02 11:00:00,Reading,0,,,2024-01-02 10:30:00,,,,\n" +
+      "break,2024-01-02 12:00:00,Push-ups,90,How many?,4,,,,,\n");
   ASSERT_EQ(app::currentState, app::CURRENTSTATE::_FOCUS_SUMMARY_);
   EXPECT_EQ(text("lblTitle"), "You completed 2 focus blocks today.");
   EXPECT_FALSE(hidden("btnClickHere"));
   EXPECT_FALSE(hidden("btnContinue"));
-  for (const char* id : {"lblTotalFocusTime", "lblFocusSummary", "lblActivitySummary", "scrollViewFocusSummary",
-                         "scrollViewActivitySummary"})
+  for (const char* id : {"lblTotalFocusTime", "lblFocusSummary", "lblActivitySummary",
+                         "scrollViewFocusSummary", "scrollViewActivitySummary"})
     EXPECT_TRUE(hidden(id)) << id;
   EXPECT_TRUE(h->find("btnAbort")->isHidden());
 
@@ -70,7 +71,8 @@ TEST_F(FocusSummaryScreenTest, FoldedThenRevealedThenContinue) {
   EXPECT_EQ(text("scrollViewActivitySummaryColumn6"), "Total Duration");
   EXPECT_EQ(row("tblViewFocusSummary", 0),
             (std::vector<std::string>{"Deep work", "2024-01-02 09:00:00", "25m", "Report, draft", "Mail"}));
-  EXPECT_EQ(row("tblViewFocusSummary", 1), (std::vector<std::string>{"Reading", "2024-01-02 10:30:00", "", "", ""}));
+  EXPECT_EQ(row("tblViewFocusSummary", 1),
+            (std::vector<std::string>{"Reading", "2024-01-02 10:30:00", "", "", ""}));
   EXPECT_EQ(row("tblViewActivitySummary", 0),
             (std::vector<std::string>{"Push-ups", "7", "3", "4", "3", "2m 30s"}));
 
@@ -89,9 +91,10 @@ TEST_F(FocusSummaryScreenTest, FoldedThenRevealedThenContinue) {
 }
 
 TEST_F(FocusSummaryScreenTest, SpoiledRowsCostOnlyThemselves) {
-  nightWith(kHeader + "focus block,2024-01-02 08:00:00,Caf\xE9,60,,,2024-01-02 07:59:00,,,,\n" +
-            "Quit,2024-01-02 08:30:00,,,,,,,,Something else,\"oops\n" +
-            "focus block,2024-01-02 09:25:00,Deep work,1500,,,2024-01-02 09:00:00,\"Report, draft\",Mail,,\n");
+  nightWith(
+      kHeader + "focus block,2024-01-02 08:00:00,Caf\xE9,60,,,2024-01-02 07:59:00,,,,\n" +
+      "Quit,2024-01-02 08:30:00,,,,,,,,Something else,\"oops\n" +
+      "focus block,2024-01-02 09:25:00,Deep work,1500,,,2024-01-02 09:00:00,\"Report, draft\",Mail,,\n");
   EXPECT_EQ(text("lblTitle"), "You completed 1 focus blocks today.");
   ASSERT_TRUE(h->click("btnClickHere"));
   EXPECT_EQ(text("lblTotalFocusTime"), "Total focus time: 0h 25m 0s");
@@ -118,7 +121,10 @@ TEST_F(FocusSummaryScreenTest, AStatisticsFileThatIsNoRegularFileCountsNothing) 
 
 TEST_F(FocusSummaryScreenTest, NoFileCountsNothing) {
   nightWith("");
-  onMain([] { app::quantityCsvURL.reset(); app::mainViewControllerObj()->showFocusSummaryView(); });
+  onMain([] {
+    app::quantityCsvURL.reset();
+    app::mainViewControllerObj()->showFocusSummaryView();
+  });
   EXPECT_EQ(text("lblTitle"), "You completed 0 focus blocks today.");
   ASSERT_TRUE(h->click("btnClickHere"));
   EXPECT_EQ(text("lblTotalFocusTime"), "Total focus time: 0h 0m 0s");

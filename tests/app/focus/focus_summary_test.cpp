@@ -34,7 +34,8 @@ class FocusSummaryTest : public ::testing::Test {
 
 // A focus-block row of the file's own layout stamped at `stamp`.
 std::string block(const char* stamp, const char* seconds, const char* work = "Report") {
-  return std::string("focus block,") + stamp + ",Deep work," + seconds + ",,,2024-01-01 08:00:00," + work + ",,,\n";
+  return std::string("focus block,") + stamp + ",Deep work," + seconds + ",,,2024-01-01 08:00:00," + work +
+         ",,,\n";
 }
 
 TEST_F(FocusSummaryTest, ReadBack) {
@@ -46,9 +47,11 @@ TEST_F(FocusSummaryTest, ReadBack) {
   };
   const Case cases[] = {
       {"quoted fields hold commas, semicolons, quotes and line feeds",
-       kHeader + "focus block,2024-01-01 09:00:00,Deep work,60,,,,\"Draft, then; review\nand \"\"send\"\"\",,,\n",
+       kHeader +
+           "focus block,2024-01-01 09:00:00,Deep work,60,,,,\"Draft, then; review\nand \"\"send\"\"\",,,\n",
        1, "Draft, then; review\nand \"send\""},
-      {"CRLF line ends", "Log type,Timestamp,Work achieved\r\nfocus block,2024-01-01 09:00:00,Plan\r\n", 1, "Plan"},
+      {"CRLF line ends", "Log type,Timestamp,Work achieved\r\nfocus block,2024-01-01 09:00:00,Plan\r\n", 1,
+       "Plan"},
       {"the header's order decides the columns",
        "Work achieved,Timestamp,Log type\nPlan,2024-01-01 09:00:00,focus block\n", 1, "Plan"},
       {"rows of the wrong field count are skipped",
@@ -61,7 +64,8 @@ TEST_F(FocusSummaryTest, ReadBack) {
        kHeader + block("2024-01-01 07:30:00", "60", "At") + block("2024-01-01 07:30:01", "60", "After"), 1,
        "After"},
       {"other log types, another case, a bad or missing stamp",
-       kHeader + "focus mode abort,2024-01-01 09:00:00,,,,,,,,,\nmorning routine,2024-01-01 09:00:00,,,,,,,,,\n" +
+       kHeader +
+           "focus mode abort,2024-01-01 09:00:00,,,,,,,,,\nmorning routine,2024-01-01 09:00:00,,,,,,,,,\n" +
            "evening routine,2024-01-01 09:00:00,,,,,,,,,\nFocus block,2024-01-01 09:00:00,,,,,,,,,\n" +
            "focus block,2024-01-01T09:00:00,,,,,,,,,\n" + "Log type,Work achieved\n",
        0, ""},
@@ -79,22 +83,23 @@ TEST_F(FocusSummaryTest, ReadBack) {
 
 TEST_F(FocusSummaryTest, ActivityFiguresAndTotal) {
   const app::FocusSummary s =
-      read(kHeader + "break,2024-01-01 10:00:00,Push-ups,60,How many?,3,,,,,\n" + block("2024-01-01 10:05:00", "1500") +
-           "break,2024-01-01 11:00:00,Walk,30,,,,,,,\n" + "break,2024-01-01 12:00:00,Push-ups,90,How many?,4,,,,,\n" +
-           block("2024-01-01 13:00:00", "x") + "break,2024-01-01 14:00:00,Push-ups,,How many?,many,,,,,\n");
+      read(kHeader + "break,2024-01-01 10:00:00,Push-ups,60,How many?,3,,,,,\n" +
+           block("2024-01-01 10:05:00", "1500") + "break,2024-01-01 11:00:00,Walk,30,,,,,,,\n" +
+           "break,2024-01-01 12:00:00,Push-ups,90,How many?,4,,,,,\n" + block("2024-01-01 13:00:00", "x") +
+           "break,2024-01-01 14:00:00,Push-ups,,How many?,many,,,,,\n");
   ASSERT_EQ(s.activities.size(), 2u);
   EXPECT_EQ(s.activities[0], (app::StatisticsRecord{{"Activity", "Push-ups"},
-                                                     {"totalQuantity", "7"},
-                                                     {"average", "3"},
-                                                     {"max", "4"},
-                                                     {"min", "3"},
-                                                     {"totalDuration", "150"}}));
+                                                    {"totalQuantity", "7"},
+                                                    {"average", "3"},
+                                                    {"max", "4"},
+                                                    {"min", "3"},
+                                                    {"totalDuration", "150"}}));
   EXPECT_EQ(s.activities[1], (app::StatisticsRecord{{"Activity", "Walk"},
-                                                     {"totalQuantity", "0"},
-                                                     {"average", "0"},
-                                                     {"max", "0"},
-                                                     {"min", "0"},
-                                                     {"totalDuration", "30"}}));
+                                                    {"totalQuantity", "0"},
+                                                    {"average", "0"},
+                                                    {"max", "0"},
+                                                    {"min", "0"},
+                                                    {"totalDuration", "30"}}));
   EXPECT_EQ(s.focusBlocks.size(), 2u);
   EXPECT_EQ(s.totalFocusSeconds, 1500);
   EXPECT_EQ(app::durationText(s.totalFocusSeconds, app::DurationForm::allParts), "0h 25m 0s");
@@ -110,16 +115,17 @@ TEST_F(FocusSummaryTest, RowsBeforeTheLastOneOfAnEarlierDayAreNotTheDays) {
   };
   const Case cases[] = {
       {"a row stamped ahead, then one of yesterday, then today's",
-       kHeader + block("2024-01-05 09:00:00", "60", "Ahead") + block("2023-12-31 22:00:00", "60", "Yesterday") +
-           block("2024-01-01 09:00:00", "60", "Today"),
+       kHeader + block("2024-01-05 09:00:00", "60", "Ahead") +
+           block("2023-12-31 22:00:00", "60", "Yesterday") + block("2024-01-01 09:00:00", "60", "Today"),
        {"Today"}},
       {"a row of another kind marks the earlier day as well",
        kHeader + block("2024-01-05 09:00:00", "60", "Ahead") + "Quit,2023-12-31 22:00:00,,,,,,,,x,\n" +
            block("2024-01-01 09:00:00", "60", "Today"),
        {"Today"}},
       {"rows without a stamp mark nothing",
-       kHeader + block("2023-12-31 22:00:00", "60", "Yesterday") + block("2024-01-01 09:00:00", "60", "First") +
-           "Quit,not a time,,,,,,,,x,\n" + block("2024-01-01 10:00:00", "60", "Second"),
+       kHeader + block("2023-12-31 22:00:00", "60", "Yesterday") +
+           block("2024-01-01 09:00:00", "60", "First") + "Quit,not a time,,,,,,,,x,\n" +
+           block("2024-01-01 10:00:00", "60", "Second"),
        {"First", "Second"}},
   };
   for (const Case& c : cases) {
@@ -133,8 +139,9 @@ TEST_F(FocusSummaryTest, RowsBeforeTheLastOneOfAnEarlierDayAreNotTheDays) {
 // The night reads the day's end of the file, not the file: a long history costs nothing.
 TEST_F(FocusSummaryTest, TheNightReadsOnlyTheDaysEndOfALongFile) {
   std::string text = kHeader;
-  const std::string earlier = "break,2023-12-01 08:00:00,Tea,60,,,,,,,\n"
-                              "focus block,2023-12-01 09:00:00,Deep work,1500,,,,\"Draft, review\",none,,\n";
+  const std::string earlier =
+      "break,2023-12-01 08:00:00,Tea,60,,,,,,,\n"
+      "focus block,2023-12-01 09:00:00,Deep work,1500,,,,\"Draft, review\",none,,\n";
   while (text.size() < (20u << 20)) text += earlier;
   text += block("2024-01-01 09:00:00", "1500", "One") + "break,2024-01-01 10:00:00,Walk,30,,,,,,,\n" +
           block("2024-01-01 11:00:00", "600", "Two");
@@ -163,7 +170,8 @@ TEST_F(FocusSummaryTest, CountsFromTheLatestStartAtOrBeforeNow) {
     const char* now;
     const char* since;
   };
-  for (const Case& c : {Case{"2024-01-02 01:00:05", "2024-01-01 07:30:00"}, Case{"2024-01-02 07:30:00", "2024-01-02 07:30:00"},
+  for (const Case& c : {Case{"2024-01-02 01:00:05", "2024-01-01 07:30:00"},
+                        Case{"2024-01-02 07:30:00", "2024-01-02 07:30:00"},
                         Case{"2024-01-02 22:00:00", "2024-01-02 07:30:00"}}) {
     SCOPED_TRACE(c.now);
     EXPECT_EQ(app::latestStartInstantAtOrBefore(local(c.now)), std::optional<os::Date>(local(c.since)));

@@ -1,11 +1,12 @@
 // The stored focus-type list as start-up repairs it, and the built-in types it adds.
+#include "app/focus/focus_types.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/focus/focus_types.h"
 #include "platform/os/value.h"
 
 namespace app {
@@ -35,7 +36,9 @@ TEST(FocusTypes, TheStoredListComesBackWithTheDefaultLastAndAMeetingType) {
   const std::vector<Case> cases = {
       {"nothing stored", std::nullopt, {"Meetings", def}},
       {"not a list", os::Value::string("Deep work"), {"Meetings", def}},
-      {"a list holding a non-record", os::Value::array({entry("A"), os::Value::integer(1)}), {"Meetings", def}},
+      {"a list holding a non-record",
+       os::Value::array({entry("A"), os::Value::integer(1)}),
+       {"Meetings", def}},
       {"an empty list", os::Value::array(), {"Meetings", def}},
       {"the default first under another name",
        os::Value::array({entry("Anything goes", "isDefault"), entry("A"), entry("B")}),
@@ -51,7 +54,8 @@ TEST(FocusTypes, TheStoredListComesBackWithTheDefaultLastAndAMeetingType) {
        {"D1", "A", "Meetings", def}},
       // Only a Boolean true marks a type.
       {"a marker that is no Boolean",
-       os::Value::array({os::Value::dict({{"name", os::Value::string("X")}, {"isDefault", os::Value::integer(1)}})}),
+       os::Value::array(
+           {os::Value::dict({{"name", os::Value::string("X")}, {"isDefault", os::Value::integer(1)}})}),
        {"X", "Meetings", def}},
   };
   for (const Case& c : cases) {
@@ -84,7 +88,8 @@ TEST(FocusTypes, TheBuiltInTypesHoldEveryMember) {
   const focusTypeEntry& meetings = list[0];
   const focusTypeEntry& def = list[1];
   for (const focusTypeEntry* e : {&meetings, &def}) {
-    for (const char* key : {"name", "color", "appsArray", "urlsArray", "isOn", "isAllowedAllApps", "isAllowedAllUrls"})
+    for (const char* key :
+         {"name", "color", "appsArray", "urlsArray", "isOn", "isAllowedAllApps", "isAllowedAllUrls"})
       EXPECT_TRUE(e->count(key)) << key;
     EXPECT_EQ(e->at("color"), os::Value::string("D0963C"));
   }
@@ -102,7 +107,8 @@ TEST(FocusTypes, TheBuiltInTypesHoldEveryMember) {
   ASSERT_EQ(apps->size(), 7u);
   EXPECT_EQ((*apps)[0], os::Value::string("/usr/share/applications/teams-for-linux.desktop"));
   EXPECT_EQ((*apps)[2], os::Value::string("/usr/share/applications/org.jitsi.jitsi-meet.desktop"));
-  EXPECT_EQ((*apps)[3], os::Value::string("/usr/share/applications/firefox-esr.desktop")) << "Debian's Firefox";
+  EXPECT_EQ((*apps)[3], os::Value::string("/usr/share/applications/firefox-esr.desktop"))
+      << "Debian's Firefox";
   const os::Value::Array* urls = meetings.at("urlsArray").asArray();
   ASSERT_TRUE(urls);
   ASSERT_EQ(urls->size(), 1u);

@@ -23,14 +23,17 @@ namespace {
 
 using nlohmann::json;
 
-app::focusTypeEntry named(const char* name) { return {{"name", os::Value::string(name)}, {"color", os::Value::string("00FF00")}}; }
+app::focusTypeEntry named(const char* name) {
+  return {{"name", os::Value::string(name)}, {"color", os::Value::string("00FF00")}};
+}
 
 class PomodoroTest : public support::DayOfUseTest {
  protected:
   void start() {
-    launchUsedBefore({.start = "2024-01-01 12:00:00"},
-                     support::daySettings(json::array({support::habitJson("Water", 60)}), json::array(), json::array()),
-                     "2024-01-01 07:30:00");
+    launchUsedBefore(
+        {.start = "2024-01-01 12:00:00"},
+        support::daySettings(json::array({support::habitJson("Water", 60)}), json::array(), json::array()),
+        "2024-01-01 07:30:00");
   }
   void showWindow() {
     onMain([] { app::appdelegate()->menuShowPomodoroModeView(); });
@@ -110,7 +113,8 @@ TEST_F(PomodoroTest, TheBlockEndsAfter25MinutesAndTheNextStartAnswersForItsOpenC
   showWindow();
   ASSERT_TRUE(h->click("btnLetsDoIt"));
   EXPECT_EQ(h->statisticsRows(),
-            std::vector<std::string>{"focus block,2024-01-01 12:26:00,Write,1500,,,2024-01-01 12:00:00,25 of Write,,,"});
+            std::vector<std::string>{
+                "focus block,2024-01-01 12:26:00,Write,1500,,,2024-01-01 12:00:00,25 of Write,,,"});
   EXPECT_FALSE(app::getEndFocusModeWindowControllerObj()->window()->isVisible());
   EXPECT_EQ(app::focusBlock().startFocusModeTime, support::at("2024-01-01 12:26:00"));
 }
@@ -118,7 +122,8 @@ TEST_F(PomodoroTest, TheBlockEndsAfter25MinutesAndTheNextStartAnswersForItsOpenC
 TEST_F(PomodoroTest, TheDocumentsTextsReplaceOnlyWhereTheyAreTexts) {
   start();
   onMain([] {
-    app::configjson["pomodoroInfo"] = {{"title", "Focus now"}, {"questionFirstText", 3}, {"buttonLetsDoItText", "Go"}};
+    app::configjson["pomodoroInfo"] = {
+        {"title", "Focus now"}, {"questionFirstText", 3}, {"buttonLetsDoItText", "Go"}};
   });
   showWindow();
   auto screen = app::pomodoroVcObj();
@@ -197,7 +202,8 @@ TEST_F(PomodoroTest, TheSimulatedCloseNeedsAVisibleWindowWithACloseButton) {
     ui::Window* w = app::pomodoroWindowControllerObj()->window();
     w->setStyleMask(w->styleMask() & ~ui::StyleMask::closable);
   });
-  EXPECT_EQ(h->driver().close("pomodoroWindowController"), "the window \"pomodoroWindowController\" has no close button");
+  EXPECT_EQ(h->driver().close("pomodoroWindowController"),
+            "the window \"pomodoroWindowController\" has no close button");
   EXPECT_TRUE(windowVisible());
 }
 

@@ -28,10 +28,11 @@ class AbortReasonTest : public support::DayOfUseTest {
   void reasonScreen(const char* start, const char* routineShownAt) {
     support::HarnessOptions o;
     o.start = start;
-    launchUsedBefore(o,
-                     support::daySettings(json::array({habitJson("Water", 60)}), json::array({habitJson("Tidy", 60)}),
-                                          json::array({habitJson("Walk", 30)})),
-                     routineShownAt);
+    launchUsedBefore(
+        o,
+        support::daySettings(json::array({habitJson("Water", 60)}), json::array({habitJson("Tidy", 60)}),
+                             json::array({habitJson("Walk", 30)})),
+        routineShownAt);
     if (app::currentState != CURRENTSTATE::_MORNING_HABIT_) {
       ASSERT_TRUE(h->advanceTo("2024-01-02 09:50:05"));
     }
@@ -44,7 +45,8 @@ class AbortReasonTest : public support::DayOfUseTest {
   bool hidden(const char* id) { return h->find(id)->isHidden(); }
   bool enabled(const char* id) { return h->find<ui::Control>(id)->isEnabled(); }
   std::vector<bool> panelsShown() {
-    return {!hidden("boxEmergency"), !hidden("boxAppBroken"), !hidden("boxHabitsHard"), !hidden("boxSomethingElse")};
+    return {!hidden("boxEmergency"), !hidden("boxAppBroken"), !hidden("boxHabitsHard"),
+            !hidden("boxSomethingElse")};
   }
 };
 
@@ -79,7 +81,8 @@ TEST_F(AbortReasonTest, SomethingElseWritesItsRowAndTheAbortDoneScreenDeactivate
   ASSERT_TRUE(h->type("textViewSomethingElse", "Too busy, sorry"));
   ASSERT_TRUE(h->type("textFieldEmail_SomethingELse", "me@example.com"));
   // A reactivation deadline that a kill during an earlier emergency left behind.
-  h->defaults().set(app::kUserdefaults4HourReActivateTime, os::Value::date(support::at("2024-01-02 11:00:00")));
+  h->defaults().set(app::kUserdefaults4HourReActivateTime,
+                    os::Value::date(support::at("2024-01-02 11:00:00")));
   ASSERT_TRUE(h->click("btnDeactivate_boxSomethingElse"));
   const auto rows = h->statisticsRows();
   ASSERT_FALSE(rows.empty());
@@ -173,7 +176,8 @@ TEST_F(AbortReasonTest, TheBrokenAppPostKeepsItsReasonAndEndsOnlyOnItsOwnScreen)
 TEST_F(AbortReasonTest, TheEmergencyLocksThePopUpAndRowsCarryTheBuiltInReason) {
   morning();
   onMain([] {
-    app::configjson = json{{"abortInfo", {{"abortingConfirmInfo", {{"dropDown_1", {{"title", "Notfall"}}}}}}}};
+    app::configjson =
+        json{{"abortInfo", {{"abortingConfirmInfo", {{"dropDown_1", {{"title", "Notfall"}}}}}}}};
   });
   // The texts are read once, when the screen first loads: load it again under the document.
   onMain([] {
@@ -204,7 +208,9 @@ TEST_F(AbortReasonTest, AnUnreadableDocumentIsNeverClaimedResetAndOnlyGivingUpIs
   EXPECT_EQ(h->find<ui::TextField>("lblDescription")->stringValue(),
             "Your settings could not be read, so your habits stay as they were.");
   EXPECT_EQ(h->find<ui::Button>("btnMain")->title(), "Deactivate routine + breaks");
-  EXPECT_EQ(count("Shortened routine failed: Your settings could not be read, so your habits stay as they were."), 1);
+  EXPECT_EQ(
+      count("Shortened routine failed: Your settings could not be read, so your habits stay as they were."),
+      1);
   ASSERT_TRUE(h->type("textViewFeedback", "x"));
   ASSERT_TRUE(h->click("btnMain"));
   EXPECT_EQ(h->statisticsRows().back(),
@@ -221,7 +227,8 @@ TEST_F(AbortReasonTest, GivingUpDuringABreakWritesItsRowAfterFeedback) {
   ASSERT_TRUE(h->type("textViewFeedback", " "));
   EXPECT_TRUE(enabled("btnMain"));
   ASSERT_TRUE(h->click("btnMain"));
-  EXPECT_EQ(h->statisticsRows().back(), "break abort,2024-01-02 09:50:15,break,,,,,,,Deactivate routine + breaks, ");
+  EXPECT_EQ(h->statisticsRows().back(),
+            "break abort,2024-01-02 09:50:15,break,,,,,,,Deactivate routine + breaks, ");
   EXPECT_NE(h->find("abortDoneVc"), nullptr);
 }
 

@@ -45,7 +45,8 @@ TEST(AbortRoadTable, WhatTheAbortPausesGuardsAndBringsBack) {
       {CURRENTSTATE::_NOTHING_, ACTION::_READY_, false, false, AbortReturn::none},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(static_cast<int>(c.state)) + "/" + std::to_string(static_cast<int>(c.action)));
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.state)) + "/" +
+                 std::to_string(static_cast<int>(c.action)));
     EXPECT_EQ(app::abortPausesTimer(c.state, c.action), c.pauses);
     EXPECT_EQ(app::abortNeedsPassword(c.state, true), c.guardedWithPassword);
     EXPECT_FALSE(app::abortNeedsPassword(c.state, false));
@@ -59,10 +60,11 @@ class AbortRoadTest : public support::DayOfUseTest {
   void morning() {
     support::HarnessOptions o;
     o.start = "2024-01-02 07:30:00";
-    launchUsedBefore(o,
-                     support::daySettings(json::array({habitJson("Water", 60), habitJson("Stretch", 60)}),
-                                          json::array({habitJson("Tidy", 60)}), json::array({habitJson("Walk", 30)})),
-                     "2024-01-01 07:30:00");
+    launchUsedBefore(
+        o,
+        support::daySettings(json::array({habitJson("Water", 60), habitJson("Stretch", 60)}),
+                             json::array({habitJson("Tidy", 60)}), json::array({habitJson("Walk", 30)})),
+        "2024-01-01 07:30:00");
     ASSERT_EQ(app::currentState, CURRENTSTATE::_MORNING_HABIT_);
   }
   std::string text(const char* id) { return h->find<ui::TextField>(id)->stringValue(); }
@@ -154,8 +156,9 @@ TEST_F(AbortRoadTest, ACancelWithNothingToReturnToKeepsWhatShows) {
 TEST_F(AbortRoadTest, TheNightStopsAnAbortCountDownItReplaces) {
   support::HarnessOptions o;
   o.start = "2024-01-02 20:59:52";
-  json settings = support::daySettings(json::array({habitJson("Water", 60)}), json::array({habitJson("Tidy", 60)}),
-                                       json::array({habitJson("Walk", 30)}));
+  json settings =
+      support::daySettings(json::array({habitJson("Water", 60)}), json::array({habitJson("Tidy", 60)}),
+                           json::array({habitJson("Walk", 30)}));
   settings["startTime"] = "20:59";
   launchUsedBefore(o, settings, "2024-01-01 07:30:00");
   ASSERT_EQ(app::currentState, CURRENTSTATE::_MORNING_HABIT_);

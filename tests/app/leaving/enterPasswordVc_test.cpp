@@ -37,7 +37,8 @@ using support::habitJson;
 
 constexpr const char* kPassword = "s3cret-Pass";
 constexpr const char* kUnreadableTitle = "The stored password cannot be read, so no password opens it.";
-constexpr const char* kUnreadableText = "Use Reset Password to remove it; you can set a new one after 24 hours.";
+constexpr const char* kUnreadableText =
+    "Use Reset Password to remove it; you can set a new one after 24 hours.";
 constexpr const char* kUnreadableLog = "Enter password view - the stored password cannot be read.";
 
 // A record of kPassword that is quick to check.
@@ -78,9 +79,13 @@ class PasswordGateTest : public support::DayOfUseTest {
                                 json::array({habitJson("Tidy", 60)}), json::array({habitJson("Walk", 30)}));
   }
 
-  static bool up(app::enterPasswordVc* g) { return g && g->isViewLoaded() && g->view()->superview() != nullptr; }
+  static bool up(app::enterPasswordVc* g) {
+    return g && g->isViewLoaded() && g->view()->superview() != nullptr;
+  }
   app::enterPasswordVc* blockingGate() { return app::enterPasswordVcObj().get(); }
-  app::enterPasswordVc* preferencesGate() { return app::preferencesWindowControllerObj()->enterPasswordVcObj.get(); }
+  app::enterPasswordVc* preferencesGate() {
+    return app::preferencesWindowControllerObj()->enterPasswordVcObj.get();
+  }
   // The gate these tests drive: the blocking window's while it alone stands, else the
   // preferences' once it exists (also after it went).
   app::enterPasswordVc& gate() {
@@ -89,10 +94,13 @@ class PasswordGateTest : public support::DayOfUseTest {
   }
   bool gateUp() { return up(blockingGate()) || up(preferencesGate()); }
   bool gateOverBlockingWindow() {
-    return up(blockingGate()) && blockingGate()->view()->superview() == app::mainViewControllerObj()->view().get();
+    return up(blockingGate()) &&
+           blockingGate()->view()->superview() == app::mainViewControllerObj()->view().get();
   }
   ui::Window& preferences() { return *app::preferencesWindowControllerObj()->window(); }
-  bool gateOverPreferences() { return up(preferencesGate()) && preferencesGate()->view()->window() == &preferences(); }
+  bool gateOverPreferences() {
+    return up(preferencesGate()) && preferencesGate()->view()->window() == &preferences();
+  }
   void openPreferences() {
     onMain([] { app::appdelegate()->menuItem_Preferences(); });
   }
@@ -136,18 +144,18 @@ TEST_F(PasswordGateTest, MessagesByHostAndWhatIsStored) {
   };
   const os::Value record = storedPassword();
   const std::vector<Case> cases = {
-      {"blank, blocking window", true, record, "", "Password cannot be blank.", "Please enter a valid password.",
-       nullptr, false},
+      {"blank, blocking window", true, record, "", "Password cannot be blank.",
+       "Please enter a valid password.", nullptr, false},
       {"blank, preferences", false, record, "", "Password cannot be blank.", "Please enter a valid password.",
        nullptr, true},
       {"wrong, blocking window", true, record, "s3cret-pass", "Invalid password.", "",
        "Enter password view - Invalid password.", false},
       {"wrong, preferences", false, record, "s3cret-pass", "Invalid password.", "",
        "Enter password view - Invalid password.", true},
-      {"a number stored, blocking window", true, os::Value::integer(7), "7", kUnreadableTitle, kUnreadableText,
-       kUnreadableLog, true},
-      {"a malformed record, blocking window", true, os::Value::string("pbkdf2-sha256$1000$c2FsdA=="), kPassword,
-       kUnreadableTitle, kUnreadableText, kUnreadableLog, true},
+      {"a number stored, blocking window", true, os::Value::integer(7), "7", kUnreadableTitle,
+       kUnreadableText, kUnreadableLog, true},
+      {"a malformed record, blocking window", true, os::Value::string("pbkdf2-sha256$1000$c2FsdA=="),
+       kPassword, kUnreadableTitle, kUnreadableText, kUnreadableLog, true},
       {"a number stored, preferences", false, os::Value::integer(7), "7", kUnreadableTitle, kUnreadableText,
        kUnreadableLog, true},
   };
@@ -191,7 +199,8 @@ TEST_F(PasswordGateTest, MessagesByHostAndWhatIsStored) {
     // The gate stays, with what was typed.
     EXPECT_TRUE(gateUp());
     EXPECT_EQ(gate().textFieldPassword->stringValue(), c.typed);
-    EXPECT_EQ(app::currentState, c.overBlockingWindow ? CURRENTSTATE::_MORNING_HABIT_ : CURRENTSTATE::_NOTHING_);
+    EXPECT_EQ(app::currentState,
+              c.overBlockingWindow ? CURRENTSTATE::_MORNING_HABIT_ : CURRENTSTATE::_NOTHING_);
     if (c.overBlockingWindow) {
       // Typing hides the line.
       ASSERT_TRUE(h->type("textFieldPassword", std::string(c.typed) + "x"));
@@ -204,15 +213,17 @@ TEST_F(PasswordGateTest, MessagesByHostAndWhatIsStored) {
 
 TEST_F(PasswordGateTest, AnUnreadableValueIsLoggedAtEveryPressAndSaysWhenAResetIsPending) {
   morning(os::Value::integer(7), [](support::Harness& m) {
-    m.defaults().set(app::kUserdefaults24HoursClearPasswordTime, os::Value::date(support::at("2024-01-03 07:00:00")));
+    m.defaults().set(app::kUserdefaults24HoursClearPasswordTime,
+                     os::Value::date(support::at("2024-01-03 07:00:00")));
   });
   ASSERT_TRUE(h->click("btnAbort"));
   ASSERT_TRUE(h->type("textFieldPassword", "7"));
   ASSERT_TRUE(h->click("btnOk"));
   ASSERT_TRUE(h->click("btnOk"));
   EXPECT_EQ(count(kUnreadableLog), 2);
-  EXPECT_EQ(gate().lblError->stringValue(),
-            std::string(kUnreadableTitle) + " A reset is in progress: the password is removed within 24 hours.");
+  EXPECT_EQ(
+      gate().lblError->stringValue(),
+      std::string(kUnreadableTitle) + " A reset is in progress: the password is removed within 24 hours.");
   EXPECT_FALSE(gate().btnResetPassword->isHidden());
   EXPECT_FALSE(gate().btnResetPassword->isEnabled());
 }
@@ -446,8 +457,9 @@ TEST_F(PasswordGateTest, ConfirmingTheResetLogsDisablesTheLinkAndItsNoticeCloses
   expectSheet(confirmation, 1);
   ASSERT_TRUE(h->click("btnResetPassword"));
   EXPECT_EQ(confirmation.message, "Reset Password");
-  EXPECT_EQ(confirmation.informative,
-            "Your current password will be removed after 24 hours. You can then set a new password. Proceed?");
+  EXPECT_EQ(
+      confirmation.informative,
+      "Your current password will be removed after 24 hours. You can then set a new password. Proceed?");
   EXPECT_EQ(confirmation.buttons, (std::vector<std::string>{"OK", "Cancel"}));
   EXPECT_EQ(count("Enter password view reset clicked"), 0);
   EXPECT_TRUE(gate().btnResetPassword->isEnabled());
@@ -542,8 +554,9 @@ TEST_F(PasswordGateTest, APasswordItsResetRemovedWhileTheGateStoodIsSaidAndTheWa
   ASSERT_TRUE(h->type("textFieldPassword", kPassword));
   ASSERT_TRUE(h->click("btnOk"));
   EXPECT_EQ(count("Enter password view - no password is stored any more."), 1);
-  EXPECT_EQ(gate().lblError->stringValue(),
-            "The password has been removed by its reset. Press Cancel and try again: no password is asked now.");
+  EXPECT_EQ(
+      gate().lblError->stringValue(),
+      "The password has been removed by its reset. Press Cancel and try again: no password is asked now.");
   EXPECT_TRUE(gateOverBlockingWindow());
   ASSERT_TRUE(h->click("btnCancel"));
   ASSERT_TRUE(h->click("btnAbort"));

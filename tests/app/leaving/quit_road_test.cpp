@@ -2,8 +2,8 @@
 // screen's steps, and each reason's records and the program's end.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,8 +78,9 @@ class QuitRoadTest : public support::DayOfUseTest {
     return false;
   }
 
-  const json settings = support::daySettings(json::array({habitJson("Water", 60)}), json::array({habitJson("Tidy", 60)}),
-                                             json::array({habitJson("Walk", 30)}));
+  const json settings =
+      support::daySettings(json::array({habitJson("Water", 60)}), json::array({habitJson("Tidy", 60)}),
+                           json::array({habitJson("Walk", 30)}));
 };
 
 TEST_F(QuitRoadTest, QuitCountsDownTenSecondsAndHandsOverInTheSameWindow) {
@@ -166,7 +167,8 @@ TEST_F(QuitRoadTest, CountDownTextsFallBackSectionBySection) {
   idle();
   const std::string message =
       "While you wait, reflect on why you\u2019re doing this. If it was because your morning routine was too "
-      "ambitious, perhaps scale it back to only be a few minutes long so that it\u2019s easier to do it than not "
+      "ambitious, perhaps scale it back to only be a few minutes long so that it\u2019s easier to do it than "
+      "not "
       "do it. If you\u2019re aborting because the app is broken, really sorry!!";
   const std::string subTitle =
       "Are you sure you want to give up on your habits? Please take 10 seconds to reflect on whether you are "
@@ -186,7 +188,10 @@ TEST_F(QuitRoadTest, CountDownTextsFallBackSectionBySection) {
        {{"quitInfo",
          {{"quittingTitle", "Bye.."},
           {"quittingCountDownInfo",
-           {{"subTitle", "Sure?"}, {"message", 4}, {"pleaseEmailText", "Mail"}, {"buttonQuitCancelText", "Stay"}}}}}},
+           {{"subTitle", "Sure?"},
+            {"message", 4},
+            {"pleaseEmailText", "Mail"},
+            {"buttonQuitCancelText", "Stay"}}}}}},
        {"Bye..", "Sure?", message, "Mail", "Stay"}},
   };
   for (const Case& c : cases) {
@@ -196,10 +201,11 @@ TEST_F(QuitRoadTest, CountDownTextsFallBackSectionBySection) {
       // The texts are read once, when a screen first loads: a fresh one under each document.
       auto fresh = std::make_shared<app::quitCountDownVc>();
       (void)fresh->view();
-      EXPECT_EQ((std::vector<std::string>{fresh->lblTitle->stringValue(), fresh->lblSubtile->stringValue(),
-                                          fresh->lblMessage->stringValue(), fresh->lblPleaseEmail->stringValue(),
-                                          fresh->btnCancelAbort->title()}),
-                c.texts);
+      EXPECT_EQ(
+          (std::vector<std::string>{fresh->lblTitle->stringValue(), fresh->lblSubtile->stringValue(),
+                                    fresh->lblMessage->stringValue(), fresh->lblPleaseEmail->stringValue(),
+                                    fresh->btnCancelAbort->title()}),
+          c.texts);
       EXPECT_EQ(fresh->lblEmailId->stringValue(), app::emailID);
     });
   }
@@ -224,7 +230,8 @@ TEST_F(QuitRoadTest, TheReasonScreensStepsShowWhatEachReasonNeeds) {
   idle();
   reasonScreen();
   EXPECT_EQ(reason().popUpBtnReasons->itemTitles(),
-            (std::vector<std::string>{"Select a reason", "I've got an emergency", "The app is broken", "Something else"}));
+            (std::vector<std::string>{"Select a reason", "I've got an emergency", "The app is broken",
+                                      "Something else"}));
   EXPECT_EQ(shown(), (std::vector<bool>{false, false, false, false, false, false}));
   EXPECT_FALSE(reason().btnQuit->isEnabled());
 
@@ -295,7 +302,8 @@ TEST_F(QuitRoadTest, EachReasonLeavesItsRecordsAndEndsTheProgram) {
     });
     reasonScreen();
     const std::vector<std::string> titles = {"", "Notfall", "Kaputt", "Anderes"};
-    ASSERT_EQ(reason().popUpBtnReasons->itemTitles()[static_cast<size_t>(c.item)], titles[static_cast<size_t>(c.item)]);
+    ASSERT_EQ(reason().popUpBtnReasons->itemTitles()[static_cast<size_t>(c.item)],
+              titles[static_cast<size_t>(c.item)]);
     ASSERT_TRUE(h->choose("popUpBtnReasons", titles[static_cast<size_t>(c.item)]));
     if (c.typed) {
       ASSERT_TRUE(h->type("textView", c.typed));
@@ -305,7 +313,8 @@ TEST_F(QuitRoadTest, EachReasonLeavesItsRecordsAndEndsTheProgram) {
       EXPECT_EQ(shown(), (std::vector<bool>{false, true, true, false, false, false}));
       EXPECT_FALSE(reason().popUpBtnReasons->isEnabled());
       EXPECT_FALSE(h->canClick("btnQuit"));
-      EXPECT_EQ(reason().lblDescription->stringValue(), "We hope you will start the habits back soon! See you soon.");
+      EXPECT_EQ(reason().lblDescription->stringValue(),
+                "We hope you will start the habits back soon! See you soon.");
     }
     const size_t requestsBefore = h->requests().size();
     h->advance(4);
@@ -325,9 +334,9 @@ TEST_F(QuitRoadTest, EachReasonLeavesItsRecordsAndEndsTheProgram) {
       const os::HttpRequest& post = h->requests().back();
       EXPECT_EQ(post.method, "POST");
       EXPECT_EQ(post.url, kHook);
-      const json expected = {{"emailAddress", c.email},    {"feedback", c.typed},
-                             {"macOSVersion", "6.1.0"},     {"quitReason", "The app is broken"},
-                             {"settingsJSON", settings},    {"usageStartDate", "2024-01-02"}};
+      const json expected = {{"emailAddress", c.email},  {"feedback", c.typed},
+                             {"macOSVersion", "6.1.0"},  {"quitReason", "The app is broken"},
+                             {"settingsJSON", settings}, {"usageStartDate", "2024-01-02"}};
       ASSERT_TRUE(post.body);
       EXPECT_EQ(*post.body, expected.dump());
       // The program waits for the post's end, then quits.
@@ -357,7 +366,8 @@ TEST_F(QuitRoadTest, TheAppIsBrokenQuitsOnceThePostHasEndedHoweverItEnds) {
   };
   const Case cases[] = {
       {"unreachable", std::nullopt, 0},
-      {"refused with an error", sim::Route{.method = "POST", .url = kHook, .error = "offline", .delay = 2}, 2},
+      {"refused with an error", sim::Route{.method = "POST", .url = kHook, .error = "offline", .delay = 2},
+       2},
       {"answers 500", sim::Route{.method = "POST", .url = kHook, .status = 500, .delay = 1}, 1},
       {"silent: the client's 30 s time-out", sim::Route{.method = "POST", .url = kHook, .delay = 600}, 30},
   };

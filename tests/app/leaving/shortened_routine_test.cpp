@@ -13,7 +13,8 @@ using nlohmann::json;
 
 json habits(int count, const json& duration) {
   json list = json::array();
-  for (int i = 0; i < count; ++i) list.push_back({{"name", "H" + std::to_string(i)}, {"durationSeconds", duration}});
+  for (int i = 0; i < count; ++i)
+    list.push_back({{"name", "H" + std::to_string(i)}, {"durationSeconds", duration}});
   return list;
 }
 

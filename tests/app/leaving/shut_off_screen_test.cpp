@@ -25,11 +25,14 @@ using nlohmann::json;
 
 constexpr const char* kHook = "https://hooks.example.com/catch/quorvel";
 constexpr const char* kWindDown =
-    "You told me you wanted to stay off your computer from 22:00 to 07:05. Enjoy your evening and sleep well. Look "
+    "You told me you wanted to stay off your computer from 22:00 to 07:05. Enjoy your evening and sleep "
+    "well. Look "
     "forward to helping you with your morning routine tomorrow.";
 constexpr const char* kUnlocking =
-    "Sorry to hear that something bad has happened and you absolutely need to use your computer late at night. "
-    "We\u2019re unlocking your machine now. Your morning routine will still activate at 07:05. Hope you\u2019re "
+    "Sorry to hear that something bad has happened and you absolutely need to use your computer late at "
+    "night. "
+    "We\u2019re unlocking your machine now. Your morning routine will still activate at 07:05. Hope "
+    "you\u2019re "
     "able to catch up on sleep during the day.\n\n\nUnlocking in";
 
 // --- the steps, apart from the views --------------------------------------------------------------
@@ -90,7 +93,8 @@ class ShutOffScreenTest : public support::DayOfUseTest {
                                          json::array({support::habitJson("Walk", 30)}));
     settings["startTime"] = "07:05";
     settings["shutOffTime"] = "22:00";
-    launchUsedBefore(o, settings, "2024-01-02 07:05:00", [this](support::Harness& harness) { before(harness); });
+    launchUsedBefore(o, settings, "2024-01-02 07:05:00",
+                     [this](support::Harness& harness) { before(harness); });
     ASSERT_TRUE(h->advanceTo("2024-01-02 22:00:03"));
     ASSERT_TRUE(h->click("btnContinue"));
     ASSERT_EQ(app::currentState, CURRENTSTATE::_SHUTOFFMAC_);
@@ -130,9 +134,10 @@ TEST_F(ShutOffScreenTest, TheWholeUnlockWithItsTextsAndTimes) {
   ASSERT_TRUE(h->click("btnGetAccessNow"));
   EXPECT_EQ(screen().step(), 1);
   EXPECT_EQ(text("lblTitle"), "Emergency?");
-  EXPECT_EQ(text("lblSubTitle"),
-            "Are you sure you want to do this? Using your computer late at night could mess up your sleep. Please "
-            "take 30 seconds to reflect on whether this is really an emergency or whether it can wait.");
+  EXPECT_EQ(
+      text("lblSubTitle"),
+      "Are you sure you want to do this? Using your computer late at night could mess up your sleep. Please "
+      "take 30 seconds to reflect on whether this is really an emergency or whether it can wait.");
   EXPECT_EQ(text("lbl2"), "Feel free to write an explanation here:");
   EXPECT_EQ(text("lbltimer"), "00:30");
   EXPECT_EQ(title("btnUnlock"), "Cancel");
@@ -176,12 +181,13 @@ TEST_F(ShutOffScreenTest, TheWholeUnlockWithItsTextsAndTimes) {
 
 TEST_F(ShutOffScreenTest, ConfiguredTextsGetBothTimesWhereverTheirPlaceholdersStand) {
   onMain([] {
-    app::configjson = json{{"shutOffTimeInfo",
-                            {{"title", "Bedtime"},
-                             {"subTitle", "Off <SHUTOFFTIME>-<STARTTIME>. Back at <STARTTIME>."},
-                             {"buttonAbortText", "Let me in"},
-                             {"shutOffAbortInfo", {{"title", 7}, {"buttonUnlockText", "Open up"}}},
-                             {"shutOffAbortDoneInfo", {{"subTitle", "See you at <STARTTIME>."}, {"unlockingText", "In"}}}}}};
+    app::configjson = json{
+        {"shutOffTimeInfo",
+         {{"title", "Bedtime"},
+          {"subTitle", "Off <SHUTOFFTIME>-<STARTTIME>. Back at <STARTTIME>."},
+          {"buttonAbortText", "Let me in"},
+          {"shutOffAbortInfo", {{"title", 7}, {"buttonUnlockText", "Open up"}}},
+          {"shutOffAbortDoneInfo", {{"subTitle", "See you at <STARTTIME>."}, {"unlockingText", "In"}}}}}};
     app::buttonCancelText = "Abbrechen";
     app::shutOffTimeVcObj()->resetView();
   });
@@ -197,10 +203,11 @@ TEST_F(ShutOffScreenTest, ConfiguredTextsGetBothTimesWhereverTheirPlaceholdersSt
   ASSERT_TRUE(h->click("btnUnlock"));
   EXPECT_EQ(text("lblSubTitle"), "See you at 07:05.\n\n\nIn");
 
-
   // One of the two unlocking texts missing: the built-in one whole.
   SetUp();
-  onMain([] { app::configjson = json{{"shutOffTimeInfo", {{"shutOffAbortDoneInfo", {{"subTitle", "See you."}}}}}}; });
+  onMain([] {
+    app::configjson = json{{"shutOffTimeInfo", {{"shutOffAbortDoneInfo", {{"subTitle", "See you."}}}}}};
+  });
   throughTheReflection();
   ASSERT_TRUE(h->click("btnUnlock"));
   EXPECT_EQ(text("lblSubTitle"), kUnlocking);
@@ -212,9 +219,10 @@ TEST_F(ShutOffScreenTest, UnsetTimesReadMidnight) {
     app::shutOffTime.reset();
     app::shutOffTimeVcObj()->resetView();
   });
-  EXPECT_EQ(text("lblSubTitle"),
-            "You told me you wanted to stay off your computer from 00:00 to 00:00. Enjoy your evening and sleep "
-            "well. Look forward to helping you with your morning routine tomorrow.");
+  EXPECT_EQ(
+      text("lblSubTitle"),
+      "You told me you wanted to stay off your computer from 00:00 to 00:00. Enjoy your evening and sleep "
+      "well. Look forward to helping you with your morning routine tomorrow.");
 }
 
 TEST_F(ShutOffScreenTest, ReducedMotionShowsNoImage) {
@@ -279,7 +287,8 @@ TEST_F(ShutOffScreenTest, UnlockPostsOnceAndUnlocksAfterFiveSecondsWhateverThePo
     const char* explanation;
   };
   const Case cases[] = {
-      {"answered", sim::Route{.method = "POST", .url = kHook, .status = 200, .body = "1"}, "Server down at work"},
+      {"answered", sim::Route{.method = "POST", .url = kHook, .status = 200, .body = "1"},
+       "Server down at work"},
       {"refused", std::nullopt, ""},
       {"silent", sim::Route{.method = "POST", .url = kHook, .status = 200, .body = "1", .delay = 120}, ""},
   };

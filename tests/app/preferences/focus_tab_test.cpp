@@ -9,16 +9,16 @@
 
 #include "app/controls/CToggleButton.h"
 #include "app/focus/focus_types.h"
-#include "app/preferences/focus_type_rules.h"
 #include "app/preferences/addFocusTypeVc.h"
 #include "app/preferences/addWebUrlVc.h"
 #include "app/preferences/blockedUrlsVc.h"
 #include "app/preferences/focusPreferencesVc.h"
+#include "app/preferences/focus_type_rules.h"
 #include "app/preferences/preferencesTabViewController.h"
 #include "app/preferences/preferencesWindowController.h"
 #include "app/shared/controllers.h"
-#include "app/shared/state.h"
 #include "app/shared/shell.h"
+#include "app/shared/state.h"
 #include "app/shell/AppDelegate.h"
 #include "platform/ui/event.h"
 #include "platform/ui/menu.h"
@@ -37,23 +37,27 @@ class FocusTabTest : public support::DayOfUseTest {
   void openFocusTab() {
     support::HarnessOptions o;
     o.start = "2024-01-02 10:00:00";
-    launchUsedBefore(o,
-                     support::daySettings(json::array({habitJson("Water", 60)}), json::array({habitJson("Tidy", 60)}),
-                                          json::array({habitJson("Walk", 30)})),
-                     "2024-01-02 07:30:00", [](support::Harness& m) {
-                       os::Value::Array types;
-                       types.push_back(os::Value::dict(app::newFocusType("Work", "FF0000")));
-                       types.push_back(os::Value::dict(app::meetingsFocusType()));
-                       types.push_back(os::Value::dict(app::defaultFocusType()));
-                       m.defaults().set(app::kUserdefaultsArrFocusTypes, os::Value::array(types));
-                     });
+    launchUsedBefore(
+        o,
+        support::daySettings(json::array({habitJson("Water", 60)}), json::array({habitJson("Tidy", 60)}),
+                             json::array({habitJson("Walk", 30)})),
+        "2024-01-02 07:30:00", [](support::Harness& m) {
+          os::Value::Array types;
+          types.push_back(os::Value::dict(app::newFocusType("Work", "FF0000")));
+          types.push_back(os::Value::dict(app::meetingsFocusType()));
+          types.push_back(os::Value::dict(app::defaultFocusType()));
+          m.defaults().set(app::kUserdefaultsArrFocusTypes, os::Value::array(types));
+        });
     onMain([] { app::preferencesWindowControllerObj()->showOnTab(app::kFocusTabIndex); });
     ASSERT_TRUE(tab());
   }
-  app::focusPreferencesVc* tab() { return dynamic_cast<app::focusPreferencesVc*>(app::focusPreferencesVcObj.get()); }
+  app::focusPreferencesVc* tab() {
+    return dynamic_cast<app::focusPreferencesVc*>(app::focusPreferencesVcObj.get());
+  }
   std::vector<std::string> names() {
     std::vector<std::string> out;
-    for (const auto& t : app::arrFocusType) out.push_back(app::focusTypeName(t) ? *app::focusTypeName(t) : "");
+    for (const auto& t : app::arrFocusType)
+      out.push_back(app::focusTypeName(t) ? *app::focusTypeName(t) : "");
     return out;
   }
   void selectRow(int row) {
@@ -257,7 +261,8 @@ TEST_F(FocusTabTest, ANewTypeFarDownTheListIsScrolledIntoView) {
   openFocusTab();
   onMain([this] {
     for (int i = 0; i < 12; ++i)
-      app::arrFocusType.insert(app::arrFocusType.begin(), app::newFocusType("Type " + std::to_string(i), "00FF00"));
+      app::arrFocusType.insert(app::arrFocusType.begin(),
+                               app::newFocusType("Type " + std::to_string(i), "00FF00"));
     tab()->reloadData();
   });
   auto* scroll = dynamic_cast<ui::ScrollView*>(tab()->tblViewFocusType->superview());

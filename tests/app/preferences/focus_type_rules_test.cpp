@@ -1,5 +1,7 @@
 // The rules of the focus types in the preferences: names unique when lower-cased, the name and
 // place of a duplicate, which types may be removed, where a new type goes.
+#include "app/preferences/focus_type_rules.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "app/focus/focus_types.h"
-#include "app/preferences/focus_type_rules.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ TEST(FocusTypeNames, AvailableOnlyWhenNoOtherTypeHoldsItLowerCased) {
       {{}, "Anything", std::nullopt, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(app::isFocusNameAvailable(typesNamed(c.names), c.candidate, c.skip), c.available) << c.candidate;
+    EXPECT_EQ(app::isFocusNameAvailable(typesNamed(c.names), c.candidate, c.skip), c.available)
+        << c.candidate;
   }
 }
 

@@ -45,16 +45,16 @@ class PreferencesTest : public support::DayOfUseTest {
                 const std::function<void(support::Harness&)>& more = {}) {
     support::HarnessOptions o;
     o.start = start;
-    launchUsedBefore(o,
-                     support::daySettings(json::array({habitJson("Water", 60)}), json::array({habitJson("Tidy", 60)}),
-                                          json::array({habitJson("Walk", 30)})),
-                     lastShown, [&](support::Harness& m) {
-                       if (password)
-                         m.defaults().set(app::kUserdefaultsAppPassword,
-                                          os::Value::string(*app::passwordRecord(
-                                              kPassword, app::kPasswordIterationsAtLeast)));
-                       if (more) more(m);
-                     });
+    launchUsedBefore(
+        o,
+        support::daySettings(json::array({habitJson("Water", 60)}), json::array({habitJson("Tidy", 60)}),
+                             json::array({habitJson("Walk", 30)})),
+        lastShown, [&](support::Harness& m) {
+          if (password)
+            m.defaults().set(app::kUserdefaultsAppPassword, os::Value::string(*app::passwordRecord(
+                                                                kPassword, app::kPasswordIterationsAtLeast)));
+          if (more) more(m);
+        });
   }
   app::preferencesWindowController& prefs() { return *app::preferencesWindowControllerObj(); }
   app::preferencesTabViewController& tabs() { return *prefs().tabViewController(); }
@@ -232,7 +232,9 @@ TEST_F(PreferencesTest, AClickStoresTheBoxAndItsCopyAtOnce) {
 }
 
 TEST_F(PreferencesTest, TheSyncFolderIsChosenStoredAndShown) {
-  midMorning(false, [](support::Harness& m) { m.defaults().set(app::kUserdefaultsSelectedFolder, os::Value::integer(3)); });
+  midMorning(false, [](support::Harness& m) {
+    m.defaults().set(app::kUserdefaultsSelectedFolder, os::Value::integer(3));
+  });
   openFromMenu();
   app::generalVc& general = *tabs().general;
   // A value that is no text counts as none.
@@ -284,7 +286,8 @@ TEST_F(PreferencesTest, ReducedMotionTakesEffectAtTheNextAbortWithoutARelaunch) 
 
 TEST_F(PreferencesTest, ThePasswordTabSaysWhetherOneIsSetAndTheStoredOneOpensTheGate) {
   midMorning();
-  app::configjson["passwordPreferencesInfo"] = {{"titleChangePassword", "New secret"}, {"passwordSetText", 7}};
+  app::configjson["passwordPreferencesInfo"] = {{"titleChangePassword", "New secret"},
+                                                {"passwordSetText", 7}};
   openFromMenu();
   ASSERT_TRUE(h->click("tab3"));
   app::passwordVc& tab = *tabs().password;
@@ -330,7 +333,8 @@ TEST_F(PreferencesTest, APasswordThatCannotBeStoredIsSaidSoAndNothingChanges) {
   EXPECT_EQ(tab.lblPasswordState->stringValue(), "You do not have a password set.");
   EXPECT_EQ(tab.textFieldNewPassword->stringValue(), kPassword);
   // What the next start reads.
-  EXPECT_EQ(os::PlistFileDefaultsStore(h->host().defaultsPath()).load().count(app::kUserdefaultsAppPassword), 0u);
+  EXPECT_EQ(os::PlistFileDefaultsStore(h->host().defaultsPath()).load().count(app::kUserdefaultsAppPassword),
+            0u);
 }
 
 // --- the Uninstall tab ---------------------------------------------------------------------------

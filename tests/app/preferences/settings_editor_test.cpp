@@ -17,6 +17,7 @@
 #include "app/shared/build_settings.h"
 #include "app/shared/controllers.h"
 #include "app/shared/state.h"
+#include "platform/os/defaults.h"
 #include "platform/os/url.h"
 #include "platform/sim/sim_host.h"
 #include "platform/ui/alert.h"
@@ -24,7 +25,6 @@
 #include "platform/ui/text_view.h"
 #include "platform/ui/web_view.h"
 #include "platform/ui/window.h"
-#include "platform/os/defaults.h"
 #include "tests/support/day.h"
 #include "tests/support/small_disk.h"
 
@@ -497,8 +497,8 @@ TEST_F(SettingsTabTest, PagePostsThatAreNotTakenChangeNothing) {
       // The page's own save, too large to take: the user is told so.
       {"over 1 MB", std::string(app::kMaxSettingMessageBytes + 1, ' '), "", true, 1,
        "Your settings could not be saved."},
-      {"over 1 MB from another origin", std::string(app::kMaxSettingMessageBytes + 1, ' '), "https://evil.example/",
-       true, 0},
+      {"over 1 MB from another origin", std::string(app::kMaxSettingMessageBytes + 1, ' '),
+       "https://evil.example/", true, 0},
       {"not JSON", "{nope", "", true, 0},
       // JSON that is no object is not valid: said at once, no fetch.
       {"an array", "[1,2]", "", true, 1},

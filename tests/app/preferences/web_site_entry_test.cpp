@@ -1,4 +1,6 @@
 // The checks of a typed web-site entry and the desktop entries chosen as allowed applications.
+#include "app/preferences/web_site_entry.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "app/preferences/application_entries.h"
-#include "app/preferences/web_site_entry.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ TEST(WebSiteEntry, RefusesOnlyAsterisksAndDuplicatesLowerCased) {
       {{}, "https://example.com/a", std::nullopt, WebSiteEntryProblem::none},
       {{}, " ", std::nullopt, WebSiteEntryProblem::none},
   };
-  for (const Case& c : cases) EXPECT_EQ(app::checkWebSiteEntry(c.list, c.entry, c.edited), c.expected) << c.entry;
+  for (const Case& c : cases)
+    EXPECT_EQ(app::checkWebSiteEntry(c.list, c.entry, c.edited), c.expected) << c.entry;
 }
 
 TEST(WebSiteEntry, DuplicateMessageNamesTheTypedEntry) {
@@ -44,8 +46,8 @@ TEST(WebSiteEntry, DuplicateMessageNamesTheTypedEntry) {
 
 TEST(AllowedApplications, OneKeyCountsOnceWhateverTheFolder) {
   std::vector<std::string> list = {"/usr/share/applications/firefox-esr.desktop"};
-  const bool duplicate = app::addApplications(
-      list, {"/home/me/.local/share/applications/Firefox-ESR.desktop", "/usr/share/applications/gimp.desktop"});
+  const bool duplicate = app::addApplications(list, {"/home/me/.local/share/applications/Firefox-ESR.desktop",
+                                                     "/usr/share/applications/gimp.desktop"});
   EXPECT_TRUE(duplicate);
   EXPECT_EQ(list, (std::vector<std::string>{"/usr/share/applications/firefox-esr.desktop",
                                             "/usr/share/applications/gimp.desktop"}));

@@ -22,7 +22,6 @@
 namespace app {
 namespace {
 
-
 breakActivity walk() {
   breakActivity a;
   a.name = "Walk";
@@ -86,8 +85,8 @@ TEST_F(BreakScheduleTest, NothingIsArmedWithoutActivitiesOrAPositiveInterval) {
     std::vector<breakActivity> activities;
     int64_t minutes;
   };
-  for (const Row& row : std::vector<Row>{{"no activities", {}, 50}, {"no interval", {walk()}, 0},
-                                         {"a negative interval", {walk()}, -5}}) {
+  for (const Row& row : std::vector<Row>{
+           {"no activities", {}, 50}, {"no interval", {walk()}, 0}, {"a negative interval", {walk()}, -5}}) {
     SCOPED_TRACE(row.what);
     onMain([&] {
       arrAllbreakActivities = row.activities;
@@ -112,13 +111,16 @@ TEST_F(BreakScheduleTest, TheFirstClosedGateDecidesAndTheMorningIsHeldBySameReas
       {[](auto& t) { t.setMachine([](sim::Machine& m) { m.cameraInUse = true; }); },
        "Camera is in use, Break Activities cancelled.", "Camera is is use, Morning Habits cancelled."},
       {[](auto& t) {
-         t.setMachine([](sim::Machine& m) { m.assertions.push_back({"zoom.us", "PreventUserIdleDisplaySleep", 0}); });
+         t.setMachine([](sim::Machine& m) {
+           m.assertions.push_back({"zoom.us", "PreventUserIdleDisplaySleep", 0});
+         });
        },
        "PreventUserIdleDisplaySleep is On: Break Activities cancelled.",
        "PreventUserIdleDisplaySleep is On: Morning Habits cancelled."},
-      {[](auto&) { currentState = CURRENTSTATE::_ABORT_; }, "App is disabled, Break Activities cancelled.", nullptr},
-      {[](auto&) { currentState = CURRENTSTATE::_SHUTOFFMAC_; }, "App is in shutoff state, Break Activities cancelled.",
+      {[](auto&) { currentState = CURRENTSTATE::_ABORT_; }, "App is disabled, Break Activities cancelled.",
        nullptr},
+      {[](auto&) { currentState = CURRENTSTATE::_SHUTOFFMAC_; },
+       "App is in shutoff state, Break Activities cancelled.", nullptr},
       {[](auto&) { currentState = CURRENTSTATE::_MORNING_HABIT_; },
        "Morning habit showing, Break Activities cancelled.", nullptr},
   };

@@ -127,7 +127,8 @@ TEST_F(RoutineRunnerTest, AHabitOutsideItsRoutineIsNone) {
     int64_t index;
     bool found;
   };
-  for (const Row& row : std::vector<Row>{{true, 0, true}, {true, 1, false}, {true, -1, false}, {false, 0, false}}) {
+  for (const Row& row :
+       std::vector<Row>{{true, 0, true}, {true, 1, false}, {true, -1, false}, {false, 0, false}}) {
     bool found = false;
     onMain([&] { found = routineHabit(row.morning, row.index).has_value(); });
     EXPECT_EQ(found, row.found) << row.morning << " " << row.index;

@@ -343,9 +343,10 @@ TEST_F(TimerScreenTest, AVideoPageThatFailsToLoadHidesItsPanelAndTheLogSaysWhy) 
   start();
   // Its pages, as the machine gives them to a screen in a shown window.
   onMain([this](app::timerViewcontroller& s) { h->host().webPages().attach(*s.view()); });
-  h->host().addRoute(sim::Route{"GET", "https://videos.example.com/gone?autoplay=1", 404, "", {}, std::nullopt, 0});
   h->host().addRoute(
-      sim::Route{"GET", "https://videos.example.com/down?autoplay=1", 0, "", {}, "Could not connect to the server.", 0});
+      sim::Route{"GET", "https://videos.example.com/gone?autoplay=1", 404, "", {}, std::nullopt, 0});
+  h->host().addRoute(sim::Route{
+      "GET", "https://videos.example.com/down?autoplay=1", 0, "", {}, "Could not connect to the server.", 0});
   struct Case {
     const char* url;
     const char* logged;
@@ -354,7 +355,8 @@ TEST_F(TimerScreenTest, AVideoPageThatFailsToLoadHidesItsPanelAndTheLogSaysWhy) 
       {"https://videos.example.com/gone",
        "video page not loaded, its panel hidden: https://videos.example.com/gone?autoplay=1: HTTP 404"},
       {"https://videos.example.com/down",
-       "video page not loaded, its panel hidden: https://videos.example.com/down?autoplay=1: Could not connect to "
+       "video page not loaded, its panel hidden: https://videos.example.com/down?autoplay=1: Could not "
+       "connect to "
        "the server."},
   };
   for (const Case& c : cases) {
@@ -372,8 +374,8 @@ TEST_F(TimerScreenTest, AVideoPageThatFailsToLoadHidesItsPanelAndTheLogSaysWhy) 
   }
 
   // A video that loads shows; a late report about a page the view has left changes nothing.
-  h->host().addRoute(
-      sim::Route{"GET", "https://videos.example.com/clip?autoplay=1", 200, "<video></video>", {}, std::nullopt, 0});
+  h->host().addRoute(sim::Route{
+      "GET", "https://videos.example.com/clip?autoplay=1", 200, "<video></video>", {}, std::nullopt, 0});
   startHabit(plainHabit("Stretch", 5), "https://videos.example.com/clip");
   h->advance(0.5);
   EXPECT_FALSE(screen().webView->isHidden());
@@ -545,8 +547,10 @@ TEST_F(TimerScreenTest, AHabitWhoseApplicationsCannotOpenIsTimedOnTheBlockingWin
 TEST(ActivityApps, KeysAndAddresses) {
   EXPECT_EQ(app::applicationKey("/Applications/Google Chrome.app"), "google chrome");
   EXPECT_EQ(app::applicationKey("/System/Library/CoreServices/Finder.app/"), "finder");
-  EXPECT_EQ(app::allowedAddressToOpen("docs.example.com"), std::optional<std::string>("https://docs.example.com"));
-  EXPECT_EQ(app::allowedAddressToOpen("HTTPS://docs.example.com"), std::optional<std::string>("HTTPS://docs.example.com"));
+  EXPECT_EQ(app::allowedAddressToOpen("docs.example.com"),
+            std::optional<std::string>("https://docs.example.com"));
+  EXPECT_EQ(app::allowedAddressToOpen("HTTPS://docs.example.com"),
+            std::optional<std::string>("HTTPS://docs.example.com"));
   EXPECT_EQ(app::durationText(-1, app::DurationForm::countDown), "00:00");
   EXPECT_EQ(app::durationText(3600 + 125, app::DurationForm::countDown), "02:05");
 }

@@ -381,9 +381,7 @@ TEST_F(ViewControllerTest, BreakGatesApplyInOrderWithTheirLines) {
     start();
     // The states apply in the order of the gates: the earliest state wins, set last.
     for (size_t i = rows.size(); i-- > first;) rows[i].make(*this);
-    onMain([](auto& v) {
-      v.breakSchedule.stop();
-    });
+    onMain([](auto& v) { v.breakSchedule.stop(); });
     ASSERT_EQ(breakTimers(), 0u);
     onMain([](auto& v) { v.breakSchedule.fire(); });
     auto log = h->debugLog();

@@ -90,7 +90,8 @@ TEST_F(ProbeTest, OnlyARunningAppleCameraCountsUnlessEveryCameraDoes) {
        true,
        true},
       {"every camera counts: an idle one, then a running one",
-       {{0x80000000u, "Logitech", "C920", {}, false}, {0x80000002u, "Chicony", "Integrated Camera", {}, true}},
+       {{0x80000000u, "Logitech", "C920", {}, false},
+        {0x80000002u, "Chicony", "Integrated Camera", {}, true}},
        true,
        true},
   };
@@ -227,7 +228,9 @@ TEST_F(ProbeTest, OnlyAMeetingApplicationsPreventUserIdleDisplaySleepCounts) {
       {"the Linux Teams client", {{"teams-for-linux", "PreventUserIdleDisplaySleep", 311}}, true},
       {"Zoom's Linux client, upper case", {{"ZOOM", "PreventUserIdleDisplaySleep", 310}}, true},
       {"a name that only starts like Zoom's", {{"zoomer", "PreventUserIdleDisplaySleep", 312}}, false},
-      {"a helper of the Linux Teams client", {{"teams-for-linux-gpu", "PreventUserIdleDisplaySleep", 313}}, false},
+      {"a helper of the Linux Teams client",
+       {{"teams-for-linux-gpu", "PreventUserIdleDisplaySleep", 313}},
+       false},
       {"Zoom's Linux client holding only another type", {{"zoom", "PreventUserIdleSystemSleep", 310}}, false},
   };
   for (const Case& c : cases) {

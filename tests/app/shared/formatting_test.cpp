@@ -134,9 +134,9 @@ TEST(ColorFromHexText, OneHexNumberLeadingHashesSkippedElseBlack) {
       // Three digits are one small number, not a short form.
       {"ABC", {0, 0x0A / 255.0, 0xBC / 255.0, 1}},
       {"#ABC", {0, 0x0A / 255.0, 0xBC / 255.0, 1}},
-      {"FF0000zz", {1, 0, 0, 1}},       // the scan stops at the first other character
+      {"FF0000zz", {1, 0, 0, 1}},  // the scan stops at the first other character
       {"12345678", {0x34 / 255.0, 0x56 / 255.0, 0x78 / 255.0, 1}},  // bits above 23 dropped
-      {"FFFFFFFFFF", {1, 1, 1, 1}},     // too large: all ones
+      {"FFFFFFFFFF", {1, 1, 1, 1}},                                 // too large: all ones
       {"00FF00", {0, 1, 0, 1}},
       {"#00FF00", {0, 1, 0, 1}},
       {"##00FF00", {0, 1, 0, 1}},
@@ -144,7 +144,7 @@ TEST(ColorFromHexText, OneHexNumberLeadingHashesSkippedElseBlack) {
       {"not hex", {0, 0, 0, 1}},
       {"", {0, 0, 0, 1}},
       {"###", {0, 0, 0, 1}},
-      {" FF0000", {0, 0, 0, 1}},        // no blanks skipped
+      {" FF0000", {0, 0, 0, 1}},         // no blanks skipped
       {"F#F", {0, 0, 0x0F / 255.0, 1}},  // only leading hashes
   };
   for (const Case& c : cases) {

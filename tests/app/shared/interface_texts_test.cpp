@@ -336,7 +336,8 @@ TEST_F(InterfaceTextsTest, TheBuildsAddressesStayUnlessTheDownloadNamesOthers) {
   const Case cases[] = {
       {"download failed: the shipped copy", std::nullopt, ownHook, ownEmail},
       {"downloaded addresses",
-       json::parse(R"({"common":{"webhookUrl":"https://hooks.other.example/x","emailId":"a@other.example"}})"),
+       json::parse(
+           R"({"common":{"webhookUrl":"https://hooks.other.example/x","emailId":"a@other.example"}})"),
        "https://hooks.other.example/x", "a@other.example"},
   };
   writeBundleConfig(shippedConfigText());

@@ -53,9 +53,9 @@ TEST(PasswordRecord, FreshSaltsOneNormalFormAndUnreadableValues) {
   // The legacy form: Base64 of the UTF-8 password.
   EXPECT_EQ(app::checkPasswordAgainst("c2VjcmV0", "secret"), PasswordCheck::correct);
   EXPECT_EQ(app::checkPasswordAgainst("c2VjcmV0", "Secret"), PasswordCheck::wrong);
-  for (const char* stored : {"pbkdf2-sha256$1000$c2FsdA==", "scrypt$1000$c2FsdA==$a2V5", "pbkdf2-sha256$x$c2FsdA==$a2V5",
-                             "pbkdf2-sha256$1000$not base64$a2V5", "pbkdf2-sha256$0$c2FsdA==$a2V5", "c2VjcmV0=",
-                             "/w==", ""})
+  for (const char* stored :
+       {"pbkdf2-sha256$1000$c2FsdA==", "scrypt$1000$c2FsdA==$a2V5", "pbkdf2-sha256$x$c2FsdA==$a2V5",
+        "pbkdf2-sha256$1000$not base64$a2V5", "pbkdf2-sha256$0$c2FsdA==$a2V5", "c2VjcmV0=", "/w==", ""})
     EXPECT_EQ(app::checkPasswordAgainst(stored, "secret"), PasswordCheck::unreadable) << stored;
 }
 
@@ -95,10 +95,11 @@ class PasswordStoreTest : public support::DayOfUseTest {
   void launchWith(const char* key, std::optional<os::Value> value) {
     support::HarnessOptions o;
     o.start = "2024-01-02 10:00:00";
-    launchUsedBefore(o, support::daySettings(nlohmann::json::array(), nlohmann::json::array(), nlohmann::json::array()),
-                     "2024-01-02 07:30:00", [&](support::Harness& m) {
-                       if (value) m.defaults().set(key, *value);
-                     });
+    launchUsedBefore(
+        o, support::daySettings(nlohmann::json::array(), nlohmann::json::array(), nlohmann::json::array()),
+        "2024-01-02 07:30:00", [&](support::Harness& m) {
+          if (value) m.defaults().set(key, *value);
+        });
   }
 };
 

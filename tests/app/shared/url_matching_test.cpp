@@ -60,7 +60,7 @@ TEST_F(UrlMatchingTest, DomainIsTheHostWithoutAnyWww) {
       {"https://example.com", "example.com"},
       {"https://mail.www.example.com/", "mail.example.com"},
       {"https://mywww.example.com/", "myexample.com"},  // also inside a label
-      {"https://WWW.Example.COM/", "example.com"},  // hosts compare without regard to case
+      {"https://WWW.Example.COM/", "example.com"},      // hosts compare without regard to case
       {"HTTP://wWw.example.com", "example.com"},
       // The browser leaves these as they are beyond the host.
       {"https://example.com/a|b?c[0]=1&d={x}^`\\#e|f]#g", "example.com"},

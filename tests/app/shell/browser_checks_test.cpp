@@ -22,24 +22,26 @@ constexpr const char* kEditor = "/usr/share/applications/org.gnome.TextEditor.de
 constexpr const char* kNoBrowserLine = "No browser is connected: web sites are not checked until one answers";
 
 os::Value focusTypes(bool allowAllUrls) {
-  return os::Value::array({os::Value::dict({{"name", os::Value::string("Deep work")},
-                                            {"color", os::Value::string("3C96D0")},
-                                            {"appsArray", os::Value::array()},
-                                            {"urlsArray", os::Value::array({os::Value::string("github.com")})},
-                                            {"isAllowedAllApps", os::Value::boolean(true)},
-                                            {"isAllowedAllUrls", os::Value::boolean(allowAllUrls)}})});
+  return os::Value::array(
+      {os::Value::dict({{"name", os::Value::string("Deep work")},
+                        {"color", os::Value::string("3C96D0")},
+                        {"appsArray", os::Value::array()},
+                        {"urlsArray", os::Value::array({os::Value::string("github.com")})},
+                        {"isAllowedAllApps", os::Value::boolean(true)},
+                        {"isAllowedAllUrls", os::Value::boolean(allowAllUrls)}})});
 }
 
 class BrowserChecksTest : public support::DayOfUseTest {
  protected:
   void start(bool allowAllUrls = false) {
-    launchUsedBefore({.start = "2024-01-01 14:15:00"},
-                     support::daySettings(json::array({support::habitJson("Water", 60)}), json::array(), json::array()),
-                     "2024-01-01 07:30:00", [allowAllUrls](support::Harness& m) {
-                       m.defaults().set(app::kUserdefaultsArrFocusTypes, focusTypes(allowAllUrls));
-                       m.defaults().set(app::kUserdefaultsArrBlockedUrls,
-                                        os::Value::array({os::Value::string("youtube.com")}));
-                     });
+    launchUsedBefore(
+        {.start = "2024-01-01 14:15:00"},
+        support::daySettings(json::array({support::habitJson("Water", 60)}), json::array(), json::array()),
+        "2024-01-01 07:30:00", [allowAllUrls](support::Harness& m) {
+          m.defaults().set(app::kUserdefaultsArrFocusTypes, focusTypes(allowAllUrls));
+          m.defaults().set(app::kUserdefaultsArrBlockedUrls,
+                           os::Value::array({os::Value::string("youtube.com")}));
+        });
     sim::Machine m = h->machine();
     for (const char* path : {kFirefox, kChrome, kEditor})
       m.runningApplications.push_back({"", path, static_cast<int>(400 + m.runningApplications.size())});

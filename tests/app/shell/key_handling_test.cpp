@@ -113,8 +113,7 @@ TEST_F(KeyHandlingTest, OtherKeysAndIncompleteChordsOnlyPrint) {
   h->advance(30);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.code << " " << c.flags);
-    EXPECT_EQ(press(c.code, c.flags),
-              (std::vector<std::string>{"Local monitor keyDown"}));
+    EXPECT_EQ(press(c.code, c.flags), (std::vector<std::string>{"Local monitor keyDown"}));
     EXPECT_TRUE(blockingWindowVisible());
     EXPECT_EQ(app::arrWindows.size(), 1u);
     EXPECT_EQ(app::currentAction, ACTION::_READY_);
@@ -273,13 +272,13 @@ TEST_F(KeyHandlingTest, ReturnUnderTheGateOverARoutineIsTheGatesAlone) {
     SCOPED_TRACE(finished ? "a habit finished" : "the list");
     support::HarnessOptions o;
     o.start = "2024-01-02 07:30:00";
-    launchUsedBefore(
-        o,
-        support::daySettings(json::array({habitJson("Water", 60), habitJson("Stretch", 120)}), json::array(),
-                             json::array({habitJson("Walk", 30)})),
-        "2024-01-01 07:30:00", [&](support::Harness& m) {
-          m.defaults().set(app::kUserdefaultsAppPassword, os::Value::string(*app::passwordRecord("open sesame", 10000)));
-        });
+    launchUsedBefore(o,
+                     support::daySettings(json::array({habitJson("Water", 60), habitJson("Stretch", 120)}),
+                                          json::array(), json::array({habitJson("Walk", 30)})),
+                     "2024-01-01 07:30:00", [&](support::Harness& m) {
+                       m.defaults().set(app::kUserdefaultsAppPassword,
+                                        os::Value::string(*app::passwordRecord("open sesame", 10000)));
+                     });
     h->advance(30);
     if (finished) {
       press(ui::KeyCode::returnKey);

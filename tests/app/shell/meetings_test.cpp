@@ -27,18 +27,20 @@ class MeetingsTest : public support::DayOfUseTest {
   // The program with the meetings type's applications `paths` (the first type marked "isMeetings"
   // decides) and these applications running.
   void start(std::vector<std::string> paths, std::vector<std::string> running) {
-    launchUsedBefore({.start = "2024-01-01 12:00:00"},
-                     support::daySettings(json::array({support::habitJson("Water", 60)}), json::array(), json::array()),
-                     "2024-01-01 07:30:00");
+    launchUsedBefore(
+        {.start = "2024-01-01 12:00:00"},
+        support::daySettings(json::array({support::habitJson("Water", 60)}), json::array(), json::array()),
+        "2024-01-01 07:30:00");
     onMain([&] {
       os::Value::Array list;
       for (const std::string& p : paths) list.push_back(os::Value::string(p));
       for (app::focusTypeEntry& entry : app::arrFocusType)
         if (app::isTrueIn(entry, "isMeetings")) entry["appsArray"] = os::Value::array(list);
       // A second meetings type comes too late to count.
-      app::focusTypeEntry second{{"name", os::Value::string("Calls")},
-                                 {"isMeetings", os::Value::boolean(true)},
-                                 {"appsArray", os::Value::array({os::Value::string("/Applications/Slack.app")})}};
+      app::focusTypeEntry second{
+          {"name", os::Value::string("Calls")},
+          {"isMeetings", os::Value::boolean(true)},
+          {"appsArray", os::Value::array({os::Value::string("/Applications/Slack.app")})}};
       app::arrFocusType.insert(app::arrFocusType.end() - 1, second);
     });
     sim::Machine m = h->machine();
@@ -131,8 +133,9 @@ TEST_F(MeetingsTest, ABlockAcceptedWhileTheFocusStartWindowShowsEndsWithTheCall)
   h->advance(5);
   EXPECT_TRUE(typesOn().empty());
   EXPECT_EQ(h->statisticsRows(),
-            std::vector<std::string>{"focus block,2024-01-01 12:00:10,Meetings,5,,,2024-01-01 12:00:05,Meeting using "
-                                     "{Microsoft Teams.app},,,"});
+            std::vector<std::string>{
+                "focus block,2024-01-01 12:00:10,Meetings,5,,,2024-01-01 12:00:05,Meeting using "
+                "{Microsoft Teams.app},,,"});
   h->advance(60);
   EXPECT_EQ(count("focus mode finished"), 1);
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -29,7 +28,8 @@ using nlohmann::json;
 using support::habitJson;
 
 constexpr const char* kPassword = "s3cret-Pass";
-constexpr const char* kQuestion = "Are you sure you want to reset Quorvel? All your settings will be deleted.";
+constexpr const char* kQuestion =
+    "Are you sure you want to reset Quorvel? All your settings will be deleted.";
 
 struct Seen {
   std::string message;
@@ -43,17 +43,19 @@ class ResetAllDataTest : public support::DayOfUseTest {
   void launch(const std::string& start, bool withPassword) {
     support::HarnessOptions o;
     o.start = start;
-    launchUsedBefore(o,
-                     support::daySettings(json::array({habitJson("Water", 60)}), json::array({habitJson("Tidy", 60)}),
-                                          json::array({habitJson("Walk", 30)})),
-                     "2024-01-02 07:30:00", [withPassword](support::Harness& m) {
-                       if (withPassword)
-                         m.defaults().set(app::kUserdefaultsAppPassword,
-                                          os::Value::string(*app::passwordRecord(
-                                              kPassword, app::kPasswordIterationsAtLeast)));
-                     });
+    launchUsedBefore(
+        o,
+        support::daySettings(json::array({habitJson("Water", 60)}), json::array({habitJson("Tidy", 60)}),
+                             json::array({habitJson("Walk", 30)})),
+        "2024-01-02 07:30:00", [withPassword](support::Harness& m) {
+          if (withPassword)
+            m.defaults().set(app::kUserdefaultsAppPassword, os::Value::string(*app::passwordRecord(
+                                                                kPassword, app::kPasswordIterationsAtLeast)));
+        });
   }
-  bool pressShortcut() { return h->key(ui::KeyCode::k, ui::ModifierFlags::control | ui::ModifierFlags::command); }
+  bool pressShortcut() {
+    return h->key(ui::KeyCode::k, ui::ModifierFlags::control | ui::ModifierFlags::command);
+  }
   // The next alert, answered with `button`; what it showed lands in `seen`.
   void answer(int button, Seen& seen) {
     h->answerNextAlertWith([&seen, button](ui::Alert& a) {

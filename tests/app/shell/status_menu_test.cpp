@@ -20,9 +20,9 @@
 #include "app/shell/menuViewController.h"
 #include "platform/os/value.h"
 #include "platform/ui/application.h"
-#include "platform/ui/text_field.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 #include "tests/support/day.h"
 
@@ -30,7 +30,8 @@ namespace {
 
 using nlohmann::json;
 
-app::focusTypeEntry focusType(const char* name, std::optional<os::Value> isOn, std::optional<os::Value> color) {
+app::focusTypeEntry focusType(const char* name, std::optional<os::Value> isOn,
+                              std::optional<os::Value> color) {
   app::focusTypeEntry entry{{"name", os::Value::string(name)}};
   if (isOn) entry["isOn"] = *isOn;
   if (color) entry["color"] = *color;
@@ -99,9 +100,10 @@ TEST_F(StatusMenuTest, OnlyALeftClickOpensANewMenuEachTimeAroundTheSameRefreshed
   // rows keep it until another box is hovered.
   auto menuScreen = app::menuViewControllerObj();
   onMain([&] {
-    for (const auto* box : {&menuScreen->boxQuit, &menuScreen->boxExportStatistics, &menuScreen->boxPreferences,
-                            &menuScreen->boxReactivate, &menuScreen->boxEnableOfficeMode,
-                            &menuScreen->boxStartPomodoroMode, &menuScreen->boxCheckForUpdates})
+    for (const auto* box :
+         {&menuScreen->boxQuit, &menuScreen->boxExportStatistics, &menuScreen->boxPreferences,
+          &menuScreen->boxReactivate, &menuScreen->boxEnableOfficeMode, &menuScreen->boxStartPomodoroMode,
+          &menuScreen->boxCheckForUpdates})
       box->lock()->setFillColor(ui::Color::quaternaryLabel());
   });
   onMain([first] { first->close(); });
@@ -133,15 +135,35 @@ TEST_F(StatusMenuTest, RowsFollowTheStateAtTheOpeningAndTheViewStacksTheVisibleO
     double focusHeight;
   } cases[] = {
       {"enabled, no focus types", true, false, {}, false, true, false, false, 34},
-      {"disabled, three types none on", false, false,
-       {focusType("A", os::Value::boolean(false), {}), focusType("B", {}, {}), focusType("C", os::Value::boolean(false), {})},
-       true, true, false, false, 130},
-      {"office mode, three types one on", true, true,
+      {"disabled, three types none on",
+       false,
+       false,
+       {focusType("A", os::Value::boolean(false), {}), focusType("B", {}, {}),
+        focusType("C", os::Value::boolean(false), {})},
+       true,
+       true,
+       false,
+       false,
+       130},
+      {"office mode, three types one on",
+       true,
+       true,
        {focusType("A", os::Value::boolean(false), {}), focusType("B", os::Value::boolean(true), {}),
         focusType("C", os::Value::boolean(false), {})},
-       false, false, true, true, 149},
-      {"an isOn that is no Boolean is off", true, false, {focusType("A", os::Value::integer(1), {})}, false, true, false,
-       false, 66},
+       false,
+       false,
+       true,
+       true,
+       149},
+      {"an isOn that is no Boolean is off",
+       true,
+       false,
+       {focusType("A", os::Value::integer(1), {})},
+       false,
+       true,
+       false,
+       false,
+       66},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -156,7 +178,8 @@ TEST_F(StatusMenuTest, RowsFollowTheStateAtTheOpeningAndTheViewStacksTheVisibleO
     EXPECT_EQ(!hidden("lblOn"), c.stateLabel);
     EXPECT_EQ(!hidden("boxCheckMark"), c.checkMark);
     EXPECT_EQ(focusSectionHeight(), c.focusHeight);
-    EXPECT_EQ(app::menuViewControllerObj()->tblViewFocusMode.lock()->numberOfRows(), static_cast<int>(c.types.size()));
+    EXPECT_EQ(app::menuViewControllerObj()->tblViewFocusMode.lock()->numberOfRows(),
+              static_cast<int>(c.types.size()));
     // Six 32-point rows besides the focus section, a seventh while disabled.
     const ui::View& root = *app::menuViewControllerObj()->view();
     EXPECT_EQ(root.frame().height(), c.focusHeight + 32 * ((c.pomodoro ? 6 : 5) + (c.reactivate ? 1 : 0)));
@@ -175,7 +198,8 @@ TEST_F(StatusMenuTest, TheStateLabelGivesTheEndTimeOnlyForABlockUntilATime) {
     const char* shown;
   } cases[] = {
       {"until 17:05", app::FocusModeTimeType::_END_TIME_, "2024-01-01 17:05:00", "On Until 05:05 PM"},
-      {"until a morning time", app::FocusModeTimeType::_END_TIME_, "2024-01-02 09:30:00", "On Until 09:30 AM"},
+      {"until a morning time", app::FocusModeTimeType::_END_TIME_, "2024-01-02 09:30:00",
+       "On Until 09:30 AM"},
       {"a meetings block has no end time", app::FocusModeTimeType::_NONE_, std::nullopt, "On"},
       {"an end time type without a time", app::FocusModeTimeType::_END_TIME_, std::nullopt, "On"},
   };
@@ -203,14 +227,14 @@ TEST_F(StatusMenuTest, AFocusRowShowsNameImageAndColourOfItsEntry) {
     const char* image;
     ui::Color swatch;
   } cases[] = {
-      {focusType("Off", os::Value::boolean(false), os::Value::string("FF0000")), "Off", "NSTouchBarPlayTemplate",
-       ui::Color::tertiaryLabel()},
-      {focusType("On", os::Value::boolean(true), os::Value::string("#3366CC")), "On", "NSTouchBarRecordStopTemplate",
-       ui::Color::rgb255(0x33, 0x66, 0xCC)},
+      {focusType("Off", os::Value::boolean(false), os::Value::string("FF0000")), "Off",
+       "NSTouchBarPlayTemplate", ui::Color::tertiaryLabel()},
+      {focusType("On", os::Value::boolean(true), os::Value::string("#3366CC")), "On",
+       "NSTouchBarRecordStopTemplate", ui::Color::rgb255(0x33, 0x66, 0xCC)},
       {focusType("On, no hex", os::Value::boolean(true), os::Value::string("teal")), "On, no hex",
        "NSTouchBarRecordStopTemplate", ui::Color::rgb255(0, 0, 0)},
-      {focusType("On, no colour text", os::Value::boolean(true), os::Value::integer(0xFF)), "On, no colour text",
-       "NSTouchBarRecordStopTemplate", untouched},
+      {focusType("On, no colour text", os::Value::boolean(true), os::Value::integer(0xFF)),
+       "On, no colour text", "NSTouchBarRecordStopTemplate", untouched},
       {focusType("Text isOn", os::Value::string("true"), os::Value::string("FF0000")), "Text isOn",
        "NSTouchBarPlayTemplate", ui::Color::tertiaryLabel()},
       {app::focusTypeEntry{{"name", os::Value::integer(3)}, {"isOn", os::Value::boolean(false)}}, "",
@@ -328,7 +352,8 @@ TEST_F(StatusMenuTest, AFocusRowStartsItsTypeAbortsTheRunningOneAndRefusesASecon
   EXPECT_EQ(start.textFieldHourValue.lock()->stringValue(), "00");
   EXPECT_EQ(start.textFieldMinutesValue.lock()->stringValue(), "20");
   EXPECT_TRUE(app::focusModeStartWindowLodded);
-  EXPECT_EQ(app::menuViewControllerObj()->tblViewFocusMode.lock()->selectedRow(), -1) << "rows are never selected";
+  EXPECT_EQ(app::menuViewControllerObj()->tblViewFocusMode.lock()->selectedRow(), -1)
+      << "rows are never selected";
 
   onMain([] { app::arrFocusType[1]["isOn"] = os::Value::boolean(true); });
   openMenu();
