@@ -98,11 +98,11 @@ TEST_F(MainQueueTimerTest, NoFiringOfAnEarlierArmingRunsAfterAStopOrAReplacement
     const MainQueueTimer::Work work = [this, start] { runs.push_back(ex.now() - start); };
     auto timer = std::make_unique<MainQueueTimer>("timer");
     timer->start(1, false, work);
+    bool acted = false;  // outlives the hook, which runs until the advance ends
     if (c.when == When::beforeItsThreadArmed) {
       c.act(timer, work);
     } else {
       // The first item at 1 s is the firing on the timer's thread; its post waits behind it.
-      bool acted = false;
       ex.setAfterEachItem([&] {
         if (acted || ex.now() < start + 1) return;
         acted = true;
