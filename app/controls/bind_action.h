@@ -27,18 +27,17 @@ auto weakly(T* screen, Method method) {
   static_assert(std::is_base_of_v<ui::Responder, T>, "a screen is a responder");
   std::weak_ptr<ui::Responder> weak = screen->weak_from_this();
   return [weak = std::move(weak), method](auto&&... args) {
-    // A method that takes a sender, called with nothing, is told none.
-    constexpr bool senderless = sizeof...(args) == 0 && !std::is_invocable_v<Method, T*>;
-    auto call = [&](T* self) {
-      if constexpr (senderless)
-        return std::invoke(method, self, static_cast<void*>(nullptr));
-      else
-        return std::invoke(method, self, std::forward<decltype(args)>(args)...);
-    };
-    using Result = std::invoke_result_t<decltype(call), T*>;
     auto self = std::static_pointer_cast<T>(weak.lock());
-    if (!self) return Result();
-    return call(self.get());
+    // A method that takes a sender, called with nothing, is told none. The sender's type depends
+    // on the arguments, so a compiler checks this branch only where it is taken.
+    using Sender = std::conditional_t<sizeof...(args) == 0, void*, void*>;
+    if constexpr (sizeof...(args) == 0 && !std::is_invocable_v<Method, T*>) {
+      if (!self) return std::invoke_result_t<Method, T*, Sender>();
+      return std::invoke(method, self.get(), static_cast<Sender>(nullptr));
+    } else {
+      if (!self) return std::invoke_result_t<Method, T*, decltype(args)...>();
+      return std::invoke(method, self.get(), std::forward<decltype(args)>(args)...);
+    }
   };
 }
 
