@@ -110,13 +110,19 @@ void syncFile(std::string_view bytes) {
   app::writeMorningRoutineDate();
 
   const std::optional<os::Value> before = os::plistFromAny(bytes);
-  const std::optional<os::Value> after = os::plistFromAny(host.files().contents(path).value_or(""));
+  const std::string left = host.files().contents(path).value_or("");
+  // The other computer's dates in a file this one cannot read are not written over.
+  if (!before || !before->asDict()) {
+    fuzz::require(left == bytes, "a sync file that holds no dictionary is left as it is");
+    return;
+  }
+  const std::optional<os::Value> after = os::plistFromAny(left);
   fuzz::require(after && after->asDict(), "the written sync file is a dictionary");
   const os::Value* written = after->find(app::kSyncLastMorningRoutineKey);
   fuzz::require(
       written && written->asString() && *written->asString() == app::localTimeText(host.clock().now()),
       "the write records the current moment");
-  if (!before || !before->asDict() || !textsAreUtf8(*before)) return;
+  if (!textsAreUtf8(*before)) return;
   for (const auto& [key, value] : *before->asDict()) {
     if (key == app::kSyncLastMorningRoutineKey) continue;
     const os::Value* kept = after->find(key);
