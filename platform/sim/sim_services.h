@@ -226,16 +226,11 @@ class SimHost::DevicesImpl final : public os::Devices {
  private:
   const std::vector<MachineDevice>& video() const {
     if (h_.machine_.videoDevices) return *h_.machine_.videoDevices;
-    if (builtInCamera_.empty())
-      builtInCamera_ = {MachineDevice{1, "Apple Inc.", "FaceTime HD Camera", std::nullopt, false}};
     builtInCamera_.front().inUse = h_.machine_.cameraInUse;
     return builtInCamera_;
   }
   const std::vector<MachineDevice>& audio() const {
     if (h_.machine_.audioDevices) return *h_.machine_.audioDevices;
-    if (builtInMicrophone_.empty())
-      builtInMicrophone_ = {
-          MachineDevice{2, "Apple Inc.", "MacBook Pro Microphone", std::string("imic"), false}};
     builtInMicrophone_.front().inUse = h_.machine_.microphoneInUse;
     return builtInMicrophone_;
   }
@@ -249,8 +244,10 @@ class SimHost::DevicesImpl final : public os::Devices {
   }
   SimHost& h_;
   // The machine's built-in devices when the scenario names none.
-  mutable std::vector<MachineDevice> builtInCamera_;
-  mutable std::vector<MachineDevice> builtInMicrophone_;
+  mutable std::vector<MachineDevice> builtInCamera_{
+      MachineDevice{1, "Apple Inc.", "FaceTime HD Camera", std::nullopt, false}};
+  mutable std::vector<MachineDevice> builtInMicrophone_{
+      MachineDevice{2, "Apple Inc.", "MacBook Pro Microphone", std::string("imic"), false}};
 };
 
 class SimHost::PowerImpl final : public os::Power {
