@@ -310,6 +310,14 @@ class NativeHostTest : public ::testing::Test {
   void TearDown() override {
     if (exit.valid()) finish();
   }
+  // The program listening and a Chromium's host connected to it, its tab on https://news.test/.
+  void connect(BridgeBrowsers& browsers) {
+    browsers.setBlockPageAddress(kProgramPage);
+    ASSERT_TRUE(browsers.listen(socket));
+    start(chromium());
+    browser.send({{"type", "tab"}, {"url", "https://news.test/"}, {"blockPage", kExtensionPage}});
+    ASSERT_TRUE(testing::eventually([&] { return browsers.activeTabUrl("chromium").has_value(); }));
+  }
   static std::vector<std::string> chromium() {
     return {std::string("chrome-extension://") + bridge::kChromiumExtensionId + "/"};
   }
@@ -417,17 +425,45 @@ TEST_F(NativeHostTest, RelaysBetweenTheExtensionAndTheProgramOnceItListens) {
 
 TEST_F(NativeHostTest, AnExtensionThatNeverAnswersHoldsTheCallerOneSecond) {
   BridgeBrowsers browsers;
-  browsers.setBlockPageAddress(kProgramPage);
-  ASSERT_TRUE(browsers.listen(socket));
-  start(chromium());
-  browser.send({{"type", "tab"}, {"url", "https://news.test/"}, {"blockPage", kExtensionPage}});
-  ASSERT_TRUE(testing::eventually([&] { return browsers.activeTabUrl("chromium").has_value(); }));
+  ASSERT_NO_FATAL_FAILURE(connect(browsers));
   const auto before = std::chrono::steady_clock::now();
   EXPECT_FALSE(browsers.setActiveTabUrl("chromium", std::string(kProgramPage) + "?old_url=a"));
   const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
   EXPECT_GE(waited, 0.9);
   EXPECT_LE(waited, 1.5);
   EXPECT_EQ(browsers.activeTabUrl("chromium"), "https://news.test/");
+}
+
+// A browser busy with a long address confirms after the caller stopped waiting: the tab went all
+// the same, and the next tick must see it there rather than send it again (which would start its
+// way over). An older answer never overrides a newer one, and a refusal changes nothing.
+TEST_F(NativeHostTest, AnAnswerAfterTheWaitStillTellsWhereTheTabWent) {
+  BridgeBrowsers browsers;
+  ASSERT_NO_FATAL_FAILURE(connect(browsers));
+  auto unanswered = [&](const std::string& address) {
+    EXPECT_FALSE(browsers.setActiveTabUrl("chromium", address));
+    std::optional<json> request = browser.receiveType(address.starts_with(kProgramPage) ? "show" : "open");
+    return request.value_or(json())["id"];
+  };
+  const std::string first = std::string(kProgramPage) + "?old_url=first";
+  const std::string second = std::string(kProgramPage) + "?old_url=second";
+  const json refused = unanswered("https://b.test/");
+  const json firstId = unanswered(first);
+  const json secondId = unanswered(second);
+  auto answer = [&](const json& id, bool ok) { browser.send({{"type", "done"}, {"id", id}, {"ok", ok}}); };
+
+  answer(refused, false);
+  answer(secondId, true);
+  EXPECT_TRUE(testing::eventually([&] { return browsers.activeTabUrl("chromium") == second; }));
+  answer(firstId, true);
+  // The host relays in order: once a later answer is read, so is the older one.
+  std::future<bool> sent =
+      std::async(std::launch::async, [&] { return browsers.setActiveTabUrl("chromium", "https://c.test/"); });
+  std::optional<json> open = browser.receiveType("open");
+  ASSERT_TRUE(open);
+  answer((*open)["id"], false);
+  EXPECT_FALSE(sent.get());
+  EXPECT_EQ(browsers.activeTabUrl("chromium"), second);
 }
 
 // A tab's address can be longer than any message the bridge passes on (Chromium holds 2 MB, a

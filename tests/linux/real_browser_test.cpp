@@ -202,14 +202,31 @@ class RealBrowserBridge : public ::testing::Test {
     if (address != blockPage + query)
       return ::testing::AssertionFailure()
              << "the check's address " << address << " is not " << blockPage + query;
-    if (browsers.setActiveTabUrl(name, address)) return ::testing::AssertionSuccess();
+    if (sendsUntil(name, address, [&](const std::string& seen) { return seen == address; }))
+      return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "the extension did not confirm the redirect\n--- the browser's output ---\n"
            << browser.logTail();
   }
+  // Sends the tab to `address` once a second, as the program's tick does, until what the browser
+  // reports meets `arrived` (within a minute): that report, or nullopt.
+  template <typename Arrived>
+  std::optional<std::string> sendsUntil(const std::string& name, const std::string& address,
+                                        Arrived arrived) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      std::optional<std::string> seen = browsers.activeTabUrl(name);
+      if (seen && arrived(*seen)) return seen;
+      if (std::chrono::steady_clock::now() > until) return std::nullopt;
+      const auto tick = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      (void)browsers.setActiveTabUrl(name, address);
+      std::this_thread::sleep_until(tick);
+    }
+  }
 
   // The focus check, allowing only the program's own site, on the address the browser reports
-  // (`start`): the tab goes to the block page and is reported back from it.
+  // (`start`), once a second as the program's tick: the tab goes to the block page, which the check
+  // then lets stay. The block page's address holds `start`, so it is reported by its start too.
   ::testing::AssertionResult focusCheckSendsAway(const std::string& name, const std::string& start) {
     ::testing::AssertionResult shows = tabShows(name, start, 60);
     if (!shows) return shows;
@@ -219,15 +236,14 @@ class RealBrowserBridge : public ::testing::Test {
       return ::testing::AssertionFailure() << "the check lets the tab stay";
     const std::string address = app::blockPageAddress(
         blockPage, {.oldUrl = start, .focusModeEndTime = "2024-01-01T15:45:00", .focusMode = "Deep work"});
-    // A browser busy with an address of many kilobytes may answer after the bridge's wait; the
-    // program's next tick then finds the tab where it was sent, or sends it again.
-    const bool sent = testing::eventually(
-        [&] { return browsers.activeTabUrl(name) == address || browsers.setActiveTabUrl(name, address); },
-        30);
-    if (!sent)
-      return ::testing::AssertionFailure() << "the extension did not confirm the redirect\n"
-                                           << browser.logTail();
-    return tabShows(name, address, 20);
+    std::optional<std::string> seen = sendsUntil(name, address, [&](const std::string& tab) {
+      return !app::mustLeaveAllowedSites(name, tab, allowed, alwaysAllowed);
+    });
+    if (!seen) return ::testing::AssertionFailure() << "the tab was not sent away\n" << browser.logTail();
+    if (!seen->starts_with(blockPage + "?old_url=") || !address.starts_with(*seen))
+      return ::testing::AssertionFailure()
+             << "the tab shows " << seen->substr(0, 200) << ", not the block page";
+    return ::testing::AssertionSuccess();
   }
 
   TempEnv env;

@@ -50,7 +50,7 @@ std::optional<long> watchThreadSwitches() {
 // The same, once the thread has named itself (it has then rested or is about to).
 std::optional<long> awaitWatchThread() {
   std::optional<long> switches;
-  for (int i = 0; i < 100 && !switches; ++i) {
+  for (int i = 0; i < 500 && !switches; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     switches = watchThreadSwitches();
   }

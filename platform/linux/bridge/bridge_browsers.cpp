@@ -35,6 +35,7 @@ void BridgeBrowsers::stop() {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto& [fd, connection] : connections_) ::close(fd);
     connections_.clear();
+    std::erase_if(waiting_, [](const auto& w) { return w.second.late; });
     for (auto& [id, w] : waiting_)
       if (!w.ok) w.ok = false;
   }
@@ -137,8 +138,14 @@ void BridgeBrowsers::handle(int fd, Connection& connection, const nlohmann::json
     if (id == message.end() || !id->is_number_unsigned()) return;
     auto w = waiting_.find(id->get<uint64_t>());
     if (w == waiting_.end() || w->second.fd != fd || w->second.ok) return;
-    w->second.ok = ok != message.end() && ok->is_boolean() && ok->get<bool>();
-    answered_.notify_all();
+    const bool sent = ok != message.end() && ok->is_boolean() && ok->get<bool>();
+    if (!w->second.late) {
+      w->second.ok = sent;
+      answered_.notify_all();
+      return;
+    }
+    if (sent) confirmed(fd, w->first, w->second.url, w->second.query);
+    waiting_.erase(w);
   }
 }
 
@@ -146,6 +153,7 @@ void BridgeBrowsers::close(int fd) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     connections_.erase(fd);
+    std::erase_if(waiting_, [fd](const auto& w) { return w.second.fd == fd && w.second.late; });
     for (auto& [id, w] : waiting_)
       if (w.fd == fd && !w.ok) w.ok = false;
   }
@@ -188,17 +196,42 @@ bool BridgeBrowsers::setActiveTabUrl(const std::string& browser, const std::stri
   const std::string bytes = bridge::frame(message);
   if (bytes.size() - sizeof(uint32_t) > bridge::kMaxMessageBytes) return false;
   if (!writeAll(fd, bytes)) return false;
-  waiting_[id] = Waiting{fd, std::nullopt};
+  waiting_[id] = Waiting{fd, std::nullopt, url, query};
   answered_.wait_until(lock, deadline, [&] { return waiting_[id].ok.has_value(); });
-  const bool ok = waiting_[id].ok.value_or(false);
-  waiting_.erase(id);
-  // The tab is on its way: the next tick already sees the page it was sent to.
-  auto connection = connections_.find(fd);
-  if (ok && connection != connections_.end() && (!query || !connection->second.blockPage.empty())) {
-    connection->second.tabUrl = query ? connection->second.blockPage + *query : url;
-    connection->second.reportedAt = ++reports_;
+  const std::optional<bool> answer = waiting_[id].ok;
+  if (!answer) {
+    // A browser busy with a long address answers late; its answer still tells where the tab went.
+    waiting_[id].late = true;
+    forgetOldestLate(fd);
+    return false;
   }
-  return ok;
+  waiting_.erase(id);
+  if (*answer) confirmed(fd, id, url, query);
+  return *answer;
+}
+
+void BridgeBrowsers::forgetOldestLate(int fd) {
+  size_t late = 0;
+  for (const auto& [id, w] : waiting_) late += w.fd == fd && w.late;
+  for (auto w = waiting_.begin(); w != waiting_.end() && late > kMaxLateAnswers;)
+    if (w->second.fd == fd && w->second.late) {
+      w = waiting_.erase(w);
+      --late;
+    } else {
+      ++w;
+    }
+}
+
+void BridgeBrowsers::confirmed(int fd, uint64_t id, const std::string& target,
+                               const std::optional<std::string>& query) {
+  // The tab is on its way: the next tick already sees the page it was sent to.
+  auto found = connections_.find(fd);
+  if (found == connections_.end()) return;
+  Connection& connection = found->second;
+  if (id < connection.lastConfirmed || (query && connection.blockPage.empty())) return;
+  connection.lastConfirmed = id;
+  connection.tabUrl = query ? connection.blockPage + *query : target;
+  connection.reportedAt = ++reports_;
 }
 
 }  // namespace linuxhost

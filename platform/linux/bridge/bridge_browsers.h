@@ -8,8 +8,11 @@
 //    address with the same query.
 //  - setActiveTabUrl sends the request and waits at most kAnswerWait for the extension's answer;
 //    true only when the extension says the tab was sent; false at once for an address no
-//    message can carry (over kMaxMessageBytes). The program's block page address (with
-//    its query) is shown as the extension's copy of the page; any other address must be http(s).
+//    message can carry (over kMaxMessageBytes). A confirmation that comes after the wait still
+//    counts: activeTabUrl then answers the address the tab was sent to, unless a later request
+//    was confirmed first (at most kMaxLateAnswers requests a connection are waited for so). The program's
+//    block page address (with its query) is shown as the extension's copy of the page; any other address must
+//    be http(s).
 //  - At most kMaxConnections are served (a browser's host needs one); one more is closed at
 //    once. A connection that has not named its browser, or that holds part of a
 //    message, kStallWait after it began to is closed; a named one may stay silent for good. What
@@ -36,6 +39,7 @@ class BridgeBrowsers : public os::Browsers {
   static constexpr std::chrono::milliseconds kAnswerWait{1000};
   static constexpr size_t kMaxConnections = 16;
   static constexpr std::chrono::milliseconds kStallWait{2000};
+  static constexpr size_t kMaxLateAnswers = 8;
 
   BridgeBrowsers() = default;
   ~BridgeBrowsers() override { stop(); }
@@ -59,6 +63,7 @@ class BridgeBrowsers : public os::Browsers {
     std::string blockPage;  // the extension's own block page address
     std::optional<std::string> tabUrl;
     uint64_t reportedAt = 0;
+    uint64_t lastConfirmed = 0;  // the id of the latest request the extension confirmed
     bridge::FrameReader reader;
     // Since when it has been unnamed or inside a message; none while it is neither.
     std::optional<std::chrono::steady_clock::time_point> stalledSince;
@@ -70,6 +75,11 @@ class BridgeBrowsers : public os::Browsers {
   bool receive(int fd);
   void handle(int fd, Connection& connection, const nlohmann::json& message);
   void close(int fd);
+  // Keeps the kMaxLateAnswers latest of the requests on `fd` nobody waits for. Under mutex_.
+  void forgetOldestLate(int fd);
+  // The tab of `fd` is on its way to `target` (nullopt: the extension's own block page with
+  // `query`). Under mutex_.
+  void confirmed(int fd, uint64_t id, const std::string& target, const std::optional<std::string>& query);
   // The connection of `browser` that reported last, or -1. Under mutex_.
   int connectionOf(const std::string& browser);
 
@@ -80,6 +90,9 @@ class BridgeBrowsers : public os::Browsers {
   struct Waiting {
     int fd;
     std::optional<bool> ok;
+    std::string url;                   // what was asked
+    std::optional<std::string> query;  // of the block page, when it was asked for
+    bool late = false;                 // the caller has stopped waiting
   };
   std::map<uint64_t, Waiting> waiting_;
   uint64_t nextId_ = 1;
