@@ -2,6 +2,7 @@
 
 #include "platform/os/files.h"
 #include "platform/os/host.h"
+#include "platform/os/plist.h"
 
 namespace app {
 

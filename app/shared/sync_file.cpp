@@ -7,6 +7,7 @@
 #include "app/shared/state.h"
 #include "platform/os/files.h"
 #include "platform/os/host.h"
+#include "platform/os/plist.h"
 #include "platform/os/value.h"
 
 namespace app {

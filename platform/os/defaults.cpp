@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/os/files.h"
+#include "platform/os/plist.h"
 
 namespace os {
 

@@ -1,3 +1,5 @@
+#include "platform/os/plist.h"
+
 #include <plist/plist.h>
 
 #include <cmath>

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/os/plist.h"
 #include "platform/os/value.h"
 
 namespace os {

@@ -1,6 +1,8 @@
 // The property-list reader, in both forms, through its two readers: the defaults file (loaded,
 // saved and loaded again, it must come back equal) and the routine sync file (a write keeps the
 // other keys and their texts).
+#include "platform/os/plist.h"
+
 #include <unistd.h>
 
 #include <cmath>

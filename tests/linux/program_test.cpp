@@ -29,6 +29,7 @@
 #include "platform/os/date.h"
 #include "platform/os/defaults.h"
 #include "platform/os/files.h"
+#include "platform/os/plist.h"
 #include "platform/os/value.h"
 #include "tests/linux/bridge_test_support.h"
 #include "tests/linux/child_process.h"

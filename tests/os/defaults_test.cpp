@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/os/files.h"
+#include "platform/os/plist.h"
 #include "tests/support/small_disk.h"
 
 namespace os {

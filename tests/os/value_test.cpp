@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/os/plist.h"
 #include "platform/os/random.h"
 
 namespace os {

@@ -11,6 +11,7 @@
 #include "app/shared/login_item.h"
 #include "app/shared/state.h"
 #include "platform/os/files.h"
+#include "platform/os/plist.h"
 #include "platform/os/value.h"
 #include "platform/sim/sim_host.h"
 

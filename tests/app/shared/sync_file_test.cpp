@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/shared/state.h"
+#include "platform/os/plist.h"
 #include "platform/os/value.h"
 #include "platform/sim/sim_host.h"
 #include "tests/support/day.h"

@@ -1,5 +1,6 @@
 // The application object's scheduler: the first screen, the day and the night, the next start
 // instant.
+#include "platform/os/plist.h"
 #include "tests/app/shell/app_delegate_fixture.h"
 
 namespace {
