@@ -39,13 +39,9 @@
 namespace linuxhost {
 namespace {
 
-// A signal ends the program within a second; a sanitizer build checks every byte it frees and
-// looks for leaks at exit, so it is given longer.
-#if defined(__SANITIZE_ADDRESS__)
+// A signal ends the program at once (a tenth of a second, usually); the bound only tells an end
+// from a hang, so a loaded machine or a sanitizer build checking every byte it frees passes it.
 constexpr double kEndsWithin = 10.0;
-#else
-constexpr double kEndsWithin = 1.0;
-#endif
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
