@@ -25,11 +25,13 @@ constexpr int kIdleWaitMillis = 24 * 60 * 60 * 1000;
 
 // libcurl is opened by the network thread, so the program's start never loads it and the
 // dozens of libraries behind it.
-#define QUORVEL_CURL_FUNCTIONS(X)                                                                \
-  X(global_init)                                                                                 \
-  X(easy_init) X(easy_cleanup) X(easy_setopt) X(easy_getinfo) X(easy_strerror) X(multi_init)     \
-      X(multi_cleanup) X(multi_add_handle) X(multi_remove_handle) X(multi_perform) X(multi_poll) \
-          X(multi_wakeup) X(multi_info_read) X(multi_strerror) X(slist_append) X(slist_free_all)
+// clang-format off
+#define QUORVEL_CURL_FUNCTIONS(X) \
+  X(global_init) X(easy_init) X(easy_cleanup) X(easy_setopt) X(easy_getinfo) X(easy_strerror) \
+  X(multi_init) X(multi_cleanup) X(multi_add_handle) X(multi_remove_handle) X(multi_perform) \
+  X(multi_poll) X(multi_wakeup) X(multi_info_read) X(multi_strerror) X(slist_append) \
+  X(slist_free_all)
+// clang-format on
 
 struct Curl {
 #define QUORVEL_CURL_POINTER(name) decltype(&::curl_##name) name = nullptr;
@@ -41,13 +43,8 @@ struct Curl {
 // Loaded and initialised once, by the first thread that asks; `ready` false when libcurl is absent.
 const Curl& curl() {
   static const Curl loaded = [] {
-    Curl c;
-    static LoadedLibrary library("libcurl.so.4");
-    bool all = true;
-#define QUORVEL_CURL_BIND(name) all = library.bind(c.name, "curl_" #name) && all;
-    QUORVEL_CURL_FUNCTIONS(QUORVEL_CURL_BIND)
-#undef QUORVEL_CURL_BIND
-    c.ready = all && c.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    Curl c = QUORVEL_LOADED_FUNCTIONS(Curl, "libcurl.so.4", "curl_", QUORVEL_CURL_FUNCTIONS);
+    c.ready = c.ready && c.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     return c;
   }();
   return loaded;

@@ -10,6 +10,21 @@
 //  - A library that cannot be loaded leaves `loaded()` false and `error()` saying why.
 #include <string>
 
+// The functions a list names, bound once: `QUORVEL_LOADED_FUNCTIONS(Api, soname, prefix, LIST)` is
+// an `Api` whose member pointers LIST(X) names, each bound to `prefix` followed by its name; its
+// `ready` says whether the library and every one of them were found.
+#define QUORVEL_LOADED_FUNCTIONS(Api, soname, prefix, LIST) \
+  [] {                                                      \
+    Api api;                                                \
+    static ::linuxhost::LoadedLibrary library(soname);      \
+    const std::string loadedPrefix = prefix;                \
+    bool all = library.loaded();                            \
+    LIST(QUORVEL_LOADED_BIND)                               \
+    api.ready = all;                                        \
+    return api;                                             \
+  }()
+#define QUORVEL_LOADED_BIND(name) all = library.bind(api.name, (loadedPrefix + #name).c_str()) && all;
+
 namespace linuxhost {
 
 class LoadedLibrary {

@@ -48,6 +48,7 @@ TEST(LoadedLibrary, TheProgramsStartLoadsNeitherTheNetworkNorTheSoundLibrary) {
   ASSERT_EQ(pclose(listing), 0) << libraries;
   ASSERT_NE(libraries.find("libc.so.6"), std::string::npos) << libraries;
   EXPECT_EQ(libraries.find("libcurl"), std::string::npos) << libraries;
+  EXPECT_EQ(libraries.find("libpulse"), std::string::npos) << libraries;
 }
 
 }  // namespace
