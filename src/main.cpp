@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   host.configureUpdates(app::build_settings::kUpdateFeedUrl, app::build_settings::kProgramVersion);
-  host.startBrowserBridge();
   os::Host::install(&host);
+  host.startBrowserBridge();
   // Declared after the host: its reader thread ends before the host goes.
   linuxhost::TerminationSignals signals;
   if (!signals.install()) std::fprintf(stderr, "quorvel: termination signals keep their default action\n");
