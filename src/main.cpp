@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "platform/desktop/display.h"
+#include "platform/desktop/fonts_ahead.h"
 #include "platform/desktop/linux/desktop.h"
 #include "platform/desktop/web_engine.h"
 #endif
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<desktop::Desktop> desk;  // goes before Qt
   desktop::DisplayCheck display = desktop::checkDisplay();
   if (display.available) {
+    desktop::readFontConfigurationAhead();
     desktop::prepareWebEngine();
     qt = std::make_unique<QApplication>(qtArgc, qtArgv);
     QApplication::setQuitOnLastWindowClosed(false);
