@@ -13,6 +13,8 @@ packages=(
   libpulse-dev libglib2.0-dev pulseaudio dbus
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   clang-format qt6-base-dev
+  # The font configuration, read ahead at the start (Qt's own fontconfig).
+  libfontconfig-dev
   # Web views: Qt WebEngine (its helper process is a package of its own) and its web channel.
   qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   # Running with windows: X11 and Wayland plugins, fonts, desktop notifications, sound playback.

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "platform/desktop/display.h"
+#include "platform/desktop/fonts_ahead.h"
 #include "platform/desktop/linux/desktop.h"
 #include "platform/desktop/web_engine.h"
 #endif
@@ -51,8 +52,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   host.configureUpdates(app::build_settings::kUpdateFeedUrl, app::build_settings::kProgramVersion);
-  host.startBrowserBridge();
   os::Host::install(&host);
+  host.startBrowserBridge();
   // Declared after the host: its reader thread ends before the host goes.
   linuxhost::TerminationSignals signals;
   if (!signals.install()) std::fprintf(stderr, "quorvel: termination signals keep their default action\n");
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<desktop::Desktop> desk;  // goes before Qt
   desktop::DisplayCheck display = desktop::checkDisplay();
   if (display.available) {
+    desktop::readFontConfigurationAhead();
     desktop::prepareWebEngine();
     qt = std::make_unique<QApplication>(qtArgc, qtArgv);
     QApplication::setQuitOnLastWindowClosed(false);

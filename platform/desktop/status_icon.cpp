@@ -1,19 +1,29 @@
 #include "platform/desktop/status_icon.h"
 
+#include <QFileInfo>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <algorithm>
 
 #include "platform/desktop/renderer.h"
+#include "platform/desktop/widget_support.h"
 
 namespace desktop {
 namespace {
 
-// The image at `size`, from the icon Qt makes of the file (which picks up its "@2x" twin).
+// Read as its name says (a QIcon made of the file would open every image plugin to guess).
+QImage readImage(const QString& file) { return imageReader(file)->read(); }
+
+// The image at `size`: the file, or its "@2x" twin where the file is smaller than that; a tile of
+// the program's colour when neither can be read.
 QImage baseImage(const QString& file, int size) {
-  QIcon icon(file);
-  QImage image = file.isEmpty() || icon.isNull() ? QImage() : icon.pixmap(size, size).toImage();
+  QImage image = file.isEmpty() ? QImage() : readImage(file);
+  if (!image.isNull() && size > image.width()) {
+    const QFileInfo info(file);
+    QImage twin = readImage(info.path() + "/" + info.completeBaseName() + "@2x." + info.suffix());
+    if (!twin.isNull()) image = twin;
+  }
   if (!image.isNull()) return image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   image = QImage(size, size, QImage::Format_ARGB32_Premultiplied);
   image.fill(QColor(40, 120, 140));

@@ -194,6 +194,13 @@ QPixmap systemImagePixmap(const std::string& name, QSize size) {
   return pixmap;
 }
 
+std::unique_ptr<QImageReader> imageReader(const QString& file) {
+  auto named = std::make_unique<QImageReader>(file, QFileInfo(file).suffix().toLower().toLatin1());
+  named->setAutoDetectImageFormat(false);
+  if (named->canRead()) return named;
+  return std::make_unique<QImageReader>(file);
+}
+
 QPixmap loadPixmap(const ui::Image& image, Renderer& renderer) {
   QSize wanted(px(image.size.width), px(image.size.height));
   QString file;
@@ -218,9 +225,9 @@ QPixmap loadPixmap(const ui::Image& image, Renderer& renderer) {
   QString key = QStringLiteral("quorvel:%1:%2x%3").arg(file).arg(wanted.width()).arg(wanted.height());
   QPixmap pixmap;
   if (QPixmapCache::find(key, &pixmap)) return pixmap;
-  QImageReader reader(file);
-  if (!wanted.isEmpty()) reader.setScaledSize(wanted);
-  QImage read = reader.read();
+  std::unique_ptr<QImageReader> reader = imageReader(file);
+  if (!wanted.isEmpty()) reader->setScaledSize(wanted);
+  QImage read = reader->read();
   if (read.isNull()) return {};
   pixmap = QPixmap::fromImage(std::move(read));
   QPixmapCache::insert(key, pixmap);
@@ -236,7 +243,7 @@ QString richText(const ui::AttributedString& text, Renderer& renderer) {
       QSize size(px(run.attachment->size.width), px(run.attachment->size.height));
       if (auto path = imageFile(*run.attachment, renderer)) {
         file = *path;
-        if (size.isEmpty()) size = QImageReader(file).size();
+        if (size.isEmpty()) size = imageReader(file)->size();
       }
       if (file.isEmpty() || size.isEmpty()) continue;  // a missing image shows nothing
       html += QStringLiteral("<img src=\"%1\" width=\"%2\" height=\"%3\" style=\"vertical-align: middle\">")

@@ -157,8 +157,8 @@ void load(ImageWidget& w, const ui::ImageView& view, Renderer& renderer) {
   if (!view.image()) return;
   const ui::Image& image = *view.image();
   if (auto file = imageFile(image, renderer)) {
-    QImageReader reader(*file);
-    if (reader.supportsAnimation() && reader.imageCount() != 1) {
+    std::unique_ptr<QImageReader> reader = imageReader(*file);
+    if (reader->supportsAnimation() && reader->imageCount() != 1) {
       w.movie = new QMovie(*file, QByteArray(), &w);
       // Decoded once: a looping animation then costs a paint a frame, not a decode as well.
       w.movie->setCacheMode(QMovie::CacheAll);

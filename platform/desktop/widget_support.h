@@ -10,6 +10,7 @@
 //    last one ran the widget is compared with the model again (takeSettled).
 //  - The per-control renderers (view_renderers*.cpp) are made by the functions at the end.
 #include <QFont>
+#include <QImageReader>
 #include <QPixmap>
 #include <QPointF>
 #include <QString>
@@ -118,6 +119,10 @@ void applyLook(QWidget& w, const ui::View& view, Css css);
 
 // The file of an image (nullopt when it has none or it is missing).
 std::optional<QString> imageFile(const ui::Image& image, Renderer& renderer);
+// A reader of the file in the format its name says, so Qt opens no image plugin to guess it (a
+// PNG is read without loading the GIF, ICO and JPEG plugins); by its contents when the name says
+// another format.
+std::unique_ptr<QImageReader> imageReader(const QString& file);
 // The image's pixels at its own size (or the model's size when it gives one); null when missing.
 // The system images the program names, drawn here (the rest are empty): a play triangle, a
 // stop square, the network (the icon theme's, else a drawn globe).

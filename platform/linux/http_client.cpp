@@ -11,6 +11,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/linux/loaded_library.h"
 #include "platform/os/runloop.h"
 
 namespace linuxhost {
@@ -22,9 +23,31 @@ constexpr size_t kMaxBodyBytes = 64u << 20;
 constexpr int kMaxRedirects = 5;
 constexpr int kIdleWaitMillis = 24 * 60 * 60 * 1000;
 
-void initCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl is opened by the network thread, so the program's start never loads it and the
+// dozens of libraries behind it.
+// clang-format off
+#define QUORVEL_CURL_FUNCTIONS(X) \
+  X(global_init) X(easy_init) X(easy_cleanup) X(easy_setopt) X(easy_getinfo) X(easy_strerror) \
+  X(multi_init) X(multi_cleanup) X(multi_add_handle) X(multi_remove_handle) X(multi_perform) \
+  X(multi_poll) X(multi_wakeup) X(multi_info_read) X(multi_strerror) X(slist_append) \
+  X(slist_free_all)
+// clang-format on
+
+struct Curl {
+#define QUORVEL_CURL_POINTER(name) decltype(&::curl_##name) name = nullptr;
+  QUORVEL_CURL_FUNCTIONS(QUORVEL_CURL_POINTER)
+#undef QUORVEL_CURL_POINTER
+  bool ready = false;
+};
+
+// Loaded and initialised once, by the first thread that asks; `ready` false when libcurl is absent.
+const Curl& curl() {
+  static const Curl loaded = [] {
+    Curl c = QUORVEL_LOADED_FUNCTIONS(Curl, "libcurl.so.4", "curl_", QUORVEL_CURL_FUNCTIONS);
+    c.ready = c.ready && c.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return c;
+  }();
+  return loaded;
 }
 
 long milliseconds(double seconds, double fallback) {
@@ -86,8 +109,8 @@ struct Transfer {
 
   Transfer(os::HttpRequest r, os::HttpCompletion c) : request(std::move(r)), completion(std::move(c)) {}
   ~Transfer() {
-    if (easy) curl_easy_cleanup(easy);
-    if (headers) curl_slist_free_all(headers);
+    if (easy) curl().easy_cleanup(easy);
+    if (headers) curl().slist_free_all(headers);
   }
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
@@ -125,50 +148,50 @@ std::optional<std::string> configure(Transfer& t) {
   if (!isToken(method)) return "invalid method";
   if (r.url.find_first_of(std::string_view("\r\n\0 ", 4)) != std::string::npos) return "unsupported URL";
 
-  t.easy = curl_easy_init();
+  t.easy = curl().easy_init();
   if (!t.easy) return "cannot create a transfer";
   CURL* e = t.easy;
-  curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
-  curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl().easy_setopt(e, CURLOPT_PRIVATE, &t);
+  curl().easy_setopt(e, CURLOPT_URL, r.url.c_str());
+  curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
 #if LIBCURL_VERSION_NUM >= 0x075700
   // A transfer given up while its name is still being looked up leaves the lookup thread behind
   // instead of waiting for it: the resolver's own time-out is 5 s a server, and the program's end
   // waits on this thread.
-  curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
+  curl().easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
 #endif
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(r.connectTimeout, 10));
-  curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, milliseconds(r.totalTimeout, 30));
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
+  curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(r.connectTimeout, 10));
+  curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, milliseconds(r.totalTimeout, 30));
+  curl().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+  curl().easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
   const bool https = startsWithNoCase(r.url, "https:");
 #if LIBCURL_VERSION_NUM >= 0x075500
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http");
+  curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http");
 #else
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(https ? CURLPROTO_HTTPS : CURLPROTO_HTTP));
+  curl().easy_setopt(e, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+  curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(https ? CURLPROTO_HTTPS : CURLPROTO_HTTP));
 #endif
-  curl_easy_setopt(e, CURLOPT_USERAGENT, "Quorvel");
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+  curl().easy_setopt(e, CURLOPT_USERAGENT, "Quorvel");
+  curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, &onBody);
+  curl().easy_setopt(e, CURLOPT_WRITEDATA, &t);
+  curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, &onHeader);
+  curl().easy_setopt(e, CURLOPT_HEADERDATA, &t);
 
   if (method == "HEAD") {
-    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    curl().easy_setopt(e, CURLOPT_NOBODY, 1L);
   } else if (method == "POST" || r.body) {
     // The body stays in t.request for the transfer's life, so curl need not copy it.
-    curl_easy_setopt(e, CURLOPT_POST, 1L);
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body ? r.body->size() : 0));
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, r.body ? r.body->c_str() : "");
+    curl().easy_setopt(e, CURLOPT_POST, 1L);
+    curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body ? r.body->size() : 0));
+    curl().easy_setopt(e, CURLOPT_POSTFIELDS, r.body ? r.body->c_str() : "");
   }
   if (method != "GET" && method != "POST" && method != "HEAD") {
-    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());  // curl copies the string
+    curl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, method.c_str());  // curl copies the string
   } else if (method == "GET" && r.body) {
-    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, "GET");
+    curl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, "GET");
   }
 
   bool ownExpect = false;
@@ -177,24 +200,27 @@ std::optional<std::string> configure(Transfer& t) {
     if (startsWithNoCase(name, "Expect") && name.size() == 6) ownExpect = true;
     // "Name;" is curl's way to send a header with an empty value ("Name:" would remove it).
     std::string line = value.empty() ? name + ";" : name + ": " + value;
-    curl_slist* grown = curl_slist_append(t.headers, line.c_str());
+    curl_slist* grown = curl().slist_append(t.headers, line.c_str());
     if (!grown) return "out of memory";
     t.headers = grown;
   }
   if (!ownExpect) {
     // No "100-continue" round trip (a second's wait with servers that do not answer it).
-    curl_slist* grown = curl_slist_append(t.headers, "Expect:");
+    curl_slist* grown = curl().slist_append(t.headers, "Expect:");
     if (grown) t.headers = grown;
   }
-  if (t.headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
+  if (t.headers) curl().easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
   return std::nullopt;
 }
 
 }  // namespace
 
 struct CurlNetwork::Impl {
-  CURLM* multi = nullptr;
+  enum class State { starting, ready, unavailable };
+
+  CURLM* multi = nullptr;  // set by the network thread before it says ready
   std::mutex mutex;
+  State state = State::starting;                                    // guarded by mutex
   std::deque<std::unique_ptr<Transfer>> incoming;                   // guarded by mutex
   bool stopping = false;                                            // guarded by mutex
   std::unordered_map<Transfer*, std::unique_ptr<Transfer>> active;  // network thread only
@@ -205,9 +231,9 @@ struct CurlNetwork::Impl {
       complete(std::move(t->completion), failure(*problem));
       return;
     }
-    CURLMcode rc = curl_multi_add_handle(multi, t->easy);
+    CURLMcode rc = curl().multi_add_handle(multi, t->easy);
     if (rc != CURLM_OK) {
-      complete(std::move(t->completion), failure(curl_multi_strerror(rc)));
+      complete(std::move(t->completion), failure(curl().multi_strerror(rc)));
       return;
     }
     Transfer* key = t.get();
@@ -216,14 +242,14 @@ struct CurlNetwork::Impl {
 
   void finishDone() {
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+    while (CURLMsg* msg = curl().multi_info_read(multi, &left)) {
       if (msg->msg != CURLMSG_DONE) continue;
       CURL* easy = msg->easy_handle;
       CURLcode code = msg->data.result;
       char* priv = nullptr;
-      curl_easy_getinfo(easy, CURLINFO_PRIVATE, &priv);
+      curl().easy_getinfo(easy, CURLINFO_PRIVATE, &priv);
       auto it = active.find(reinterpret_cast<Transfer*>(priv));
-      curl_multi_remove_handle(multi, easy);
+      curl().multi_remove_handle(multi, easy);
       if (it == active.end()) continue;
       std::unique_ptr<Transfer> t = std::move(it->second);
       active.erase(it);
@@ -231,19 +257,34 @@ struct CurlNetwork::Impl {
       os::HttpResult result;
       if (code == CURLE_OK) {
         long status = 0;
-        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl().easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         t->response.status = static_cast<int>(status);
         result.response = std::move(t->response);
       } else if (t->tooLarge) {
         result.error = "response too large";
       } else {
-        result.error = curl_easy_strerror(code);
+        result.error = curl().easy_strerror(code);
       }
       complete(std::move(t->completion), std::move(result));
     }
   }
 
+  // What the requests sent before the thread was ready come to: sent, or failed as unavailable.
+  bool becomeReady() {
+    CURLM* made = curl().ready ? curl().multi_init() : nullptr;
+    std::deque<std::unique_ptr<Transfer>> refused;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      multi = made;
+      state = made ? State::ready : State::unavailable;
+      if (!made) refused.swap(incoming);
+    }
+    for (auto& t : refused) complete(std::move(t->completion), failure(kUnavailable));
+    return made != nullptr;
+  }
+
   void loop() {
+    if (!becomeReady()) return;
     for (;;) {
       std::deque<std::unique_ptr<Transfer>> batch;
       {
@@ -253,51 +294,60 @@ struct CurlNetwork::Impl {
       }
       for (auto& t : batch) start(std::move(t));
       int running = 0;
-      curl_multi_perform(multi, &running);
+      curl().multi_perform(multi, &running);
       finishDone();
-      // Woken by curl_multi_wakeup() from send() and the destructor; curl shortens the wait to
-      // its own next time-out, so an idle thread sleeps through.
-      curl_multi_poll(multi, nullptr, 0, kIdleWaitMillis, nullptr);
+      // Woken by multi_wakeup() from send() and the destructor; curl shortens the wait to its
+      // own next time-out, so an idle thread sleeps through.
+      curl().multi_poll(multi, nullptr, 0, kIdleWaitMillis, nullptr);
     }
-    for (auto& [t, owned] : active) curl_multi_remove_handle(multi, owned->easy);
+    for (auto& [t, owned] : active) curl().multi_remove_handle(multi, owned->easy);
     active.clear();  // cancelled: their completions are dropped
   }
+
+  static constexpr const char* kUnavailable = "network unavailable";
 };
 
 CurlNetwork::CurlNetwork() : impl_(std::make_unique<Impl>()) {
-  initCurlOnce();
-  impl_->multi = curl_multi_init();
-  if (!impl_->multi) return;
   try {
     impl_->thread = std::thread([impl = impl_.get()] { impl->loop(); });
   } catch (...) {
-    curl_multi_cleanup(impl_->multi);
-    impl_->multi = nullptr;
+    impl_->state = Impl::State::unavailable;
   }
 }
 
 CurlNetwork::~CurlNetwork() {
+  CURLM* multi = nullptr;
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->stopping = true;
     impl_->incoming.clear();
+    multi = impl_->multi;
   }
-  if (impl_->multi) curl_multi_wakeup(impl_->multi);
+  // A thread still loading libcurl sees `stopping` at its loop's first turn.
+  if (multi) curl().multi_wakeup(multi);
   if (impl_->thread.joinable()) impl_->thread.join();
-  if (impl_->multi) curl_multi_cleanup(impl_->multi);
+  if (impl_->multi) curl().multi_cleanup(impl_->multi);
 }
 
 void CurlNetwork::send(os::HttpRequest request, os::HttpCompletion completion) {
-  if (!impl_->multi) {
-    complete(std::move(completion), failure("network unavailable"));
-    return;
-  }
+  CURLM* multi = nullptr;
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     if (impl_->stopping) return;  // shutting down: dropped like the pending ones
-    impl_->incoming.push_back(std::make_unique<Transfer>(std::move(request), std::move(completion)));
+    if (impl_->state == Impl::State::unavailable) {
+      multi = nullptr;
+    } else {
+      impl_->incoming.push_back(std::make_unique<Transfer>(std::move(request), std::move(completion)));
+      // Still starting: the thread takes the request once it is ready.
+      if (impl_->state == Impl::State::starting) return;
+      multi = impl_->multi;
+    }
   }
-  curl_multi_wakeup(impl_->multi);
+  if (!multi) {
+    complete(std::move(completion), failure(Impl::kUnavailable));
+    return;
+  }
+  curl().multi_wakeup(multi);
 }
 
 }  // namespace linuxhost

@@ -1,9 +1,10 @@
 #pragma once
 // HTTP(S) through libcurl on one network thread that drives every transfer with a multi handle,
-// so a slow request never holds up another. Only http and https are spoken; certificates and host
-// names are always checked; at most 5 redirects are followed, each to the request's own scheme
-// only (an https request is never downgraded). Every request has both time-outs (a missing or
-// non-positive one takes the default 10 s connect / 30 s whole transfer).
+// so a slow request never holds up another. That thread opens libcurl when it starts (the
+// program's start does not load it); without libcurl every request fails "network unavailable". Only http and
+// https are spoken; certificates and host names are always checked; at most 5 redirects are followed, each to
+// the request's own scheme only (an https request is never downgraded). Every request has both time-outs (a
+// missing or non-positive one takes the default 10 s connect / 30 s whole transfer).
 //
 // Each completion runs exactly once, on the network queue (DispatchQueue::network() of the
 // installed host, which must outlive this object), with either a response (any status) or a

@@ -192,6 +192,16 @@ bool LinuxHost::acquireInstanceLock(double waitSeconds) {
 }
 
 void LinuxHost::startBrowserBridge() {
+  // The manifests' fsync'd writes run on a worker, so the first window does not wait for them;
+  // the socket listens, on the main queue, only once the manifests naming the host are written.
+  ThreadExecutor* executor = executor_.get();
+  executor->async(os::DispatchQueue::Kind::Global, [this, executor] {
+    installBrowserManifests();
+    executor->async(os::DispatchQueue::Kind::Main, [this] { listenForBrowsers(); });
+  });
+}
+
+void LinuxHost::installBrowserManifests() {
   const std::string exe = executablePath();
   const std::string hostPath =
       exe.empty() ? std::string() : os::deletingLastPathComponent(exe) + "/" + bridge::kHostExecutable;
@@ -202,6 +212,9 @@ void LinuxHost::startBrowserBridge() {
     std::fprintf(stderr, "quorvel: no %s beside the program: browsers cannot reach it\n",
                  bridge::kHostExecutable);
   }
+}
+
+void LinuxHost::listenForBrowsers() {
   const std::string socket = bridge::socketPath();
   if (socket.empty() || !browsers_.listen(socket))
     std::fprintf(stderr, "quorvel: the browser bridge cannot listen (%s)\n",

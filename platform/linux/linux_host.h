@@ -109,8 +109,9 @@ class LinuxHost : public os::Host, public ui::Backend {
   // workspace watches the desktop ($DISPLAY as it is then).
   bool acquireInstanceLock(double waitSeconds);
   // The browser bridge: the native-messaging manifests of the browsers found point at the host
-  // beside this executable, and the bridge socket listens. Call once the instance lock is held
-  // (the socket of a running instance would be replaced). What fails is said on the standard error.
+  // beside this executable (written on a worker thread), then the bridge socket listens (from the
+  // main queue). Call once the instance lock is held (the socket of a running instance would be
+  // replaced) and the host is installed. What fails is said on the standard error.
   void startBrowserBridge();
   const std::string& instanceLockError() const { return lock_.error(); }
   ThreadExecutor& threadExecutor() { return *executor_; }
@@ -173,6 +174,9 @@ class LinuxHost : public os::Host, public ui::Backend {
   void applicationDidTerminate() override;
 
  private:
+  void installBrowserManifests();
+  void listenForBrowsers();
+
   // Destroyed last of all: uninstalls the host once everything else is gone.
   struct Uninstall {
     os::Host* host;

@@ -12,14 +12,45 @@
 #include <cstdlib>
 #include <map>
 
+#include "platform/linux/loaded_library.h"
+
 namespace linuxhost {
 
 namespace {
 
 constexpr uint32_t kFailed = 0xFFFFFFFF;
 
+// libpulse is opened by the first query's thread, so the program's start never loads it and the
+// codec and system libraries behind it.
+// clang-format off
+#define QUORVEL_PULSE_FUNCTIONS(X) \
+  X(context_connect) X(context_disconnect) X(context_get_client_info) X(context_get_server_info) \
+  X(context_get_source_info_by_index) X(context_get_source_info_list) \
+  X(context_get_source_output_info) X(context_get_source_output_info_list) X(context_get_state) \
+  X(context_new_with_proplist) X(context_rttime_new) X(context_set_state_callback) \
+  X(context_set_subscribe_callback) X(context_subscribe) X(context_unref) X(gettimeofday) \
+  X(operation_unref) X(proplist_free) X(proplist_gets) X(proplist_new) X(proplist_sets) \
+  X(rtclock_now) X(threaded_mainloop_free) X(threaded_mainloop_get_api) X(threaded_mainloop_lock) \
+  X(threaded_mainloop_new) X(threaded_mainloop_set_name) X(threaded_mainloop_start) \
+  X(threaded_mainloop_stop) X(threaded_mainloop_unlock) X(timeval_add)
+// clang-format on
+
+struct Pulse {
+#define QUORVEL_PULSE_POINTER(name) decltype(&::pa_##name) name = nullptr;
+  QUORVEL_PULSE_FUNCTIONS(QUORVEL_PULSE_POINTER)
+#undef QUORVEL_PULSE_POINTER
+  bool ready = false;
+};
+
+// Loaded once, by the first thread that asks; `ready` false when libpulse is absent.
+const Pulse& pulse() {
+  static const Pulse loaded =
+      QUORVEL_LOADED_FUNCTIONS(Pulse, "libpulse.so.0", "pa_", QUORVEL_PULSE_FUNCTIONS);
+  return loaded;
+}
+
 std::optional<uint32_t> processOf(const pa_proplist* properties) {
-  const char* pid = properties ? pa_proplist_gets(properties, PA_PROP_APPLICATION_PROCESS_ID) : nullptr;
+  const char* pid = properties ? pulse().proplist_gets(properties, PA_PROP_APPLICATION_PROCESS_ID) : nullptr;
   if (!pid || !*pid) return std::nullopt;
   char* end = nullptr;
   unsigned long value = std::strtoul(pid, &end, 10);
@@ -32,7 +63,7 @@ PulseSource sourceOf(const pa_source_info& info) {
   source.index = info.index;
   source.name = info.name ? info.name : "";
   source.description = info.description ? info.description : source.name;
-  const char* vendor = info.proplist ? pa_proplist_gets(info.proplist, "device.vendor.name") : nullptr;
+  const char* vendor = info.proplist ? pulse().proplist_gets(info.proplist, "device.vendor.name") : nullptr;
   source.vendor = vendor ? vendor : "";
   if (info.active_port && info.active_port->name) source.activePort = std::string(info.active_port->name);
   return source;
@@ -54,30 +85,33 @@ struct CaptureStream {
 class PulseSources::Watcher {
  public:
   explicit Watcher(PulseRetry retry) : retry_(retry), retryMs_(retry.firstRetryMs), self_(getpid()) {
-    loop_ = pa_threaded_mainloop_new();
-    if (!loop_) return;
-    pa_threaded_mainloop_set_name(loop_, "quorvel-sound");
-    api_ = pa_threaded_mainloop_get_api(loop_);
+    loop_ = pulse().ready ? pulse().threaded_mainloop_new() : nullptr;
+    if (!loop_) {
+      firstAnswered_ = true;  // nothing to wait for: the queries answer "cannot ask"
+      return;
+    }
+    pulse().threaded_mainloop_set_name(loop_, "quorvel-sound");
+    api_ = pulse().threaded_mainloop_get_api(loop_);
     connect();
     // The termination signals go to the program's own threads, never to this one.
     sigset_t termination, before;
     sigemptyset(&termination);
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&termination, signal);
     pthread_sigmask(SIG_BLOCK, &termination, &before);
-    running_ = pa_threaded_mainloop_start(loop_) >= 0;
+    running_ = pulse().threaded_mainloop_start(loop_) >= 0;
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
 
   ~Watcher() {
     if (!loop_) return;
-    if (running_) pa_threaded_mainloop_lock(loop_);
+    if (running_) pulse().threaded_mainloop_lock(loop_);
     if (retry_event_) api_->time_free(retry_event_);
     dropContext();
     if (running_) {
-      pa_threaded_mainloop_unlock(loop_);
-      pa_threaded_mainloop_stop(loop_);
+      pulse().threaded_mainloop_unlock(loop_);
+      pulse().threaded_mainloop_stop(loop_);
     }
-    pa_threaded_mainloop_free(loop_);
+    pulse().threaded_mainloop_free(loop_);
   }
   Watcher(const Watcher&) = delete;
   Watcher& operator=(const Watcher&) = delete;
@@ -120,21 +154,21 @@ class PulseSources::Watcher {
  private:
   // Loop thread (or before it starts).
   void connect() {
-    pa_proplist* properties = pa_proplist_new();
-    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Quorvel");
-    context_ = pa_context_new_with_proplist(api_, "Quorvel", properties);
-    pa_proplist_free(properties);
+    pa_proplist* properties = pulse().proplist_new();
+    pulse().proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Quorvel");
+    context_ = pulse().context_new_with_proplist(api_, "Quorvel", properties);
+    pulse().proplist_free(properties);
     if (!context_) return retryLater();
-    pa_context_set_state_callback(context_, onState, this);
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) lost();
+    pulse().context_set_state_callback(context_, onState, this);
+    if (pulse().context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) lost();
   }
 
   void dropContext() {
     if (!context_) return;
-    pa_context_set_state_callback(context_, nullptr, nullptr);
-    pa_context_set_subscribe_callback(context_, nullptr, nullptr);
-    pa_context_disconnect(context_);
-    pa_context_unref(context_);
+    pulse().context_set_state_callback(context_, nullptr, nullptr);
+    pulse().context_set_subscribe_callback(context_, nullptr, nullptr);
+    pulse().context_disconnect(context_);
+    pulse().context_unref(context_);
     context_ = nullptr;
   }
 
@@ -157,10 +191,10 @@ class PulseSources::Watcher {
     const pa_usec_t wait = static_cast<pa_usec_t>(retryMs_) * PA_USEC_PER_MSEC;
     if (context_) {
       // On the monotonic clock: a wall-clock jump neither hurries nor holds up the retry.
-      retry_event_ = pa_context_rttime_new(context_, pa_rtclock_now() + wait, onRetry, this);
+      retry_event_ = pulse().context_rttime_new(context_, pulse().rtclock_now() + wait, onRetry, this);
     } else {
       timeval when;
-      pa_timeval_add(pa_gettimeofday(&when), wait);
+      pulse().timeval_add(pulse().gettimeofday(&when), wait);
       retry_event_ = api_->time_new(api_, &when, onRetry, this);
     }
     retryMs_ = std::min(retryMs_ * 2, retry_.lastRetryMs);
@@ -176,7 +210,7 @@ class PulseSources::Watcher {
 
   static void onState(pa_context* context, void* data) {
     auto* self = static_cast<Watcher*>(data);
-    pa_context_state_t state = pa_context_get_state(context);
+    pa_context_state_t state = pulse().context_get_state(context);
     if (state == PA_CONTEXT_READY) return self->begin();
     if (!PA_CONTEXT_IS_GOOD(state)) self->lost();
   }
@@ -184,20 +218,20 @@ class PulseSources::Watcher {
   // Subscribed first, then listed: an event after a listing's answer brings the change in again.
   void begin() {
     retryMs_ = retry_.firstRetryMs;
-    pa_context_set_subscribe_callback(context_, onEvent, this);
-    pa_operation_unref(pa_context_subscribe(
+    pulse().context_set_subscribe_callback(context_, onEvent, this);
+    pulse().operation_unref(pulse().context_subscribe(
         context_,
         static_cast<pa_subscription_mask_t>(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SOURCE_OUTPUT |
                                             PA_SUBSCRIPTION_MASK_SERVER),
         nullptr, nullptr));
     pending_ = 3;
-    forget(pa_context_get_server_info(context_, onServer, this));
-    forget(pa_context_get_source_info_list(context_, onSourceListed, this));
-    forget(pa_context_get_source_output_info_list(context_, onStreamListed, this));
+    forget(pulse().context_get_server_info(context_, onServer, this));
+    forget(pulse().context_get_source_info_list(context_, onSourceListed, this));
+    forget(pulse().context_get_source_output_info_list(context_, onStreamListed, this));
   }
 
   static void forget(pa_operation* operation) {
-    if (operation) pa_operation_unref(operation);
+    if (operation) pulse().operation_unref(operation);
   }
 
   // One of the first listings (or a client asked for during them) is in.
@@ -217,20 +251,20 @@ class PulseSources::Watcher {
     const unsigned facility = type & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
     const bool removed = (type & PA_SUBSCRIPTION_EVENT_TYPE_MASK) == PA_SUBSCRIPTION_EVENT_REMOVE;
     if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
-      forget(pa_context_get_server_info(context, onServerChanged, self));
+      forget(pulse().context_get_server_info(context, onServerChanged, self));
     } else if (facility == PA_SUBSCRIPTION_EVENT_SOURCE) {
       if (removed) {
         std::lock_guard<std::mutex> lock(self->mutex_);
         self->sources_.erase(index);
       } else {
-        forget(pa_context_get_source_info_by_index(context, index, onSourceChanged, self));
+        forget(pulse().context_get_source_info_by_index(context, index, onSourceChanged, self));
       }
     } else if (facility == PA_SUBSCRIPTION_EVENT_SOURCE_OUTPUT) {
       if (removed) {
         std::lock_guard<std::mutex> lock(self->mutex_);
         self->streams_.erase(index);
       } else {
-        forget(pa_context_get_source_output_info(context, index, onStreamChanged, self));
+        forget(pulse().context_get_source_output_info(context, index, onStreamChanged, self));
       }
     }
   }
@@ -284,7 +318,7 @@ class PulseSources::Watcher {
     }
     if (!ask) return;
     if (!ready_) ++pending_;
-    forget(pa_context_get_client_info(context, stream.client, onClient, this));
+    forget(pulse().context_get_client_info(context, stream.client, onClient, this));
   }
   static void onStreamListed(pa_context* context, const pa_source_output_info* info, int eol, void* data) {
     auto* self = static_cast<Watcher*>(data);

@@ -7,9 +7,10 @@
 //    main loop) that subscribes to the server's sources, capture streams and server changes only,
 //    and sleeps in poll between events. Nothing is asked of the server at a query, so a hung
 //    server never holds the caller up. Safe from any thread.
-//  - The watcher starts at the first query, which alone waits (at most `firstWaitMs`) for the
-//    first picture of the server. It never auto-spawns a server. When the server is absent or
-//    goes away it connects again after `firstRetryMs`, the wait doubling at each failure up to
+//  - The watcher starts at the first query, which opens libpulse (the program's start does not
+//    load it; without it every query answers "cannot ask") and alone waits (at most
+//    `firstWaitMs`) for the first picture of the server. It never auto-spawns a server. When the server is
+//    absent or goes away it connects again after `firstRetryMs`, the wait doubling at each failure up to
 //    `lastRetryMs`; meanwhile the queries answer "cannot ask". It stops with the object, at once.
 //  - Monitor sources (a sink's output) are no inputs and are left out everywhere.
 //  - recordedElsewhere(index): 1 when a capture stream that is not corked and whose process

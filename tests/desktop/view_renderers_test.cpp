@@ -25,6 +25,7 @@
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/style.h"
 #include "platform/desktop/web_engine.h"
+#include "platform/desktop/widget_support.h"
 #include "platform/ui/box.h"
 #include "platform/ui/button.h"
 #include "platform/ui/control.h"
@@ -129,6 +130,37 @@ TEST_F(ViewRenderersTest, RoutineScreenHasABigTitleAQuietSubtitleAndOneMainButto
   title->setFont(ui::Font::system(14));
   renderer.render(*window);
   EXPECT_EQ(widget<QLabel>(*title)->font().pixelSize(), 14);
+}
+
+// A file is read in the format its name says, and by its contents when the name says another.
+TEST_F(ViewRenderersTest, AnImageIsReadAsItsNameSaysElseByItsContents) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  QImage square(12, 8, QImage::Format_ARGB32);
+  square.fill(QColor(10, 200, 30));
+  ASSERT_TRUE(square.save(dir.filePath("named.png"), "PNG"));
+  ASSERT_TRUE(square.save(dir.filePath("misnamed.gif"), "PNG"));
+  ASSERT_TRUE(
+      QFile::copy(QStringLiteral(QUORVEL_RESOURCES_DIR "/mascot_breathe.gif"), dir.filePath("moving.gif")));
+  struct Case {
+    const char* file;
+    QSize size;
+    bool animated;
+  };
+  const Case cases[] = {
+      {"named.png", QSize(12, 8), false},
+      {"misnamed.gif", QSize(12, 8), false},
+      {"moving.gif", QImageReader(QStringLiteral(QUORVEL_RESOURCES_DIR "/mascot_breathe.gif")).size(), true},
+  };
+  for (const Case& c : cases) {
+    const QString file = dir.filePath(QString::fromLatin1(c.file));
+    std::unique_ptr<QImageReader> reader = desktop::imageReader(file);
+    EXPECT_EQ(reader->supportsAnimation() && reader->imageCount() != 1, c.animated) << c.file;
+    QImage read = reader->read();
+    EXPECT_FALSE(read.isNull()) << c.file << " " << reader->errorString().toStdString();
+    EXPECT_EQ(read.size(), c.size) << c.file;
+  }
+  EXPECT_TRUE(desktop::imageReader(dir.filePath("missing.png"))->read().isNull());
 }
 
 TEST_F(ViewRenderersTest, ATextFieldsOwnRoleWinsOverItsName) {
