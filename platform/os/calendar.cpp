@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -135,22 +136,28 @@ class ZoneCalendar {
   std::optional<Fields> fieldsAt(double wholeSeconds) {
     const double ms = wholeSeconds * kMsPerSecond;
     if (!zone_ || ms < kFirstPlainMs || ms > kLastPlainMs) return icuFieldsAt(ms);
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t raw = 0, dst = 0;
-    zone_->getOffset(ms, false, raw, dst, status);
-    if (U_FAILURE(status)) return std::nullopt;
-    const long long local = static_cast<long long>(ms) + raw + dst;
-    const long long days = floorDiv(local, kMsPerDay);
-    const long long inDay = local - days * kMsPerDay;
-    const Civil c = civilFromDays(days);
+    const std::optional<int32_t> offset = offsetAt(ms);
+    if (!offset) return std::nullopt;
+    const long long local = static_cast<long long>(ms) + *offset;
+    if (!day_.known || local < day_.start || local - day_.start >= kMsPerDay) {
+      day_.known = true;
+      const long long days = floorDiv(local, kMsPerDay);
+      const Civil c = civilFromDays(days);
+      day_.start = days * kMsPerDay;
+      day_.year = static_cast<int>(c.year);
+      day_.month = c.month;
+      day_.day = c.day;
+      day_.weekday = static_cast<int>(floorMod(days + 4, 7)) + 1;  // 1970-01-01 was a Thursday
+    }
+    const long long inDay = local - day_.start;
     Fields f{};
-    f.year = static_cast<int>(c.year);
-    f.month = c.month;
-    f.day = c.day;
+    f.year = day_.year;
+    f.month = day_.month;
+    f.day = day_.day;
     f.hour = static_cast<int>(inDay / 3600000);
     f.minute = static_cast<int>(inDay / 60000 % 60);
     f.second = static_cast<int>(inDay / 1000 % 60);
-    f.weekday = static_cast<int>(floorMod(days + 4, 7)) + 1;  // 1970-01-01 was a Thursday
+    f.weekday = day_.weekday;
     return f;
   }
 
@@ -161,6 +168,11 @@ class ZoneCalendar {
       return icuTimeAt(year, month, day, hour, minute, second);
     const double wall = static_cast<double>(daysFromCivil(year, month, day) * kMsPerDay + hour * 3600000LL +
                                             minute * 60000LL + second * 1000LL);
+    // Well inside the stretch last asked about a wall time occurs once, at its offset: any other
+    // offset (never a day and a half away) would place it in the same stretch.
+    if (const double inSpan = wall - span_.offset;
+        inSpan >= span_.from + kSpanMargin && inSpan < span_.to - kSpanMargin)
+      return inSpan;
     UErrorCode status = U_ZERO_ERROR;
     int32_t raw = 0, dst = 0;
     // The offset in force before a change: a repeated time's first occurrence, and for a skipped
@@ -168,10 +180,9 @@ class ZoneCalendar {
     zone_->getOffsetFromLocal(wall, UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_FORMER, raw, dst, status);
     if (U_FAILURE(status)) return std::nullopt;
     double t = wall - (raw + dst);
-    int32_t rawThen = 0, dstThen = 0;
-    zone_->getOffset(t, false, rawThen, dstThen, status);
-    if (U_FAILURE(status)) return std::nullopt;
-    if (rawThen + dstThen != raw + dst) {
+    const std::optional<int32_t> then = offsetAt(t);
+    if (!then) return std::nullopt;
+    if (*then != raw + dst) {
       icu::TimeZoneTransition change;
       if (zone_->getPreviousTransition(t, true, change)) t = change.getTime();
     }
@@ -221,8 +232,39 @@ class ZoneCalendar {
     return ms;
   }
 
+  // The zone's offset at `ms`, raw and daylight together. Nearly every question falls between the
+  // same two changes of the zone as the one before: that stretch is kept.
+  std::optional<int32_t> offsetAt(double ms) {
+    if (ms >= span_.from && ms < span_.to) return span_.offset;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t raw = 0, dst = 0;
+    zone_->getOffset(ms, false, raw, dst, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    icu::TimeZoneTransition change;
+    span_.from = zone_->getPreviousTransition(ms, true, change) ? change.getTime() : -kNever;
+    span_.to = zone_->getNextTransition(ms, false, change) ? change.getTime() : kNever;
+    span_.offset = raw + dst;
+    return span_.offset;
+  }
+
+  // Two days: more than any two of a zone's offsets lie apart.
+  static constexpr double kSpanMargin = 2 * kMsPerDay;
+
   std::unique_ptr<icu::Calendar> calendar_;
   const icu::BasicTimeZone* zone_;  // the calendar's
+  // From `from` (a change of the zone, included) to `to` (the next, excluded) its offset is `offset`;
+  // empty at first.
+  struct {
+    double from = 0, to = 0;
+    int32_t offset = 0;
+  } span_;
+  // The local day last worked out: its first local millisecond and its date.
+  struct {
+    bool known = false;
+    long long start = 0;
+    int year = 0, month = 0, day = 0, weekday = 0;
+  } day_;
 };
 
 // Making an ICU calendar or format reads locale and zone data and costs far more than using one,
