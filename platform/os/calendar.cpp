@@ -9,6 +9,7 @@
 #include <unicode/tztrans.h>
 #include <unicode/unistr.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
@@ -189,6 +190,26 @@ class ZoneCalendar {
     return t;
   }
 
+  // The instant of h:m:s on the local day of `wholeSeconds` (as timeAt has it). Asked several
+  // times a tick for the same few times of the same day: the last answers are kept.
+  std::optional<double> timeOnDayOf(double wholeSeconds, int hour, int minute, int second) {
+    const std::optional<Fields> f = fieldsAt(wholeSeconds);
+    if (!f) return std::nullopt;
+    const double ms = wholeSeconds * kMsPerSecond;
+    // Only the plain way leaves its day in day_.
+    const bool plain = zone_ && ms >= kFirstPlainMs && ms <= kLastPlainMs;
+    const int time = hour * 3600 + minute * 60 + second;
+    if (plain)
+      for (const Answer& answer : answers_)
+        if (answer.known && answer.dayStart == day_.start && answer.time == time) return answer.ms;
+    const std::optional<double> at = timeAt(f->year, f->month, f->day, hour, minute, second);
+    if (plain && at) {
+      answers_[nextAnswer_] = Answer{true, day_.start, time, *at};
+      nextAnswer_ = (nextAnswer_ + 1) % answers_.size();
+    }
+    return at;
+  }
+
   // Whether year-month-day names a real day of ICU's calendar, for years the plain way does not
   // take (checked in UTC, where no zone can shift it).
   bool icuIsRealDay(int year, int month, int day) {
@@ -265,6 +286,15 @@ class ZoneCalendar {
     long long start = 0;
     int year = 0, month = 0, day = 0, weekday = 0;
   } day_;
+  // Times of day (seconds into it) asked on local days (their first local millisecond).
+  struct Answer {
+    bool known = false;
+    long long dayStart = 0;
+    int time = 0;
+    double ms = 0;
+  };
+  std::array<Answer, 4> answers_;
+  size_t nextAnswer_ = 0;
 };
 
 // Making an ICU calendar or format reads locale and zone data and costs far more than using one,
@@ -401,9 +431,7 @@ std::optional<Date> Calendar::dateBySettingTime(Date day, int hour, int minute, 
   if (!usable(day) || !isTimeOfDay(hour, minute, second)) return std::nullopt;
   ZoneCalendar* cal = calendarFor(zone_, locale_);
   if (!cal) return std::nullopt;
-  auto f = cal->fieldsAt(std::floor(day.secondsSince1970));
-  if (!f) return std::nullopt;
-  auto ms = cal->timeAt(f->year, f->month, f->day, hour, minute, second);
+  auto ms = cal->timeOnDayOf(std::floor(day.secondsSince1970), hour, minute, second);
   if (!ms) return std::nullopt;
   return Date{*ms / kMsPerSecond};
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace os {
@@ -284,6 +285,35 @@ TEST(CalendarAgainstIcu, AgreesAroundEveryZoneChange) {
   EXPECT_EQ(Calendar("Pacific/Apia", "en_US").date({2011, 12, 30, 12, 0, 0}),
             Date{apia->getTime(status) / 1000});
   EXPECT_EQ(Calendar("Pacific/Apia", "en_US").date({2011, 12, 30, 12, 0, 0}), at(2011, 12, 30, 10));
+}
+
+// What a thread worked out before does not change an answer: questions asked in turn, moving
+// between days, between summer and winter time and into a gap, answer as each asked first.
+TEST(CalendarSetTime, AnswersDoNotDependOnTheQuestionsBefore) {
+  struct Question {
+    Date day;
+    int hour, minute;
+  };
+  const Question questions[] = {
+      {at(2024, 6, 15, 10), 7, 0},   {at(2024, 6, 15, 10), 21, 0},     {at(2024, 6, 16, 1), 7, 0},
+      {at(2024, 6, 15, 23), 7, 0},   {at(2024, 1, 15, 10), 7, 0},      {at(2024, 6, 15, 10), 7, 0},
+      {at(2024, 3, 31, 10), 2, 30},  {at(2024, 3, 31, 0), 2, 30},      {at(2024, 3, 30, 10), 2, 30},
+      {at(2024, 10, 27, 10), 2, 30}, {at(2024, 10, 27, 0, 30), 2, 30}, {at(2024, 6, 15, 10), 7, 0},
+  };
+  auto ask = [](const Question& q) {
+    return std::pair(kBerlin.dateBySettingTime(q.day, q.hour, q.minute, 0), kBerlin.components(q.day));
+  };
+  for (const Question& q : questions) {
+    SCOPED_TRACE(q.day.secondsSince1970);
+    const auto inTurn = ask(q);
+    decltype(ask(q)) first;
+    std::thread([&] { first = ask(q); }).join();
+    ASSERT_TRUE(inTurn.first && first.first);
+    EXPECT_EQ(inTurn.first->secondsSince1970, first.first->secondsSince1970);
+    const DateComponents &a = inTurn.second, &b = first.second;
+    EXPECT_EQ(std::tuple(a.year, a.month, a.day, a.hour, a.minute, a.second, a.weekday),
+              std::tuple(b.year, b.month, b.day, b.hour, b.minute, b.second, b.weekday));
+  }
 }
 
 // --- formatting ------------------------------------------------------------------------------
