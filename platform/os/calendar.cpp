@@ -193,15 +193,21 @@ class ZoneCalendar {
   // The instant of h:m:s on the local day of `wholeSeconds` (as timeAt has it). Asked several
   // times a tick for the same few times of the same day: the last answers are kept.
   std::optional<double> timeOnDayOf(double wholeSeconds, int hour, int minute, int second) {
-    const std::optional<Fields> f = fieldsAt(wholeSeconds);
-    if (!f) return std::nullopt;
     const double ms = wholeSeconds * kMsPerSecond;
     // Only the plain way leaves its day in day_.
     const bool plain = zone_ && ms >= kFirstPlainMs && ms <= kLastPlainMs;
     const int time = hour * 3600 + minute * 60 + second;
-    if (plain)
+    if (plain) {
+      const std::optional<int32_t> offset = offsetAt(ms);
+      if (!offset) return std::nullopt;
+      const long long local = static_cast<long long>(ms) + *offset;
       for (const Answer& answer : answers_)
-        if (answer.known && answer.dayStart == day_.start && answer.time == time) return answer.ms;
+        if (answer.known && answer.time == time && local >= answer.dayStart &&
+            local - answer.dayStart < kMsPerDay)
+          return answer.ms;
+    }
+    const std::optional<Fields> f = fieldsAt(wholeSeconds);
+    if (!f) return std::nullopt;
     const std::optional<double> at = timeAt(f->year, f->month, f->day, hour, minute, second);
     if (plain && at) {
       answers_[nextAnswer_] = Answer{true, day_.start, time, *at};
@@ -309,16 +315,19 @@ class IcuObjects {
   }
 
   ZoneCalendar* calendar(std::string_view zone, std::string_view locale) {
-    // Nearly every call asks for the one asked for last.
-    if (last_ && zone == lastZone_ && locale == lastLocale_) return last_;
-    last_ = lookup(calendars_, key({zone, locale}, true), [&]() -> std::unique_ptr<ZoneCalendar> {
-      auto cal = makeCalendar(zone, locale, true);
-      if (!cal) return nullptr;
-      return std::make_unique<ZoneCalendar>(std::move(cal));
-    });
-    lastZone_.assign(zone);
-    lastLocale_.assign(locale);
-    return last_;
+    // Nearly every call asks for one of the two asked for last (the host's, and UTC's for day
+    // arithmetic).
+    for (const Recent& r : recent_)
+      if (r.calendar && zone == r.zone && locale == r.locale) return r.calendar;
+    ZoneCalendar* found =
+        lookup(calendars_, key({zone, locale}, true), [&]() -> std::unique_ptr<ZoneCalendar> {
+          auto cal = makeCalendar(zone, locale, true);
+          if (!cal) return nullptr;
+          return std::make_unique<ZoneCalendar>(std::move(cal));
+        });
+    recent_[1] = std::move(recent_[0]);
+    recent_[0] = Recent{std::string(zone), std::string(locale), found};
+    return found;
   }
   Format* format(std::string_view pattern, std::string_view zone, std::string_view locale, bool lenient) {
     Format* f = lookup(formats_, key({pattern, zone, locale}, lenient),
@@ -345,7 +354,7 @@ class IcuObjects {
     if (auto it = kept.find(key); it != kept.end()) return it->second.get();
     if (kept.size() >= kMaxKept) {
       kept.clear();
-      last_ = nullptr;
+      recent_ = {};
     }
     std::unique_ptr<T> made = make();
     if (!made) return nullptr;
@@ -355,8 +364,11 @@ class IcuObjects {
   std::string key_;
   std::map<std::string, std::unique_ptr<ZoneCalendar>, std::less<>> calendars_;
   std::map<std::string, std::unique_ptr<Format>, std::less<>> formats_;
-  ZoneCalendar* last_ = nullptr;
-  std::string lastZone_, lastLocale_;
+  struct Recent {
+    std::string zone, locale;
+    ZoneCalendar* calendar = nullptr;
+  };
+  std::array<Recent, 2> recent_;
 };
 
 ZoneCalendar* calendarFor(std::string_view zone, std::string_view locale) {
