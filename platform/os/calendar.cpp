@@ -190,6 +190,16 @@ class ZoneCalendar {
     return t;
   }
 
+  // The number of the local day of `wholeSeconds` (days since 1970-01-01) where the plain way
+  // takes it; nullopt elsewhere.
+  std::optional<long long> plainDayNumber(double wholeSeconds) {
+    const double ms = wholeSeconds * kMsPerSecond;
+    if (!zone_ || !(ms >= kFirstPlainMs && ms <= kLastPlainMs)) return std::nullopt;
+    const std::optional<int32_t> offset = offsetAt(ms);
+    if (!offset) return std::nullopt;
+    return floorDiv(static_cast<long long>(ms) + *offset, kMsPerDay);
+  }
+
   // The instant of h:m:s on the local day of `wholeSeconds` (as timeAt has it). Asked several
   // times a tick for the same few times of the same day: the last answers are kept.
   std::optional<double> timeOnDayOf(double wholeSeconds, int hour, int minute, int second) {
@@ -479,6 +489,12 @@ Date Calendar::startOfDay(Date d) const {
 }
 
 int Calendar::compareDays(Date a, Date b) const {
+  // Asked at every tick: in the plain years the days' numbers order them as their dates do.
+  if (ZoneCalendar* cal = usable(a) && usable(b) ? calendarFor(zone_, locale_) : nullptr) {
+    const std::optional<long long> dayA = cal->plainDayNumber(splitSeconds(a.secondsSince1970).first);
+    const std::optional<long long> dayB = cal->plainDayNumber(splitSeconds(b.secondsSince1970).first);
+    if (dayA && dayB) return *dayA < *dayB ? -1 : *dayB < *dayA ? 1 : 0;
+  }
   DateComponents ca = components(a), cb = components(b);
   auto ka = std::tie(ca.year, ca.month, ca.day), kb = std::tie(cb.year, cb.month, cb.day);
   if (ka < kb) return -1;

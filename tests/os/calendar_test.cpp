@@ -209,6 +209,35 @@ TEST(CalendarCompareDays, UsesTheZonesDays) {
   EXPECT_EQ(kBerlin.compareDays(at(2024, 2, 28, 12), at(2024, 1, 30, 12)), 1);
 }
 
+// Whatever way the days are told apart, the order is that of the two days' dates: across a zone
+// change, a second's fraction before midnight, the first plain year's edge and far years.
+TEST(CalendarCompareDays, OrdersAsTheDatesOfBothDays) {
+  const Date instants[] = {at(2024, 3, 30, 23, 30),
+                           at(2024, 3, 31, 0, 30),
+                           at(2024, 10, 26, 22, 30),
+                           at(2024, 10, 26, 23, 30),
+                           Date{-0.5},
+                           Date{-1.5},
+                           at(1969, 12, 31, 23),
+                           at(1599, 12, 31, 12),
+                           at(1600, 1, 1, 12),
+                           at(1599, 12, 31, 23, 30),
+                           at(10000, 1, 1, 12),
+                           at(9999, 12, 31, 23, 30)};
+  for (const Calendar& cal : {kBerlin, Calendar("UTC", "en_US")}) {
+    for (Date a : instants) {
+      for (Date b : instants) {
+        const DateComponents ca = cal.components(a), cb = cal.components(b);
+        const auto da = std::tuple(ca.year, ca.month, ca.day), db = std::tuple(cb.year, cb.month, cb.day);
+        EXPECT_EQ(cal.compareDays(a, b), da < db   ? -1
+                                         : db < da ? 1
+                                                   : 0)
+            << cal.timeZoneId() << " " << a.secondsSince1970 << " " << b.secondsSince1970;
+      }
+    }
+  }
+}
+
 TEST(CalendarZone, UnknownZoneReadsAsUtc) {
   Calendar mars("Mars/Base", "en_US");
   EXPECT_EQ(mars.timeZoneId(), "Mars/Base");
