@@ -115,7 +115,12 @@ struct ScreenColumn::Placer {
       if (!inRow && !field->hasAttributedStringValue() && field->alignment() != ui::TextAlignment::center)
         field->setAlignment(ui::TextAlignment::center);
       if (field->maximumNumberOfLines == 1) field->maximumNumberOfLines = 0;
-      return ui::Size{maxWidth, ScreenMetrics::textHeight(field->displayText(), font.size, maxWidth)};
+      const double height = ScreenMetrics::textHeight(field->displayText(), font.size, maxWidth);
+      ScreenColumn::MeasuredLabel& label = column.labels_[&v];
+      label.font = font;
+      label.hidden = v.isHidden();
+      label.measures.push_back({maxWidth, inRow, height});
+      return ui::Size{maxWidth, height};
     }
     if (auto* popUp = dynamic_cast<ui::PopUpButton*>(&v)) {
       setFontIfChanged(*popUp, ui::Font::system(m.body));
@@ -283,6 +288,7 @@ void ScreenColumn::layout() {
   ui::View* root = superview();
   if (!root || laying_) return;
   laying_ = true;
+  labels_.clear();
   const ui::Rect bounds = root->bounds();
   Placer placer{*this, ScreenMetrics::forHeight(bounds.height())};
   const double width = std::floor(std::min(placer.m.columnWidth, bounds.width() * placer.m.columnShare));
@@ -336,8 +342,28 @@ void ScreenColumn::keepRoomForTallest(std::vector<const ui::View*> views) {
   layoutSubtreeIfNeeded();
 }
 
+bool ScreenColumn::stillFits(const ui::View& changed) const {
+  auto it = labels_.find(&changed);
+  if (it == labels_.end() || !superview() || superview()->bounds().size != placedIn_) return false;
+  const auto* field = dynamic_cast<const ui::TextField*>(&changed);
+  if (!field || field->isEditable() || !changed.constraints().empty()) return false;
+  const MeasuredLabel& label = it->second;
+  if (changed.isHidden() != label.hidden || !(field->font() == label.font) ||
+      field->maximumNumberOfLines == 1)
+    return false;
+  const std::string text = field->displayText();
+  for (const Measure& measure : label.measures) {
+    if (!measure.inRow && !field->hasAttributedStringValue() &&
+        field->alignment() != ui::TextAlignment::center)
+      return false;
+    if (ScreenMetrics::textHeight(text, label.font.size, measure.maxWidth) != measure.height) return false;
+  }
+  return true;
+}
+
 void ScreenColumn::contentDidChange(ui::View& changed) {
-  if (!laying_ && superview()) layoutSubtreeIfNeeded();
+  // A count-down's label changes every second and keeps its size.
+  if (!laying_ && superview() && !stillFits(changed)) layoutSubtreeIfNeeded();
   ui::View::contentDidChange(changed);
 }
 

@@ -25,7 +25,8 @@
 //    would otherwise not fit the root (a column that keeps its top shrinks them as it is placed,
 //    and keeps them so while it shows).
 //  - It lays out again when the root's size changes and when a text, title, image or visibility
-//    inside it changes, so texts set later still fit.
+//    inside it changes, so texts set later still fit; a label of its own whose new text measures
+//    as the old one did leaves it as it is.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +34,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ui/font.h"
 #include "platform/ui/geometry.h"
 #include "platform/ui/view.h"
 
@@ -96,6 +98,22 @@ class ScreenColumn : public ui::View {
   std::unordered_map<const ui::View*, std::function<double()>> preferred_;
   std::unordered_map<const ui::View*, OwnLayout> ownLayouts_;
   std::vector<std::vector<const ui::View*>> turns_;
+  // What the last layout measured of each label: its font, whether it showed, and per measure
+  // the width it was given, whether it stood in a row and the height it took.
+  struct Measure {
+    double maxWidth;
+    bool inRow;
+    double height;
+  };
+  struct MeasuredLabel {
+    ui::Font font;
+    bool hidden = false;
+    std::vector<Measure> measures;
+  };
+  std::unordered_map<const ui::View*, MeasuredLabel> labels_;
+  // Whether the last layout still holds after `changed`'s text changed: a label of this column
+  // that measures as it did, its look as the layout left it.
+  bool stillFits(const ui::View& changed) const;
   // The column's top as far below the root's top, kept for the root's size it was placed in.
   std::optional<double> top_;
   ui::Size placedIn_;

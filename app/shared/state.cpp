@@ -1,5 +1,6 @@
 #include "app/shared/state.h"
 
+#include <string_view>
 #include <utility>
 
 #include "app/shared/AVMonitor.h"
@@ -44,8 +45,12 @@ const std::string& selfAppName() { return bundleNames().name; }
 const std::string& mainAppBundelId() { return bundleNames().identifier; }
 
 bool isTrueIn(const focusTypeEntry& entry, const char* key) {
-  auto it = entry.find(key);
-  return it != entry.end() && it->second.asBool() == std::optional<bool>(true);
+  // Asked of every focus type at every tick. A type holds a handful of keys: looking through them
+  // costs less than the map's search, which makes a key to compare with.
+  const std::string_view wanted(key);
+  for (const auto& [name, value] : entry)
+    if (name == wanted) return value.asBool() == std::optional<bool>(true);
+  return false;
 }
 
 const std::string* focusTypeName(const focusTypeEntry& entry) {

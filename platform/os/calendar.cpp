@@ -9,9 +9,11 @@
 #include <unicode/tztrans.h>
 #include <unicode/unistr.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <tuple>
 #include <utility>
@@ -135,22 +137,28 @@ class ZoneCalendar {
   std::optional<Fields> fieldsAt(double wholeSeconds) {
     const double ms = wholeSeconds * kMsPerSecond;
     if (!zone_ || ms < kFirstPlainMs || ms > kLastPlainMs) return icuFieldsAt(ms);
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t raw = 0, dst = 0;
-    zone_->getOffset(ms, false, raw, dst, status);
-    if (U_FAILURE(status)) return std::nullopt;
-    const long long local = static_cast<long long>(ms) + raw + dst;
-    const long long days = floorDiv(local, kMsPerDay);
-    const long long inDay = local - days * kMsPerDay;
-    const Civil c = civilFromDays(days);
+    const std::optional<int32_t> offset = offsetAt(ms);
+    if (!offset) return std::nullopt;
+    const long long local = static_cast<long long>(ms) + *offset;
+    if (!day_.known || local < day_.start || local - day_.start >= kMsPerDay) {
+      day_.known = true;
+      const long long days = floorDiv(local, kMsPerDay);
+      const Civil c = civilFromDays(days);
+      day_.start = days * kMsPerDay;
+      day_.year = static_cast<int>(c.year);
+      day_.month = c.month;
+      day_.day = c.day;
+      day_.weekday = static_cast<int>(floorMod(days + 4, 7)) + 1;  // 1970-01-01 was a Thursday
+    }
+    const long long inDay = local - day_.start;
     Fields f{};
-    f.year = static_cast<int>(c.year);
-    f.month = c.month;
-    f.day = c.day;
+    f.year = day_.year;
+    f.month = day_.month;
+    f.day = day_.day;
     f.hour = static_cast<int>(inDay / 3600000);
     f.minute = static_cast<int>(inDay / 60000 % 60);
     f.second = static_cast<int>(inDay / 1000 % 60);
-    f.weekday = static_cast<int>(floorMod(days + 4, 7)) + 1;  // 1970-01-01 was a Thursday
+    f.weekday = day_.weekday;
     return f;
   }
 
@@ -161,6 +169,11 @@ class ZoneCalendar {
       return icuTimeAt(year, month, day, hour, minute, second);
     const double wall = static_cast<double>(daysFromCivil(year, month, day) * kMsPerDay + hour * 3600000LL +
                                             minute * 60000LL + second * 1000LL);
+    // Well inside the stretch last asked about a wall time occurs once, at its offset: any other
+    // offset (never a day and a half away) would place it in the same stretch.
+    if (const double inSpan = wall - span_.offset;
+        inSpan >= span_.from + kSpanMargin && inSpan < span_.to - kSpanMargin)
+      return inSpan;
     UErrorCode status = U_ZERO_ERROR;
     int32_t raw = 0, dst = 0;
     // The offset in force before a change: a repeated time's first occurrence, and for a skipped
@@ -168,14 +181,49 @@ class ZoneCalendar {
     zone_->getOffsetFromLocal(wall, UCAL_TZ_LOCAL_FORMER, UCAL_TZ_LOCAL_FORMER, raw, dst, status);
     if (U_FAILURE(status)) return std::nullopt;
     double t = wall - (raw + dst);
-    int32_t rawThen = 0, dstThen = 0;
-    zone_->getOffset(t, false, rawThen, dstThen, status);
-    if (U_FAILURE(status)) return std::nullopt;
-    if (rawThen + dstThen != raw + dst) {
+    const std::optional<int32_t> then = offsetAt(t);
+    if (!then) return std::nullopt;
+    if (*then != raw + dst) {
       icu::TimeZoneTransition change;
       if (zone_->getPreviousTransition(t, true, change)) t = change.getTime();
     }
     return t;
+  }
+
+  // The number of the local day of `wholeSeconds` (days since 1970-01-01) where the plain way
+  // takes it; nullopt elsewhere.
+  std::optional<long long> plainDayNumber(double wholeSeconds) {
+    const double ms = wholeSeconds * kMsPerSecond;
+    if (!zone_ || !(ms >= kFirstPlainMs && ms <= kLastPlainMs)) return std::nullopt;
+    const std::optional<int32_t> offset = offsetAt(ms);
+    if (!offset) return std::nullopt;
+    return floorDiv(static_cast<long long>(ms) + *offset, kMsPerDay);
+  }
+
+  // The instant of h:m:s on the local day of `wholeSeconds` (as timeAt has it). Asked several
+  // times a tick for the same few times of the same day: the last answers are kept.
+  std::optional<double> timeOnDayOf(double wholeSeconds, int hour, int minute, int second) {
+    const double ms = wholeSeconds * kMsPerSecond;
+    // Only the plain way leaves its day in day_.
+    const bool plain = zone_ && ms >= kFirstPlainMs && ms <= kLastPlainMs;
+    const int time = hour * 3600 + minute * 60 + second;
+    if (plain) {
+      const std::optional<int32_t> offset = offsetAt(ms);
+      if (!offset) return std::nullopt;
+      const long long local = static_cast<long long>(ms) + *offset;
+      for (const Answer& answer : answers_)
+        if (answer.known && answer.time == time && local >= answer.dayStart &&
+            local - answer.dayStart < kMsPerDay)
+          return answer.ms;
+    }
+    const std::optional<Fields> f = fieldsAt(wholeSeconds);
+    if (!f) return std::nullopt;
+    const std::optional<double> at = timeAt(f->year, f->month, f->day, hour, minute, second);
+    if (plain && at) {
+      answers_[nextAnswer_] = Answer{true, day_.start, time, *at};
+      nextAnswer_ = (nextAnswer_ + 1) % answers_.size();
+    }
+    return at;
   }
 
   // Whether year-month-day names a real day of ICU's calendar, for years the plain way does not
@@ -221,8 +269,48 @@ class ZoneCalendar {
     return ms;
   }
 
+  // The zone's offset at `ms`, raw and daylight together. Nearly every question falls between the
+  // same two changes of the zone as the one before: that stretch is kept.
+  std::optional<int32_t> offsetAt(double ms) {
+    if (ms >= span_.from && ms < span_.to) return span_.offset;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t raw = 0, dst = 0;
+    zone_->getOffset(ms, false, raw, dst, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    icu::TimeZoneTransition change;
+    span_.from = zone_->getPreviousTransition(ms, true, change) ? change.getTime() : -kNever;
+    span_.to = zone_->getNextTransition(ms, false, change) ? change.getTime() : kNever;
+    span_.offset = raw + dst;
+    return span_.offset;
+  }
+
+  // Two days: more than any two of a zone's offsets lie apart.
+  static constexpr double kSpanMargin = 2 * kMsPerDay;
+
   std::unique_ptr<icu::Calendar> calendar_;
   const icu::BasicTimeZone* zone_;  // the calendar's
+  // From `from` (a change of the zone, included) to `to` (the next, excluded) its offset is `offset`;
+  // empty at first.
+  struct {
+    double from = 0, to = 0;
+    int32_t offset = 0;
+  } span_;
+  // The local day last worked out: its first local millisecond and its date.
+  struct {
+    bool known = false;
+    long long start = 0;
+    int year = 0, month = 0, day = 0, weekday = 0;
+  } day_;
+  // Times of day (seconds into it) asked on local days (their first local millisecond).
+  struct Answer {
+    bool known = false;
+    long long dayStart = 0;
+    int time = 0;
+    double ms = 0;
+  };
+  std::array<Answer, 4> answers_;
+  size_t nextAnswer_ = 0;
 };
 
 // Making an ICU calendar or format reads locale and zone data and costs far more than using one,
@@ -237,16 +325,19 @@ class IcuObjects {
   }
 
   ZoneCalendar* calendar(std::string_view zone, std::string_view locale) {
-    // Nearly every call asks for the one asked for last.
-    if (last_ && zone == lastZone_ && locale == lastLocale_) return last_;
-    last_ = lookup(calendars_, key({zone, locale}, true), [&]() -> std::unique_ptr<ZoneCalendar> {
-      auto cal = makeCalendar(zone, locale, true);
-      if (!cal) return nullptr;
-      return std::make_unique<ZoneCalendar>(std::move(cal));
-    });
-    lastZone_.assign(zone);
-    lastLocale_.assign(locale);
-    return last_;
+    // Nearly every call asks for one of the two asked for last (the host's, and UTC's for day
+    // arithmetic).
+    for (const Recent& r : recent_)
+      if (r.calendar && zone == r.zone && locale == r.locale) return r.calendar;
+    ZoneCalendar* found =
+        lookup(calendars_, key({zone, locale}, true), [&]() -> std::unique_ptr<ZoneCalendar> {
+          auto cal = makeCalendar(zone, locale, true);
+          if (!cal) return nullptr;
+          return std::make_unique<ZoneCalendar>(std::move(cal));
+        });
+    recent_[1] = std::move(recent_[0]);
+    recent_[0] = Recent{std::string(zone), std::string(locale), found};
+    return found;
   }
   Format* format(std::string_view pattern, std::string_view zone, std::string_view locale, bool lenient) {
     Format* f = lookup(formats_, key({pattern, zone, locale}, lenient),
@@ -273,7 +364,7 @@ class IcuObjects {
     if (auto it = kept.find(key); it != kept.end()) return it->second.get();
     if (kept.size() >= kMaxKept) {
       kept.clear();
-      last_ = nullptr;
+      recent_ = {};
     }
     std::unique_ptr<T> made = make();
     if (!made) return nullptr;
@@ -283,8 +374,11 @@ class IcuObjects {
   std::string key_;
   std::map<std::string, std::unique_ptr<ZoneCalendar>, std::less<>> calendars_;
   std::map<std::string, std::unique_ptr<Format>, std::less<>> formats_;
-  ZoneCalendar* last_ = nullptr;
-  std::string lastZone_, lastLocale_;
+  struct Recent {
+    std::string zone, locale;
+    ZoneCalendar* calendar = nullptr;
+  };
+  std::array<Recent, 2> recent_;
 };
 
 ZoneCalendar* calendarFor(std::string_view zone, std::string_view locale) {
@@ -359,9 +453,7 @@ std::optional<Date> Calendar::dateBySettingTime(Date day, int hour, int minute, 
   if (!usable(day) || !isTimeOfDay(hour, minute, second)) return std::nullopt;
   ZoneCalendar* cal = calendarFor(zone_, locale_);
   if (!cal) return std::nullopt;
-  auto f = cal->fieldsAt(std::floor(day.secondsSince1970));
-  if (!f) return std::nullopt;
-  auto ms = cal->timeAt(f->year, f->month, f->day, hour, minute, second);
+  auto ms = cal->timeOnDayOf(std::floor(day.secondsSince1970), hour, minute, second);
   if (!ms) return std::nullopt;
   return Date{*ms / kMsPerSecond};
 }
@@ -397,6 +489,12 @@ Date Calendar::startOfDay(Date d) const {
 }
 
 int Calendar::compareDays(Date a, Date b) const {
+  // Asked at every tick: in the plain years the days' numbers order them as their dates do.
+  if (ZoneCalendar* cal = usable(a) && usable(b) ? calendarFor(zone_, locale_) : nullptr) {
+    const std::optional<long long> dayA = cal->plainDayNumber(splitSeconds(a.secondsSince1970).first);
+    const std::optional<long long> dayB = cal->plainDayNumber(splitSeconds(b.secondsSince1970).first);
+    if (dayA && dayB) return *dayA < *dayB ? -1 : *dayB < *dayA ? 1 : 0;
+  }
   DateComponents ca = components(a), cb = components(b);
   auto ka = std::tie(ca.year, ca.month, ca.day), kb = std::tie(cb.year, cb.month, cb.day);
   if (ka < kb) return -1;

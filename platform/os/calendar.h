@@ -3,9 +3,11 @@
 //
 // "Today at h:m:s" in the user's calendar and time zone: a time that the clock skips moves to the
 // next existing time (the end of the gap), a time that occurs twice takes its first occurrence;
-// it is worked out afresh at every call. Calendar::current() and a DateFormatter without a zone
-// read the host's zone and locale when they are made; the ICU objects behind them are kept per
-// thread for each zone, locale and pattern, so making these per use costs little.
+// a zone's rules do not change while the program runs, so the day and the offset last worked
+// out in a zone, and the last times asked on that day, are kept. Calendar::current() and a
+// DateFormatter without a zone read the host's zone and locale when they are made; the ICU objects
+// behind them are kept per thread for each zone, locale and pattern, so making these per use
+// costs little.
 #include <memory>
 #include <optional>
 #include <string>

@@ -103,60 +103,58 @@ bool UserDefaults::flush() {
   return !unwritten_;
 }
 
+const Value* UserDefaults::findLocked(std::string_view key) const {
+  probe_.assign(key);
+  auto it = values_.find(probe_);
+  return it == values_.end() ? nullptr : &it->second;
+}
+
+template <typename Read>
+auto UserDefaults::read(std::string_view key, Read read) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const Value* found = findLocked(key);
+  return found ? read(*found) : decltype(read(*found)){};
+}
+
 bool UserDefaults::has(std::string_view key) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return values_.count(std::string(key)) != 0;
+  return findLocked(key) != nullptr;
 }
 
 std::optional<Value> UserDefaults::object(std::string_view key) const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = values_.find(std::string(key));
-  if (it == values_.end()) return std::nullopt;
-  return it->second;
+  return read(key, [](const Value& v) { return std::optional<Value>(v); });
 }
 
 std::optional<bool> UserDefaults::boolean(std::string_view key) const {
-  auto v = object(key);
-  return v ? v->asBool() : std::nullopt;
+  return read(key, [](const Value& v) { return v.asBool(); });
 }
 
 std::optional<int64_t> UserDefaults::integer(std::string_view key) const {
-  auto v = object(key);
-  return v ? v->asInt() : std::nullopt;
+  return read(key, [](const Value& v) { return v.asInt(); });
 }
 
 std::optional<double> UserDefaults::real(std::string_view key) const {
-  auto v = object(key);
-  return v ? v->asReal() : std::nullopt;
+  return read(key, [](const Value& v) { return v.asReal(); });
 }
 
 std::optional<std::string> UserDefaults::string(std::string_view key) const {
-  auto v = object(key);
-  if (!v || !v->asString()) return std::nullopt;
-  return *v->asString();
+  return read(key, [](const Value& v) { return v.asString() ? std::optional(*v.asString()) : std::nullopt; });
 }
 
 std::optional<Date> UserDefaults::date(std::string_view key) const {
-  auto v = object(key);
-  return v ? v->asDate() : std::nullopt;
+  return read(key, [](const Value& v) { return v.asDate(); });
 }
 
 std::optional<std::string> UserDefaults::data(std::string_view key) const {
-  auto v = object(key);
-  if (!v || !v->asData()) return std::nullopt;
-  return *v->asData();
+  return read(key, [](const Value& v) { return v.asData() ? std::optional(*v.asData()) : std::nullopt; });
 }
 
 std::optional<Value::Array> UserDefaults::array(std::string_view key) const {
-  auto v = object(key);
-  if (!v || !v->asArray()) return std::nullopt;
-  return *v->asArray();
+  return read(key, [](const Value& v) { return v.asArray() ? std::optional(*v.asArray()) : std::nullopt; });
 }
 
 std::optional<Value::Dict> UserDefaults::dictionary(std::string_view key) const {
-  auto v = object(key);
-  if (!v || !v->asDict()) return std::nullopt;
-  return *v->asDict();
+  return read(key, [](const Value& v) { return v.asDict() ? std::optional(*v.asDict()) : std::nullopt; });
 }
 
 void UserDefaults::set(std::string_view key, Value value) {

@@ -105,10 +105,16 @@ class UserDefaults {
  private:
   // Writes the values, or leaves it to the write behind; with the lock held.
   void storeLocked();
+  // The value under `key`, or null; with the lock held. Read many times a tick: no key is made
+  // per read, and a typed read copies no more than its answer.
+  const Value* findLocked(std::string_view key) const;
+  template <typename Read>
+  auto read(std::string_view key, Read read) const;
 
   DefaultsStore& store_;
   mutable std::mutex mutex_;
   std::map<std::string, Value> values_;
+  mutable std::string probe_;  // guarded by mutex_: the key being looked up
   Observer observer_;
   std::function<void(std::function<void()>)> later_;
   bool unwritten_ = false;    // guarded by mutex_: changes the store does not hold yet

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace os {
@@ -208,6 +209,35 @@ TEST(CalendarCompareDays, UsesTheZonesDays) {
   EXPECT_EQ(kBerlin.compareDays(at(2024, 2, 28, 12), at(2024, 1, 30, 12)), 1);
 }
 
+// Whatever way the days are told apart, the order is that of the two days' dates: across a zone
+// change, a second's fraction before midnight, the first plain year's edge and far years.
+TEST(CalendarCompareDays, OrdersAsTheDatesOfBothDays) {
+  const Date instants[] = {at(2024, 3, 30, 23, 30),
+                           at(2024, 3, 31, 0, 30),
+                           at(2024, 10, 26, 22, 30),
+                           at(2024, 10, 26, 23, 30),
+                           Date{-0.5},
+                           Date{-1.5},
+                           at(1969, 12, 31, 23),
+                           at(1599, 12, 31, 12),
+                           at(1600, 1, 1, 12),
+                           at(1599, 12, 31, 23, 30),
+                           at(10000, 1, 1, 12),
+                           at(9999, 12, 31, 23, 30)};
+  for (const Calendar& cal : {kBerlin, Calendar("UTC", "en_US")}) {
+    for (Date a : instants) {
+      for (Date b : instants) {
+        const DateComponents ca = cal.components(a), cb = cal.components(b);
+        const auto da = std::tuple(ca.year, ca.month, ca.day), db = std::tuple(cb.year, cb.month, cb.day);
+        EXPECT_EQ(cal.compareDays(a, b), da < db   ? -1
+                                         : db < da ? 1
+                                                   : 0)
+            << cal.timeZoneId() << " " << a.secondsSince1970 << " " << b.secondsSince1970;
+      }
+    }
+  }
+}
+
 TEST(CalendarZone, UnknownZoneReadsAsUtc) {
   Calendar mars("Mars/Base", "en_US");
   EXPECT_EQ(mars.timeZoneId(), "Mars/Base");
@@ -284,6 +314,35 @@ TEST(CalendarAgainstIcu, AgreesAroundEveryZoneChange) {
   EXPECT_EQ(Calendar("Pacific/Apia", "en_US").date({2011, 12, 30, 12, 0, 0}),
             Date{apia->getTime(status) / 1000});
   EXPECT_EQ(Calendar("Pacific/Apia", "en_US").date({2011, 12, 30, 12, 0, 0}), at(2011, 12, 30, 10));
+}
+
+// What a thread worked out before does not change an answer: questions asked in turn, moving
+// between days, between summer and winter time and into a gap, answer as each asked first.
+TEST(CalendarSetTime, AnswersDoNotDependOnTheQuestionsBefore) {
+  struct Question {
+    Date day;
+    int hour, minute;
+  };
+  const Question questions[] = {
+      {at(2024, 6, 15, 10), 7, 0},   {at(2024, 6, 15, 10), 21, 0},     {at(2024, 6, 16, 1), 7, 0},
+      {at(2024, 6, 15, 23), 7, 0},   {at(2024, 1, 15, 10), 7, 0},      {at(2024, 6, 15, 10), 7, 0},
+      {at(2024, 3, 31, 10), 2, 30},  {at(2024, 3, 31, 0), 2, 30},      {at(2024, 3, 30, 10), 2, 30},
+      {at(2024, 10, 27, 10), 2, 30}, {at(2024, 10, 27, 0, 30), 2, 30}, {at(2024, 6, 15, 10), 7, 0},
+  };
+  auto ask = [](const Question& q) {
+    return std::pair(kBerlin.dateBySettingTime(q.day, q.hour, q.minute, 0), kBerlin.components(q.day));
+  };
+  for (const Question& q : questions) {
+    SCOPED_TRACE(q.day.secondsSince1970);
+    const auto inTurn = ask(q);
+    decltype(ask(q)) first;
+    std::thread([&] { first = ask(q); }).join();
+    ASSERT_TRUE(inTurn.first && first.first);
+    EXPECT_EQ(inTurn.first->secondsSince1970, first.first->secondsSince1970);
+    const DateComponents &a = inTurn.second, &b = first.second;
+    EXPECT_EQ(std::tuple(a.year, a.month, a.day, a.hour, a.minute, a.second, a.weekday),
+              std::tuple(b.year, b.month, b.day, b.hour, b.minute, b.second, b.weekday));
+  }
 }
 
 // --- formatting ------------------------------------------------------------------------------

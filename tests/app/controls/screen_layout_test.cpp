@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/box.h"
 #include "platform/ui/button.h"
@@ -178,6 +183,51 @@ TEST(ScreenColumnTest, TextsSideBySideKeepTheirAlignment) {
   EXPECT_EQ(address->alignment(), ui::TextAlignment::left);
   EXPECT_EQ(words->frame().minY(), address->frame().minY());
   EXPECT_EQ(s.title->alignment(), ui::TextAlignment::center);
+}
+
+// A label's text changing after the layout: whether or not its size changes, and whatever the
+// screen did to the label before, the column ends as a fresh layout of the same screen.
+TEST(ScreenColumnTest, AChangedTextEndsAsAFreshLayoutOfTheSameScreen) {
+  struct Case {
+    const char* name;
+    std::function<void(ui::TextField&)> before;  // what the screen did to the label first
+    std::string text;
+  };
+  const std::string wrapping = std::string(60, 'x') + " " + std::string(300, 'y');
+  const Case cases[] = {
+      {"sameSize", [](ui::TextField&) {}, "How much?"},
+      {"wraps", [](ui::TextField&) {}, wrapping},
+      {"fontSetBefore", [](ui::TextField& l) { l.setFont(ui::Font::system(9)); }, "How much?"},
+      {"leftAlignedBefore", [](ui::TextField& l) { l.setAlignment(ui::TextAlignment::left); }, "How much?"},
+      {"oneLineBefore", [](ui::TextField& l) { l.maximumNumberOfLines = 1; }, "How much?"},
+      {"hiddenBefore", [](ui::TextField& l) { l.setHidden(true); }, "How much?"},
+  };
+  // The frames of what shows, and the label's look.
+  auto state = [](Screen& s, const ui::View& column) {
+    std::vector<ui::Rect> frames{column.frame()};
+    for (const ui::View* v : {static_cast<ui::View*>(s.title.get()), static_cast<ui::View*>(s.text.get()),
+                              static_cast<ui::View*>(s.cancel.get()), static_cast<ui::View*>(s.ok.get())})
+      if (!v->isHidden()) frames.push_back(v->frame());
+    std::optional<std::tuple<ui::Font, ui::TextAlignment, int>> look;
+    if (!s.text->isHidden())
+      look = std::tuple(s.text->font(), s.text->alignment(), s.text->maximumNumberOfLines);
+    return std::pair(frames, look);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen changed;
+    changed.root->setFrame(ui::Rect(0, 0, 1920, 1080));
+    auto column = app::layOutOnScreen(*changed.root);
+    c.before(*changed.text);
+    changed.text->setStringValue(c.text);
+
+    Screen fresh;
+    fresh.root->setFrame(ui::Rect(0, 0, 1920, 1080));
+    fresh.text->setHidden(changed.text->isHidden());
+    fresh.text->setStringValue(c.text);
+    auto freshColumn = app::layOutOnScreen(*fresh.root);
+    EXPECT_EQ(state(changed, *column), state(fresh, *freshColumn));
+  }
 }
 
 TEST(ScreenColumnTest, TextHeightWrapsAtTheWidthAndBreaksAWordLongerThanALine) {
