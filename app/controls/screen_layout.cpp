@@ -35,6 +35,11 @@ void setFrameIfChanged(ui::View& v, const ui::Rect& f) {
   if (!(v.frame() == f)) v.setFrame(f);
 }
 
+// A label the column places on its own line is centred, unless its attributes say otherwise.
+bool wantsCentring(const ui::TextField& field, bool inRow) {
+  return !inRow && !field.hasAttributedStringValue() && field.alignment() != ui::TextAlignment::center;
+}
+
 }  // namespace
 
 ScreenMetrics ScreenMetrics::forHeight(double height) {
@@ -112,8 +117,7 @@ struct ScreenColumn::Placer {
       }
       const ui::Font font = textFont(v);
       setFontIfChanged(*field, font);
-      if (!inRow && !field->hasAttributedStringValue() && field->alignment() != ui::TextAlignment::center)
-        field->setAlignment(ui::TextAlignment::center);
+      if (wantsCentring(*field, inRow)) field->setAlignment(ui::TextAlignment::center);
       if (field->maximumNumberOfLines == 1) field->maximumNumberOfLines = 0;
       const double height = ScreenMetrics::textHeight(field->displayText(), font.size, maxWidth);
       ScreenColumn::MeasuredLabel& label = column.labels_[&v];
@@ -353,9 +357,7 @@ bool ScreenColumn::stillFits(const ui::View& changed) const {
     return false;
   const std::string text = field->displayText();
   for (const Measure& measure : label.measures) {
-    if (!measure.inRow && !field->hasAttributedStringValue() &&
-        field->alignment() != ui::TextAlignment::center)
-      return false;
+    if (wantsCentring(*field, measure.inRow)) return false;
     if (ScreenMetrics::textHeight(text, label.font.size, measure.maxWidth) != measure.height) return false;
   }
   return true;

@@ -334,9 +334,7 @@ void CurlNetwork::send(os::HttpRequest request, os::HttpCompletion completion) {
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     if (impl_->stopping) return;  // shutting down: dropped like the pending ones
-    if (impl_->state == Impl::State::unavailable) {
-      multi = nullptr;
-    } else {
+    if (impl_->state != Impl::State::unavailable) {
       impl_->incoming.push_back(std::make_unique<Transfer>(std::move(request), std::move(completion)));
       // Still starting: the thread takes the request once it is ready.
       if (impl_->state == Impl::State::starting) return;

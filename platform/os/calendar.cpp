@@ -136,7 +136,7 @@ class ZoneCalendar {
 
   std::optional<Fields> fieldsAt(double wholeSeconds) {
     const double ms = wholeSeconds * kMsPerSecond;
-    if (!zone_ || ms < kFirstPlainMs || ms > kLastPlainMs) return icuFieldsAt(ms);
+    if (!plainAt(ms)) return icuFieldsAt(ms);
     const std::optional<int32_t> offset = offsetAt(ms);
     if (!offset) return std::nullopt;
     const long long local = static_cast<long long>(ms) + *offset;
@@ -194,7 +194,7 @@ class ZoneCalendar {
   // takes it; nullopt elsewhere.
   std::optional<long long> plainDayNumber(double wholeSeconds) {
     const double ms = wholeSeconds * kMsPerSecond;
-    if (!zone_ || !(ms >= kFirstPlainMs && ms <= kLastPlainMs)) return std::nullopt;
+    if (!plainAt(ms)) return std::nullopt;
     const std::optional<int32_t> offset = offsetAt(ms);
     if (!offset) return std::nullopt;
     return floorDiv(static_cast<long long>(ms) + *offset, kMsPerDay);
@@ -205,7 +205,7 @@ class ZoneCalendar {
   std::optional<double> timeOnDayOf(double wholeSeconds, int hour, int minute, int second) {
     const double ms = wholeSeconds * kMsPerSecond;
     // Only the plain way leaves its day in day_.
-    const bool plain = zone_ && ms >= kFirstPlainMs && ms <= kLastPlainMs;
+    const bool plain = plainAt(ms);
     const int time = hour * 3600 + minute * 60 + second;
     if (plain) {
       const std::optional<int32_t> offset = offsetAt(ms);
@@ -268,6 +268,9 @@ class ZoneCalendar {
     if (U_FAILURE(status) || !std::isfinite(ms)) return std::nullopt;
     return ms;
   }
+
+  // Whether the plain way takes the instant `ms`: a zone whose offsets it reads, in the plain years.
+  bool plainAt(double ms) const { return zone_ && ms >= kFirstPlainMs && ms <= kLastPlainMs; }
 
   // The zone's offset at `ms`, raw and daylight together. Nearly every question falls between the
   // same two changes of the zone as the one before: that stretch is kept.
