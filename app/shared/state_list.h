@@ -121,8 +121,6 @@ using KnownFile = std::optional<os::FileInfo>;
 
 #define QV_STATE_HANDLES(X)                                                                       \
   X(uint32_t, assertionIDDisableSleep, 0)                                                         \
-  /* Monotonic seconds of this process's password reset request, for the reset's elapsed 24 h. */ \
-  X(std::optional<double>, passwordResetRequestedAt, {})                                          \
   X(WindowList, arrWindows, {})                                                                   \
   X(HoverBoxRef, currentHoverBox, {})                                                             \
   X(nlohmann::json, configjson, nlohmann::json::object())                                         \
