@@ -11,6 +11,7 @@
 
 #include "app/preferences/settings_schema.h"
 #include "app/shared/interface_texts.h"
+#include "app/shared/settings_reader.h"
 #include "app/shared/text_utils.h"
 
 namespace app {
@@ -129,12 +130,29 @@ SettingsCheck validateSettings(const nlohmann::json& document, const nlohmann::j
 
 std::optional<nlohmann::json> bundledSettingsSchema() { return bundledJsonObject("settings-schema"); }
 
+namespace {
+
+// Whatever a schema lets through, a working time the program cannot read would cost the day its
+// morning routine or its night: it is refused here, said first.
+SettingsCheck withWorkingTimes(SettingsCheck check, const nlohmann::json& document) {
+  if (check.outcome == SettingsCheck::Outcome::failed) return check;
+  std::vector<SettingsError> unreadable;
+  for (UnreadableWorkingTime& time : unreadableWorkingTimes(document))
+    unreadable.push_back({std::string("<root> [") + time.key + "]", std::move(time.message)});
+  if (unreadable.empty()) return check;
+  check.outcome = SettingsCheck::Outcome::notValid;
+  check.errors.insert(check.errors.begin(), unreadable.begin(), unreadable.end());
+  return check;
+}
+
+}  // namespace
+
 SettingsCheck validateSettingsForSave(const nlohmann::json& document,
                                       const std::optional<nlohmann::json>& downloaded) {
   if (downloaded) {
     SettingsCheck check = validateSettings(document, *downloaded);
     check.schemaSource = SettingsCheck::SchemaSource::downloaded;
-    return check;
+    return withWorkingTimes(std::move(check), document);
   }
   std::optional<nlohmann::json> bundled = bundledSettingsSchema();
   SettingsCheck check;
@@ -144,7 +162,7 @@ SettingsCheck validateSettingsForSave(const nlohmann::json& document,
     check.failure = "The bundle holds no usable settings schema.";
   }
   check.schemaSource = SettingsCheck::SchemaSource::bundled;
-  return check;
+  return withWorkingTimes(std::move(check), document);
 }
 
 }  // namespace app

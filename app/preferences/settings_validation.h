@@ -15,7 +15,8 @@
 //    order. Patterns are RE2's (ECMAScript's less back-references and look-arounds).
 //  - validateSettingsForSave() validates against the downloaded schema when there is one, else
 //    against the bundle's copy ("settings-schema.json"); a bundle without a usable copy is
-//    `failed`. Safe on any thread.
+//    `failed`. A start or shut-off time the program cannot read (unreadableWorkingTimes) makes
+//    any other outcome `notValid`, its error first. Safe on any thread.
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
