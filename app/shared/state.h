@@ -90,6 +90,8 @@ inline constexpr const char* kUserdefaults24HoursClearPasswordBootId =
     "kUserdefaults24HoursClearPasswordBootId";
 inline constexpr const char* kUserdefaults24HoursClearPasswordBootTime =
     "kUserdefaults24HoursClearPasswordBootTime";
+// A focus block running when the program relaunched itself, for the next instance to go on with.
+inline constexpr const char* kUserdefaultsRunningFocusBlock = "kUserdefaultsRunningFocusBlock";
 
 // The module-level names, bound once to the one ProgramState.
 #define QV_STATE_REF(type, name, ...) inline type& name = programState().name;

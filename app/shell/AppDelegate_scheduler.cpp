@@ -1,4 +1,5 @@
 // The first-screen decision, the scheduler tick, the night's shut-off sequence and the morning start.
+#include "app/focus/focus_block.h"
 #include "app/routine/ViewController.h"
 #include "app/routine/break_schedule.h"
 #include "app/routine/mainWindowController.h"
@@ -213,6 +214,9 @@ void AppDelegate::shutOffMac() {
 
   abortAllProcess();
   if (isFocusModeOn()) focusModeFinished(true);
+  // The summary counts the day's blocks: one whose questions still wait is recorded now, not when
+  // they are answered in the morning.
+  focusBlock().recordWaitingAnswers();
 
   std::optional<os::Date> evening = getEveningRoutineDate();
   const bool eveningDone = evening && isToday(*evening);
