@@ -269,8 +269,10 @@ void FocusBlock::resumeAfterRelaunch() {
     markMeeting(*meeting);
     return;
   }
+  // Never more left than the whole block, whatever the clock did meanwhile.
+  const double left = std::clamp(plannedEnd->since(now()), 0.0, std::max(0.0, plannedEnd->since(*started)));
   begin(*at, pomodoro ? FocusStartPath::pomodoro : FocusStartPath::startScreen, *started, plannedEnd, minutes,
-        std::max(0.0, plannedEnd->since(now())), goal);
+        left, goal);
 }
 
 StatisticsRow FocusBlock::blockRow(const char* logType, const std::string& activity) const {
