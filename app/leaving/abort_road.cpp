@@ -51,10 +51,7 @@ void resumeHabit(ViewController& vc, bool morning) {
 
 }  // namespace
 
-bool abortPausesTimer(CURRENTSTATE state, ACTION action) {
-  return action == ACTION::_RUNNING_ &&
-         (isRoutine(state) || state == CURRENTSTATE::_ACTIVITY_ || state == CURRENTSTATE::_BREATHING_);
-}
+bool abortPausesTimer(CURRENTSTATE state, ACTION action) { return countRunsIn(state, action); }
 
 bool abortNeedsPassword(CURRENTSTATE state, bool stored) { return stored && isRoutine(state); }
 

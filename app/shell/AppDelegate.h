@@ -105,6 +105,8 @@ class AppDelegate : public ui::ApplicationDelegate,
   static void backgroundThread();
   // One scheduler tick (main queue).
   void schedulerTick();
+  // Stops a running habit or activity count, on the blocking window or in the user's
+  // applications (its application mode with it); the state pair stays for the caller to replace.
   void abortAllProcess();
   void shutOffMac() override;
   void startHabitsCall();
