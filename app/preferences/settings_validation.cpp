@@ -220,7 +220,8 @@ std::optional<nlohmann::json> bundledSettingsSchema() { return bundledJsonObject
 namespace {
 
 // Whatever a schema lets through, a working time the program cannot read would cost the day its
-// morning routine or its night: it is refused here, said first.
+// morning routine or its night: it is refused here, said first, in place of what the schema said of
+// that member.
 SettingsCheck withWorkingTimes(SettingsCheck check, const nlohmann::json& document) {
   if (check.outcome == SettingsCheck::Outcome::failed) return check;
   std::vector<SettingsError> unreadable;
@@ -229,6 +230,10 @@ SettingsCheck withWorkingTimes(SettingsCheck check, const nlohmann::json& docume
                                        nlohmann::json::array({time.key}), std::move(time.message)});
   if (unreadable.empty()) return check;
   check.outcome = SettingsCheck::Outcome::notValid;
+  std::erase_if(check.errors, [&](const SettingsError& e) {
+    return std::any_of(unreadable.begin(), unreadable.end(),
+                       [&](const SettingsError& time) { return time.path == e.path; });
+  });
   check.errors.insert(check.errors.begin(), unreadable.begin(), unreadable.end());
   return check;
 }

@@ -518,7 +518,8 @@ TEST_F(SettingsTabTest, BothSavesRefuseAWorkingTimeTheProgramCannotRead) {
       }
       ASSERT_EQ(alerts().size(), 1u);
       EXPECT_EQ(alerts()[0]["message"], notValid);
-      EXPECT_EQ(alerts()[0]["informative"], c.informative);
+      // Said at its member, in place of what the schema says of it.
+      EXPECT_EQ(alerts()[0]["informative"], std::string(c.key) + ": " + c.informative);
       EXPECT_EQ(storedText(), before);
       EXPECT_TRUE(h->platformOperations("relaunch").empty());
     }
