@@ -45,6 +45,12 @@ int expectTextsFit(const std::string& what, ui::Window& window) {
     ++measured;
     EXPECT_LE(d.need.width(), d.box.width()) << d.need.height() << " high in " << d.box.height();
     EXPECT_LE(d.need.height(), d.box.height()) << d.need.width() << " wide in " << d.box.width();
+    // Inside the window: nothing is cut at its edge.
+    const ui::Rect bounds(0, 0, window.frame().width(), window.frame().height());
+    EXPECT_TRUE(d.frame.minX() >= bounds.minX() && d.frame.minY() >= bounds.minY() &&
+                d.frame.maxX() <= bounds.maxX() && d.frame.maxY() <= bounds.maxY())
+        << d.frame.minX() << "," << d.frame.minY() << " " << d.frame.width() << "x" << d.frame.height()
+        << " in " << bounds.width() << "x" << bounds.height();
   }
   EXPECT_GT(measured, 0) << "no text drawn";
   return measured;
@@ -203,6 +209,20 @@ TEST_P(DialogFitTest, TheAlertThatAnotherFocusBlockRuns) {
   ASSERT_TRUE(h->clickStatusItem());
   measureNextAlert(0);
   ASSERT_TRUE(h->click("btnFocusRow1"));
+  EXPECT_EQ(alerts_, 1);
+}
+
+// A call with a meetings application running: the offer of the meetings focus type, whose buttons
+// are long texts side by side.
+TEST_P(DialogFitTest, TheMeetingOffer) {
+  midMorning();
+  measureNextAlert(1);
+  sim::Machine m = h->machine();
+  m.microphoneInUse = true;
+  m.runningApplications.push_back(
+      {"Teams for Linux", "/usr/share/applications/teams-for-linux.desktop", 400, "teams-for-linux"});
+  h->setMachine(m);
+  h->advance(6);
   EXPECT_EQ(alerts_, 1);
 }
 
