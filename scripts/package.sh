@@ -5,7 +5,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 dir="$root/build-package"
-# Only the program is built; the install step then takes it as it is.
+# Only the program is built (with the browser host and the web module it needs beside it); the
+# install step then takes it as it is.
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
 cmake --build "$dir" --parallel "$(nproc)" --target quorvel >&2
