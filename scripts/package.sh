@@ -9,7 +9,7 @@ dir="$root/build-package"
 # install step then takes it as it is.
 cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON >/dev/null
-cmake --build "$dir" --parallel "$(nproc)" --target quorvel >&2
+cmake --build "$dir" --parallel "${QUORVEL_JOBS:-$(nproc)}" --target quorvel >&2
 rm -f "$dir"/quorvel_*.deb
 (cd "$dir" && cpack -G DEB -D CPACK_STRIP_FILES=ON >&2)
 ls "$dir"/quorvel_*.deb
