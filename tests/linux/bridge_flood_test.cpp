@@ -19,6 +19,7 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -289,6 +290,36 @@ TEST(BridgeFlood, SilentNamedConnectionsNeitherKeepOutNorDropABrowsersHost) {
     browser.closeInput();
     EXPECT_EQ(host.wait_for(std::chrono::seconds(5)), std::future_status::ready) << c.name;
   }
+}
+
+// A connection of the user's own that names a browser, reports a tab and then reads nothing: the
+// requests for it wait to be sent up to a bound, then are refused at once; none holds its caller,
+// and each unsent one is a refusal once the answer's wait is over.
+TEST(BridgeFlood, AHostThatReadsNothingHasBoundedRequestsWaitingForIt) {
+  TempEnv env;
+  const std::string socket = env.path("run") + "/browsers.sock";
+  BridgeBrowsers browsers;
+  ASSERT_TRUE(browsers.listen(socket));
+  const int deaf = connectUnixSocket(socket);
+  ASSERT_GE(deaf, 0);
+  ASSERT_TRUE(writeAll(deaf, bridge::frame(json{{"type", "hello"}, {"browser", "chromium"}}) +
+                                 bridge::frame(json{{"type", "tab"}, {"url", "https://a.test/"}})));
+  ASSERT_TRUE(testing::eventually([&] { return browsers.activeTabUrl("chromium") == "https://a.test/"; }));
+
+  const std::string address = "https://b.test/?" + std::string(bridge::kMaxMessageBytes - 100, 'b');
+  std::vector<std::future<bool>> waiting;
+  std::optional<bool> refusedAtOnce;
+  while (!refusedAtOnce && waiting.size() < 8) {
+    std::future<bool> answer = testing::ask(browsers, "chromium", address);
+    if (answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+      refusedAtOnce = answer.get();
+    else
+      waiting.push_back(std::move(answer));
+  }
+  EXPECT_EQ(refusedAtOnce, false) << waiting.size() << " requests wait to be sent, and more would";
+  EXPECT_GE(waiting.size(), BridgeBrowsers::kMaxUnsentBytes / address.size());
+  for (std::future<bool>& answer : waiting) EXPECT_FALSE(answer.get());
+  ::close(deaf);
 }
 
 // Another part of the program may have used up the descriptors: a connection waiting then is
