@@ -1,7 +1,5 @@
 #include "app/shared/local_time_text.h"
 
-#include <cstdio>
-
 #include "platform/os/host.h"
 
 namespace app {
@@ -20,16 +18,7 @@ os::DateFormatter localDateFormatter(const std::string& pattern) {
   return os::DateFormatter(pattern, host.timeZoneId(), latinDigitsLocale(host.localeId()));
 }
 
-std::string localTimeText(os::Date d) {
-  // Every log line asks: the fields come from the calendar, the one the formatter would use (the
-  // Gregorian calendar in the host's zone), and are written with Latin digits as it would.
-  os::DateComponents c = os::Calendar::current().components(d);
-  if (c.month == 0 || c.year < 1 || c.year > 9999) return localDateFormatter(kLocalTimePattern).string(d);
-  char text[24];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", c.year, c.month, c.day, c.hour, c.minute,
-                c.second);
-  return text;
-}
+std::string localTimeText(os::Date d) { return localDateFormatter(kLocalTimePattern).string(d); }
 
 std::optional<os::Date> dateFromLocalTimeText(std::string_view text) {
   return localDateFormatter(kLocalTimePattern).date(text);
