@@ -87,6 +87,16 @@ for i in $(seq "$launches"); do
       others+=($!)
     done
     got=$(in_home "$work/home$i-$b" "$work/probe" "${dirs[$b]}/quorvel") || got=""
+    # Ended as a log-out ends them, so each takes its tray icon and windows along; what is left
+    # after two seconds is killed.
+    for o in "${others[@]}"; do kill -TERM "$o" 2>/dev/null || true; done
+    for _ in $(seq 20); do
+      alive=0
+      running=$(jobs -rp)
+      for o in "${others[@]}"; do grep -qx "$o" <<<"$running" && alive=1; done
+      [ "$alive" = 0 ] && break
+      sleep 0.1
+    done
     for o in "${others[@]}"; do kill -KILL "$o" 2>/dev/null || true; done
     for o in "${others[@]}"; do wait "$o" 2>/dev/null || true; done
     label="launch $i"
