@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  nlohmann-json3-dev libvalijson-dev libre2-dev libicu-dev libcurl4-openssl-dev libssl-dev
+  nlohmann-json3-dev libvalijson-dev libre2-dev libicu-dev libcurl4-openssl-dev libssl-dev nettle-dev
   libplist-dev libplist++-dev
   # The microphone's capture streams and the display-sleep inhibitors (D-Bus); the tests' own sound
   # server and bus.

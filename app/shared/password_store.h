@@ -5,9 +5,9 @@
 //  - A password is set exactly when any value stands under the key; only the check reads it.
 //  - storeAppPassword writes a record "pbkdf2-sha256$<iterations>$<salt>$<key>" (salt and key in
 //    Base64; "$" lies outside the Base64 alphabet, which tells a record from the legacy form):
-//    PBKDF2-HMAC-SHA-256 over the UTF-8 of the password in Normalization Form C, a fresh 16-byte
-//    salt from OpenSSL's secure random source, kPasswordIterations rounds. Keys compare in
-//    constant time. Nothing is logged, printed or returned of the password itself.
+//    PBKDF2-HMAC-SHA-256 (Nettle) over the UTF-8 of the password in Normalization Form C, a fresh
+//    16-byte salt from the kernel's secure random source, kPasswordIterations rounds. Keys compare
+//    in constant time. Nothing is logged, printed or returned of the password itself.
 //  - The legacy form (Base64 of the UTF-8 password) is checked and, when start-up finds it,
 //    replaced by a record at once (upgradeLegacyPassword).
 //  - A value that is no text, an unparsable record, another scheme, rounds outside
