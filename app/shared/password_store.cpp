@@ -183,6 +183,27 @@ PasswordCheck verifyAppPassword(std::string_view typed) {
   return result;
 }
 
+void verifyAppPasswordOffMainQueue(std::string typed, std::function<void(PasswordCheck)> done) {
+  std::optional<std::string> stored = storedPasswordText();
+  if (!stored) {
+    os::DispatchQueue::main().async([done = std::move(done)] { done(PasswordCheck::unreadable); });
+    return;
+  }
+  os::DispatchQueue::global().async(
+      [stored = std::move(*stored), typed = std::move(typed), done = std::move(done)]() mutable {
+        const PasswordCheck result = checkPasswordAgainst(stored, typed);
+        os::DispatchQueue::main().async(
+            [stored = std::move(stored), typed = std::move(typed), done = std::move(done), result]() mutable {
+              if (storedPasswordText() != stored) {
+                verifyAppPasswordOffMainQueue(std::move(typed), std::move(done));
+                return;
+              }
+              if (result == PasswordCheck::correct && !isRecord(stored)) storeAppPassword(typed);
+              done(result);
+            });
+      });
+}
+
 void upgradeLegacyPassword() {
   if (!isPasswordSet()) return;
   std::optional<std::string> stored = storedPasswordText();
