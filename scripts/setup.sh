@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   nlohmann-json3-dev libvalijson-dev libre2-dev libicu-dev libcurl4-openssl-dev libssl-dev nettle-dev
+  # The settings' validator is held against the field's own test suite (draft 7).
+  json-schema-test-suite
   libplist-dev libplist++-dev
   # The microphone's capture streams and the display-sleep inhibitors (D-Bus); the tests' own sound
   # server and bus.
@@ -24,8 +26,9 @@ packages=(
   xvfb libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
   # A real X client without a desktop entry or _NET_WM_PID (xmessage) for the workspace's tests.
   x11-utils
-  # The dialogs' stacking test: a real window manager that honours transient windows.
-  openbox
+  # The dialogs' stacking test: a real window manager that honours transient windows; the desktop
+  # acceptance suite's tray host.
+  openbox trayer
   # The active window and iconifying (EWMH); the process behind a window (X-Resource).
   libxcb-ewmh-dev libxcb-res0-dev
   # The fuzzing build (scripts/fuzz.sh): clang, libFuzzer's runtime, the symbolizer of its reports.

@@ -1,8 +1,8 @@
 // The blocking window's keyboard: Return / keypad Enter press the showing screen's main button (the
 // routine's, the day's summary's Continue, the shut-off screen's Get access now; the last two never
 // under the password gate), and Control-Shift-Command-Escape is the way out of a covered screen: it
-// arms the break timer, ends a morning routine's state and, on the first run, starts the scheduler,
-// as the unlocks would. Every event is passed on.
+// arms the break timer, leaves a day's screen (a routine, a break, an abort) for the ordinary state
+// and, on the first run, starts the scheduler, as the unlocks would. Every event is passed on.
 #include <algorithm>
 #include <string>
 
@@ -88,9 +88,10 @@ const ui::Event* AppDelegate::keyDownMonitor(const ui::Event& event) {
     if (isBlockingWindowVisible()) {
       abortAllProcess();
       hideBlockingWindow();
-      // Taken away, the morning no longer holds breaks back; like an unlock, the break timer is armed
-      // (a routine's start stopped it, and nothing else would arm it before the next day).
-      if (currentState == CURRENTSTATE::_MORNING_HABIT_) enterState(CURRENTSTATE::_NOTHING_);
+      // Taken away, neither the morning nor an abort holds breaks back; like an unlock, the break
+      // timer is armed (a routine's start stopped it, and nothing else would arm it before the next
+      // day).
+      enterStateAfterStopChord();
       if (auto vc = mainViewControllerObj()) vc->setActivityTimer();
     }
     hideBlankWindowInSecondaryMonitor();
