@@ -199,6 +199,25 @@ std::vector<Window*> Application::visibleWindows() const {
   return out;
 }
 
+void Application::endDialogs() {
+  os::assertMainThread("Application::endDialogs");
+  // Gathered first: a window that hides runs hooks, which may add or drop windows. Alerts and
+  // panels are owned by their shared pointers.
+  std::vector<std::weak_ptr<Responder>> running;
+  for (Window* w : windows_)
+    if (w->isVisible() && (w->role() == "alert" || w->role() == "panel"))
+      running.push_back(w->weak_from_this());
+  for (const auto& weak : running) {
+    std::shared_ptr<Responder> keep = weak.lock();
+    auto* w = static_cast<Window*>(keep.get());
+    if (!w || !w->isVisible()) continue;
+    if (Window* parent = w->sheetParent())
+      parent->endSheet(*w);
+    else
+      w->orderOut();
+  }
+}
+
 void Application::retainShown(Window* w) {
   auto sp = w->weak_from_this().lock();
   if (!sp) return;

@@ -14,6 +14,9 @@
 //    never the first responder; it says whether the host must keep the key from its editors.
 //  - sendAction goes from the key window's first responder up the views, the window, its
 //    controller, then the application delegate (when it is a ui::Responder).
+//  - endDialogs() ends every alert and open panel that runs, modal or as a sheet: its window
+//    hides, and its host answers it with no button (an alert ModalResponse::abort, a panel
+//    Cancel). Screens presented as sheets stay.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,6 +85,8 @@ class Application {
   void orderBack(Window* w);
   // The visible windows, front to back.
   std::vector<Window*> visibleWindows() const;
+  // Ends the running alerts and panels (see above), so nothing waits for an answer.
+  void endDialogs();
 
   // The event being handled now (nullptr outside event handling).
   const Event* currentEvent() const { return currentEvent_; }
