@@ -83,13 +83,9 @@ Json frameJson(const ui::Rect& r) {
 // the rest, then by level, then in the model's order.
 std::vector<ui::Window*> stackedFrontToBack() {
   std::vector<ui::Window*> order = Driver::visibleWindows();
-  auto rank = [](const ui::Window* w) {
-    const std::string& role = w->role();
-    const bool modal = role == "alert" || role == "panel" || role == "sheet";
-    return std::pair<bool, int>(modal, w->levelValue());
-  };
-  std::stable_sort(order.begin(), order.end(),
-                   [&](const ui::Window* a, const ui::Window* b) { return rank(a) > rank(b); });
+  std::stable_sort(order.begin(), order.end(), [](const ui::Window* a, const ui::Window* b) {
+    return ui::stackingRank(*a) > ui::stackingRank(*b);
+  });
   return order;
 }
 
