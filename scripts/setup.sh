@@ -24,8 +24,9 @@ packages=(
   xvfb libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
   # A real X client without a desktop entry or _NET_WM_PID (xmessage) for the workspace's tests.
   x11-utils
-  # The dialogs' stacking test: a real window manager that honours transient windows.
-  openbox
+  # The dialogs' stacking test: a real window manager that honours transient windows; the desktop
+  # acceptance suite's tray host.
+  openbox trayer
   # The active window and iconifying (EWMH); the process behind a window (X-Resource).
   libxcb-ewmh-dev libxcb-res0-dev
   # The fuzzing build (scripts/fuzz.sh): clang, libFuzzer's runtime, the symbolizer of its reports.

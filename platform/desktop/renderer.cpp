@@ -82,12 +82,9 @@ std::optional<std::string> bundleImagePath(const ui::Image& image) {
 
 }  // namespace
 
-Renderer::Renderer() : imagePath(bundleImagePath) {
-  // Large texts (a count-down on a big screen) come from Qt's glyph cache as small ones do, not
-  // from their outlines at every paint. A setting of the person's own stands.
-  if (!qEnvironmentVariableIsSet("QT_MAX_CACHED_GLYPH_SIZE")) qputenv("QT_MAX_CACHED_GLYPH_SIZE", "256");
-  registerStandardRenderers(*this);
-}
+// Large texts are left to Qt's outline drawing: its FreeType engine makes no glyph image above the
+// size it was built with, so a larger QT_MAX_CACHED_GLYPH_SIZE draws such texts as nothing.
+Renderer::Renderer() : imagePath(bundleImagePath) { registerStandardRenderers(*this); }
 
 Renderer::~Renderer() {
   for (auto& entry : windows_) delete entry.second.widget.data();

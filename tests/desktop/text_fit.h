@@ -44,6 +44,8 @@ struct Drawn {
   int pixelSize = 0;
   ui::TextRole role = ui::TextRole::body;
   ui::Rect frame;
+  bool pushButton = false;    // its title stands inside the button's padding
+  QWidget* widget = nullptr;  // what draws it
 };
 
 // The shown texts of the window's views, as drawn.
@@ -71,6 +73,7 @@ inline std::vector<Drawn> texts(ui::Window& window, desktop::Renderer& renderer)
             0,
             inList ? ui::TextRole::body : ui::textRoleOf(v),
             v.frameInWindow()};
+    d.widget = widget;
     auto* label = qobject_cast<QLabel*>(widget);
     if (!label) label = widget->findChild<QLabel*>();
     if (label) {
@@ -90,6 +93,7 @@ inline std::vector<Drawn> texts(ui::Window& window, desktop::Renderer& renderer)
                      fm.height() + 2 * style.buttonPaddingV + 2);
       d.box = push->size();
       d.pixelSize = push->font().pixelSize();
+      d.pushButton = true;
     } else {
       return;
     }

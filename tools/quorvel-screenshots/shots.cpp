@@ -578,6 +578,7 @@ void runSequence(const Sequence& sequence, const Options& options, std::vector<S
                   std::to_string(shot.image.height()) + ", not the screen's size";
       problem += hostProblems;
       shot.problem = problem;
+      if (!options.keepImages) shot.image = QImage();
     }
     if (wanted(options, shot.name)) out.push_back(std::move(shot));
   }

@@ -44,6 +44,9 @@ struct Options {
   // Called with each drawn shot's window and the renderer that drew it, before the renderer goes
   // (a test measures the drawn widgets).
   std::function<void(const std::string& name, ui::Window& window, desktop::Renderer& renderer)> inspect;
+  // False: the shots come back without their pictures (a test that only inspects keeps no
+  // screen-sized images of every screen).
+  bool keepImages = true;
 };
 
 // The shot names in taking order.

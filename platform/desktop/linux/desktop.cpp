@@ -1,6 +1,7 @@
 #include "platform/desktop/linux/desktop.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QWidget>
 
 #include "platform/desktop/style.h"
@@ -12,7 +13,11 @@ Desktop::Desktop(QApplication& qt, linuxhost::LinuxHost& host) : host_(host) {
   presenter_ = std::make_unique<Presenter>();
   input_ = std::make_unique<Input>(presenter_->renderer());
   tray_ = std::make_unique<Tray>(presenter_->renderer());
-  presenter_->afterRefresh = [this] { tray_->sync(); };
+  frames_ = ViewFrames::fromEnvironment();
+  presenter_->afterRefresh = [this] {
+    tray_->sync();
+    if (frames_) frames_->write(presenter_->renderer(), trayIconOnScreen());
+  };
   loop_ = std::make_unique<HostLoop>(*presenter_);
   loop_->attach(host.threadExecutor().mainLoop());
   frontEnd_ = std::make_unique<DesktopFrontEnd>(*presenter_, host.executor());
@@ -35,6 +40,14 @@ int Desktop::raiseWindows() {
   }
   if (top) top->activateWindow();
   return raised;
+}
+
+QRect Desktop::trayIconOnScreen() const {
+  const QSystemTrayIcon& icon = tray_->icon();
+  const QRect r = icon.isVisible() ? icon.geometry() : QRect();
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const double k = screen ? screen->devicePixelRatio() : 1.0;
+  return QRect(qRound(r.x() * k), qRound(r.y() * k), qRound(r.width() * k), qRound(r.height() * k));
 }
 
 Desktop::~Desktop() {

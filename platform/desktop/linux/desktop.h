@@ -6,19 +6,23 @@
 //  - The constructor (after the QApplication and the host exist, before the application
 //    launches) applies the house style, lets the host's main loop rest in Qt's event loop, and
 //    makes the host ask the desktop for screens, alerts, panels and held modifier keys.
-//  - Every refresh renders the model's windows, then brings the tray icon in step.
+//  - Every refresh renders the model's windows, then brings the tray icon in step, then writes
+//    where the views stand when QUORVEL_VIEW_FRAMES asks for it (view_frames.h).
 //  - raiseWindows() raises the shown windows, bottom to top as last stacked, and activates the top;
 //    every activation of the program (the host's activateSelf) does so too, from the main queue.
 //  - The destructor hands the host back its headless answers and takes everything down in the
 //    order that keeps no dangling reference (front end, tray, input, loop, presenter).
 //  Make and destroy on the main thread, never from inside a main-loop item.
+#include <QRect>
 #include <memory>
+#include <optional>
 
 #include "platform/desktop/input.h"
 #include "platform/desktop/linux/frontend.h"
 #include "platform/desktop/linux/host_loop.h"
 #include "platform/desktop/presenter.h"
 #include "platform/desktop/tray.h"
+#include "platform/desktop/view_frames.h"
 #include "platform/linux/linux_host.h"
 
 class QApplication;
@@ -44,6 +48,9 @@ class Desktop {
   std::unique_ptr<Input> input_;
   std::unique_ptr<Tray> tray_;
   std::unique_ptr<DesktopFrontEnd> frontEnd_;
+  std::optional<ViewFrames> frames_;
+  // The tray icon's place on the screen in device pixels; empty while it does not show.
+  QRect trayIconOnScreen() const;
 };
 
 }  // namespace desktop

@@ -1,0 +1,115 @@
+// Each covering screen of the real program, reached as a person reaches it, shows its title and
+// its count-down in pixels on the screen, at the display sizes people have: the frame of each
+// label holds glyphs of the text colour.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/acceptance/desktop_session.h"
+
+namespace acceptance {
+namespace {
+
+// The morning routine of one habit, shown last yesterday: its list comes up at the start, its
+// reflection counting down.
+void morningList(DesktopSession& s) {
+  s.storeReturningUser(
+      s.daySettings(60, 3600, R"([{"name": "Stretch", "durationSeconds": 120, "videoUrl": []}])"), 86400);
+  s.launch();
+}
+
+struct CoveringScreen {
+  std::string name;
+  // Brings the program to the screen as a person does; a failure's text, empty when it showed.
+  std::function<std::string(DesktopSession&)> reach;
+  // The labels whose frames must hold the text's glyphs, by the end of their view path.
+  std::vector<std::string> labels;
+};
+
+const std::vector<CoveringScreen>& coveringScreens() {
+  static const std::vector<CoveringScreen> screens = {
+      {"MorningListReflection",
+       [](DesktopSession& s) {
+         morningList(s);
+         return std::string();
+       },
+       {"firstViewController/lblTitle", "firstViewController/lbltimer"}},
+      {"HabitTimer",
+       [](DesktopSession& s) {
+         morningList(s);
+         // Return presses the start button once the list's reflection is over.
+         if (!s.waitForView("firstViewController/btnStartFirstHabit", 30 + kPatience))
+           return std::string("the list's start button did not show");
+         s.type(XK_Return);
+         return std::string();
+       },
+       {"timerViewcontroller/lblTitle", "timerViewcontroller/lblTimer"}},
+      {"AbortCountDown",
+       [](DesktopSession& s) {
+         morningList(s);
+         if (!s.clickView("ViewController/btnAbort")) return std::string("no abort button");
+         return std::string();
+       },
+       {"abortingCountDownVc/lblTitle", "abortingCountDownVc/lblSeconds"}},
+      {"Breathing",
+       [](DesktopSession& s) {
+         // A fresh home: the first run's welcome, whose button starts the breathing exercise.
+         s.launch();
+         if (!s.waitForView("firstViewController/btnStartFirstHabit")) return std::string("no welcome");
+         s.type(XK_Return);
+         return std::string();
+       },
+       {"timerViewcontroller/lblTitle", "timerViewcontroller/lblTimer"}},
+      {"BreakActivity",
+       [](DesktopSession& s) {
+         // The routine done today, a break every minute: the break's start screen comes, and
+         // Return starts its activity.
+         s.storeReturningUser(
+             s.daySettings(3600, 3600, R"([{"name": "Water", "durationSeconds": 60}])",
+                           R"([{"name": "Walk around", "durationSeconds": 120, "videoUrl": []}])", 1),
+             0);
+         s.launch();
+         if (!s.waitForView("thirdVc/boxBg/btnMain", 60 + kPatience)) return std::string("no break came");
+         s.type(XK_Return);
+         return std::string();
+       },
+       {"timerViewcontroller/lblTitle", "timerViewcontroller/lblTimer"}},
+  };
+  return screens;
+}
+
+// Names for gtest's messages.
+void PrintTo(const CoveringScreen& screen, std::ostream* out) { *out << screen.name; }
+
+const std::vector<Display> kDisplays = {
+    {1366, 768}, {1920, 1080}, {2560, 1440}, {3840, 2160}, {3840, 2160, 2}};
+
+class CoveringScreensTest : public testing::TestWithParam<std::tuple<CoveringScreen, Display>> {};
+
+TEST_P(CoveringScreensTest, TitleAndCountDownAreDrawn) {
+  const auto& [screen, display] = GetParam();
+  DesktopSession s(display);
+  ASSERT_EQ(s.failure(), "");
+  const std::string problem = screen.reach(s);
+  ASSERT_EQ(problem, "") << s.keepScreen(screen.name + "_" + display.name()) << "\n" << s.said();
+  for (const std::string& label : screen.labels) {
+    SCOPED_TRACE(label);
+    std::optional<QRect> frame = s.waitForView(label);
+    ASSERT_TRUE(frame) << "the label did not show: " << s.keepScreen(screen.name + "_" + display.name());
+    // A line of text at least as many glyph pixels as the frame is high.
+    EXPECT_TRUE(s.waitForInk(label, frame->height()))
+        << "no glyphs in " << frame->x() << "," << frame->y() << " " << frame->width() << "x"
+        << frame->height() << ": " << s.keepScreen(screen.name + "_" + display.name());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CoveringScreensTest,
+                         testing::Combine(testing::ValuesIn(coveringScreens()), testing::ValuesIn(kDisplays)),
+                         [](const auto& info) {
+                           return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name();
+                         });
+
+}  // namespace
+}  // namespace acceptance
