@@ -18,6 +18,9 @@
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
 #include "app/shared/password_store.h"
+#include "app/shared/statistics.h"
+#include "app/shared/time_of_day.h"
+#include "platform/os/host.h"
 #include "platform/ui/window.h"
 
 namespace app {
@@ -51,10 +54,7 @@ void resumeHabit(ViewController& vc, bool morning) {
 
 }  // namespace
 
-bool abortPausesTimer(CURRENTSTATE state, ACTION action) {
-  return action == ACTION::_RUNNING_ &&
-         (isRoutine(state) || state == CURRENTSTATE::_ACTIVITY_ || state == CURRENTSTATE::_BREATHING_);
-}
+bool abortPausesTimer(CURRENTSTATE state, ACTION action) { return countRunsIn(state, action); }
 
 bool abortNeedsPassword(CURRENTSTATE state, bool stored) { return stored && isRoutine(state); }
 
@@ -87,6 +87,24 @@ AbortRowNames abortRowNames(CURRENTSTATE lastState) {
     default:
       return {"", ""};
   }
+}
+
+void writeAbortRow(const std::string& reason, const std::string& feedback) {
+  const AbortRowNames names = abortRowNames(lastCurrentState);
+  addEntryInCsv(
+      {.logType = names.logType, .activity = names.activity, .abortReason = reason, .feedback = feedback});
+}
+
+bool emergencyPostponesNight(CURRENTSTATE lastState) { return lastState == CURRENTSTATE::_EVENING_HABIT_; }
+
+void endAbortForEmergency() {
+  os::Host& host = os::Host::current();
+  host.defaults().set(kUserdefaults4HourReActivateTime,
+                      os::Value::date(host.clock().now().adding(kEmergencyDeactivationSeconds)));
+  addLog("App Deactivated for 4 hours - I've got an emergency");
+  writeAbortRow(kReasonEmergency, "");
+  if (emergencyPostponesNight(lastCurrentState)) storeNextStartTime(kUserdefaultsShutdownAborted);
+  if (auto vc = mainViewControllerObj()) vc->disableApp();
 }
 
 void startAbort() {

@@ -34,6 +34,16 @@ struct AbortRowNames {
   const char* activity;
 };
 AbortRowNames abortRowNames(CURRENTSTATE lastState);
+// One statistics row of the abort with this reason and feedback, every other column empty.
+void writeAbortRow(const std::string& reason, const std::string& feedback);
+
+// Whether an emergency on this abort also postpones the night to the next start time: on the
+// evening routine it does, as the night's own emergency unlock does, or the relaunch would bring
+// the shut-off screen straight back while the reason promises access at once.
+bool emergencyPostponesNight(CURRENTSTATE lastState);
+// The emergency reason's end: the reactivation deadline four hours ahead, its log line and row,
+// the night postponed where emergencyPostponesNight() says so, then the deactivation.
+void endAbortForEmergency();
 
 // The abort button: saves the screen, hides the button, pauses, then the gate or the count-down.
 void startAbort();

@@ -13,13 +13,8 @@
 #include "app/leaving/abort_road.h"
 #include "app/leaving/reason_screen.h"
 #include "app/leaving/shortened_routine.h"
-#include "app/routine/ViewController.h"
-#include "app/shared/controllers.h"
-#include "app/shared/debug_log.h"
 #include "app/shared/formatting.h"
 #include "app/shared/interface_texts.h"
-#include "app/shared/state.h"
-#include "app/shared/statistics.h"
 #include "app/shared/webhook.h"
 #include "platform/os/host.h"
 
@@ -51,13 +46,6 @@ std::shared_ptr<ui::Box> panel(const char* identifier) {
   auto box = std::make_shared<ui::Box>(ui::Rect(20, 10, 560, 244));
   box->setIdentifier(identifier);
   return box;
-}
-
-// One row of the abort's reason, the other columns empty.
-void writeAbortRow(const std::string& reason, const std::string& feedback) {
-  const AbortRowNames names = abortRowNames(lastCurrentState);
-  addEntryInCsv(
-      {.logType = names.logType, .activity = names.activity, .abortReason = reason, .feedback = feedback});
 }
 
 }  // namespace
@@ -214,14 +202,7 @@ void abortingConfirmVc::startTimer() {
       [this](int64_t remaining) {
         lblTimerEmergency->setStringValue(durationText(remaining, DurationForm::countDown));
       },
-      [] {
-        os::Host& host = os::Host::current();
-        host.defaults().set(kUserdefaults4HourReActivateTime,
-                            os::Value::date(host.clock().now().adding(kEmergencyDeactivationSeconds)));
-        addLog("App Deactivated for 4 hours - I've got an emergency");
-        writeAbortRow(kReasonEmergency, "");
-        if (auto vc = mainViewControllerObj()) vc->disableApp();
-      });
+      [] { endAbortForEmergency(); });
 }
 
 void abortingConfirmVc::btnDeactivateAppBrokenClicked(void*) {

@@ -6,7 +6,8 @@
 //  - Reasons act on the pop-up item's index, never its title; rows and posts carry the built-in
 //    English reasons.
 //  - 1 "I've got an emergency": the pop-up locks and five seconds count down; then the deadline
-//    now + 4 hours, the log line, the row, and the deactivation (no abort-done screen).
+//    now + 4 hours, the log line, the row, and the deactivation (no abort-done screen); on the
+//    evening routine the night is postponed to the next start time first (abort_road.h).
 //  - 2 "The app is broken": needs typed text; the post goes to the web hook (the address always
 //    passed, "" included); its button and the pop-up are disabled from the press, so the reason
 //    stays, and the abort-done screen follows once the post has ended whatever its outcome (the

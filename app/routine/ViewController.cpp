@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/controls/bind_action.h"
-#include "app/controls/password_gate.h"
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/routine/break_choice.h"
@@ -104,8 +103,15 @@ void ViewController::removeSubViews() {
 }
 
 void ViewController::showScreen(bool abortShown, ui::ViewController* screen) {
-  // A gate goes with the screen it was laid over.
-  takeDownPasswordGate(*view());
+  // A gate, a quantity prompt and a farewell go with the screen they were shown over: whatever
+  // comes next (the night's summary over a finished screen) is what shows, and a farewell's
+  // delayed unlock never takes a later screen away.
+  const std::vector<std::shared_ptr<ui::View>> laidOver = view()->subviews();
+  for (const auto& overlay : laidOver)
+    if (overlay != boxContainer && overlay != containerView && overlay != btnAbort && overlay != lblMessage)
+      overlay->removeFromSuperview();
+  farewell_.stop();
+  lblMessage->setHidden(true);
   btnAbort->setHidden(!abortShown);
   removeSubViews();
   if (!screen) return;
@@ -230,15 +236,13 @@ void ViewController::endApplicationMode() {
   // Also when it stayed up: the next screen needs the keyboard back from wherever it went.
   showBlockingWindow(false);
   if (Shell* d = shell(); d && wasHidden) d->showExtraWindows();
-  os::stopAndForget(timerAllowUrlForActivity);
-  os::stopAndForget(timerAllowAppForActivity);
+  leaveApplicationMode();
 }
 
 void ViewController::morningHabitOver() {
   (void)view();
   addLog("current morning Habit Over called");
   endApplicationMode();
-  currentHabitPlaying.reset();
   auto third = thirdVcObj();
   showScreen(true, third.get());
   if (third) third->morningHabitFinished(currentHabitIndex);
@@ -249,7 +253,6 @@ void ViewController::eveningHabitOver() {
   (void)view();
   addLog("current evening Habit Over called");
   endApplicationMode();
-  currentHabitPlaying.reset();
   const int64_t count = static_cast<int64_t>(arrAllEveningHabits.size());
   if (currentHabitIndex < count - 1) {
     auto third = thirdVcObj();
@@ -348,7 +351,6 @@ void ViewController::activityOver() {
   (void)view();
   addLog("current activityOver called");
   endApplicationMode();
-  currentActivityPlaying.reset();
   auto third = thirdVcObj();
   showScreen(true, third.get());
   if (third) third->activityFinished(currentActivityIndex);
@@ -370,15 +372,10 @@ void ViewController::unlockMachine() {
   }
 }
 
-namespace {
-
-void unlockAfterFarewell() {
-  os::performAfterDelay(kUnlockDelay, [] {
-    if (auto vc = mainViewControllerObj()) vc->unlockMachine();
-  });
+void ViewController::unlockAfterFarewell() {
+  lblMessage->setHidden(false);
+  farewell_.start(kUnlockDelay, false, [this] { unlockMachine(); });
 }
-
-}  // namespace
 
 void ViewController::activityFinishedUnlockMachine() {
   (void)view();
@@ -393,7 +390,6 @@ void ViewController::habitsFinishedUnlockMachine() {
   (void)view();
   addLog("morning habit Finished");
   showScreen(false);
-  lblMessage->setHidden(false);
   currentHabitIndex = -1;
   unlockAfterFarewell();
   if (os::Host::isInstalled() &&
@@ -406,7 +402,6 @@ void ViewController::breathingFinishedUnlockMachine() {
   (void)view();
   addLog("breathing Finished");
   showScreen(false);
-  lblMessage->setHidden(false);
   unlockAfterFarewell();
   enterState(CURRENTSTATE::_NOTHING_);
 }

@@ -2,7 +2,9 @@
 // The blocking window's controller (scene "ViewController"); its root view is named "ViewController".
 // Its container shows one screen at a time, pinned to its edges; every show, start, change and
 // over operation keeps currentState and currentAction in step with what it shows. The unlocks
-// hide the window 3.0 s after the farewell (a delay never cancelled) and re-arm the break timer.
+// re-arm the break timer; after a routine or the welcome the window goes 3.0 s after the farewell,
+// unless another screen has taken the window meanwhile (the night's summary): the delayed unlock
+// acts only while its farewell shows.
 //
 // Break timer: the break schedule's (break_schedule.h). Main queue only.
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include "app/routine/break_schedule.h"
 #include "app/shared/controllers.h"
 #include "app/shared/records.h"
+#include "platform/os/main_queue_timer.h"
 #include "platform/os/runloop.h"
 #include "platform/ui/box.h"
 #include "platform/ui/button.h"
@@ -90,9 +93,10 @@ class ViewController : public ui::ViewController {
   // Lays the password gate (enterPasswordVcObj) over the whole window; the state stays.
   void showPasswordView();
 
-  // The abort button shown or hidden, a password gate over the window taken down, the container
-  // emptied, then the screen's view (when there is one) put into it, pinned to its edges. The one
-  // way the window changes its screen.
+  // The abort button shown or hidden, a password gate, a quantity prompt and a farewell over the
+  // window taken down (the farewell's unlock with it), the container emptied, then the screen's
+  // view (when there is one) put into it, pinned to its edges. The one way the window changes its
+  // screen.
   void showScreen(bool abortShown, ui::ViewController* screen = nullptr);
 
  private:
@@ -105,8 +109,14 @@ class ViewController : public ui::ViewController {
   // Starts the activity record on the timer screen (its alternative for a random choice).
   void runActivity(const breakActivity& activity);
   // The window back (and in front) after a count that may have hidden it, and the
-  // application-mode checks stopped.
+  // application mode ended.
   void endApplicationMode();
+  // The farewell shown, and the unlock 3.0 s later.
+  void unlockAfterFarewell();
+
+  // The farewell's delayed unlock; a screen shown meanwhile stops it.
+  os::MainQueueTimer farewell_{"farewellUnlock", os::MainQueueTimer::Runs::onMainRunLoop,
+                               os::RunLoopMode::Default};
 };
 
 }  // namespace app

@@ -21,6 +21,32 @@ void enterState(CURRENTSTATE state, ACTION action) {
 
 void enterState(CURRENTSTATE state) { currentState = state; }
 
+bool countRunsIn(CURRENTSTATE state, ACTION action) {
+  if (action != ACTION::_RUNNING_) return false;
+  switch (state) {
+    case CURRENTSTATE::_MORNING_HABIT_:
+    case CURRENTSTATE::_EVENING_HABIT_:
+    case CURRENTSTATE::_ACTIVITY_:
+    case CURRENTSTATE::_BREATHING_:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool countRuns() { return countRunsIn(currentState, currentAction); }
+
+void enterStateAfterStopChord() {
+  switch (currentState) {
+    case CURRENTSTATE::_FOCUS_SUMMARY_:
+    case CURRENTSTATE::_EVENING_HABIT_:
+    case CURRENTSTATE::_SHUTOFFMAC_:
+      return;
+    default:
+      enterState(CURRENTSTATE::_NOTHING_);
+  }
+}
+
 void rememberScreenForAbort() {
   lastCurrentState = currentState;
   lastCurrentAction = currentAction;

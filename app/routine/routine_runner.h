@@ -15,6 +15,19 @@ void enterState(CURRENTSTATE state, ACTION action);
 // Only currentState (the night's screens leave the action as it stands).
 void enterState(CURRENTSTATE state);
 
+// Whether the pair says a count runs: a routine's, a break's or the welcome's state with _RUNNING_.
+// Only the start of a count enters such a pair, and whatever takes the window from it (an abort,
+// the night, the morning) leaves it; so a count's end acts only while this holds, and one that
+// outlived its road finishes nothing.
+bool countRunsIn(CURRENTSTATE state, ACTION action);
+bool countRuns();
+
+// The stop chord took the blocking window away. A day's screen (a routine, a break, the welcome,
+// an abort screen over any of them) leaves the program in its ordinary state, _NOTHING_, so no gate
+// holds the next break back; the night's screens (the summary, the evening routine, the shut-off
+// screen) keep theirs.
+void enterStateAfterStopChord();
+
 // The abort button's copy of the screen pair (lastCurrentState, lastCurrentAction); nothing else
 // writes them.
 void rememberScreenForAbort();

@@ -11,6 +11,7 @@
 #include "app/controls/view_extensions.h"
 #include "app/routine/ViewController.h"
 #include "app/routine/mainWindowController.h"
+#include "app/routine/routine_runner.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
 #include "app/shared/formatting.h"
@@ -39,6 +40,17 @@ bool enterApplicationMode() {
   hideBlankWindowInSecondaryMonitor();
   return true;
 }
+
+}  // namespace
+
+void leaveApplicationMode() {
+  os::stopAndForget(timerAllowUrlForActivity);
+  os::stopAndForget(timerAllowAppForActivity);
+  currentHabitPlaying.reset();
+  currentActivityPlaying.reset();
+}
+
+namespace {
 
 std::shared_ptr<timerViewcontroller> locked(const std::weak_ptr<ui::Responder>& weak) {
   return std::static_pointer_cast<timerViewcontroller>(weak.lock());
@@ -204,6 +216,8 @@ void timerViewcontroller::performTimerCount() {
 
 void timerViewcontroller::endAction() {
   loadBlankUrl();
+  // The night or the morning took the window from this count: it finishes nothing.
+  if (!countRuns()) return leaveApplicationMode();
   std::shared_ptr<app::ViewController> vc = mainViewControllerObj();
   if (!vc) return;
   switch (currentState) {
@@ -237,6 +251,8 @@ void timerViewcontroller::stopTimerCount() {
   (void)view();
   stopTick();
   if (!webView->isHidden()) loadBlankUrl();
+  // A count in the user's applications keeps no check of them once it is stopped.
+  leaveApplicationMode();
 }
 
 // --- media -------------------------------------------------------------------------------------

@@ -24,6 +24,11 @@
 //    blocking window is made invisible and the cover windows removed; the end operation brings it
 //    back. When none of them can be started the count runs on the blocking window as any other,
 //    without the habit's or activity's record (currentHabitPlaying, currentActivityPlaying).
+//  - The end of a count acts only while the screen pair still says a count runs (countRuns()): a
+//    count that outlived its road (the night or the morning took the window meanwhile) stops its
+//    video and lets go of its assertion, and finishes nothing, writes no row.
+//  - stopTimerCount() ends a count in the user's applications as one on the blocking window, and
+//    its application mode with it (leaveApplicationMode()).
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -49,6 +54,10 @@ std::optional<std::string> embeddedVideoAddress(const std::string& address);
 bool sameAddress(const std::string& a, const std::string& b);
 // The first entry of `urls` that embeddedVideoAddress accepts (as written); nullopt when none.
 std::optional<std::string> firstVideoAddress(const std::vector<std::string>& urls);
+
+// The application mode of a habit or break activity ended: its checks of the front application
+// and the browsers stopped, its record (currentHabitPlaying, currentActivityPlaying) cleared.
+void leaveApplicationMode();
 
 class timerViewcontroller : public ui::ViewController {
  public:

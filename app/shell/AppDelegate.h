@@ -108,6 +108,8 @@ class AppDelegate : public ui::ApplicationDelegate,
   static void backgroundThread();
   // One scheduler tick (main queue).
   void schedulerTick();
+  // Stops a running habit or activity count, on the blocking window or in the user's
+  // applications (its application mode with it); the state pair stays for the caller to replace.
   void abortAllProcess();
   void shutOffMac() override;
   void startHabitsCall();
@@ -196,7 +198,8 @@ class AppDelegate : public ui::ApplicationDelegate,
   void stopChordPressed();
   // The scheduler's meeting check (AppDelegate_meetings.cpp): the call look on the status button,
   // once per call the offer of the meetings focus type (a modal alert: the scheduler keeps
-  // ticking inside it), and the end of that block when microphone and cameras are idle again.
+  // ticking inside it), and the end of that block when microphone and cameras are idle again. No
+  // offer is made in the night, and one answered after the night began starts nothing.
   void checkIsMeetingsGoingOn();
 
   // --- reset of all data (AppDelegate_reset.cpp)

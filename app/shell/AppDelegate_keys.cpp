@@ -1,9 +1,10 @@
 // The blocking window's keyboard: Return / keypad Enter press the showing screen's main button (the
 // routine's, the day's summary's Continue, the shut-off screen's Get access now; the last two never
 // under the password gate), and Control-Shift-Command-Escape is the way out of a covered screen: it
-// arms the break timer, ends a morning routine's state and, on the first run, starts the scheduler,
-// as the unlocks would. The chord comes by the display server's grab (a hot key) and, where that is
-// refused, by the key monitor. Every event is passed on but a Return that pressed a button.
+// arms the break timer, leaves a day's screen (a routine, a break, an abort) for the ordinary state
+// and, on the first run, starts the scheduler, as the unlocks would. The chord comes by the display
+// server's grab (a hot key) and, where that is refused, by the key monitor. Every event is passed on
+// but a Return that pressed a button.
 #include <algorithm>
 #include <string>
 
@@ -146,9 +147,10 @@ void AppDelegate::stopChordPressed() {
   if (isBlockingWindowVisible()) {
     abortAllProcess();
     hideBlockingWindow();
-    // Taken away, the morning no longer holds breaks back; like an unlock, the break timer is armed
-    // (a routine's start stopped it, and nothing else would arm it before the next day).
-    if (currentState == CURRENTSTATE::_MORNING_HABIT_) enterState(CURRENTSTATE::_NOTHING_);
+    // Taken away, neither the morning nor an abort holds breaks back; like an unlock, the break
+    // timer is armed (a routine's start stopped it, and nothing else would arm it before the next
+    // day).
+    enterStateAfterStopChord();
     if (auto vc = mainViewControllerObj()) vc->setActivityTimer();
   }
   hideBlankWindowInSecondaryMonitor();

@@ -121,6 +121,8 @@ void AppDelegate::checkIsMeetingsGoingOn() {
   }
   // Offered once per call.
   if (isUserOnMeeting) return;
+  // No block starts under the night's screens: the offer waits for the day, the call going on.
+  if (isShutOffTimeGoing()) return;
   focusBlock().appUsedInAutoMeetingFocusMode = match->application;
   isUserOnMeeting = true;
   alertSuggestFocusMode = makeMeetingOffer();
@@ -129,8 +131,13 @@ void AppDelegate::checkIsMeetingsGoingOn() {
     alertSuggestFocusMode.reset();
     return;
   }
-  // The scheduler went on while the offer was up: another block may have started, the call or
-  // the meeting application may be over, the types may have changed.
+  // The scheduler went on while the offer was up: the night may have begun, another block may
+  // have started, the call or the meeting application may be over, the types may have changed.
+  if (isShutOffTimeGoing()) {
+    addLog("Meetings focus mode not started: this is Shut Off time");
+    alertSuggestFocusMode.reset();
+    return;
+  }
   if (isFocusModeOn()) {
     addLog("Meetings focus mode not started: a focus mode is on");
     alertSuggestFocusMode.reset();

@@ -2,6 +2,7 @@
 #include "app/routine/ViewController.h"
 #include "app/routine/break_schedule.h"
 #include "app/routine/mainWindowController.h"
+#include "app/routine/routine_runner.h"
 #include "app/routine/timerViewcontroller.h"
 #include "app/shared/AVMonitor.h"
 #include "app/shared/controllers.h"
@@ -157,11 +158,9 @@ void AppDelegate::schedulerTick() {
 
 void AppDelegate::abortAllProcess() {
   addLog("call abort all process.");
-  if (!isBlockingWindowVisible()) return;
-  if (currentAction != ACTION::_RUNNING_) return;
-  if (currentState != CURRENTSTATE::_MORNING_HABIT_ && currentState != CURRENTSTATE::_EVENING_HABIT_ &&
-      currentState != CURRENTSTATE::_ACTIVITY_ && currentState != CURRENTSTATE::_BREATHING_)
-    return;
+  // Also a count in the user's applications, the blocking window hidden: what takes the window
+  // over (the night, the morning) ends it, or it would end later on that screen.
+  if (!countRuns()) return;
   // The screen's own stop: also a count whose first tick is not armed yet, and an end action
   // already on its way, come to nothing.
   if (auto timerScreen = timerViewcontrollerObj()) timerScreen->stopTimerCount();

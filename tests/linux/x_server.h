@@ -11,9 +11,11 @@
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -62,7 +64,10 @@ class XConnection {
   void click(int x, int y) {
     xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, 0, root(), static_cast<int16_t>(x),
                         static_cast<int16_t>(y), 0);
-    xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, 20, XCB_WINDOW_NONE, 0, 0, 0);
+    sync();
+    // A hand rests a moment where it moved before it presses: the window under it has seen it come.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, 0, XCB_WINDOW_NONE, 0, 0, 0);
     xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, 20, XCB_WINDOW_NONE, 0, 0, 0);
     sync();
   }

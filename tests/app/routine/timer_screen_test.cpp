@@ -300,6 +300,45 @@ TEST_F(TimerScreenTest, AnEndAlreadyOnItsWayWhenTheCountIsStoppedDoesNothing) {
   EXPECT_EQ(h->host().ownAssertionCount(), 0u);
 }
 
+// A count whose road was taken from it meanwhile (the night's screens, the evening list, the
+// morning) ends quietly: its video stops and its assertion goes, and no end operation runs on the
+// screen that now shows, so no row is written for it.
+TEST_F(TimerScreenTest, ACountEndsNothingOnceTheStateThatStartedItHasGone) {
+  struct Case {
+    const char* what;
+    bool activity;
+    CURRENTSTATE state;
+    ACTION action;
+  };
+  for (const Case& c :
+       {Case{"a habit, then the evening list", false, CURRENTSTATE::_EVENING_HABIT_, ACTION::_READY_},
+        Case{"an activity, then the evening list", true, CURRENTSTATE::_EVENING_HABIT_, ACTION::_READY_},
+        Case{"a habit, then the day's summary", false, CURRENTSTATE::_FOCUS_SUMMARY_, ACTION::_RUNNING_},
+        Case{"an activity, then the morning list", true, CURRENTSTATE::_MORNING_HABIT_, ACTION::_READY_},
+        Case{"a habit, then an evening habit's finished screen", false, CURRENTSTATE::_EVENING_HABIT_,
+             ACTION::_FINISHED_}}) {
+    SCOPED_TRACE(c.what);
+    start();
+    if (c.activity)
+      startActivity(plainActivity("Walk", 5), "https://videos.example.com/clip");
+    else
+      startHabit(plainHabit("Water", 5), "https://videos.example.com/clip");
+    h->advance(2);
+    onMain([&](app::timerViewcontroller&) {
+      app::currentState = c.state;
+      app::currentAction = c.action;
+    });
+    h->advance(3);
+    EXPECT_EQ(screen().webView->url(), "about:blank");
+    EXPECT_EQ(h->host().ownAssertionCount(), 0u);
+    EXPECT_EQ(ticks(), 0u);
+    EXPECT_EQ(morningOvers() + activityOvers() + count("current evening Habit Over called"), 0);
+    EXPECT_EQ(app::currentState, c.state);
+    EXPECT_EQ(app::currentAction, c.action);
+    EXPECT_TRUE(h->statisticsRows().empty());
+  }
+}
+
 // --- the video and the animation ---------------------------------------------------------------
 
 TEST_F(TimerScreenTest, OnlyHttpAndHttpsVideosAreLoadedEmbedded) {

@@ -270,8 +270,6 @@ TEST_F(ViewControllerTest, FarewellStaysThreeSecondsThenUnlocksAndReArms) {
   EXPECT_EQ(count("Initiating Auto Pomodoro Mode View."), 1);
   EXPECT_FALSE(vc().lblMessage->isHidden());
   EXPECT_EQ(vc().lblMessage->stringValue(), "OK - Stay focused throughout the day!");
-  // Another screen meanwhile does not cancel the unlock.
-  onMain([](auto& v) { v.showFocusSummaryView(); });
   const int armings = count("Break Activity Timer reset Done.");
   h->advance(2.999);
   EXPECT_TRUE(blockingWindowVisible());
@@ -282,6 +280,24 @@ TEST_F(ViewControllerTest, FarewellStaysThreeSecondsThenUnlocksAndReArms) {
   EXPECT_EQ(count("current unlockMachine called"), 1);
   EXPECT_EQ(count("Break Activity Timer reset Done."), armings + 1);
   EXPECT_EQ(breakTimers(), 1u);
+}
+
+// The delayed unlock belongs to its farewell: a screen that takes the window meanwhile (the
+// night's summary at the shut-off time) takes the farewell down with it and keeps the window.
+TEST_F(ViewControllerTest, AScreenShownDuringTheFarewellKeepsTheWindow) {
+  start();
+  onMain([](auto& v) { v.showAllMorningHabits(); });
+  h->host().virtualExecutor().runInMain([] { app::mainWindowControllerObj()->showWindow(); });
+  onMain([](auto& v) { v.habitsFinishedUnlockMachine(); });
+  const int armings = count("Break Activity Timer reset Done.");
+  h->advance(1);
+  onMain([](auto& v) { v.showFocusSummaryView(); });
+  EXPECT_TRUE(vc().lblMessage->isHidden());
+  h->advance(60);
+  EXPECT_TRUE(blockingWindowVisible());
+  EXPECT_EQ(app::currentState, CURRENTSTATE::_FOCUS_SUMMARY_);
+  EXPECT_EQ(count("current unlockMachine called"), 0);
+  EXPECT_EQ(count("Break Activity Timer reset Done."), armings);
 }
 
 TEST_F(ViewControllerTest, FirstRunArmsNothingUntilTheUnlockAfterTheBreathing) {

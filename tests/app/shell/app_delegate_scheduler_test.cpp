@@ -1,5 +1,7 @@
 // The application object's scheduler: the first screen, the day and the night, the next start
 // instant.
+#include <functional>
+
 #include "platform/os/plist.h"
 #include "tests/app/shell/app_delegate_fixture.h"
 
@@ -490,6 +492,86 @@ TEST_F(AppDelegateTest, ShutOffTimeEndsARunningFocusBlockWithItsRow) {
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0], "focus block,2024-01-02 21:00:03,Meetings,1803,,,2024-01-02 20:30:00,,,,");
   EXPECT_EQ(app::currentState, app::CURRENTSTATE::_FOCUS_SUMMARY_);
+}
+
+// A count in the user's own applications (the blocking window hidden) still running at the
+// shut-off: the night's stop ends it as it ends one on the blocking window, and the evening list
+// that follows stays the evening's: the stopped count writes no row and finishes no evening
+// habit, and the evening's own habit runs and writes its own row.
+TEST_F(AppDelegateTest, TheNightEndsACountInTheUsersApplications) {
+  json inEditor = habitJson("Write", 300);
+  inEditor["openSpecificApps"] = true;
+  inEditor["allowApps"] = json::array({"org.gnome.TextEditor"});
+  const json evening = json::array({habitJson("Tidy desk", 40)});
+  struct Case {
+    const char* what;
+    const char* launchAt;
+    json settings;
+    // From the launch to the count in the user's applications, as a person clicks.
+    std::function<void()> toTheCount;
+  };
+  json habitDay =
+      support::daySettings(json::array({inEditor}), evening, json::array({habitJson("Walk", 30)}));
+  json breakDay =
+      support::daySettings(json::array({habitJson("Water", 10)}), evening, json::array({inEditor}));
+  breakDay["breakAfterMinutes"] = 2;
+  const Case cases[] = {
+      {"a morning habit", "2024-01-02 20:58:00", habitDay,
+       [&] {
+         h->advance(30);
+         h->click("btnStartFirstHabit");
+       }},
+      {"a break activity", "2024-01-02 20:56:00", breakDay,
+       [&] {
+         h->advance(30);
+         h->click("btnStartFirstHabit");
+         h->advance(10);
+         h->click("btnMain");
+         // The farewell, then the two minutes to the break.
+         h->advance(3 + 120);
+         ASSERT_EQ(app::currentState, app::CURRENTSTATE::_ACTIVITY_);
+         h->click("btnMain");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    machine(c.launchAt);
+    usedBefore(c.settings);
+    set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-01 07:31:00")));
+    sim::Machine m = h->machine();
+    m.installedApplications = {{"/usr/share/applications/org.gnome.TextEditor.desktop", "Text Editor"}};
+    h->setMachine(m);
+    launch();
+    c.toTheCount();
+    ASSERT_EQ(app::currentAction, app::ACTION::_RUNNING_);
+    ASSERT_FALSE(blockingWindowVisible());
+    const std::vector<std::string> rows = h->statisticsRows();
+
+    h->advanceTo("2024-01-02 21:00:06");
+    EXPECT_EQ(app::currentState, app::CURRENTSTATE::_FOCUS_SUMMARY_);
+    EXPECT_TRUE(blockingWindowVisible());
+    EXPECT_EQ(timers("activityTick"), 0u);
+    EXPECT_EQ(timers(app::kActivityAllowedAppTimerLabel), 0u);
+    EXPECT_EQ(h->host().ownAssertionCount(), 0u);
+    EXPECT_EQ(app::currentHabitPlaying, std::nullopt);
+    EXPECT_EQ(app::currentActivityPlaying, std::nullopt);
+
+    h->click("btnContinue");
+    ASSERT_EQ(app::currentState, app::CURRENTSTATE::_EVENING_HABIT_);
+    // Past the moment the stopped count would have ended.
+    h->advanceTo("2024-01-02 21:05:00");
+    EXPECT_EQ(app::currentState, app::CURRENTSTATE::_EVENING_HABIT_);
+    EXPECT_EQ(app::currentAction, app::ACTION::_READY_);
+    EXPECT_EQ(count("current evening Habit Over called"), 0);
+    EXPECT_EQ(h->statisticsRows(), rows);
+
+    h->click("btnStartFirstHabit");
+    h->advance(40);
+    EXPECT_EQ(app::currentState, app::CURRENTSTATE::_SHUTOFFMAC_);
+    std::vector<std::string> after = h->statisticsRows();
+    ASSERT_EQ(after.size(), rows.size() + 1);
+    EXPECT_EQ(after.back(), "evening routine,2024-01-02 21:05:40,Tidy desk,40,,,2024-01-02 21:05:00,,,,");
+  }
 }
 
 // --- next start instant ------------------------------------------------------------------------

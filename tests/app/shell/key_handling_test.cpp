@@ -197,6 +197,44 @@ TEST_F(KeyHandlingTest, TheChordIsGrabbedSoNoWindowCanSwallowIt) {
   }
 }
 
+// On an abort's screens the chord ends the abort with them: no abort state is kept, nothing the
+// abort's count-downs would have shown comes, and the breaks come at their interval.
+TEST_F(KeyHandlingTest, AfterTheChordOnAnAbortTheBreaksComeAtTheirInterval) {
+  struct Case {
+    const char* what;
+    bool ofABreak;
+    double intoTheAbort;  // seconds from the abort button to the chord
+  };
+  for (const Case& c :
+       {Case{"a break's abort count-down", true, 3}, Case{"a break's reason screen", true, 12},
+        Case{"the morning routine's abort count-down", false, 3}}) {
+    SCOPED_TRACE(c.what);
+    startMorning();
+    if (c.ofABreak) {
+      press(ui::KeyCode::escape, kChord);
+      h->advance(50 * 60);
+      ASSERT_EQ(app::currentState, CURRENTSTATE::_ACTIVITY_);
+    }
+    ASSERT_TRUE(h->click("btnAbort"));
+    h->advance(c.intoTheAbort);
+    ASSERT_EQ(app::currentState, CURRENTSTATE::_ABORT_);
+    const int breaks = count("Initiating Break Activities");
+
+    press(ui::KeyCode::escape, kChord);
+    EXPECT_FALSE(blockingWindowVisible());
+    EXPECT_EQ(app::currentState, CURRENTSTATE::_NOTHING_);
+    EXPECT_EQ(breakTimers(), 1u);
+    h->advance(50 * 60 - 1);
+    EXPECT_FALSE(blockingWindowVisible());
+    EXPECT_EQ(count("Initiating Break Activities"), breaks);
+    h->advance(1);
+    EXPECT_EQ(count("Initiating Break Activities"), breaks + 1);
+    EXPECT_EQ(count("App is disabled, Break Activities cancelled."), 0);
+    EXPECT_EQ(app::currentState, CURRENTSTATE::_ACTIVITY_);
+    EXPECT_TRUE(blockingWindowVisible());
+  }
+}
+
 TEST_F(KeyHandlingTest, ChordWithTheBlockingWindowHiddenStillRemovesTheCovers) {
   startMorning({ui::Rect(0, 0, 1440, 900), ui::Rect(1440, 0, 1920, 1080)});
   h->advance(30);
