@@ -18,7 +18,9 @@ packages=(
   # Web views: Qt WebEngine (its helper process is a package of its own) and its web channel.
   qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   # Running with windows: X11 and Wayland plugins, fonts, desktop notifications, sound playback.
-  qt6-qpa-plugins qt6-wayland fonts-dejavu-core fonts-noto-color-emoji libnotify-bin pulseaudio-utils
+  # (fonts-droid-fallback: the small asterisk U+FE61 of the reasons that ask for a text.)
+  qt6-qpa-plugins qt6-wayland fonts-dejavu-core fonts-noto-color-emoji fonts-droid-fallback libnotify-bin
+  pulseaudio-utils
   # The global hot key's grabs on X11; the tests' own X server, their key presses (XTest) and
   # their look at the stacking order.
   xvfb libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
