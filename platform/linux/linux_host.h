@@ -20,6 +20,7 @@
 // Launch agents are systemd user units, login items XDG autostart entries, crash reports stay
 // in a local folder, and updates are only announced (see each service's header).
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -200,7 +201,10 @@ class LinuxHost : public os::Host, public ui::Backend {
   LinuxWorkspace workspace_{*executor_, workspaceCenter_, bundle_};
   CaptureDevices devices_;
   InhibitingPower power_;
-  BridgeBrowsers browsers_;
+  // The browsers' answers come back as main-queue items: no caller waits for a browser.
+  BridgeBrowsers browsers_{[this](std::function<void()> answer) {
+    executor_->async(os::DispatchQueue::Kind::Main, std::move(answer));
+  }};
   SessionHotKeys hotKeys_;
   SystemdLaunchAgents launchAgents_{processes_};
   BundleSounds sounds_{bundle_};

@@ -156,9 +156,15 @@ class Power {
 class Browsers {
  public:
   virtual ~Browsers() = default;
-  // The front window's active tab address of the named browser; nullopt when it cannot be read.
+  // The front window's active tab address of the named browser, at once; nullopt when it cannot be
+  // read.
   virtual std::optional<std::string> activeTabUrl(const std::string& browser) = 0;
-  virtual bool setActiveTabUrl(const std::string& browser, const std::string& url) = 0;
+  // Asks the named browser to send that tab to `url` and returns at once: no caller waits for a
+  // browser. `done` (may be empty) runs once, on the main queue, never inside the call: true when
+  // the browser said the tab is on its way, false when it refused, could not be asked, or did not
+  // answer in time. Once it said so, activeTabUrl answers `url`.
+  virtual void setActiveTabUrl(const std::string& browser, const std::string& url,
+                               std::function<void(bool)> done) = 0;
   // Where the program keeps its block page (a file address), for a service that shows its own
   // copy of it in the browser's place; the program tells it once it has copied the page there.
   virtual void setBlockPageAddress(const std::string&) {}

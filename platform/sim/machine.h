@@ -72,7 +72,9 @@ struct Machine {
   std::vector<MachineAssertion> assertions;
   // The assertion listing fails (no dictionary).
   bool assertionListingFails = false;
-  // Browser name -> the front window's active tab address; a browser not listed cannot be read.
+  // Browser name -> the front window's active tab address; a browser not listed cannot be read. A
+  // listed one answers a request to move its tab at the same moment, as a main-queue item of its
+  // own, and its tab moves then.
   std::map<std::string, std::string> browsers;
 };
 

@@ -302,12 +302,18 @@ class SimHost::BrowsersImpl final : public os::Browsers {
     if (it == h_.machine_.browsers.end()) return std::nullopt;
     return it->second;
   }
-  bool setActiveTabUrl(const std::string& browser, const std::string& url) override {
-    auto it = h_.machine_.browsers.find(browser);
-    if (it == h_.machine_.browsers.end()) return false;
-    it->second = url;
-    h_.platform("setBrowserTab", Event{{"browser", browser}, {"url", url}});
-    return true;
+  // A listed browser takes every request and answers it as the next item of the main queue, at
+  // the same virtual moment; its tab moves with the answer.
+  void setActiveTabUrl(const std::string& browser, const std::string& url,
+                       std::function<void(bool)> done) override {
+    const bool listed = h_.machine_.browsers.count(browser) > 0;
+    if (listed) h_.platform("setBrowserTab", Event{{"browser", browser}, {"url", url}});
+    h_.executor_.async(os::DispatchQueue::Kind::Main, [this, listed, browser, url, done = std::move(done)] {
+      auto it = h_.machine_.browsers.find(browser);
+      const bool sent = listed && it != h_.machine_.browsers.end();
+      if (sent) it->second = url;
+      if (done) done(sent);
+    });
   }
 
  private:
