@@ -364,6 +364,9 @@ class SettingsEditorClickChild : public SettingsEditorEngineTest {
   void SetUp() override {
     if (!std::getenv(kWindowManagerDisplay))
       GTEST_SKIP() << "run by SettingsEditorClicks in a process of its own";
+    // The pages are drawn without the GPU, so no GL driver is loaded: one unloaded at the exit
+    // leaves allocations a sanitized build's leak check cannot name.
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
     ensureQt(/*onDisplay=*/true);
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
     SettingsEditorEngineTest::SetUp();
