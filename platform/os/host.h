@@ -131,11 +131,20 @@ struct CaptureDevice {
   std::optional<std::string> inputSourceId;  // audio: the active input source ("imic" built in)
 };
 
+// The capture devices. Promises (any thread):
+//  - findVideoDevice / findAudioDevice visit the devices in the platform's order, where the host
+//    keeps them (nothing is copied), until `visit` answers true; they answer whether one did.
+//    `visit` may ask this object again (a device's status); it must not keep the reference.
+//  - Each question is answered as the machine is when it is asked.
 class Devices {
  public:
+  using Visit = std::function<bool(const CaptureDevice&)>;
   virtual ~Devices() = default;
-  virtual std::vector<CaptureDevice> videoDevices() = 0;
-  virtual std::vector<CaptureDevice> audioDevices() = 0;
+  virtual bool findVideoDevice(const Visit& visit) = 0;
+  virtual bool findAudioDevice(const Visit& visit) = 0;
+  // Copies of the lists, for a caller that keeps them.
+  std::vector<CaptureDevice> videoDevices();
+  std::vector<CaptureDevice> audioDevices();
   virtual std::optional<CaptureDevice> defaultAudioInput() = 0;
   // 1 in use, 0 idle, 0xFFFFFFFF when the query fails.
   virtual uint32_t isRunningSomewhere(uint32_t objectId) = 0;
