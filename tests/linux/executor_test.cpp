@@ -210,7 +210,11 @@ TEST(SteadyClock, TheBootTimeClockAndTheBootsId) {
   const double boot = clock.sinceBoot();
   EXPECT_GE(boot + 0.001, monotonic);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_NEAR(clock.sinceBoot() - boot, clock.monotonic() - monotonic, 0.01);
+  // Read inside the monotonic span, so a busy machine's delay between the reads cannot widen it.
+  const double bootSpan = clock.sinceBoot() - boot;
+  const double monotonicSpan = clock.monotonic() - monotonic;
+  EXPECT_GE(bootSpan, 0.02);
+  EXPECT_LE(bootSpan, monotonicSpan + 0.001);
 
   std::ifstream file("/proc/sys/kernel/random/boot_id");
   std::string kernels;
