@@ -12,6 +12,7 @@
 #include "app/preferences/preferencesWindowController.h"
 #include "app/preferences/settings_bridge.h"
 #include "app/preferences/settings_validation.h"
+#include "app/routine/mainWindowController.h"
 #include "app/shared/build_settings.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
@@ -97,6 +98,15 @@ SettingsCheck refusedWhole(const std::string& why) {
   check.outcome = SettingsCheck::Outcome::notValid;
   check.errors.push_back(SettingsError{"", nlohmann::json::array(), why});
   return check;
+}
+
+// A relaunch under a cover would end it (a break cut short): the stored settings wait for it to go.
+void relaunchOnceUncovered() {
+  if (isBlockingWindowVisible()) {
+    os::performAfterDelay(1, relaunchOnceUncovered);
+    return;
+  }
+  if (Shell* s = shell()) s->quitAndRestartApp();
 }
 
 void printScriptResult(const ui::ScriptResult& result) {
@@ -449,7 +459,7 @@ void selectJsonVc::finishTextEditorSave(const SettingsCheck& check, const std::s
   console().print(check.outcome == SettingsCheck::Outcome::valid ? "valid" : "not valid");
   if (check.outcome == SettingsCheck::Outcome::valid) {
     if (!storeDocument(text)) return;
-    if (Shell* s = shell()) s->quitAndRestartApp();
+    relaunchOnceUncovered();
     return;
   }
   console().print(check.errorListText());
@@ -493,7 +503,7 @@ void selectJsonVc::finishWebEditorSave(const SettingsCheck& check, const nlohman
               console().print(pretty);
               auto self = std::static_pointer_cast<selectJsonVc>(weak.lock());
               if (!self || !self->storeDocument(pretty)) return;
-              if (Shell* s = shell()) s->quitAndRestartApp();
+              relaunchOnceUncovered();
             });
 }
 

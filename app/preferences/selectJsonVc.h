@@ -35,8 +35,9 @@
 //    editor's OK reloads the stored document; a cover that ends the sheet leaves the text);
 //    valid stores and relaunches (the text editor's text as typed at once, the page's document
 //    pretty-printed once its confirmation sheet is ended, by its OK or by a cover that comes
-//    while it waits). A store that fails (a full disk) relaunches nothing: "Your settings could
-//    not be saved." with the reason, and the editor or the page keeps the document.
+//    while it waits); a relaunch waits until no cover shows. A store that fails (a full disk)
+//    relaunches nothing: "Your settings could not be saved." with the reason, and the editor or
+//    the page keeps the document.
 //  - A "setting_saved" from the editor page whose body is over kMaxSettingMessageBytes is not
 //    taken: "Your settings could not be saved." says it is too large.
 #include <memory>

@@ -597,8 +597,9 @@ TEST_F(SettingsTabTest, ThePagesSaveIsStoredPrettyPrintedOnceConfirmed) {
 }
 
 // A break that comes while a sheet of the tab waits ends the sheet (its cover takes the screen).
-// The page's confirmed save is applied as its OK would apply it; the text editor's refused one
-// keeps the text typed, which the OK would have thrown away.
+// The page's confirmed save is applied as its OK would apply it, stored at once and relaunched
+// once the break is over (a relaunch would end the break); the text editor's refused one keeps
+// the text typed, which the OK would have thrown away.
 TEST_F(SettingsTabTest, ABreakThatEndsASheetLosesNothingTheUserGaveIt) {
   // Waits inside the sheet's modal loop until the break's cover is up, which ends the sheet.
   auto breakComes = [this](ui::Alert&) {
@@ -616,6 +617,15 @@ TEST_F(SettingsTabTest, ABreakThatEndsASheetLosesNothingTheUserGaveIt) {
   EXPECT_EQ(alerts()[0]["message"], "Your settings have been validated and will be applied now.");
   EXPECT_EQ(h->events("alertEnded").size(), 1u);
   EXPECT_EQ(storedText(), edited.dump(4));
+  EXPECT_TRUE(app::isBlockingWindowVisible());
+  EXPECT_TRUE(h->platformOperations("relaunch").empty());
+  // The break's walk started, done, and the machine unlocked.
+  ASSERT_TRUE(h->click("btnMain"));
+  h->advance(35);
+  EXPECT_TRUE(h->platformOperations("relaunch").empty());
+  ASSERT_TRUE(h->click("btnMain"));
+  h->advance(5);
+  EXPECT_FALSE(app::isBlockingWindowVisible());
   EXPECT_EQ(h->platformOperations("relaunch").size(), 1u);
 
   open();
