@@ -5,12 +5,15 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "app/shared/power_assertions.h"
 #include "platform/linux/linux_host.h"
@@ -50,6 +53,73 @@ const char* kInhibitorXml =
 const char* kClientXml =
     "<node><interface name='org.gnome.SessionManager.Client'>"
     "<method name='GetUnixProcessId'><arg type='u' direction='out'/></method></interface></node>";
+
+// A unix socket bound at `path` that listens and takes connections.
+int listeningSocket(const std::string& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 8) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A busy login's bus: a bus at `path` that passes everything to and from `bus` (a unix socket
+// path), but answers a new connection's first bytes only after `slowness`.
+class SlowBus {
+ public:
+  SlowBus(const std::string& path, std::string bus, std::chrono::milliseconds slowness)
+      : listening_(listeningSocket(path)), bus_(std::move(bus)), slowness_(slowness) {
+    if (listening_ >= 0) thread_ = std::thread([this] { run(); });
+  }
+  ~SlowBus() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listening_ >= 0) close(listening_);
+  }
+  bool up() const { return listening_ >= 0; }
+
+ private:
+  void run() {
+    int client = -1;
+    while (!stop_ && client < 0) {
+      pollfd p{listening_, POLLIN, 0};
+      if (poll(&p, 1, 20) > 0) client = accept(listening_, nullptr, nullptr);
+    }
+    if (client < 0) return;
+    int bus = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", bus_.c_str());
+    if (connect(bus, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) stop_ = true;
+    const auto answerFrom = std::chrono::steady_clock::now() + slowness_;
+    char buffer[4096];
+    while (!stop_) {
+      const bool answering = std::chrono::steady_clock::now() >= answerFrom;
+      pollfd p[2] = {{client, POLLIN, 0}, {bus, static_cast<short>(answering ? POLLIN : 0), 0}};
+      if (poll(p, 2, 10) <= 0) continue;
+      if (p[0].revents) {
+        ssize_t n = ::read(client, buffer, sizeof buffer);
+        if (n <= 0 || ::write(bus, buffer, static_cast<size_t>(n)) != n) break;
+      }
+      if (p[1].revents) {
+        ssize_t n = ::read(bus, buffer, sizeof buffer);
+        if (n <= 0 || ::write(client, buffer, static_cast<size_t>(n)) != n) break;
+      }
+    }
+    close(bus);
+    close(client);
+  }
+
+  int listening_;
+  std::string bus_;
+  std::chrono::milliseconds slowness_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 // No process has this number.
 constexpr uint32_t kGonePid = 2147483632u;
@@ -137,6 +207,24 @@ TEST_F(PowerTest, TheScreenSaverInhibitsWithOurNameAndUnInhibitsWithItsCookie) {
                                       "Inhibit ('Quorvel', 'Another reason')", "UnInhibit (7,)"}));
   power.reset();  // what is still held goes with the program
   EXPECT_EQ(saver->calls().back(), "UnInhibit (8,)");
+}
+
+// A busy login's session bus, slower to let a connection in than one call may take: the first
+// assertion still reaches the screen saver, and the next calls go on the connection made.
+TEST_F(PowerTest, TheFirstAssertionOnASlowBusStillReachesTheScreenSaver) {
+  auto saver = screenSaver();
+  SlowBus slow(env.path("slow.bus"), env.path("session.bus"),
+               std::chrono::milliseconds(2 * kBusCallTimeoutMs));
+  ASSERT_TRUE(slow.up());
+  env.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + env.path("slow.bus"));
+  InhibitingPower power;
+  ::testing::internal::CaptureStderr();
+  uint32_t id = power.createAssertion("NoDisplaySleepAssertion", 255, "Reason for activity");
+  std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(power.heldBy(id), InhibitingPower::Way::ScreenSaver) << said;
+  power.releaseAssertion(id);
+  EXPECT_EQ(saver->calls(),
+            (std::vector<std::string>{"Inhibit ('Quorvel', 'Reason for activity')", "UnInhibit (7,)"}));
 }
 
 // As the program's timed count takes and gives back its assertion, through the host.
@@ -258,12 +346,8 @@ TEST_F(PowerTest, OtherProcessesIdleAndSleepInhibitorsComeByProcess) {
 // A bus whose socket takes connections but never answers: every step gives up within its time-out.
 TEST_F(PowerTest, BusesThatNeverAnswerHoldACallerOnlyForTheirTimeOuts) {
   const std::string path = env.path("silent.bus");
-  int silent = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(silent, 8), 0);
+  int silent = listeningSocket(path);
+  ASSERT_GE(silent, 0);
   env.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path);
   env.set("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + path);
 
@@ -275,7 +359,8 @@ TEST_F(PowerTest, BusesThatNeverAnswerHoldACallerOnlyForTheirTimeOuts) {
   EXPECT_FALSE(power.assertionsByProcess().has_value());
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(power.heldBy(id), InhibitingPower::Way::Recorded);
-  EXPECT_LT(seconds, 3.0);  // four connection attempts of a quarter second each, not GLib's 25 s
+  // Two connection attempts for the assertion, two within the listing's budget; not GLib's 25 s.
+  EXPECT_LT(seconds, (2 * kBusConnectTimeoutMs + 2 * kInhibitorListMs) / 1000.0 + 1.0);
   close(silent);
 }
 
