@@ -103,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(Displays, LabelPixelsTest,
                          testing::Values(Size{1366, 768}, Size{1920, 1080}, Size{2560, 1440},
                                          Size{3840, 2160}),
                          [](const auto& display) {
-                           return std::to_string(display.param.width) + "x" + std::to_string(display.param.height);
+                           return std::to_string(display.param.width) + "x" +
+                                  std::to_string(display.param.height);
                          });
 
 }  // namespace

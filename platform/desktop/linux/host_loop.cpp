@@ -6,6 +6,7 @@ void HostLoop::attach(linuxhost::ThreadRunLoop& mainLoop) {
   detach();
   loop_ = &mainLoop;
   loop_->setAfterEachItem([this] { presenter_.refresh(); });
+  loop_->setBeforeRest([this] { presenter_.refresh(); });
   if (!waiter_) {
     waiter_ = std::make_unique<QtLoopWaiter>();
     waiter_->setBeforeWait([this] { presenter_.refresh(); });
@@ -17,6 +18,7 @@ void HostLoop::detach() {
   if (!loop_) return;
   loop_->setWaiter(nullptr);
   loop_->setAfterEachItem(nullptr);
+  loop_->setBeforeRest(nullptr);
   loop_ = nullptr;
 }
 

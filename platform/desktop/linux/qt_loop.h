@@ -27,10 +27,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/linux/executor.h"
 
 class QAbstractEventDispatcher;
+class QTimer;
 
 namespace desktop {
 
@@ -61,6 +63,9 @@ class QtLoopWaiter : public linuxhost::LoopWaiter {
   // When the latest wait's bound ran out (the loop's next timer was due then).
   double boundEnd_ = 0;
   std::unique_ptr<QObject> watch_;  // the application's event filter that sets stirred_
+  // The bound of the wait at each depth, made once and stopped after each wait: a nested wait
+  // must not stop the bound of the wait around it, and an idle tick makes no timer object.
+  std::vector<std::unique_ptr<QTimer>> bounds_;
   QMetaObject::Connection appGone_;
   std::mutex mutex_;
   std::condition_variable woken_;
