@@ -10,6 +10,9 @@ void HostLoop::attach(linuxhost::ThreadRunLoop& mainLoop) {
   if (!waiter_) {
     waiter_ = std::make_unique<QtLoopWaiter>();
     waiter_->setBeforeWait([this] { presenter_.refresh(); });
+    // The loop's hooks above follow its items and timers: the waiter refreshes after Qt's events
+    // and wake-ups only, so an idle tick refreshes once.
+    waiter_->setLoopFollowsItsWork(true);
   }
   loop_->setWaiter(waiter_.get());
 }

@@ -121,7 +121,7 @@ void QtLoopWaiter::wait(double seconds) {
     woken = wokenSinceWait_;
     wokenSinceWait_ = false;
   }
-  if (stirred_ || woken || steadySeconds() >= boundEnd_) {
+  if (stirred_ || woken || (!loopFollowsItsWork_ && steadySeconds() >= boundEnd_)) {
     if (beforeWait_) beforeWait_();
     // After the hook: what its own work made Qt handle is not news.
     stirred_ = false;
