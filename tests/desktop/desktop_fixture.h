@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "platform/desktop/renderer.h"
-#include "platform/desktop/web_engine.h"
 #include "platform/os/notifications.h"
 #include "platform/os/runloop.h"
 #include "platform/ui/application.h"
@@ -85,7 +84,6 @@ inline void ensureQt() {
   static char* argv[] = {name, nullptr};
   if (testApplication()) return;
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  desktop::prepareWebEngine();
   testApplication() = new QApplication(argc, argv);
 }
 
