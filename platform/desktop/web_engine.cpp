@@ -196,7 +196,12 @@ class Helper : public QObject, public std::enable_shared_from_this<Helper> {
   }
 
   bool embeds() const { return display_ == Display::embedded; }
-  bool takesPages() const { return !ending_ && channel_->isOpen(); }
+  bool takesPages() const { return !ending_ && !retired_ && channel_->isOpen(); }
+  // Takes no new page; ends once its own have gone.
+  void retire() {
+    retired_ = true;
+    if (pages_.empty() && !ending_) end();
+  }
   void send(const json& message) { channel_->send(message); }
 
   void add(int64_t id, ProxyPage* page) {
@@ -205,6 +210,10 @@ class Helper : public QObject, public std::enable_shared_from_this<Helper> {
   }
   void remove(int64_t id) {
     pages_.erase(id);
+    if (pages_.empty() && retired_ && !ending_) {
+      end();
+      return;
+    }
     if (pages_.empty() && takesPages()) {
       grace_.setInterval(static_cast<int>(graceSeconds() * 1000));
       grace_.start();
@@ -268,6 +277,7 @@ class Helper : public QObject, public std::enable_shared_from_this<Helper> {
   std::unique_ptr<WebChannel> channel_;
   std::map<int64_t, ProxyPage*> pages_;
   bool ending_ = false;
+  bool retired_ = false;
   bool reaped_ = false;
   // It ended with pages open, not told to.
   bool unexpected_ = false;
@@ -587,6 +597,8 @@ WebEngine* webEngine() {
 
 void useWebHelper(const std::string& path) {
   EngineState& s = state();
+  // The next page is the new program's.
+  if (s.current) s.current->retire();
   s.path = path;
   s.checked = false;
   s.unavailable = false;

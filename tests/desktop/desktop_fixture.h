@@ -84,12 +84,12 @@ inline void ensureQt() {
   static char* argv[] = {name, nullptr};
   if (testApplication()) return;
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The pages' helper ends a second after a test's last page, so no test starts with another's.
+  if (!qEnvironmentVariableIsSet("QUORVEL_WEB_HELPER_GRACE")) qputenv("QUORVEL_WEB_HELPER_GRACE", "1");
   testApplication() = new QApplication(argc, argv);
 }
 
-// After the last test (a global test environment's tear-down): Qt WebEngine stops its Chromium
-// when the QApplication goes; a process that ends with the engine still running frees memory under
-// its threads' feet.
+// After the last test (a global test environment's tear-down).
 inline void endQt() {
   delete testApplication();
   testApplication() = nullptr;

@@ -2,13 +2,20 @@
 // Pages through the real web engine: a loopback page server of the test's own (each one its own
 // origin), and the real main loop with a presenter on it, run until what a test waits for holds.
 #include <httplib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/desktop/linux/host_loop.h"
 #include "platform/desktop/presenter.h"
@@ -49,6 +56,72 @@ class PageServer {
 
 inline void page(httplib::Server& s, const std::string& path, std::string html) {
   s.Get(path, [html](const httplib::Request&, httplib::Response& r) { r.set_content(html, "text/html"); });
+}
+
+// A process below this one: its parent, its name (the kernel's "comm") and its command line.
+struct Descendant {
+  int pid = 0;
+  int parent = 0;
+  std::string name;
+  std::string command;
+};
+
+inline std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every process below `root` (this one by default), read from /proc.
+inline std::vector<Descendant> descendants(int root = static_cast<int>(getpid())) {
+  std::map<int, Descendant> all;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = fileText(entry.path() / "stat");
+    auto open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    Descendant d;
+    d.pid = std::stoi(name);
+    d.name = stat.substr(open + 1, close - open - 1);
+    d.parent = std::atoi(stat.c_str() + close + 4);  // after ") S "
+    d.command = fileText(entry.path() / "cmdline");
+    all[d.pid] = d;
+  }
+  std::vector<Descendant> below;
+  for (const auto& [pid, d] : all) {
+    int up = d.parent;
+    while (up > 1 && up != root) up = all.count(up) ? all[up].parent : 0;
+    if (up == root) below.push_back(d);
+  }
+  return below;
+}
+
+// The web helpers this process started.
+inline std::vector<int> webHelpers() {
+  std::vector<int> pids;
+  for (const Descendant& d : descendants())
+    if (d.parent == static_cast<int>(getpid()) && d.name == "quorvel-web") pids.push_back(d.pid);
+  return pids;
+}
+
+// The processes of the web pages under this one: the helpers and Chromium's own.
+inline int pageProcesses() {
+  int n = 0;
+  for (const Descendant& d : descendants())
+    n += d.name == "quorvel-web" || d.command.find("QtWebEngineProcess") != std::string::npos;
+  return n;
+}
+
+inline int renderers() {
+  int n = 0;
+  for (const Descendant& d : descendants()) n += d.command.find("--type=renderer") != std::string::npos;
+  return n;
+}
+
+// Whether the process has Qt WebEngine's library mapped.
+inline bool mapsWebEngine(int pid) {
+  return fileText("/proc/" + std::to_string(pid) + "/maps").find("libQt6WebEngineCore") != std::string::npos;
 }
 
 // A presenter on the main loop of `threads`, between attach() (Qt and the host up) and detach().
