@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Draws the program's main screens into docs/screenshots/SIZE/ (or the folder given), at
-# 1920x1080 and at 1366x768:
+# 1920x1080, 3840x2160 and 1366x768:
 #   scripts/screenshots.sh [OUTDIR] [NAME...]
 # The program runs on the simulated machine in virtual time and Qt draws off screen, so no window
 # appears and the pictures are the same on every run (fonts apart).
@@ -32,7 +32,7 @@ if ! grep -q '^quorvel_screenshots:' <(cmake --build "$dir" --target help); then
 fi
 cmake --build "$dir" --parallel "$(nproc)" --target quorvel-screenshots >&2
 
-for size in 1920x1080 1366x768; do
+for size in 1920x1080 3840x2160 1366x768; do
   mkdir -p "$out/$size"
   QT_QPA_PLATFORM=offscreen "$dir/quorvel-screenshots" --size "$size" "$out/$size" "$@"
 done

@@ -7,6 +7,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   nlohmann-json3-dev libvalijson-dev libre2-dev libicu-dev libcurl4-openssl-dev libssl-dev
+  # The settings' validator is held against the field's own test suite (draft 7).
+  json-schema-test-suite
   libplist-dev libplist++-dev
   # The microphone's capture streams and the display-sleep inhibitors (D-Bus); the tests' own sound
   # server and bus.
@@ -18,7 +20,9 @@ packages=(
   # Web views: Qt WebEngine (its helper process is a package of its own) and its web channel.
   qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   # Running with windows: X11 and Wayland plugins, fonts, desktop notifications, sound playback.
-  qt6-qpa-plugins qt6-wayland fonts-dejavu-core fonts-noto-color-emoji libnotify-bin pulseaudio-utils
+  # (fonts-droid-fallback: the small asterisk U+FE61 of the reasons that ask for a text.)
+  qt6-qpa-plugins qt6-wayland fonts-dejavu-core fonts-noto-color-emoji fonts-droid-fallback libnotify-bin
+  pulseaudio-utils
   # The global hot key's grabs on X11; the tests' own X server, their key presses (XTest) and
   # their look at the stacking order.
   xvfb libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev

@@ -128,7 +128,12 @@ struct ScreenColumn::Placer {
     }
     if (auto* popUp = dynamic_cast<ui::PopUpButton*>(&v)) {
       setFontIfChanged(*popUp, ui::Font::system(m.body));
-      return ui::Size{std::min(maxWidth, m.popUpWidth), std::ceil(m.body * kLineHeight + 22)};
+      // Wide enough for its widest item, whichever is chosen, beside the arrow.
+      double widest = 0;
+      for (const std::string& title : popUp->itemTitles())
+        widest = std::max(widest, ScreenMetrics::textWidth(title, m.body) + m.buttonPadding);
+      return ui::Size{std::min(maxWidth, std::max(m.popUpWidth, widest)),
+                      std::ceil(m.body * kLineHeight + 22)};
     }
     if (auto* button = dynamic_cast<ui::Button*>(&v)) {
       const ui::Font font = ui::Font::system(m.button);

@@ -20,7 +20,8 @@
 //    (an identifier ending in "Title" a title, "SubTitle" a subtitle, "Timer" a timer, else body
 //    text), centred; a label is as wide as the column and as tall as its wrapped text; a field
 //    being typed into and a text view take the body or field font, at least their design's size
-//    on the display; a button at least the main button's size and as wide as its title; a list
+//    on the display; a button at least the main button's size and as wide as its title; a pop-up
+//    as wide as its widest item (within the column); a list
 //    shows up to `listRows` rows and scrolls the rest; images and videos shrink when the column
 //    would otherwise not fit the root (a column that keeps its top shrinks them as it is placed,
 //    and keeps them so while it shows).

@@ -14,6 +14,7 @@
 #include "app/preferences/settings_validation.h"
 #include "app/shared/build_settings.h"
 #include "app/shared/controllers.h"
+#include "app/shared/debug_log.h"
 #include "app/shared/interface_texts.h"
 #include "app/shared/settings_reader.h"
 #include "app/shared/shell.h"
@@ -34,6 +35,10 @@ namespace app {
 namespace {
 
 constexpr const char* kMessageName = "setting_saved";
+// The page asks whether its document would be taken, before it saves it.
+constexpr const char* kCheckMessageName = "setting_check";
+// Errors a sheet lists before it says how many more there are.
+constexpr std::size_t kListedErrors = 20;
 constexpr const char* kDesktopEntryExtension = "desktop";
 constexpr ui::Size kSmallBox{500, 350};
 constexpr ui::Size kLargeBox{1000, 600};
@@ -71,6 +76,25 @@ std::optional<nlohmann::json> documentForPage() {
   std::optional<nlohmann::json> parsed = parseJson(*text, error);
   if (!parsed) console().print(error);
   return parsed;
+}
+
+// Every error with its member, as a sheet lists them.
+std::string errorSummary(const SettingsCheck& check) {
+  SettingsCheck listed;
+  const std::size_t shown = std::min(check.errors.size(), kListedErrors);
+  listed.errors.assign(check.errors.begin(), check.errors.begin() + static_cast<std::ptrdiff_t>(shown));
+  std::string text = listed.errorListText();
+  if (shown < check.errors.size())
+    text += "\n\u2026 and " + std::to_string(check.errors.size() - shown) + " more";
+  return text;
+}
+
+// A check that refuses the whole document, for `why`.
+SettingsCheck refusedWhole(const std::string& why) {
+  SettingsCheck check;
+  check.outcome = SettingsCheck::Outcome::notValid;
+  check.errors.push_back(SettingsError{"", nlohmann::json::array(), why});
+  return check;
 }
 
 void printScriptResult(const ui::ScriptResult& result) {
@@ -134,25 +158,49 @@ nlohmann::json installedApplicationsDocument() {
 void MessageHandler::userContentController(const ui::ScriptMessage& message) {
   auto tab = tab_.lock();
   if (!tab || !tab->webview) return;
-  if (!acceptsSettingMessage(message, tab->webview->committedUrl(), tab->editorPageUrl)) {
-    if (isOversizedSettingMessage(message, tab->webview->committedUrl(), tab->editorPageUrl)) {
-      console().print("setting_saved refused: larger than 1 MB");
-      if (auto stored = std::dynamic_pointer_cast<selectJsonVc>(selectJsonVcObj))
-        stored->oversizedSaveReceived();
-      return;
-    }
-    console().print("setting_saved refused: not from the settings editor page");
+  const bool isCheck = message.name == kCheckMessageName;
+  if (!isFromEditorPage(message, tab->webview->committedUrl(), tab->editorPageUrl)) {
+    console().print(message.name + " refused: not from the settings editor page");
     return;
   }
-  const std::string& body = *message.body.asString();
-  console().print(body);
-  console().print("call back hua");
-  std::string error;
-  std::optional<nlohmann::json> parsed = parseJson(body, error);
-  if (!parsed) return;
+  auto stored = std::dynamic_pointer_cast<selectJsonVc>(selectJsonVcObj);
+  if (isOversizedSettingMessage(message, tab->webview->committedUrl(), tab->editorPageUrl)) {
+    console().print(message.name + " refused: larger than 1 MB");
+    if (!stored) return;
+    if (isCheck) {
+      stored->unreadableCheckReceived(settingsText("settingsTooLargeText", "They are larger than 1 MB."));
+    } else {
+      stored->oversizedSaveReceived();
+    }
+    return;
+  }
+  // A body that is no text counts as an empty one.
+  const std::string* text = message.body.asString();
+  const std::string body = text ? *text : std::string();
+  if (!isCheck) {
+    console().print(body);
+    console().print("call back hua");
+  }
+  std::string error = message.unreadable;
+  std::optional<nlohmann::json> parsed;
+  if (error.empty()) parsed = parseJson(body, error);
+  if (!parsed) {
+    // Every post is answered, one that cannot be read too.
+    console().print(error);
+    if (!stored) return;
+    if (isCheck) {
+      stored->unreadableCheckReceived(error);
+    } else {
+      stored->unreadableSaveReceived(error);
+    }
+    return;
+  }
+  if (isCheck) {
+    if (stored) stored->checkReceivedFromWebView(*parsed);
+    return;
+  }
   console().print(parsed->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-  if (auto stored = std::dynamic_pointer_cast<selectJsonVc>(selectJsonVcObj))
-    stored->jsonReceivedFromWebView(*parsed);
+  if (stored) stored->jsonReceivedFromWebView(*parsed);
 }
 
 selectJsonVc::selectJsonVc() : editorPageUrl(settingsEditorPageUrl()) {}
@@ -211,8 +259,9 @@ void selectJsonVc::viewDidLoad() {
   applyTexts();
 
   handler_ = std::make_shared<MessageHandler>(std::static_pointer_cast<selectJsonVc>(shared_from_this()));
-  webview->addScriptMessageHandler(
-      kMessageName, [handler = handler_](const ui::ScriptMessage& m) { handler->userContentController(m); });
+  for (const char* name : {kMessageName, kCheckMessageName})
+    webview->addScriptMessageHandler(
+        name, [handler = handler_](const ui::ScriptMessage& m) { handler->userContentController(m); });
   std::weak_ptr<ui::ViewController> weak = shared_from_this();
   webview->navigationDecider = [weak](const ui::NavigationAction& action) {
     auto self = std::static_pointer_cast<selectJsonVc>(weak.lock());
@@ -265,9 +314,6 @@ void selectJsonVc::sendDocumentToPage() {
     console().print("the settings editor page is not shown: nothing is sent to the page");
     return;
   }
-  // Our own page checks its fields with the schema the program holds; another page may ignore it.
-  if (std::optional<nlohmann::json> schema = bundledSettingsSchema())
-    webview->evaluateJavaScript(scriptCall("loadSettingsSchema", schema), printScriptResult);
   webview->evaluateJavaScript(scriptCall("loadSettingsDataFromMac", documentForPage()), printScriptResult);
   const nlohmann::json apps = installedApplicationsDocument();
   console().print(apps.dump(4, ' ', false, nlohmann::json::error_handler_t::replace));
@@ -382,8 +428,12 @@ void selectJsonVc::checkForSave(nlohmann::json document, std::function<void(cons
 }
 
 bool selectJsonVc::reportUnusable(const SettingsCheck& check) {
-  if (check.schemaSource == SettingsCheck::SchemaSource::bundled)
+  if (!check.siteSchemaSetAside.empty()) {
+    addLog("The site's settings schema was set aside, the bundle's copy decides. " +
+           check.siteSchemaSetAside);
+  } else if (check.schemaSource == SettingsCheck::SchemaSource::bundled) {
     console().print("the settings schema could not be downloaded: checked against the bundle's copy");
+  }
   if (check.outcome != SettingsCheck::Outcome::failed) return false;
   console().print(check.failure);
   showSheet(settingsText("schemaError", "Your settings can not be validated."), "");
@@ -399,7 +449,7 @@ void selectJsonVc::finishTextEditorSave(const SettingsCheck& check, const std::s
     return;
   }
   console().print(check.errorListText());
-  showNotValid(check.errors.empty() ? std::string() : check.errors.front().message, true);
+  showNotValid(errorSummary(check), true);
 }
 
 void selectJsonVc::jsonReceivedFromWebView(const nlohmann::json& jsonResult) {
@@ -423,7 +473,7 @@ void selectJsonVc::finishWebEditorSave(const SettingsCheck& check, const nlohman
   console().print(check.outcome == SettingsCheck::Outcome::valid ? "valid" : "not valid");
   if (check.outcome == SettingsCheck::Outcome::notValid) {
     console().print(check.errorListText());
-    showNotValid(check.errors.empty() ? std::string() : check.errors.front().message, false);
+    showNotValid(errorSummary(check), false);
     return;
   }
   std::weak_ptr<ui::ViewController> weak = shared_from_this();
@@ -441,6 +491,43 @@ void selectJsonVc::finishWebEditorSave(const SettingsCheck& check, const nlohman
               if (!self || !self->storeDocument(pretty)) return;
               if (Shell* s = shell()) s->quitAndRestartApp();
             });
+}
+
+void selectJsonVc::unreadableSaveReceived(const std::string& why) {
+  addLog("The settings editor page sent settings that cannot be read: " + why);
+  showNotValid(why, false);
+}
+
+void selectJsonVc::checkReceivedFromWebView(const nlohmann::json& request) {
+  const nlohmann::json id =
+      request.is_object() ? request.value("request", nlohmann::json()) : nlohmann::json();
+  const nlohmann::json* settings =
+      request.is_object() && request.contains("settings") ? &request["settings"] : nullptr;
+  if (!settings || !settings->is_object()) {
+    answerCheck(settingsCheckAnswer(id, refusedWhole(kNotAnObjectText), ""));
+    return;
+  }
+  std::weak_ptr<ui::ViewController> weak = shared_from_this();
+  checkForSave(*settings, [weak, id](const SettingsCheck& check) {
+    auto self = std::static_pointer_cast<selectJsonVc>(weak.lock());
+    if (!self) return;
+    if (check.outcome == SettingsCheck::Outcome::failed) console().print(check.failure);
+    self->answerCheck(
+        settingsCheckAnswer(id, check, settingsText("schemaError", "Your settings can not be validated.")));
+  });
+}
+
+void selectJsonVc::unreadableCheckReceived(const std::string& why) {
+  answerCheck(settingsCheckAnswer(nullptr, refusedWhole(why), ""));
+}
+
+void selectJsonVc::answerCheck(const nlohmann::json& answer) {
+  // The answer is for the page that asked: no other is told.
+  if (!pageShowsEditor()) {
+    console().print("the settings editor page is not shown: its check is not answered");
+    return;
+  }
+  webview->evaluateJavaScript(scriptCall("settingsChecked", answer), printScriptResult);
 }
 
 void selectJsonVc::oversizedSaveReceived() {

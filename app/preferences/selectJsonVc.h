@@ -8,29 +8,33 @@
 //    window; web editor and text editor (1000 x 600) after their buttons. The window grows to
 //    hold a large layout and goes back to the preferences' size with the small one.
 //  - The editor page is settingsEditorPageUrl(): the bundle's own page unless the build names
-//    another. The page gets the bundle's schema (loadSettingsSchema, when the bundle holds it),
-//    the document and the applications list only while its main frame shows the editor page's
-//    origin (settings_bridge.h): as JSON values, never as spliced text, on every appearance of
-//    the tab and again each time the page finishes loading. Every result is printed (an empty
-//    line for a failed call).
+//    another. The page gets the document and the applications list only while its main frame
+//    shows the editor page's origin (settings_bridge.h): as JSON values, never as spliced text,
+//    on every appearance of the tab and again each time the page finishes loading. Every result
+//    is printed (an empty line for a failed call).
 //  - The page leaves that origin never: every other navigation is cancelled, and a main-frame one
 //    to an http or https address opens in the system browser.
-//  - "setting_saved" is taken only as acceptsSettingMessage() allows; a body that is no JSON is
-//    dropped silently, one that is JSON but no object gets the not-valid sheet and nothing else.
+//  - "setting_saved" and "setting_check" are taken only from the editor page (isFromEditorPage());
+//    every one taken is answered. A save whose body cannot be read (no JSON, too deep, no text)
+//    gets the not-valid sheet with the reason, one that is JSON but no object the not-valid sheet.
+//  - "setting_check": the page's document is checked as a save would check it (the same schema,
+//    the same validator), and the page is told through settingsChecked(answer): every error with
+//    its place, so the page shows what the Save would say. A check shows no sheet and does not
+//    hold the window open.
 //  - The text editor's Save: quotes straightened and written back; a text that does not parse or
 //    is no object gets the not-valid sheet with the reason at once (its OK keeps the text), with
 //    no schema fetch; else the schema is fetched (Save off, loader spinning until the answer).
 //  - Every save that waits for its schema is counted: isGettingSchema holds while one is pending,
 //    so the window cannot be closed until the last answer is in.
 //  - A schema answer: the document is validated against the downloaded schema, or against the
-//    bundle's copy when the site gave none (so a save works offline), off the main queue. A
-//    schema that cannot be used ($ref cycle, unusable pattern, no copy in the bundle) gives
-//    "Your settings can not be validated." and stores nothing; errors give the not-valid sheet
-//    with the first error (the text editor's OK reloads the stored document); valid stores and
-//    relaunches (the text editor's text as typed at once, the page's document pretty-printed
-//    once its confirmation sheet is ended). A store that fails (a full disk) relaunches nothing:
-//    "Your settings could not be saved." with the reason, and the editor or the page keeps the
-//    document.
+//    bundle's copy when the site gave none or one the program cannot use ($ref cycle, unusable
+//    pattern; the debug log says why it was set aside), so a save works offline, off the main
+//    queue. No usable schema at all gives "Your settings can not be validated." and stores
+//    nothing; errors give the not-valid sheet listing every error with its member (the text
+//    editor's OK reloads the stored document); valid stores and relaunches (the text editor's
+//    text as typed at once, the page's document pretty-printed once its confirmation sheet is
+//    ended). A store that fails (a full disk) relaunches nothing: "Your settings could not be
+//    saved." with the reason, and the editor or the page keeps the document.
 //  - A "setting_saved" from the editor page whose body is over kMaxSettingMessageBytes is not
 //    taken: "Your settings could not be saved." says it is too large.
 #include <memory>
@@ -83,8 +87,13 @@ class selectJsonVc : public ui::ViewController {
   virtual void setData();
   virtual void btnSaveClicked();
   virtual void jsonReceivedFromWebView(const nlohmann::json& jsonResult);
-  // A save from the page that is too large to be taken: the user is told.
+  // A save from the page that is too large to be taken, or cannot be read: the user is told.
   void oversizedSaveReceived();
+  void unreadableSaveReceived(const std::string& why);
+  // The page's "setting_check" ({"request", "settings"}): the document is checked as a save
+  // checks it, and the page is told through settingsChecked (settingsCheckAnswer()).
+  void checkReceivedFromWebView(const nlohmann::json& request);
+  void unreadableCheckReceived(const std::string& why);
   virtual void textDidChange(ui::TextView& view);
 
   // The small layout, as the window's close leaves it.
@@ -113,6 +122,7 @@ class selectJsonVc : public ui::ViewController {
   void applyLayout(Layout layout);
   void applyTexts();
   void sendDocumentToPage();
+  void answerCheck(const nlohmann::json& answer);
   bool pageShowsEditor() const;
   ui::NavigationPolicy decideNavigation(const ui::NavigationAction& action);
   // A save waiting for its schema is counted in, and out when its answer has come.

@@ -104,20 +104,38 @@ bool sameEditorOrigin(const std::string& url, const std::string& editorPageUrl) 
   return page && other && *page == *other;
 }
 
+bool isFromEditorPage(const ui::ScriptMessage& message, const std::string& committedUrl,
+                      const std::string& editorPageUrl) {
+  return message.isMainFrame && sameEditorOrigin(message.frameUrl, editorPageUrl) &&
+         sameEditorOrigin(committedUrl, editorPageUrl);
+}
+
 bool acceptsSettingMessage(const ui::ScriptMessage& message, const std::string& committedUrl,
                            const std::string& editorPageUrl) {
-  if (!message.isMainFrame) return false;
-  if (!sameEditorOrigin(message.frameUrl, editorPageUrl) || !sameEditorOrigin(committedUrl, editorPageUrl))
-    return false;
   const std::string* body = message.body.asString();
-  return body && body->size() <= kMaxSettingMessageBytes;
+  return body && body->size() <= kMaxSettingMessageBytes &&
+         isFromEditorPage(message, committedUrl, editorPageUrl);
 }
 
 bool isOversizedSettingMessage(const ui::ScriptMessage& message, const std::string& committedUrl,
                                const std::string& editorPageUrl) {
   const std::string* body = message.body.asString();
-  return body && body->size() > kMaxSettingMessageBytes && message.isMainFrame &&
-         sameEditorOrigin(message.frameUrl, editorPageUrl) && sameEditorOrigin(committedUrl, editorPageUrl);
+  return body && body->size() > kMaxSettingMessageBytes &&
+         isFromEditorPage(message, committedUrl, editorPageUrl);
+}
+
+nlohmann::json settingsCheckAnswer(const nlohmann::json& request, const SettingsCheck& check,
+                                   const std::string& failedText) {
+  using Outcome = SettingsCheck::Outcome;
+  nlohmann::json errors = nlohmann::json::array();
+  for (const SettingsError& e : check.errors) errors.push_back({{"path", e.path}, {"message", e.message}});
+  nlohmann::json answer = {{"request", request},
+                           {"outcome", check.outcome == Outcome::valid      ? "valid"
+                                       : check.outcome == Outcome::notValid ? "notValid"
+                                                                            : "failed"},
+                           {"errors", std::move(errors)}};
+  if (check.outcome == Outcome::failed) answer["message"] = failedText;
+  return answer;
 }
 
 }  // namespace app

@@ -17,13 +17,18 @@
 //    other address has none.
 //  - sameEditorOrigin(url, page) holds only when both have an editor origin and it is the same:
 //    for a web page its whole origin, for a local page that very file.
-//  - acceptsSettingMessage() holds only for a message posted by the main frame, from the editor
-//    page's origin, while the main frame's last commit is of that origin too, whose body is a
-//    string of at most kMaxSettingMessageBytes bytes.
+//  - isFromEditorPage() holds only for a message posted by the main frame, from the editor page's
+//    origin, while the main frame's last commit is of that origin too; acceptsSettingMessage()
+//    holds for such a message whose body is a string of at most kMaxSettingMessageBytes bytes.
+//  - settingsCheckAnswer() is what the page is told of a check of its document:
+//    {"request": the page's own, "outcome": "valid" | "notValid" | "failed", "errors":
+//    [{"path": [member names and indexes], "message"}], "message": `failedText` when failed}.
 #include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+
+#include "app/preferences/settings_validation.h"
 
 namespace ui {
 struct ScriptMessage;
@@ -39,10 +44,15 @@ std::string scriptCall(const char* function, const std::optional<nlohmann::json>
 std::string settingsEditorPageUrl();
 std::optional<std::string> editorOrigin(const std::string& url);
 bool sameEditorOrigin(const std::string& url, const std::string& editorPageUrl);
+bool isFromEditorPage(const ui::ScriptMessage& message, const std::string& committedUrl,
+                      const std::string& editorPageUrl);
 bool acceptsSettingMessage(const ui::ScriptMessage& message, const std::string& committedUrl,
                            const std::string& editorPageUrl);
 // A message acceptsSettingMessage() refuses only for its size: the page's own save, too large.
 bool isOversizedSettingMessage(const ui::ScriptMessage& message, const std::string& committedUrl,
                                const std::string& editorPageUrl);
+
+nlohmann::json settingsCheckAnswer(const nlohmann::json& request, const SettingsCheck& check,
+                                   const std::string& failedText);
 
 }  // namespace app

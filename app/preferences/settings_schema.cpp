@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -20,13 +21,42 @@ using Tokens = std::vector<std::string>;
 
 // The validator's own messages for what it would have refused.
 constexpr const char* kPatternMessage = "Failed to match regex specified by 'pattern' constraint.";
+constexpr const char* kTypeMessage = "Value type not permitted by 'type' constraint.";
 
+// How a keyword's subschema applies: to the value itself, to a part of it (a member, an item, a
+// member's name), or not at all (definitions). Only the parts consume anything of the document.
+enum class Applies : std::uint8_t {
+  same,        // $ref, allOf, anyOf, oneOf, not, if, then, else, dependencies
+  member,      // properties: the member of that name
+  pattern,     // patternProperties: the members whose names it matches
+  additional,  // additionalProperties: the members neither of those take
+  everyItem,   // items, one schema: every item
+  itemAt,      // items, a list: the item at that place
+  laterItems,  // additionalItems: the items after an items list
+  contained,   // contains: every item
+  names,       // propertyNames: every member's name
+  never,       // definitions
+};
+
+struct Keyword {
+  const char* name;
+  Applies applies;
+};
 // Keywords whose value is one subschema, a list of them, or an object of them, as the validator
-// reads them (draft 7).
-const char* const kOneSchema[] = {
-    "additionalItems", "additionalProperties", "contains", "propertyNames", "not", "if", "then", "else"};
+// reads them (draft 7); items is read apart.
+const Keyword kOneSchema[] = {{"additionalItems", Applies::laterItems},
+                              {"additionalProperties", Applies::additional},
+                              {"contains", Applies::contained},
+                              {"propertyNames", Applies::names},
+                              {"not", Applies::same},
+                              {"if", Applies::same},
+                              {"then", Applies::same},
+                              {"else", Applies::same}};
 const char* const kSchemaLists[] = {"allOf", "anyOf", "oneOf"};
-const char* const kSchemaObjects[] = {"properties", "patternProperties", "definitions", "dependencies"};
+const Keyword kSchemaObjects[] = {{"properties", Applies::member},
+                                  {"patternProperties", Applies::pattern},
+                                  {"definitions", Applies::never},
+                                  {"dependencies", Applies::same}};
 
 bool isSchema(const json& v) { return v.is_object() || v.is_boolean(); }
 
@@ -50,10 +80,17 @@ std::unique_ptr<RE2> compiled(const std::string& pattern, std::string& problem) 
   return re;
 }
 
+struct Edge {
+  std::size_t to = 0;
+  Applies applies = Applies::same;
+  std::string key;        // member: the name; pattern: the expression
+  std::size_t index = 0;  // itemAt: the place
+};
+
 struct Node {
   const json* value = nullptr;
   Tokens tokens;  // where it lies in the schema
-  std::vector<std::size_t> children;
+  std::vector<Edge> edges;
   bool isReference = false;
 };
 
@@ -67,12 +104,14 @@ class SchemaWalk {
       pending_.pop_back();
       visit(i);
     }
-    if (problem.empty()) checkShape();
+    if (problem.empty()) orderSameValueEdges();
   }
 
   std::string problem;
   std::vector<Node> nodes;
   std::vector<Tokens> referenceTargets;
+  // Each node's place in an order in which every edge to the same value leads further on.
+  std::vector<std::size_t> rank;
 
  private:
   std::size_t add(const json* value, Tokens tokens) {
@@ -83,10 +122,11 @@ class SchemaWalk {
     return nodes.size() - 1;
   }
 
-  void child(std::size_t parent, const json& value, Tokens tokens) {
+  void child(std::size_t parent, const json& value, Tokens tokens, Applies applies, std::string key = {},
+             std::size_t index = 0) {
     if (!isSchema(value)) return;
     const std::size_t c = add(&value, std::move(tokens));
-    nodes[parent].children.push_back(c);
+    nodes[parent].edges.push_back(Edge{c, applies, std::move(key), index});
   }
 
   void visit(std::size_t i) {
@@ -109,7 +149,7 @@ class SchemaWalk {
       }
       referenceTargets.push_back(target);
       const std::size_t c = add(node, std::move(target));
-      nodes[i].children.push_back(c);
+      nodes[i].edges.push_back(Edge{c, Applies::same, {}, 0});
       return;
     }
     auto with = [&](std::initializer_list<std::string> more) {
@@ -117,21 +157,24 @@ class SchemaWalk {
       t.insert(t.end(), more);
       return t;
     };
-    for (const char* k : kOneSchema)
-      if (auto it = v.find(k); it != v.end()) child(i, *it, with({k}));
+    for (const Keyword& k : kOneSchema)
+      if (auto it = v.find(k.name); it != v.end()) child(i, *it, with({k.name}), k.applies);
     if (auto it = v.find("items"); it != v.end()) {
       if (it->is_array()) {
-        for (std::size_t n = 0; n < it->size(); ++n) child(i, (*it)[n], with({"items", std::to_string(n)}));
+        for (std::size_t n = 0; n < it->size(); ++n)
+          child(i, (*it)[n], with({"items", std::to_string(n)}), Applies::itemAt, {}, n);
       } else {
-        child(i, *it, with({"items"}));
+        child(i, *it, with({"items"}), Applies::everyItem);
       }
     }
     for (const char* k : kSchemaLists)
       if (auto it = v.find(k); it != v.end() && it->is_array())
-        for (std::size_t n = 0; n < it->size(); ++n) child(i, (*it)[n], with({k, std::to_string(n)}));
-    for (const char* k : kSchemaObjects)
-      if (auto it = v.find(k); it != v.end() && it->is_object())
-        for (auto m = it->begin(); m != it->end(); ++m) child(i, m.value(), with({k, m.key()}));
+        for (std::size_t n = 0; n < it->size(); ++n)
+          child(i, (*it)[n], with({k, std::to_string(n)}), Applies::same);
+    for (const Keyword& k : kSchemaObjects)
+      if (auto it = v.find(k.name); it != v.end() && it->is_object())
+        for (auto m = it->begin(); m != it->end(); ++m)
+          child(i, m.value(), with({k.name, m.key()}), k.applies, m.key());
   }
 
   // A reference read as the validator reads it: "#", then a pointer whose trailing slashes and
@@ -201,50 +244,40 @@ class SchemaWalk {
     return out;
   }
 
-  // No cycle, and a bounded number of ways to each subschema and of steps to reach it: the
-  // validator recurses once for each step and validates a subschema once for each way.
-  void checkShape() {
+  // A cycle through edges that keep to the same value would have the validator recurse without
+  // end; one that takes a part of the value on each round ends with the document. Every node is
+  // looked at, named or not.
+  void orderSameValueEdges() {
     enum class Mark : std::uint8_t { none, open, done };
     std::vector<Mark> marks(nodes.size(), Mark::none);
-    std::vector<std::size_t> order;  // finishing order
-    std::vector<std::pair<std::size_t, std::size_t>> stack{{0, 0}};
-    marks[0] = Mark::open;
-    while (!stack.empty()) {
-      auto& [n, next] = stack.back();
-      if (next < nodes[n].children.size()) {
-        const std::size_t c = nodes[n].children[next++];
-        if (marks[c] == Mark::open) {
-          problem = "a \"$ref\" cycle runs through " + pointerText(nodes[c].tokens);
-          return;
+    std::vector<std::size_t> finished;
+    for (std::size_t start = 0; start < nodes.size(); ++start) {
+      if (marks[start] != Mark::none) continue;
+      std::vector<std::pair<std::size_t, std::size_t>> stack{{start, 0}};
+      marks[start] = Mark::open;
+      while (!stack.empty()) {
+        auto& [n, next] = stack.back();
+        if (next < nodes[n].edges.size()) {
+          const Edge& e = nodes[n].edges[next++];
+          if (e.applies != Applies::same) continue;
+          if (marks[e.to] == Mark::open) {
+            problem = "a \"$ref\" cycle that takes nothing of the settings runs through " +
+                      pointerText(nodes[e.to].tokens);
+            return;
+          }
+          if (marks[e.to] == Mark::none) {
+            marks[e.to] = Mark::open;
+            stack.emplace_back(e.to, 0);
+          }
+          continue;
         }
-        if (marks[c] == Mark::none) {
-          marks[c] = Mark::open;
-          stack.emplace_back(c, 0);
-        }
-        continue;
-      }
-      marks[n] = Mark::done;
-      order.push_back(n);
-      stack.pop_back();
-    }
-    std::vector<std::size_t> ways(nodes.size(), 0), depth(nodes.size(), 0);
-    ways[0] = 1;
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-      const std::size_t n = *it;
-      if (ways[n] > kMaxSchemaPaths) {
-        problem =
-            "the schema is too complex: " + pointerText(nodes[n].tokens) + " is reached in too many ways";
-        return;
-      }
-      if (depth[n] > kMaxSchemaDepth) {
-        problem = "the schema is too deep at " + pointerText(nodes[n].tokens);
-        return;
-      }
-      for (std::size_t c : nodes[n].children) {
-        ways[c] = std::min(ways[c] + ways[n], kMaxSchemaPaths + 1);
-        depth[c] = std::max(depth[c], depth[n] + 1);
+        marks[n] = Mark::done;
+        finished.push_back(n);
+        stack.pop_back();
       }
     }
+    rank.assign(nodes.size(), 0);
+    for (std::size_t i = 0; i < finished.size(); ++i) rank[finished[i]] = finished.size() - 1 - i;
   }
 
   const json& root_;
@@ -252,24 +285,209 @@ class SchemaWalk {
   std::vector<std::size_t> pending_;
 };
 
-// Every text of the document and every member name, and the member names alone.
-void collectTexts(const json& document, std::set<std::string>& texts, std::set<std::string>& names) {
+using RegexLookup = std::function<const RE2*(const std::string&)>;
+
+struct Reach {
+  std::size_t ways = 0;
+  std::size_t depth = 0;
+};
+// The subschemas a value takes, by their nodes' ranks.
+using Reached = std::map<std::size_t, Reach>;
+
+// What the validator does with `document`: which subschemas it applies to each value, along how
+// many ways, and how deep it recurses; why that is too much, or "". The walk is as bounded as
+// what it measures.
+std::string costProblem(const SchemaWalk& walk, const json& document, const RegexLookup& regex) {
+  std::vector<std::size_t> byRank(walk.nodes.size());
+  for (std::size_t n = 0; n < walk.nodes.size(); ++n) byRank[walk.rank[n]] = n;
+  std::size_t steps = 0;
+  auto reach = [&](Reached& into, std::size_t node, const Reach& from) {
+    ++steps;
+    Reach& r = into[walk.rank[node]];
+    r.ways = std::min(r.ways + from.ways, kMaxSchemaPaths + 1);
+    r.depth = std::max(r.depth, from.depth + 1);
+  };
+  std::map<std::pair<std::string, std::string>, bool> matches;
+  auto matching = [&](const std::string& pattern, const std::string& name) {
+    auto [it, isNew] = matches.emplace(std::pair{pattern, name}, false);
+    if (isNew) it->second = RE2::PartialMatch(name, *regex(pattern));
+    return it->second;
+  };
+
+  struct Part {
+    const json* value;  // none: a member's name
+    Reached reached;
+  };
+  std::vector<Part> pending;
+  pending.push_back(Part{&document, Reached{{walk.rank[0], Reach{1, 0}}}});
+  while (!pending.empty()) {
+    Part part = std::move(pending.back());
+    pending.pop_back();
+    // The value's own subschemas, each after every one that leads to it.
+    for (auto it = part.reached.begin(); it != part.reached.end(); ++it) {
+      const Node& node = walk.nodes[byRank[it->first]];
+      const Reach here = it->second;
+      if (here.ways > kMaxSchemaPaths)
+        return "the schema is too complex: " + pointerText(node.tokens) + " is reached in too many ways";
+      if (here.depth > kMaxSchemaDepth) return "the schema is too deep at " + pointerText(node.tokens);
+      steps += here.ways;
+      if (steps > kMaxValidationSteps) return "the schema is too complex for these settings";
+      for (const Edge& e : node.edges)
+        if (e.applies == Applies::same) reach(part.reached, e.to, here);
+    }
+    const json* value = part.value;
+    if (!value || !(value->is_object() || value->is_array())) continue;
+    // Then what each part of it takes.
+    std::map<const json*, Reached> parts;
+    std::map<std::string, Reached> names;
+    for (const auto& [r, here] : part.reached) {
+      const Node& node = walk.nodes[byRank[r]];
+      if (value->is_object()) {
+        const json* properties = nullptr;
+        if (auto p = node.value->find("properties"); p != node.value->end() && p->is_object())
+          properties = &*p;
+        for (const Edge& e : node.edges) {
+          if (e.applies == Applies::member) {
+            if (auto m = value->find(e.key); m != value->end()) reach(parts[&*m], e.to, here);
+            continue;
+          }
+          if (e.applies != Applies::pattern && e.applies != Applies::additional &&
+              e.applies != Applies::names)
+            continue;
+          for (auto m = value->begin(); m != value->end(); ++m) {
+            if (steps > kMaxValidationSteps) return "the schema is too complex for these settings";
+            ++steps;
+            if (e.applies == Applies::names) {
+              reach(names[m.key()], e.to, here);
+            } else if (e.applies == Applies::pattern) {
+              if (matching(e.key, m.key())) reach(parts[&m.value()], e.to, here);
+            } else if (!(properties && properties->contains(m.key())) &&
+                       std::none_of(node.edges.begin(), node.edges.end(), [&](const Edge& p) {
+                         return p.applies == Applies::pattern && matching(p.key, m.key());
+                       })) {
+              reach(parts[&m.value()], e.to, here);
+            }
+          }
+        }
+        continue;
+      }
+      const json* items = nullptr;
+      if (auto i = node.value->find("items"); i != node.value->end() && i->is_array()) items = &*i;
+      for (const Edge& e : node.edges) {
+        if (e.applies == Applies::itemAt) {
+          if (e.index < value->size()) reach(parts[&(*value)[e.index]], e.to, here);
+          continue;
+        }
+        if (e.applies != Applies::everyItem && e.applies != Applies::contained &&
+            e.applies != Applies::laterItems)
+          continue;
+        if (e.applies == Applies::laterItems && !items) continue;
+        for (std::size_t n = e.applies == Applies::laterItems ? items->size() : 0; n < value->size(); ++n) {
+          if (steps > kMaxValidationSteps) return "the schema is too complex for these settings";
+          reach(parts[&(*value)[n]], e.to, here);
+        }
+      }
+    }
+    for (auto& [v, reached] : parts) pending.push_back(Part{v, std::move(reached)});
+    for (auto& [name, reached] : names) pending.push_back(Part{nullptr, std::move(reached)});
+  }
+  return "";
+}
+
+// What a document holds that a decided keyword looks at.
+struct DocumentValues {
+  std::set<std::string> texts;          // every text and every member name
+  std::set<std::string> names;          // the member names alone
+  std::map<std::string, json> numbers;  // every number, by its JSON text
+};
+
+DocumentValues collectValues(const json& document) {
+  DocumentValues out;
   std::vector<const json*> pending{&document};
   while (!pending.empty()) {
     const json* v = pending.back();
     pending.pop_back();
     if (v->is_string()) {
-      texts.insert(v->get<std::string>());
+      out.texts.insert(v->get<std::string>());
+    } else if (v->is_number()) {
+      out.numbers.emplace(v->dump(), *v);
     } else if (v->is_object()) {
       for (auto it = v->begin(); it != v->end(); ++it) {
-        texts.insert(it.key());
-        names.insert(it.key());
+        out.texts.insert(it.key());
+        out.names.insert(it.key());
         pending.push_back(&it.value());
       }
     } else if (v->is_array()) {
       for (const json& e : *v) pending.push_back(&e);
     }
   }
+  return out;
+}
+
+bool isIntegralFloat(const json& number) {
+  if (!number.is_number_float()) return false;
+  const double d = number.get<double>();
+  return std::isfinite(d) && std::trunc(d) == d;
+}
+
+// Wide enough for a number's digits times ten, whatever its digits.
+__extension__ using Wide = unsigned __int128;
+
+// A number as its shortest JSON text writes it: digits x 10^exponent, the sign left out.
+struct DecimalForm {
+  Wide digits = 0;
+  int exponent = 0;
+};
+
+std::optional<DecimalForm> decimalForm(const json& number) {
+  const std::string text = number.dump();
+  DecimalForm out;
+  int significant = 0;
+  std::size_t i = text[0] == '-' ? 1 : 0;
+  for (bool fraction = false; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+    if (text[i] == '.') {
+      fraction = true;
+      continue;
+    }
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+    if (out.digits == 0 && text[i] == '0') {
+      if (fraction) --out.exponent;
+      continue;
+    }
+    // A double has 17 digits at most, a 64-bit integer 20: far inside 128 bits.
+    if (++significant > 20) return std::nullopt;
+    out.digits = out.digits * 10 + static_cast<unsigned>(text[i] - '0');
+    if (fraction) --out.exponent;
+  }
+  if (i < text.size()) {
+    try {
+      out.exponent += std::stoi(text.substr(i + 1));
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+// Whether `value` is a whole multiple of `divisor` (> 0), worked out on their decimal forms, so
+// 19.99 is a multiple of 0.01 and every integer one of 1e-8, as written. Unknown: nullopt.
+std::optional<bool> isMultiple(const json& value, const json& divisor) {
+  std::optional<DecimalForm> x = decimalForm(value), d = decimalForm(divisor);
+  if (!x || !d || d->digits == 0) return std::nullopt;
+  if (x->digits == 0) return true;
+  // value / divisor = (X / D) x 10^k: whole when D x 10^-k divides X, or D divides X x 10^k.
+  const long k = static_cast<long>(x->exponent) - d->exponent;
+  if (k < 0) {
+    Wide m = d->digits;
+    for (long n = 0; n < -k; ++n) {
+      if (m > x->digits) return false;
+      m *= 10;
+    }
+    return x->digits % m == 0;
+  }
+  Wide r = x->digits % d->digits;
+  for (long n = 0; n < k && r != 0; ++n) r = r * 10 % d->digits;
+  return r == 0;
 }
 
 json* locate(json& root, const Tokens& tokens) {
@@ -350,9 +568,12 @@ PreparedSchema prepareSchema(const json& schema, const json& document) {
       for (auto it = pp->begin(); it != pp->end(); ++it)
         if (!regex(it.key())) return out;
   }
+  out.problem = costProblem(walk, document, regex);
+  if (!out.problem.empty()) return out;
 
-  std::set<std::string> texts, names;
-  collectTexts(document, texts, names);
+  const DocumentValues values = collectValues(document);
+  const bool holdsIntegralFloats = std::any_of(values.numbers.begin(), values.numbers.end(),
+                                               [](const auto& n) { return isIntegralFloat(n.second); });
   json copy = schema;
   // Decided patternProperties' subschemas are kept in one list at the root, named so as to
   // meet nothing of the schema's own.
@@ -377,17 +598,28 @@ PreparedSchema prepareSchema(const json& schema, const json& document) {
     auto refused = [&](const std::function<bool(const std::string&)>& accepts, const std::string& message,
                        std::map<std::string, std::string>& noted) {
       json list = json::array();
-      for (const std::string& t : texts)
+      for (const std::string& t : values.texts)
         if (!accepts(t)) {
           list.push_back(t);
-          noted.emplace(t, message);
+          noted.emplace(json(t).dump(), message);
+        }
+      return list;
+    };
+    // The same for the document's numbers.
+    auto refusedNumbers = [&](const std::function<bool(const json&)>& accepts, const std::string& message,
+                              std::map<std::string, std::string>& noted) {
+      json list = json::array();
+      for (const auto& [text, number] : values.numbers)
+        if (!accepts(number)) {
+          list.push_back(number);
+          noted.emplace(text, message);
         }
       return list;
     };
     if (auto p = node.find("pattern"); p != node.end() && p->is_string()) {
       const RE2* re = regex(*p);
       json list = refused([re](const std::string& t) { return RE2::PartialMatch(t, *re); }, kPatternMessage,
-                          out.patternRefusals);
+                          out.notRefusals);
       if (!list.empty()) added.push_back(json{{"not", {{"enum", std::move(list)}}}});
       node.erase("pattern");
     }
@@ -395,9 +627,32 @@ PreparedSchema prepareSchema(const json& schema, const json& document) {
       const std::string format = *f;
       if (format == "date" || format == "time" || format == "date-time") {
         json list = refused([&format](const std::string& t) { return matchesDateFormat(format, t); },
-                            "String should be a valid " + format, out.formatRefusals);
+                            "String should be a valid " + format, out.conditionalRefusals);
         if (!list.empty()) added.push_back(json{{"if", {{"enum", std::move(list)}}}, {"then", false}});
         node.erase("format");
+      }
+    }
+    // The validator's multipleOf works in binary fractions: 0.01 does not divide 19.99 there.
+    if (auto m = node.find("multipleOf"); m != node.end() && m->is_number() && m->get<double>() > 0) {
+      const json divisor = *m;
+      json list = refusedNumbers([&divisor](const json& n) { return isMultiple(n, divisor).value_or(false); },
+                                 "Value should be a multiple of " + divisor.dump(), out.notRefusals);
+      if (!list.empty()) added.push_back(json{{"not", {{"enum", std::move(list)}}}});
+      node.erase("multipleOf");
+    }
+    // A whole number written with a point (2.0) is an integer; the validator takes only what was
+    // stored as one.
+    if (auto t = node.find("type"); t != node.end() && holdsIntegralFloats) {
+      json types = t->is_array() ? *t : json::array({*t});
+      const bool integer = std::find(types.begin(), types.end(), "integer") != types.end();
+      const bool number = std::find(types.begin(), types.end(), "number") != types.end();
+      if (integer && !number) {
+        for (json& type : types)
+          if (type == "integer") type = "number";
+        *t = t->is_array() ? types : types[0];
+        json list = refusedNumbers([](const json& n) { return !n.is_number_float() || isIntegralFloat(n); },
+                                   kTypeMessage, out.conditionalRefusals);
+        if (!list.empty()) added.push_back(json{{"if", {{"enum", std::move(list)}}}, {"then", false}});
       }
     }
     if (auto pp = node.find("patternProperties"); pp != node.end() && pp->is_object()) {
@@ -413,7 +668,7 @@ PreparedSchema prepareSchema(const json& schema, const json& document) {
       const json* properties =
           node.contains("properties") && node["properties"].is_object() ? &node["properties"] : nullptr;
       json each = json::object();
-      for (const std::string& name : names) {
+      for (const std::string& name : values.names) {
         json schemas = json::array();
         for (const auto& [re, target] : decided)
           if (RE2::PartialMatch(name, *re)) schemas.push_back(target);

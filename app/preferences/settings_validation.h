@@ -9,13 +9,17 @@
 //    description, a root that is not an object gives kNotAnObjectText; only an object is a
 //    document.
 //  - validateSettings() never throws, aborts, overflows the stack or runs without bound: a schema
-//    the validator cannot take (a `$ref` cycle, an unknown reference, a pattern RE2 cannot take,
-//    a malformed keyword) is `failed` with its description; otherwise the result is `valid`, or
-//    `notValid` with every error (its place in the document, its message) in the validator's
-//    order. Patterns are RE2's (ECMAScript's less back-references and look-arounds).
-//  - validateSettingsForSave() validates against the downloaded schema when there is one, else
-//    against the bundle's copy ("settings-schema.json"); a bundle without a usable copy is
-//    `failed`. Safe on any thread.
+//    the validator cannot take (a `$ref` cycle that takes nothing of the document, an unknown
+//    reference, a pattern RE2 cannot take, a malformed keyword) is `failed` with its
+//    description; otherwise the result is `valid`, or `notValid` with every error in the
+//    validator's order, each with its place in the document (`path`: member names and indexes;
+//    a missing member's error lies at the member) and its message (bounds written as the schema
+//    writes them). A report that only says a part failed is left out when that part's own errors
+//    are there. Patterns are RE2's (ECMAScript's less back-references and look-arounds).
+//  - validateSettingsForSave() validates against the downloaded schema when there is one and it
+//    can be used; else against the bundle's copy ("settings-schema.json"), and a downloaded one
+//    set aside is named in `siteSchemaSetAside` with the reason. A bundle without a usable copy
+//    is `failed`. Safe on any thread.
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -34,8 +38,12 @@ struct EditorText {
 EditorText readEditorText(const std::string& text);
 
 struct SettingsError {
-  std::string context;  // e.g. "<root> [morningHabits] [0]"
+  std::string context;                            // the validator's, e.g. "<root> [morningHabits] [0]"
+  nlohmann::json path = nlohmann::json::array();  // e.g. ["morningHabits", 0]
   std::string message;
+
+  // The member as a person reads it: "morningHabits[0].name", ["odd key"]; "" for the whole.
+  std::string member() const;
 };
 
 struct SettingsCheck {
@@ -45,8 +53,10 @@ struct SettingsCheck {
   SchemaSource schemaSource = SchemaSource::given;
   std::vector<SettingsError> errors;
   std::string failure;
+  // Why the downloaded schema was not used, when it was not.
+  std::string siteSchemaSetAside;
 
-  // One line per error, "context: message".
+  // One line per error, "member: message".
   std::string errorListText() const;
 };
 SettingsCheck validateSettings(const nlohmann::json& document, const nlohmann::json& schema);

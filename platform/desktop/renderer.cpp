@@ -376,12 +376,15 @@ void Renderer::retainOnly(const std::vector<ui::Window*>& keep) {
       ++it;
     }
   }
-  // Views whose widgets went with their window, or that no window showed.
+  // Views whose widgets went with their window, or that are freed: a freed view's widget goes too,
+  // or it would stay drawn under what replaced it (the rows of a list reloaded).
   for (auto it = views_.begin(); it != views_.end();) {
-    if (!it->second.widget || it->second.view.expired())
+    if (!it->second.widget || it->second.view.expired()) {
+      discard(it->second.widget.data());
       it = views_.erase(it);
-    else
+    } else {
       ++it;
+    }
   }
 }
 

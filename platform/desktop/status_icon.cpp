@@ -45,6 +45,7 @@ StatusLook statusLookOf(const ui::Button& button, const QString& imageFile) {
   if (layer->backgroundColor) {
     QColor fill = Renderer::qColor(*layer->backgroundColor);
     if (fill.alpha() > 0) look.fill = fill;
+    look.call = fill.alpha() > 0 && layer->backgroundColor->name() == ui::Color::Name::systemBlue;
   }
   QColor frame = Renderer::qColor(layer->borderColor);
   if (layer->borderWidth > 0 && frame.alpha() > 0) {
@@ -54,9 +55,35 @@ StatusLook statusLookOf(const ui::Button& button, const QString& imageFile) {
   return look;
 }
 
+// A ring of the fill's colour round a microphone of that colour (capsule, holder and stand), the
+// panel showing between them: a shape no focus tile has.
+void drawCall(QPainter& p, const QColor& fill, int size) {
+  const double k = size / 22.0;
+  // A thin light casing keeps the ring and the microphone apart from a dark panel.
+  for (const auto& [colour, extra] : {std::pair{QColor(255, 255, 255, 230), 1.6}, std::pair{fill, 0.0}}) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(colour, 2.4 * k + extra * k));
+    p.drawEllipse(QRectF(1.5 * k, 1.5 * k, size - 3 * k, size - 3 * k));
+    p.setPen(QPen(colour, extra * k));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(8.5 * k, 5 * k, 5 * k, 8.5 * k), 2.5 * k, 2.5 * k);
+    QPen line(colour, 1.7 * k + extra * k, Qt::SolidLine, Qt::RoundCap);
+    p.setPen(line);
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(6.5 * k, 6.5 * k, 9 * k, 9 * k), 180 * 16, 180 * 16);
+    p.drawLine(QPointF(11 * k, 15.5 * k), QPointF(11 * k, 17 * k));
+  }
+}
+
 QImage drawStatusIcon(const StatusLook& look, int size) {
   QImage out(size, size, QImage::Format_ARGB32_Premultiplied);
   out.fill(Qt::transparent);
+  if (look.call) {
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    drawCall(p, look.fill, size);
+    return out;
+  }
   const double k = size / 22.0;
   const bool framed = look.frame.alpha() > 0;
   const double frameWidth = framed ? std::clamp(look.frameWidth * 1.25, 2.0, 4.0) * k : 0;

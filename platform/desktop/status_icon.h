@@ -5,9 +5,13 @@
 // Promises:
 //  - The look is the button's image file and its layer's fill and frame; equal looks draw equal
 //    icons, so the tray makes a new icon only when the look changed.
-//  - A fill that is not clear (a focus type's colour, a call's blue) is a rounded tile of that
-//    colour, edged a shade darker so it keeps its shape on a panel of its colour, with the image
-//    shrunk on it to leave a band of the colour all round.
+//  - A fill that is not clear (a focus type's colour) is a rounded tile of that colour, edged a
+//    shade darker so it keeps its shape on a panel of its colour, with the image shrunk on it to
+//    leave a band of the colour all round.
+//  - The call's fill, the system blue (a named colour: a focus type's colour is a colour text,
+//    never named), is a ring of that colour round a microphone of it, the panel showing between,
+//    in place of the image and the tile: a call reads as a call by its shape, whatever colour a
+//    focus type has.
 //  - A frame (a layer border of some width and a colour that is not clear, the off style's red)
 //    is a rounded square round the image in that colour, at least 2 px wide at 22 px, cased dark
 //    outside and light inside so it reads on dark and light panels; the image shrinks inside it.
@@ -28,6 +32,7 @@ struct StatusLook {
   QColor fill;        // transparent: none
   QColor frame;       // transparent: none
   double frameWidth = 0;
+  bool call = false;  // the call's look: a ring round a microphone
   bool operator==(const StatusLook&) const = default;
 };
 

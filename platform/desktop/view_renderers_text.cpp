@@ -1,4 +1,5 @@
 // Text: labels and line edits for text fields, a plain-text editor for text views.
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -97,7 +98,6 @@ void updateLabel(ui::TextField& field, FieldLabel& label, Renderer& renderer) {
   } else {
     label.shownRich.reset();
     if (label.textFormat() != Qt::PlainText) label.setTextFormat(Qt::PlainText);
-    if (label.text() != plain) label.setText(plain);
   }
   Qt::Alignment align = qAlignment(rich ? attributed.alignment : field.alignment());
   if (label.alignment() != align) label.setAlignment(align);
@@ -116,6 +116,16 @@ void updateLabel(ui::TextField& field, FieldLabel& label, Renderer& renderer) {
     f = label.font;
   }
   setFontIfChanged(label, f);
+  if (!rich) {
+    // One line that is wider than its frame ends in an ellipsis rather than run into what stands
+    // beside it (a table's next column); the tool tip holds the whole text where the model set it.
+    QString shown = plain;
+    if (!wrap) {
+      const int room = px(field.frame().width()) - (field.isBordered() || field.isBezeled ? 2 : 0);
+      shown = QFontMetrics(f).elidedText(plain, Qt::ElideRight, std::max(0, room));
+    }
+    if (label.text() != shown) label.setText(shown);
+  }
 
   Css css =
       textColours(field.textColor, field.isEnabled(), field.drawsBackground, field.backgroundColor, false);

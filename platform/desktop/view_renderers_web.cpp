@@ -22,11 +22,17 @@
 namespace desktop {
 namespace {
 
-std::optional<os::Value> parseJson(const std::string& json) {
-  if (json.size() > kMaxScriptMessageBytes || !os::jsonNestingWithinLimit(json)) return std::nullopt;
-  nlohmann::json parsed = nlohmann::json::parse(json, nullptr, false);
-  if (parsed.is_discarded()) return std::nullopt;
-  return os::valueFromJson(parsed);
+std::optional<os::Value> parseJson(const std::string& json, std::string* why = nullptr) {
+  if (json.size() > kMaxScriptMessageBytes || !os::jsonNestingWithinLimit(json)) {
+    if (why) *why = os::kTooDeepText;
+    return std::nullopt;
+  }
+  try {
+    return os::valueFromJson(nlohmann::json::parse(json));
+  } catch (const nlohmann::json::exception& e) {
+    if (why) *why = e.what();
+    return std::nullopt;
+  }
 }
 
 bool isBlank(const std::string& url) { return url.empty() || url == ui::kBlankPageAddress; }
@@ -172,11 +178,12 @@ class WebViewWidget : public QWidget, public ui::WebPageEngine {
     };
     events.message = [later](const std::string& name, const std::string& body, const std::string& frameUrl,
                              bool isMainFrame) {
-      std::optional<os::Value> value = parseJson(body);
-      if (!value) return;
-      later([message = ui::ScriptMessage{name, std::move(*value), frameUrl, isMainFrame}](ui::WebView& m) {
-        m.receiveScriptMessage(message);
-      });
+      // A body that cannot be read (a lone surrogate, too deep) still reaches the owner, to be answered.
+      std::string why;
+      std::optional<os::Value> value = parseJson(body, &why);
+      ui::ScriptMessage message{name, value ? std::move(*value) : os::Value(), frameUrl, isMainFrame,
+                                value ? std::string() : why};
+      later([message = std::move(message)](ui::WebView& m) { m.receiveScriptMessage(message); });
     };
     // Out of the engine's call first: the page goes with it.
     events.gone = [self = QPointer<WebViewWidget>(this)] {

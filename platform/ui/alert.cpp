@@ -11,6 +11,9 @@ namespace ui {
 
 namespace {
 constexpr double kAlertWidth = 420;
+// The widest an alert grows to hold its buttons in a row; beyond, they stand one above the other.
+constexpr double kMostAlertWidth = 600;
+constexpr double kButtonGap = 8;
 constexpr double kMargin = 20;
 constexpr double kButtonHeight = 32;
 constexpr double kTextSize = 13;
@@ -62,8 +65,18 @@ void Alert::show(Window* parent) {
   if (buttons_.empty()) addButton("OK");
   chosen_.reset();
   // The content a renderer shows: texts above, each as tall as it wraps, buttons in a row at the
-  // bottom, right to left.
-  const double textWidth = kAlertWidth - 2 * kMargin;
+  // bottom, right to left, the alert widened to hold them; one above the other (the first lowest)
+  // where even the widest alert cannot.
+  std::vector<double> widths;
+  double row = 2 * kMargin - kButtonGap;
+  for (auto& b : buttons_) {
+    // Room for the title and a renderer's padding on either side.
+    widths.push_back(std::max(80.0, estimatedTextWidth(b->title(), kTextSize) + 44));
+    row += widths.back() + kButtonGap;
+  }
+  const double width = std::clamp(row, kAlertWidth, kMostAlertWidth);
+  const bool stacked = row > kMostAlertWidth;
+  const double textWidth = width - 2 * kMargin;
   auto message = TextField::label(messageText);
   message->setIdentifier("messageText");
   message->setFont(Font::boldSystem(kTextSize));
@@ -74,19 +87,25 @@ void Alert::show(Window* parent) {
       std::max(kMinTextHeight, estimatedTextHeight(messageText, kTextSize, textWidth));
   const double infoHeight =
       informativeText.empty() ? 0 : estimatedTextHeight(informativeText, kTextSize, textWidth);
-  double y = kMargin + kButtonHeight + 12;
+  const double rows = stacked ? static_cast<double>(buttons_.size()) : 1;
+  double y = kMargin + rows * kButtonHeight + (rows - 1) * kButtonGap + 12;
   double accessoryHeight = accessoryView ? accessoryView->frame().height() : 0;
   double height = y + (accessoryView ? accessoryHeight + 8 : 0) + infoHeight + (infoHeight > 0 ? 6 : 0) +
                   messageHeight + kMargin;
-  auto content = std::make_shared<View>(Rect(0, 0, kAlertWidth, height));
+  auto content = std::make_shared<View>(Rect(0, 0, width, height));
   content->setIdentifier("alert");
-  double x = kAlertWidth - kMargin;
-  for (auto& b : buttons_) {
-    // Room for the title and a renderer's padding on either side.
-    double w = std::max(80.0, estimatedTextWidth(b->title(), kTextSize) + 44);
-    x -= w;
-    b->setFrame(Rect(x, kMargin, w, kButtonHeight));
-    x -= 8;
+  double x = width - kMargin;
+  for (size_t i = 0; i < buttons_.size(); ++i) {
+    const double w = std::min(widths[i], textWidth);
+    if (stacked) {
+      buttons_[i]->setFrame(Rect(width - kMargin - w,
+                                 kMargin + static_cast<double>(i) * (kButtonHeight + kButtonGap), w,
+                                 kButtonHeight));
+    } else {
+      x -= w;
+      buttons_[i]->setFrame(Rect(x, kMargin, w, kButtonHeight));
+      x -= kButtonGap;
+    }
   }
   if (accessoryView) {
     accessoryView->setFrameOrigin(Point{kMargin, y});
@@ -99,7 +118,7 @@ void Alert::show(Window* parent) {
   content->addSubview(info);
   if (accessoryView) content->addSubview(accessoryView);
   for (auto& b : buttons_) content->addSubview(b);
-  window_->setFrame(Rect(0, 0, kAlertWidth, height));
+  window_->setFrame(Rect(0, 0, width, height));
   window_->setContentView(content);
   running_ = true;
   if (parent) {

@@ -7,6 +7,9 @@
 //  - beginSheetModal() returns at once; the completion gets 1000 + index later.
 //  - window().isVisible() is true while the alert runs (modal or sheet), false before and after.
 //    Its texts are as tall as they wrap in its width (text_metrics.h), the window as tall as they.
+//    Its buttons stand in a row at the bottom, right to left, the window widened (to 600 points
+//    at most) to hold them; where even that cannot, one above the other, the first lowest: every
+//    button lies inside the window.
 //  - OpenPanel::runModal() returns 1 (OK) with urls(), or 0 (Cancel) with none.
 #include <functional>
 #include <memory>

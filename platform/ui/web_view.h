@@ -11,7 +11,8 @@
 //    an empty address) plays nothing, so loading it stops playback.
 //  - Script messages: a page posts with window.webkit.messageHandlers.NAME.postMessage(body);
 //    the engine hands each to receiveScriptMessage(), which calls the handler added under NAME
-//    (none: dropped). Handlers are the view's until removed.
+//    (none: dropped), a post whose body it could not read too (`unreadable` says why), so the
+//    page's owner can answer it. Handlers are the view's until removed.
 //  - evaluateJavaScript(): `done` runs once, on the main queue, never inside the call; with no
 //    engine attached it gets the error kNoPageError.
 //  - Navigation: the engine asks decideNavigation() before it leaves the page shown (the main
@@ -51,6 +52,8 @@ struct ScriptMessage {
   // The address of the frame that posted, and whether it is the main frame.
   std::string frameUrl;
   bool isMainFrame = true;
+  // Set when the engine could not read what was posted (the body is then null): why.
+  std::string unreadable;
 };
 
 struct NavigationAction {

@@ -1,9 +1,10 @@
-// The settings editor page the program ships. The Settings tab hands it the schema
-// (loadSettingsSchema), the settings document (loadSettingsDataFromMac) and the installed
-// applications (LoadInstalledApps); Save checks the document against the schema, shows every
-// error beside its field, and only a document without errors is posted back as JSON text under
-// "setting_saved". Members the page does not show are kept as they came. Every value reaches the
-// page as text (text nodes and input values), never as markup.
+// The settings editor page the program ships. The Settings tab hands it the settings document
+// (loadSettingsDataFromMac) and the installed applications (LoadInstalledApps). Save asks the
+// program to check the document ("setting_check", answered through settingsChecked), so the page
+// and the Save never disagree; every error is shown beside its field, and only a document without
+// errors is posted back as JSON text under "setting_saved". Members the page does not show are
+// kept as they came. Every value reaches the page as text (text nodes and input values), never as
+// markup.
 "use strict";
 
 (function () {
@@ -16,7 +17,8 @@
   var state = {
     original: undefined, // the document as it came, to tell a new one from the same again
     doc: null,
-    schema: null,
+    requests: 0, // checks asked so far
+    checking: null, // the check awaited: {request, text, errors}
     apps: [], // desktop entry file names, e.g. "org.gnome.Calculator.desktop"
     appMode: new WeakMap(), // an item switched to application mode before it has applications
     errorSlots: {}
@@ -291,7 +293,7 @@
     form.appendChild(dayBlock());
     SECTIONS.forEach(function (s) { form.appendChild(sectionBlock(s)); });
     form.hidden = false;
-    document.getElementById("save").disabled = false;
+    document.getElementById("save").disabled = state.checking !== null;
   }
 
   // --- checking and saving ----------------------------------------------------------------------
@@ -332,29 +334,59 @@
     }
   }
 
-  function save() {
-    if (!state.doc) return false;
-    var errors = pageErrors(state.doc).concat(state.schema ? SchemaCheck.errors(state.doc, state.schema) : []);
-    showErrors(errors);
-    if (errors.length) {
-      status(errors.length === 1 ? "One field needs a change." : errors.length + " fields need a change.");
-      return false;
-    }
+  function bridge() {
     var handlers = window.webkit && window.webkit.messageHandlers;
-    if (!handlers || !handlers.setting_saved) {
+    return handlers && handlers.setting_check && handlers.setting_saved ? handlers : null;
+  }
+
+  function setChecking(checking) {
+    state.checking = checking;
+    document.getElementById("save").disabled = !state.doc || checking !== null;
+  }
+
+  // The document as it stands is sent for the program's check; what is posted later is that very
+  // text, whatever is typed meanwhile.
+  function save() {
+    if (!state.doc || state.checking) return false;
+    var handlers = bridge();
+    if (!handlers) {
       status("This page is not open in Quorvel: nothing was saved.");
       return false;
     }
-    handlers.setting_saved.postMessage(JSON.stringify(state.doc));
-    status("Sent to Quorvel: it checks the settings, then starts again with them.");
+    state.requests += 1;
+    var text = JSON.stringify(state.doc);
+    setChecking({ request: state.requests, text: text, errors: pageErrors(state.doc) });
+    status("Checking your settings\u2026");
+    handlers.setting_check.postMessage(JSON.stringify({ request: state.requests, settings: state.doc }));
     return true;
   }
 
   // --- what the Settings tab calls --------------------------------------------------------------
 
-  window.loadSettingsSchema = function (schema) {
-    state.schema = isObject(schema) ? schema : null;
-    return state.schema ? "schema" : "no schema";
+  // The program's answer to a check: {request, outcome: "valid" | "notValid" | "failed", errors:
+  // [{path, message}], message}. An answer to another check than the one awaited changes nothing.
+  window.settingsChecked = function (answer) {
+    var checking = state.checking;
+    if (!checking || !isObject(answer) || answer.request !== checking.request) return "not awaited";
+    setChecking(null);
+    var errors = checking.errors.concat((Array.isArray(answer.errors) ? answer.errors : []).filter(function (e) {
+      return isObject(e) && Array.isArray(e.path) && typeof e.message === "string";
+    }));
+    showErrors(errors);
+    if (answer.outcome === "failed") {
+      status(typeof answer.message === "string" ? answer.message : "Your settings can not be validated.");
+      return "failed";
+    }
+    if (errors.length || answer.outcome !== "valid") {
+      status(errors.length === 1 ? "One field needs a change." :
+        errors.length ? errors.length + " fields need a change." : "Your settings are not valid.");
+      return "errors";
+    }
+    var handlers = bridge();
+    if (!handlers) return "no bridge";
+    handlers.setting_saved.postMessage(checking.text);
+    status("Sent to Quorvel: it checks the settings, then starts again with them.");
+    return "sent";
   };
 
   window.loadSettingsDataFromMac = function (settings) {
@@ -363,6 +395,8 @@
     state.original = clone(settings);
     state.doc = isObject(settings) ? clone(settings) : {};
     state.appMode = new WeakMap();
+    // A check of the document that was there is answered for nothing.
+    setChecking(null);
     render();
     status(isObject(settings) ? "Your settings: change them, then Save." :
       "No settings could be read: these start empty.");

@@ -39,10 +39,9 @@ const std::vector<CoveringScreen>& coveringScreens() {
       {"HabitTimer",
        [](DesktopSession& s) {
          morningList(s);
-         // Return presses the start button once the list's reflection is over.
-         if (!s.waitForView("firstViewController/btnStartFirstHabit", 30 + kPatience))
+         // The start button shows once the list's reflection is over.
+         if (!s.clickView("firstViewController/btnStartFirstHabit", 30 + kPatience))
            return std::string("the list's start button did not show");
-         s.type(XK_Return);
          return std::string();
        },
        {"timerViewcontroller/lblTitle", "timerViewcontroller/lblTimer"}},
@@ -57,22 +56,20 @@ const std::vector<CoveringScreen>& coveringScreens() {
        [](DesktopSession& s) {
          // A fresh home: the first run's welcome, whose button starts the breathing exercise.
          s.launch();
-         if (!s.waitForView("firstViewController/btnStartFirstHabit")) return std::string("no welcome");
-         s.type(XK_Return);
+         if (!s.clickView("firstViewController/btnStartFirstHabit")) return std::string("no welcome");
          return std::string();
        },
        {"timerViewcontroller/lblTitle", "timerViewcontroller/lblTimer"}},
       {"BreakActivity",
        [](DesktopSession& s) {
-         // The routine done today, a break every minute: the break's start screen comes, and
-         // Return starts its activity.
+         // The routine done today, a break every minute: the break's start screen comes, and its
+         // button starts the activity.
          s.storeReturningUser(
              s.daySettings(3600, 3600, R"([{"name": "Water", "durationSeconds": 60}])",
                            R"([{"name": "Walk around", "durationSeconds": 120, "videoUrl": []}])", 1),
              0);
          s.launch();
-         if (!s.waitForView("thirdVc/boxBg/btnMain", 60 + kPatience)) return std::string("no break came");
-         s.type(XK_Return);
+         if (!s.clickView("thirdVc/boxBg/btnMain", 60 + kPatience)) return std::string("no break came");
          return std::string();
        },
        {"timerViewcontroller/lblTitle", "timerViewcontroller/lblTimer"}},

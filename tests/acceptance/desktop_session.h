@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -28,6 +29,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/os/date.h"
@@ -191,15 +193,35 @@ class DesktopSession {
   void click(QPoint at) {
     xcb_connection_t* c = x_.connection();
     xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, 0, x_.root(), int16_t(at.x()), int16_t(at.y()), 0);
-    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, 20, XCB_WINDOW_NONE, 0, 0, 0);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    // A hand rests a moment where it moved before it presses: the window under it has seen it come.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, 0, XCB_WINDOW_NONE, 0, 0, 0);
     xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, 20, XCB_WINDOW_NONE, 0, 0, 0);
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   }
-  // Clicks the middle of the view once it shows; false when it did not.
+  // Whether a window of the program is the one the X server has at `at` (the program may have
+  // drawn a view before the server maps its window there).
+  bool programWindowAt(QPoint at) {
+    xcb_connection_t* c = x_.connection();
+    bool program = false;
+    for (xcb_window_t w = x_.root(); w != XCB_WINDOW_NONE && !program;) {
+      xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
+          c, xcb_translate_coordinates(c, x_.root(), w, int16_t(at.x()), int16_t(at.y())), nullptr);
+      const xcb_window_t child = r ? r->child : xcb_window_t{XCB_WINDOW_NONE};
+      free(r);
+      if (child != XCB_WINDOW_NONE) program = classOf(child) == "quorvel";
+      w = child;
+    }
+    return program;
+  }
+  // Clicks the middle of the view once it shows there; false when it did not.
   bool clickView(const std::string& path, double seconds = kPatience) {
-    std::optional<QRect> r = waitForView(path, seconds);
-    if (r) click(r->center());
-    return r.has_value();
+    std::optional<QRect> r;
+    const bool shown = lt::eventually(
+        [&] { return (r = frameOf(path)).has_value() && programWindowAt(r->center()); }, seconds);
+    if (shown) click(r->center());
+    return shown;
   }
   void type(xcb_keysym_t key, std::initializer_list<xcb_keysym_t> held = {}) { x_.type(key, held); }
 
@@ -265,6 +287,20 @@ class DesktopSession {
   }
 
  private:
+  // The class of a window's WM_CLASS ("" when it has none).
+  std::string classOf(xcb_window_t window) {
+    xcb_connection_t* c = x_.connection();
+    xcb_get_property_reply_t* p = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
+    std::string value;
+    if (p && p->format == 8)
+      value.assign(static_cast<const char*>(xcb_get_property_value(p)),
+                   size_t(xcb_get_property_value_length(p)));
+    free(p);
+    const size_t zero = value.find('\0');
+    return zero == std::string::npos ? std::string()
+                                     : value.substr(zero + 1, value.find('\0', zero + 1) - zero - 1);
+  }
   // Whether a tray host holds the screen's system-tray selection.
   bool traySelectionOwned() {
     xcb_connection_t* c = x_.connection();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -21,6 +22,7 @@
 #include "app/shared/state.h"
 #include "platform/desktop/renderer.h"
 #include "platform/ui/alert.h"
+#include "platform/ui/application.h"
 #include "platform/ui/event.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/window.h"
@@ -45,6 +47,12 @@ int expectTextsFit(const std::string& what, ui::Window& window) {
     ++measured;
     EXPECT_LE(d.need.width(), d.box.width()) << d.need.height() << " high in " << d.box.height();
     EXPECT_LE(d.need.height(), d.box.height()) << d.need.width() << " wide in " << d.box.width();
+    // Inside the window: nothing is cut at its edge.
+    const ui::Rect bounds(0, 0, window.frame().width(), window.frame().height());
+    EXPECT_TRUE(d.frame.minX() >= bounds.minX() && d.frame.minY() >= bounds.minY() &&
+                d.frame.maxX() <= bounds.maxX() && d.frame.maxY() <= bounds.maxY())
+        << d.frame.minX() << "," << d.frame.minY() << " " << d.frame.width() << "x" << d.frame.height()
+        << " in " << bounds.width() << "x" << bounds.height();
   }
   EXPECT_GT(measured, 0) << "no text drawn";
   return measured;
@@ -203,6 +211,56 @@ TEST_P(DialogFitTest, TheAlertThatAnotherFocusBlockRuns) {
   ASSERT_TRUE(h->clickStatusItem());
   measureNextAlert(0);
   ASSERT_TRUE(h->click("btnFocusRow1"));
+  EXPECT_EQ(alerts_, 1);
+}
+
+// A new focus type in the Focus tab's list, drawn by the renderer that drew the list before: each
+// row's text stands alone, none over another's.
+TEST_P(DialogFitTest, ANewFocusTypesRowIsDrawnAloneInTheList) {
+  midMorning();
+  openPreferences();
+  ASSERT_TRUE(h->click("tab1"));
+  // Every window of the program, as each refresh renders them.
+  desktop::Renderer renderer;
+  auto refresh = [&] {
+    renderer.renderAll(ui::Application::shared().windows());
+    QCoreApplication::sendPostedEvents();
+  };
+  refresh();
+  ASSERT_TRUE(h->click("btnAddFocusType"));
+  ASSERT_NE(sheet(), nullptr);
+  refresh();
+  ASSERT_TRUE(h->type("textFieldFocusType", "Reading"));
+  ASSERT_TRUE(h->click("btnAdd"));
+  refresh();
+  QWidget* list = nullptr;
+  onMain([&] {
+    if (auto* tab = dynamic_cast<app::focusPreferencesVc*>(app::focusPreferencesVcObj.get()))
+      list = renderer.widgetFor(*tab->tblViewFocusType);
+  });
+  ASSERT_NE(list, nullptr);
+  std::vector<std::pair<QString, QRect>> shown;
+  for (QLabel* label : list->findChildren<QLabel*>())
+    if (label->isVisibleTo(list) && !label->text().isEmpty())
+      shown.emplace_back(label->text(), QRect(label->mapTo(list, QPoint(0, 0)), label->size()));
+  EXPECT_GE(shown.size(), 4u);
+  for (size_t i = 0; i < shown.size(); ++i)
+    for (size_t j = i + 1; j < shown.size(); ++j)
+      EXPECT_FALSE(shown[i].second.intersects(shown[j].second))
+          << shown[i].first.toStdString() << " and " << shown[j].first.toStdString();
+}
+
+// A call with a meetings application running: the offer of the meetings focus type, whose buttons
+// are long texts side by side.
+TEST_P(DialogFitTest, TheMeetingOffer) {
+  midMorning();
+  measureNextAlert(1);
+  sim::Machine m = h->machine();
+  m.microphoneInUse = true;
+  m.runningApplications.push_back(
+      {"Teams for Linux", "/usr/share/applications/teams-for-linux.desktop", 400, "teams-for-linux"});
+  h->setMachine(m);
+  h->advance(6);
   EXPECT_EQ(alerts_, 1);
 }
 

@@ -216,7 +216,11 @@ TEST_F(SettingsEditorEngineTest, TheEditorPageGetsTheDocumentAndItsSaveIsTaken) 
       << consoleText();
   ASSERT_EQ(host.sheets.size(), 1u);
   EXPECT_NE(host.sheets[0].find("aren\u2019t valid"), std::string::npos) << host.sheets[0];
-  EXPECT_EQ(host.informatives[0], "Missing required property 'breakActivities'.");
+  EXPECT_EQ(host.informatives[0],
+            "breakActivities: Missing required property 'breakActivities'.\n"
+            "breakAfterMinutes: Missing required property 'breakAfterMinutes'.\n"
+            "shutOffTime: Missing required property 'shutOffTime'.\n"
+            "startTime: Missing required property 'startTime'.");
   EXPECT_EQ(tab->pendingSaves(), 0);
   EXPECT_FALSE(app::isGettingSchema);
   EXPECT_EQ(storedText(), document.dump());
@@ -282,6 +286,40 @@ TEST_F(SettingsEditorEngineTest, AHostilePageInAnotherViewCannotPostAsTheEditor)
   other->orderOut();
 }
 
+// Whatever the page posts as its save is answered, through the real engine: also a body the
+// engine itself cannot read (a lone surrogate, a value nested too deep).
+TEST_F(SettingsEditorEngineTest, EveryPostOfThePageIsAnswered) {
+  PageServer editor(editorPage);
+  openTab(editor.address("/index.html"));
+  ASSERT_TRUE(pageShows("status", "Settings loaded.")) << "the page never got the document; console:\n"
+                                                       << consoleText();
+  struct Case {
+    const char* name;
+    const char* body;  // a script's value, posted as it is
+    const char* why;   // a part of the sheet's text
+  };
+  const Case cases[] = {
+      {"NaN", "'NaN'", "parse error"},
+      {"an empty text", "''", "unexpected end of input"},
+      {"a lone surrogate in the text", "'\\ud800'", "surrogate"},
+      {"a text nested too deep", "'['.repeat(300) + ']'.repeat(300)", "nested deeper than 256 levels"},
+      {"a value nested too deep", "JSON.parse('['.repeat(300) + ']'.repeat(300))",
+       "nested deeper than 256 levels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t before = host.sheets.size();
+    engine.evaluate(*tab->webview,
+                    std::string("window.webkit.messageHandlers.setting_saved.postMessage(") + c.body + ");");
+    ASSERT_TRUE(engine.waitUntil([&] { return host.sheets.size() > before; })) << "no answer; console:\n"
+                                                                               << consoleText();
+    EXPECT_NE(host.sheets.back().find("aren\u2019t valid"), std::string::npos) << host.sheets.back();
+    EXPECT_NE(host.informatives.back().find(c.why), std::string::npos) << host.informatives.back();
+  }
+  EXPECT_EQ(storedText(), document.dump());
+  EXPECT_EQ(tab->pendingSaves(), 0);
+}
+
 // The page the program ships, in the real engine, offline: a person changes the break interval
 // and a habit, saves, and what is stored is what the relaunched program reads.
 TEST_F(SettingsEditorEngineTest, TheBundlesOwnPageEditsTheDayAndAHabitAndItsSaveIsStored) {
@@ -301,14 +339,22 @@ TEST_F(SettingsEditorEngineTest, TheBundlesOwnPageEditsTheDayAndAHabitAndItsSave
   EXPECT_EQ(pageText("String(document.querySelectorAll('main b').length)"), "0");
   EXPECT_EQ(pageText("document.getElementById('breakAfterMinutes').value"), "50");
 
-  // A time the schema refuses is named beside its field, and nothing is sent.
+  // What the program's validator refuses is named beside its field, in the program's words, and
+  // nothing is sent.
   typeInto("startTime", "25:00");
+  typeInto("breakAfterMinutes", "0");
+  typeInto("morningHabits.0.name", "");
   click("save");
-  EXPECT_TRUE(engine.scriptBecomes(*tab->webview, "document.getElementById('startTime.error').hidden",
-                                   os::Value::boolean(false)));
-  EXPECT_NE(pageText("document.getElementById('startTime.error').textContent"), "");
+  EXPECT_TRUE(pageShows("startTime.error", "Failed to match regex specified by 'pattern' constraint."))
+      << consoleText();
+  EXPECT_EQ(pageText("document.getElementById('breakAfterMinutes.error').textContent"),
+            "Expected number greater than or equal to 1");
+  EXPECT_EQ(pageText("document.getElementById('morningHabits.0.name.error').textContent"),
+            "String should be no fewer than 1 characters in length.");
+  EXPECT_EQ(pageText("document.getElementById('status').textContent"), "3 fields need a change.");
   engine.waitUntil([] { return false; }, 1);
   EXPECT_FALSE(host.console_.printed("call back hua")) << consoleText();
+  EXPECT_TRUE(host.sheets.empty());
 
   typeInto("startTime", "07:00");
   typeInto("breakAfterMinutes", "20");

@@ -2,6 +2,7 @@
 // The texts of a window as the presenter draws them, measured with the real fonts: what each
 // needs within its width and what its frame gives it.
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLayout>
@@ -14,6 +15,7 @@
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/style.h"
 #include "platform/ui/button.h"
+#include "platform/ui/popup.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/text_role.h"
@@ -56,6 +58,20 @@ inline std::vector<Drawn> texts(ui::Window& window, desktop::Renderer& renderer)
     for (const auto& s : v.subviews()) walk(*s);
     auto* field = dynamic_cast<ui::TextField*>(&v);
     auto* button = dynamic_cast<ui::Button*>(&v);
+    // A pop-up shows each of its items in turn: the widest must fit.
+    if (auto* popUp = dynamic_cast<ui::PopUpButton*>(&v)) {
+      auto* combo = qobject_cast<QComboBox*>(renderer.widgetFor(v));
+      if (!combo || popUp->itemTitles().empty()) return;
+      Drawn d{v.identifier() + " (its widest item)",
+              combo->sizeHint(),
+              combo->size(),
+              combo->font().pixelSize(),
+              ui::TextRole::body,
+              v.frameInWindow()};
+      d.widget = combo;
+      out.push_back(d);
+      return;
+    }
     const bool choice =
         button && (button->kind() == ui::ButtonKind::checkBox || button->kind() == ui::ButtonKind::radio);
     if ((!field || field->isEditable()) && (!button || (button->kind() != ui::ButtonKind::push && !choice)))

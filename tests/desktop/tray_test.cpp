@@ -106,8 +106,8 @@ TEST_F(TrayTest, TheToolTipNamesTheProgramAndItsState) {
 }
 
 // The icon drawn on a panel of `panel`, 22 pixels square as trays show it.
-QImage onPanel(const QIcon& icon, QColor panel) {
-  QImage drawn(22, 22, QImage::Format_ARGB32);
+QImage onPanel(const QIcon& icon, QColor panel, int size = 22) {
+  QImage drawn(size, size, QImage::Format_ARGB32);
   drawn.fill(panel);
   QPainter p(&drawn);
   icon.paint(&p, drawn.rect());
@@ -175,6 +175,7 @@ TEST_F(TrayTest, TheIconItselfShowsOffFocusAndCall) {
        }},
       {"focus, the default type's colour", focus(0xD0, 0x96, 0x3C)},
       {"focus, a green type", focus(0x3C, 0xD0, 0x6A)},
+
       {"call",
        [](ui::Button& b) {
          b.setWantsLayer(true);
@@ -206,6 +207,25 @@ TEST_F(TrayTest, TheIconItselfShowsOffFocusAndCall) {
                      panel.name().toStdString());
         EXPECT_GE(visiblyDifferent(onPanel(icons[i], panel), onPanel(icons[j], panel)), 22 * 22 / 5);
       }
+  // A call reads as a call whatever colour a focus type has: more than half its icon differs from a
+  // focus icon of a new type's blue or of the call's own blue.
+  const QIcon call = icons.back();
+  for (const State& blue : {State{"a new type's blue", focus(0x1E, 0x90, 0xFF)},
+                            State{"the call's own blue", focus(0x00, 0x7A, 0xFF)}}) {
+    ui::Application::end();
+    ui::Application::launch(ui::Program{});
+    item().button().setImage(ui::Image::named("clock22"));
+    blue.style(item().button());
+    tray->sync();
+    const QIcon focused = tray->icon().icon();
+    for (QColor panel : panels)
+      for (int size : {22, 44}) {
+        SCOPED_TRACE(std::string(blue.name) + " on " + panel.name().toStdString() + " at " +
+                     std::to_string(size));
+        EXPECT_GT(visiblyDifferent(onPanel(call, panel, size), onPanel(focused, panel, size)),
+                  size * size / 2);
+      }
+  }
   // The off icon's red frame stands on dark and light panels alike; a focus icon shows the type's
   // colour in its corner.
   for (QColor panel : panels) {

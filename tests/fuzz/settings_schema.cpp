@@ -1,6 +1,7 @@
 // The settings check: a schema (the first line) and a document (the rest) as a save holds them.
 // Whatever the two are, the check ends, with an outcome: no stack overflow, no run-away pattern,
-// no endless reference. A schema without patterns or date formats is handed on unchanged.
+// no endless reference. A schema without patterns, date formats, multipleOf or integer types is
+// handed on unchanged.
 #include "app/preferences/settings_schema.h"
 
 #include <cstdint>
@@ -23,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::require(check.outcome != app::SettingsCheck::Outcome::failed || !check.failure.empty(),
                 "a check that fails says why");
   const std::string text = schema->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  if (text.find("\"pattern") == std::string::npos && text.find("\"format\"") == std::string::npos) {
+  if (text.find("\"pattern") == std::string::npos && text.find("\"format\"") == std::string::npos &&
+      text.find("\"multipleOf\"") == std::string::npos && text.find("\"integer\"") == std::string::npos) {
     const app::PreparedSchema prepared = app::prepareSchema(*schema, *document);
     fuzz::require(!prepared.schema || *prepared.schema == *schema,
                   "nothing to decide leaves the schema as it is");

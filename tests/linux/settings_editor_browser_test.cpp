@@ -1,7 +1,9 @@
 // The settings editor page the bundle ships, in headless Chromium without a network: a copy of
 // the page with one more script of the test's own, which stands in for the Settings tab (the
-// schema, the document and the applications handed in, "setting_saved" taken) and for the person
-// (typing, clicking), then writes what came of it into the page; the rendered DOM is read back.
+// document and the applications handed in, "setting_check" answered with what the program's
+// validator says of the document the test expects the page to send, "setting_saved" taken) and
+// for the person (typing, clicking), then writes what came of it into the page; the rendered DOM
+// is read back.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/preferences/settings_bridge.h"
+#include "app/preferences/settings_validation.h"
 #include "platform/linux/processes.h"
 #include "platform/os/files.h"
 #include "platform/os/url.h"
@@ -31,11 +35,12 @@ json clicked(const std::string& id) { return {{"id", id}}; }
 constexpr const char* kDriver = R"JS("use strict";
 (function () {
   var given = JSON.parse(document.getElementById("given").textContent);
-  var posted = [], missing = [];
+  var posted = [], checked = [], missing = [];
   if (given.inQuorvel)
-    window.webkit = { messageHandlers: { setting_saved: { postMessage: function (body) { posted.push(body); } } } };
-  var results = [loadSettingsSchema(given.schema), loadSettingsDataFromMac(given.document),
-                 LoadInstalledApps({ installedApps: given.apps })];
+    window.webkit = { messageHandlers: {
+      setting_saved: { postMessage: function (body) { posted.push(body); } },
+      setting_check: { postMessage: function (body) { checked.push(body); } } } };
+  var results = [loadSettingsDataFromMac(given.document), LoadInstalledApps({ installedApps: given.apps })];
   given.steps.forEach(function (step) {
     var target = document.getElementById(step.id);
     if (!target) { missing.push(step.id); return; }
@@ -43,12 +48,14 @@ constexpr const char* kDriver = R"JS("use strict";
     target.value = step.type;
     target.dispatchEvent(new Event("input", { bubbles: true }));
   });
+  // The program's answer, once the page has asked.
+  var answered = checked.length ? settingsChecked(given.answer) : null;
   var errors = {};
   document.querySelectorAll(".error").forEach(function (e) { if (!e.hidden) errors[e.id] = e.textContent; });
   var out = document.createElement("pre");
   out.id = "outcome";
   out.textContent = encodeURIComponent(JSON.stringify({
-    results: results, posted: posted, missing: missing, errors: errors,
+    results: results, checked: checked, answered: answered, posted: posted, missing: missing, errors: errors,
     status: document.getElementById("status").textContent,
     markup: document.querySelectorAll("main img, main b, main script").length
   }));
@@ -68,11 +75,14 @@ class SettingsEditorInChromium : public ::testing::Test {
         json::parse(files.contents(std::string(QUORVEL_RESOURCES_DIR) + "/settings-schema.json").value());
   }
 
-  // What came of the page given `document` and the person's `steps`.
-  json run(const json& document, const json& steps, bool inQuorvel = true) {
+  // What came of the page given `document` and the person's `steps`; a check is answered with
+  // what the program's validator says of `expected`, the document the steps should give.
+  json run(const json& document, const json& steps, const json& expected = nullptr, bool inQuorvel = true) {
     os::FileSystem files;
     std::string html = files.contents(folder + "/index.html").value();
-    const json given = {{"schema", schema},
+    const json answer = app::settingsCheckAnswer(1, app::validateSettings(expected, schema),
+                                                 "Your settings can not be validated.");
+    const json given = {{"answer", answer},
                         {"document", document},
                         {"apps", {"org.gnome.Calculator.desktop", "firefox-esr.desktop"}},
                         {"steps", steps},
@@ -149,14 +159,6 @@ TEST_F(SettingsEditorInChromium, APersonAddsReordersRemovesAndFillsInAndTheDocum
       clicked("breakActivities.0.isOfficeFriendly"),
       clicked("save"),
   };
-  const json outcome = run(day, steps);
-  ASSERT_TRUE(outcome.is_object());
-  EXPECT_EQ(outcome["results"], json({"schema", "loaded", 2}));
-  EXPECT_EQ(outcome["missing"], json::array());
-  EXPECT_EQ(outcome["errors"], json::object());
-  ASSERT_EQ(outcome["posted"].size(), 1u) << outcome.dump(2);
-  const json posted = json::parse(outcome["posted"][0].get<std::string>());
-
   json expected = day;
   expected["breakAfterMinutes"] = 25;
   expected["shutOffTime"] = "22:15";
@@ -171,11 +173,24 @@ TEST_F(SettingsEditorInChromium, APersonAddsReordersRemovesAndFillsInAndTheDocum
                                 {"allowApps", {"org.gnome.calculator"}},
                                 {"allowUrls", {"docs.example.org"}}}};
   expected["breakActivities"][0]["isOfficeFriendly"] = true;
+
+  const json outcome = run(day, steps, expected);
+  ASSERT_TRUE(outcome.is_object());
+  EXPECT_EQ(outcome["results"], json({"loaded", 2}));
+  EXPECT_EQ(outcome["missing"], json::array());
+  // The page asked first, with the document it then sent.
+  ASSERT_EQ(outcome["checked"].size(), 1u) << outcome.dump(2);
+  EXPECT_EQ(json::parse(outcome["checked"][0].get<std::string>()),
+            (json{{"request", 1}, {"settings", expected}}));
+  EXPECT_EQ(outcome["answered"], "sent");
+  EXPECT_EQ(outcome["errors"], json::object());
+  ASSERT_EQ(outcome["posted"].size(), 1u) << outcome.dump(2);
+  const json posted = json::parse(outcome["posted"][0].get<std::string>());
   EXPECT_EQ(posted, expected) << posted.dump(2);
   EXPECT_EQ(outcome["status"], "Sent to Quorvel: it checks the settings, then starts again with them.");
 }
 
-TEST_F(SettingsEditorInChromium, WhatTheSchemaRefusesIsNamedBesideItsFieldAndNothingIsPosted) {
+TEST_F(SettingsEditorInChromium, WhatTheProgramRefusesIsNamedBesideItsFieldAndNothingIsPosted) {
   json hostile = day;
   hostile["eveningHabits"][0]["name"] = "<img src=x onerror=alert(1)><b>Tidy</b>";
   const json steps = {
@@ -183,22 +198,33 @@ TEST_F(SettingsEditorInChromium, WhatTheSchemaRefusesIsNamedBesideItsFieldAndNot
       typed("morningHabits.0.name", ""),  typed("morningHabits.1.durationSeconds", "-5"),
       clicked("morningHabits.1.appMode"), clicked("save"),
   };
-  const json outcome = run(hostile, steps);
+  json expected = hostile;
+  expected["startTime"] = "7pm";
+  expected.erase("breakAfterMinutes");
+  expected["morningHabits"][0]["name"] = "";
+  expected["morningHabits"][1]["durationSeconds"] = -5;
+  const json outcome = run(hostile, steps, expected);
   ASSERT_TRUE(outcome.is_object());
+  ASSERT_EQ(outcome["checked"].size(), 1u) << outcome.dump(2);
+  EXPECT_EQ(json::parse(outcome["checked"][0].get<std::string>()),
+            (json{{"request", 1}, {"settings", expected}}));
   EXPECT_EQ(outcome["posted"], json::array());
   EXPECT_EQ(outcome["markup"], 0);
-  const json& errors = outcome["errors"];
-  for (const char* slot : {"startTime.error", "breakAfterMinutes.error", "morningHabits.0.name.error",
-                           "morningHabits.1.durationSeconds.error", "morningHabits.1.allowApps.error"})
-    EXPECT_TRUE(errors.contains(slot)) << slot << " in " << errors.dump(2);
-  EXPECT_EQ(errors.size(), 5u) << errors.dump(2);
-  EXPECT_EQ(errors.value("breakAfterMinutes.error", ""), "Enter a value.");
-  EXPECT_EQ(errors.value("morningHabits.0.name.error", ""), "Must not be empty.");
-  EXPECT_EQ(errors.value("morningHabits.1.durationSeconds.error", ""), "At least 0.");
+  // The program's words beside each field, and the page's own for what only the page knows.
+  const json shown = {
+      {"startTime.error", "Failed to match regex specified by 'pattern' constraint."},
+      {"breakAfterMinutes.error", "Missing required property 'breakAfterMinutes'."},
+      {"morningHabits.0.name.error", "String should be no fewer than 1 characters in length."},
+      {"morningHabits.1.durationSeconds.error", "Expected number greater than or equal to 0"},
+      {"morningHabits.1.allowApps.error",
+       "Add an application, or turn \u201cDone in its own applications\u201d off."},
+  };
+  EXPECT_EQ(outcome["errors"], shown) << outcome["errors"].dump(2);
   EXPECT_EQ(outcome["status"], "5 fields need a change.");
 
   // Opened outside the program, the page says it saved nothing.
-  const json outside = run(day, json::array({clicked("save")}), false);
+  const json outside = run(day, json::array({clicked("save")}), nullptr, false);
+  EXPECT_EQ(outside["checked"], json::array());
   EXPECT_EQ(outside["posted"], json::array());
   EXPECT_EQ(outside["status"], "This page is not open in Quorvel: nothing was saved.");
 }

@@ -422,6 +422,8 @@ std::vector<Sequence> sequences() {
                "draft,Mail "
                "twice,,\n"
                "break,2024-01-02 10:15:00,Walk around,300,,,2024-01-02 10:10:00,,,,\n"
+               "break,2024-01-02 14:05:00,Stretch the neck the shoulders and the back,120,,,2024-01-02 "
+               "14:03:00,,,,\n"
                "focus block,2024-01-02 11:50:00,Deep work,3000,,,2024-01-02 11:00:00,Reviewed two "
                "chapters,,,\n"
                "focus block,2024-01-02 15:25:00,Admin,1500,,,2024-01-02 15:00:00,Inbox to zero,Phone,,\n");

@@ -2,6 +2,7 @@
 // paths against a schema served by the simulated network.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -294,11 +295,10 @@ TEST_F(SettingsTabTest, ThePageGetsTheDocumentAndTheApplicationsAsValuesOnlyAtIt
   EXPECT_EQ(tab().webview->url(), kEditor);
   // The tab appeared before the page was up, so the calls come once it has finished loading.
   const std::vector<std::string> sent = scripts();
-  ASSERT_EQ(sent.size(), 3u);
-  EXPECT_EQ(sent[0], app::scriptCall("loadSettingsSchema", app::bundledSettingsSchema()));
-  EXPECT_EQ(sent[1], app::scriptCall("loadSettingsDataFromMac", document));
-  EXPECT_EQ(sent[1].find('<'), std::string::npos);
-  EXPECT_EQ(sent[2], app::scriptCall("LoadInstalledApps",
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], app::scriptCall("loadSettingsDataFromMac", document));
+  EXPECT_EQ(sent[0].find('<'), std::string::npos);
+  EXPECT_EQ(sent[1], app::scriptCall("LoadInstalledApps",
                                      json{{"installedApps", {"org.gnome.Calculator.desktop"}}}, 4));
   for (const auto& e : h->events("script")) EXPECT_EQ(e["url"], kEditor);
 
@@ -306,11 +306,11 @@ TEST_F(SettingsTabTest, ThePageGetsTheDocumentAndTheApplicationsAsValuesOnlyAtIt
   onMain([this] { tab().webview->pageDidCommit("https://evil.example/"); });
   EXPECT_TRUE(h->click("tab0"));
   EXPECT_TRUE(h->click("tab2"));
-  EXPECT_EQ(scripts().size(), 3u);
+  EXPECT_EQ(scripts().size(), 2u);
   onMain([this] { tab().webview->pageDidCommit(kEditor); });
   EXPECT_TRUE(h->click("tab0"));
   EXPECT_TRUE(h->click("tab2"));
-  EXPECT_EQ(scripts().size(), 6u);
+  EXPECT_EQ(scripts().size(), 4u);
 }
 
 TEST_F(SettingsTabTest, AStoredTextThatIsNoJsonIsSentAsNoArgument) {
@@ -318,7 +318,7 @@ TEST_F(SettingsTabTest, AStoredTextThatIsNoJsonIsSentAsNoArgument) {
     m.defaults().set(app::kUserdefaultsSelectedJson, os::Value::string("{oops"));
   });
   ASSERT_FALSE(scripts().empty());
-  EXPECT_EQ(scripts()[1], "loadSettingsDataFromMac();");
+  EXPECT_EQ(scripts()[0], "loadSettingsDataFromMac();");
   EXPECT_EQ(tab().textViewJson->string(), "{oops");
 }
 
@@ -395,14 +395,10 @@ TEST_F(SettingsTabTest, TextEditorFailures) {
       {"not JSON", R"({"morningHabits": )", std::nullopt, notValid, "", false},
       {"an array", "[]", std::nullopt, notValid, app::kNotAnObjectText, false},
       {"errors", R"({"morningHabits": 3})", std::pair{200, kSchema.dump()}, notValid,
-       app::validateSettings(json{{"morningHabits", 3}}, kSchema).errors.front().message, true},
+       "morningHabits: Value type not permitted by 'type' constraint.", true},
       // Without the site's schema the bundle's copy decides, and it wants every section.
       {"a 404", R"({"morningHabits": []})", std::pair{404, kSchema.dump()}, notValid, "", true},
       {"an array as schema", R"({"morningHabits": []})", std::pair{200, "[]"}, notValid, "", true},
-      {"a schema with a $ref cycle", R"({"morningHabits": []})",
-       std::pair{
-           200, R"({"definitions": {"a": {"not": {"$ref": "#/definitions/a"}}}, "$ref": "#/definitions/a"})"},
-       "Your settings can not be validated.", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -465,6 +461,123 @@ TEST_F(SettingsTabTest, BothSavesWorkOfflineAgainstTheBundlesSchemaAndTheRelaunc
   EXPECT_EQ(app::breakAfterMinutes, 40);
 }
 
+// The page asks before it saves, and is told what the save would say: the same schema, the same
+// validator, every error at its place. A check stores nothing, shows no sheet and keeps nothing
+// waiting.
+TEST_F(SettingsTabTest, ThePagesCheckIsAnsweredWithWhatTheSaveWouldSay) {
+  open();
+  serveSchema(200, kSchema.dump(), 1);
+  const std::string before = storedText();
+  auto check = [this](const json& body, const std::string& frameUrl = {}) {
+    sim::PagePost m{"setting_check", json(body.is_string() ? body.get<std::string>() : body.dump()),
+                    std::nullopt, true};
+    if (!frameUrl.empty()) m.frameUrl = frameUrl;
+    EXPECT_EQ(h->driver().pagePosts("webview", m), "");
+  };
+  // The answers the page was given, in order.
+  auto answers = [this] {
+    std::vector<json> out;
+    for (const std::string& script : scripts())
+      if (script.rfind("settingsChecked(", 0) == 0)
+        out.push_back(json::parse(script.substr(16, script.size() - 18)));
+    return out;
+  };
+  check(json{{"request", 1}, {"settings", {{"morningHabits", 3}, {"theme", "dark"}}}});
+  check(json{{"request", 2}, {"settings", {{"morningHabits", json::array()}}}});
+  // Nothing waits on a check: the window closes while the schema is on its way.
+  EXPECT_FALSE(app::isGettingSchema);
+  EXPECT_TRUE(answers().empty());
+  h->advance(1);
+  EXPECT_EQ(schemaRequests(), 2);
+  ASSERT_EQ(answers().size(), 2u);
+  EXPECT_EQ(answers()[0], json::parse(R"({"request": 1, "outcome": "notValid",
+      "errors": [{"path": ["morningHabits"], "message": "Value type not permitted by 'type' constraint."}]})"));
+  EXPECT_EQ(answers()[1], json::parse(R"({"request": 2, "outcome": "valid", "errors": []})"));
+
+  // What cannot be checked is answered at once.
+  check(json("{nope"));
+  check(json{{"request", 3}, {"settings", json::array({1})}});
+  h->advance(0.1);
+  ASSERT_EQ(answers().size(), 4u);
+  EXPECT_EQ(answers()[2]["request"], nullptr);
+  EXPECT_EQ(answers()[2]["outcome"], "notValid");
+  EXPECT_EQ(answers()[2]["errors"][0]["path"], json::array());
+  EXPECT_NE(answers()[2]["errors"][0]["message"].get<std::string>().find("parse error"), std::string::npos);
+  EXPECT_EQ(answers()[3],
+            json({{"request", 3},
+                  {"outcome", "notValid"},
+                  {"errors", {{{"path", json::array()}, {"message", app::kNotAnObjectText}}}}}));
+  EXPECT_EQ(schemaRequests(), 2);
+
+  // Another page is neither checked nor told; a page that has gone is not told either.
+  check(json{{"request", 4}, {"settings", {{"morningHabits", 3}}}}, "https://evil.example/");
+  check(json{{"request", 5}, {"settings", {{"morningHabits", 3}}}});
+  onMain([this] { tab().webview->pageDidCommit("https://evil.example/"); });
+  h->advance(1);
+  EXPECT_EQ(answers().size(), 4u);
+  EXPECT_EQ(schemaRequests(), 3);
+  EXPECT_TRUE(alerts().empty());
+  EXPECT_EQ(storedText(), before);
+  EXPECT_TRUE(h->platformOperations("relaunch").empty());
+}
+
+// A schema from the site that the program cannot use stands aside as a missing one does: the
+// bundle's copy decides every save, and the debug log says why the site's was not used.
+TEST_F(SettingsTabTest, ASiteSchemaTheProgramCannotUseIsSetAsideForTheBundlesCopy) {
+  struct Case {
+    const char* name;
+    const char* schema;
+    const char* why;  // a part of the log line
+  };
+  const Case cases[] = {
+      {"a look-ahead", R"x({"properties": {"startTime": {"type": "string", "pattern": "^(?=[0-9])"}}})x",
+       "the pattern \"^(?=[0-9])\" cannot be used"},
+      {"a reference to another document", R"({"$ref": "https://example.com/settings.json"})",
+       "points outside"},
+      {"a cycle",
+       R"({"definitions": {"a": {"not": {"$ref": "#/definitions/a"}}}, "$ref": "#/definitions/a"})", "cycle"},
+  };
+  const std::string notValid =
+      "Sorry it seems like your settings aren\u2019t valid. Please generate settings at "
+      "quorvel.example.com/settings";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open();
+    serveSchema(200, c.schema);
+    auto setAside = [this, &c] {
+      int n = 0;
+      for (const std::string& line : h->debugLog())
+        n += line.find("The site's settings schema was set aside, the bundle's copy decides. ") !=
+                 std::string::npos &&
+             line.find(c.why) != std::string::npos;
+      return n;
+    };
+    // What the bundle's copy refuses is told as its errors.
+    EXPECT_TRUE(h->click("btnAdvanced"));
+    EXPECT_TRUE(h->type("textViewJson", R"({"morningHabits": []})"));
+    h->answerNextAlert(0);
+    EXPECT_TRUE(h->click("btnSave"));
+    h->advance(1);
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(alerts()[0]["message"], notValid);
+    EXPECT_NE(std::string(alerts()[0]["informative"]).find("breakActivities: Missing required property"),
+              std::string::npos);
+    EXPECT_EQ(setAside(), 1);
+
+    // What it takes is stored, from the page's save as from the text editor's.
+    json edited = stored;
+    edited["breakAfterMinutes"] = 35;
+    h->answerNextAlert(0);
+    post(edited.dump());
+    h->advance(1);
+    ASSERT_EQ(alerts().size(), 2u);
+    EXPECT_EQ(alerts()[1]["message"], "Your settings have been validated and will be applied now.");
+    EXPECT_EQ(storedText(), edited.dump(4));
+    EXPECT_EQ(h->platformOperations("relaunch").size(), 1u);
+    EXPECT_EQ(setAside(), 2);
+  }
+}
+
 TEST_F(SettingsTabTest, ThePagesSaveIsStoredPrettyPrintedOnceConfirmed) {
   open();
   serveSchema(200, kSchema.dump());
@@ -482,42 +595,67 @@ TEST_F(SettingsTabTest, ThePagesSaveIsStoredPrettyPrintedOnceConfirmed) {
   EXPECT_EQ(h->platformOperations("relaunch").size(), 1u);
 }
 
-TEST_F(SettingsTabTest, PagePostsThatAreNotTakenChangeNothing) {
+// Every save the editor page posts is answered, whatever its body; a post from elsewhere is not
+// taken. None of them asks for the schema or changes what is stored.
+TEST_F(SettingsTabTest, EveryPostOfTheEditorPageIsAnsweredAndNoneOfAnotherPage) {
+  const std::string notValid =
+      "Sorry it seems like your settings aren\u2019t valid. Please generate settings at "
+      "quorvel.example.com/settings";
   struct Case {
     const char* name;
-    std::string body;
+    json body;
     std::string frameUrl;
     bool mainFrame;
-    int alerts;
-    std::string message = {};
+    std::string message;      // "": no sheet
+    std::string informative;  // a part of the sheet's text
   };
   const Case cases[] = {
-      {"another origin", R"({"morningHabits":[]})", "https://evil.example/", true, 0},
-      {"a sub-frame", R"({"morningHabits":[]})", "", false, 0},
-      // The page's own save, too large to take: the user is told so.
-      {"over 1 MB", std::string(app::kMaxSettingMessageBytes + 1, ' '), "", true, 1,
-       "Your settings could not be saved."},
+      {"another origin", R"({"morningHabits":[]})", "https://evil.example/", true, "", ""},
+      {"a sub-frame", R"({"morningHabits":[]})", "", false, "", ""},
       {"over 1 MB from another origin", std::string(app::kMaxSettingMessageBytes + 1, ' '),
-       "https://evil.example/", true, 0},
-      {"not JSON", "{nope", "", true, 0},
-      // JSON that is no object is not valid: said at once, no fetch.
-      {"an array", "[1,2]", "", true, 1},
+       "https://evil.example/", true, "", ""},
+      // The page's own save, too large to take.
+      {"over 1 MB", std::string(app::kMaxSettingMessageBytes + 1, ' '), "", true,
+       "Your settings could not be saved.", "They are larger than 1 MB."},
+      {"not JSON", "{nope", "", true, notValid, "parse error"},
+      {"nested deeper than 256 levels", std::string(257, '[') + std::string(257, ']'), "", true, notValid,
+       "nested deeper than 256 levels"},
+      {"NaN", "NaN", "", true, notValid, "parse error"},
+      {"a lone surrogate", R"({"name": "\ud800"})", "", true, notValid, "surrogate"},
+      {"an empty text", "", "", true, notValid, "unexpected end of input"},
+      {"a body that is no text", 3, "", true, notValid, "unexpected end of input"},
+      {"an array", "[1,2]", "", true, notValid, app::kNotAnObjectText},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     open();
     serveSchema(200, kSchema.dump());
     const std::string before = storedText();
-    if (c.alerts) h->answerNextAlert(0);
-    post(c.body, c.frameUrl, c.mainFrame);
+    if (!c.message.empty()) h->answerNextAlert(0);
+    sim::PagePost m{"setting_saved", c.body, std::nullopt, c.mainFrame};
+    if (!c.frameUrl.empty()) m.frameUrl = c.frameUrl;
+    EXPECT_EQ(h->driver().pagePosts("webview", m), "");
     h->advance(1);
     EXPECT_EQ(schemaRequests(), 0);
-    ASSERT_EQ(static_cast<int>(alerts().size()), c.alerts);
-    if (!c.message.empty()) {
+    if (c.message.empty()) {
+      EXPECT_TRUE(alerts().empty());
+    } else {
+      ASSERT_EQ(alerts().size(), 1u);
       EXPECT_EQ(alerts()[0]["message"], c.message);
-      EXPECT_EQ(alerts()[0]["informative"], "They are larger than 1 MB.");
+      EXPECT_NE(std::string(alerts()[0]["informative"]).find(c.informative), std::string::npos)
+          << std::string(alerts()[0]["informative"]);
     }
     EXPECT_EQ(storedText(), before);
+    EXPECT_TRUE(h->platformOperations("relaunch").empty());
+    // What cannot be read is also in the debug log.
+    const bool unreadable = c.message == notValid && c.informative != app::kNotAnObjectText;
+    const std::vector<std::string> log = h->debugLog();
+    EXPECT_EQ(std::any_of(log.begin(), log.end(),
+                          [](const std::string& l) {
+                            return l.find("The settings editor page sent settings that cannot be read: ") !=
+                                   std::string::npos;
+                          }),
+              unreadable);
   }
 }
 

@@ -1,12 +1,15 @@
 // The settings schema made safe for the validator: schemas that would make it recurse without end
-// are refused, patterns and date formats are decided by RE2 with the validator's own answers,
-// and the bundle's copy takes the bundle's document.
+// are refused and recursion that ends with the document is followed, patterns, date formats and
+// numbers are decided with draft 7's answers, errors are told at their members, and the bundle's
+// copy takes the bundle's document.
 #include "app/preferences/settings_schema.h"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/preferences/settings_validation.h"
 #include "platform/os/files.h"
@@ -15,6 +18,12 @@ namespace {
 
 using nlohmann::json;
 using Outcome = app::SettingsCheck::Outcome;
+
+// {key: {key: ... value}}, `levels` objects deep.
+json nested(const std::string& key, int levels, json value) {
+  for (int i = 0; i < levels; ++i) value = json{{key, std::move(value)}};
+  return value;
+}
 
 json bundleFile(const char* name) {
   os::FileSystem files;
@@ -38,6 +47,11 @@ TEST(SettingsSchema, SchemasThatWouldNotEndAreRefused) {
   for (int i = 0; i < 600; ++i)
     chain["definitions"]["c" + std::to_string(i)] = {{"$ref", "#/definitions/c" + std::to_string(i + 1)}};
   chain["definitions"]["c600"] = json::object();
+  // Recursion through a property, but twice at every level: 2^20 ways at the twentieth.
+  const json doubles = {{"properties", {{"a", {{"allOf", {{{"$ref", "#"}}, {{"$ref", "#"}}}}}}}}};
+  // Recursion through a property that goes four subschemas deep at every level.
+  const json longWay = {{"properties", {{"a", {{"$ref", "#/definitions/x"}}}}},
+                        {"definitions", {{"x", {{"allOf", {{{"$ref", "#"}}}}}}}}};
   const Case cases[] = {
       {"the root names itself", {{"$ref", "#"}}, "cycle"},
       {"two definitions name each other",
@@ -45,8 +59,13 @@ TEST(SettingsSchema, SchemasThatWouldNotEndAreRefused) {
         {"definitions",
          {{"a", {{"$ref", "#/definitions/b"}}}, {"b", {{"allOf", {{{"$ref", "#/definitions/a"}}}}}}}}},
        "cycle"},
-      {"recursion through a property",
-       {{"type", "object"}, {"properties", {{"child", {{"$ref", "#"}}}}}},
+      {"a cycle through if and then",
+       {{"definitions", {{"a", {{"if", true}, {"then", {{"$ref", "#/definitions/a"}}}}}}},
+        {"$ref", "#/definitions/a"}},
+       "cycle"},
+      {"a cycle through a dependency", {{"dependencies", {{"a", {{"$ref", "#"}}}}}}, "cycle"},
+      {"a cycle beside a recursion that ends",
+       {{"properties", {{"a", {{"$ref", "#"}}}}}, {"anyOf", {{{"$ref", "#"}}}}},
        "cycle"},
       {"a cycle in a definition nobody names",
        {{"definitions", {{"loop", {{"not", {{"$ref", "#/definitions/loop"}}}}}}}},
@@ -73,6 +92,61 @@ TEST(SettingsSchema, SchemasThatWouldNotEndAreRefused) {
     EXPECT_EQ(check.outcome, Outcome::failed);
     EXPECT_NE(check.failure.find(c.why), std::string::npos) << check.failure;
   }
+  // What recursion that ends costs is the document's: refused only for the one that is too much.
+  const Case deep[] = {{"twice at every level", doubles, "too complex"},
+                       {"four deep at every level", longWay, "too deep"}};
+  for (const Case& c : deep) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(app::validateSettings(nested("a", 3, json(1)), c.schema).outcome, Outcome::valid);
+    app::SettingsCheck check = app::validateSettings(nested("a", 200, json(1)), c.schema);
+    EXPECT_EQ(check.outcome, Outcome::failed);
+    EXPECT_NE(check.failure.find(c.why), std::string::npos) << check.failure;
+  }
+}
+
+TEST(SettingsSchema, RecursionThatTakesAPartOfTheDocumentIsFollowed) {
+  struct Case {
+    const char* name;
+    json schema;
+    json document;
+    bool valid;
+  };
+  const json tree = json::parse(R"({"type": "object", "required": ["name"],
+      "properties": {"name": {"type": "string"}, "children": {"type": "array", "items": {"$ref": "#"}}}})");
+  const json named = json::parse(
+      R"({"patternProperties": {"^n": {"$ref": "#"}}, "additionalProperties": {"type": "integer"}})");
+  const json names = json::parse(R"({"propertyNames": {"$ref": "#"}, "maxLength": 3})");
+  const json wrapped = json::parse(R"({"$ref": "#/definitions/node",
+      "definitions": {"node": {"anyOf": [{"type": "integer"}, {"type": "array", "items": {"$ref": "#/definitions/node"}}]}}})");
+  const Case cases[] = {
+      {"a tree", tree,
+       json::parse(
+           R"({"name": "root", "children": [{"name": "leaf"}, {"name": "inner", "children": [{"name": "x"}]}]})"),
+       true},
+      {"a tree with a nameless node deep down", tree,
+       json::parse(R"({"name": "root", "children": [{"name": "inner", "children": [{}]}]})"), false},
+      {"through patternProperties", named, json::parse(R"({"n1": {"n2": {"x": 1}}})"), true},
+      {"through additionalProperties deep down", named, json::parse(R"({"n1": {"n2": {"x": "one"}}})"),
+       false},
+      {"through propertyNames", names, json::parse(R"({"abc": 1})"), true},
+      {"a name too long for propertyNames", names, json::parse(R"({"abcd": 1})"), false},
+      {"items inside anyOf", wrapped, json::parse("[1, [2, [3]]]"), true},
+      {"a text deep inside anyOf", wrapped, json::parse(R"([1, [2, ["3"]]])"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::SettingsCheck check = app::validateSettings(c.document, c.schema);
+    EXPECT_EQ(check.outcome, c.valid ? Outcome::valid : Outcome::notValid)
+        << check.failure << check.errorListText();
+  }
+  // As deep as a document can be read, neither the validator nor its preparation recurses away.
+  const json deepest = nested("children", 255, json::array());
+  const json list = {{"properties", {{"children", {{"type", "array"}, {"items", {{"$ref", "#"}}}}}}}};
+  json listDocument = json::array();
+  for (int i = 0; i < 127; ++i) listDocument = json{{"children", json::array({listDocument})}};
+  EXPECT_EQ(app::validateSettings(listDocument, list).outcome, Outcome::valid);
+  const json self = {{"properties", {{"children", {{"$ref", "#"}}}}}, {"type", {"object", "array"}}};
+  EXPECT_EQ(app::validateSettings(deepest, self).outcome, Outcome::valid);
 }
 
 TEST(SettingsSchema, PatternsAndFormatsGiveTheValidatorsAnswersWithoutRunningAway) {
@@ -158,6 +232,83 @@ TEST(SettingsSchema, ARefusedTextIsToldAsThePatternsOrTheFormatsRefusal) {
   const std::string text = prepared.schema->dump();
   EXPECT_EQ(text.find("\"pattern\""), std::string::npos) << text;
   EXPECT_EQ(text.find("\"format\""), std::string::npos) << text;
+}
+
+// Numbers by their value, as draft 7 and the settings' reader take them.
+TEST(SettingsSchema, WholeNumbersWithAPointAreIntegersAndMultiplesGoByTheDecimals) {
+  struct Case {
+    const char* name;
+    const char* schema;
+    const char* document;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"2.0 is an integer", R"({"type": "integer"})", "2.0", true},
+      {"2.5 is not", R"({"type": "integer"})", "2.5", false},
+      {"beside another type", R"({"type": ["string", "integer"]})", "2.0", true},
+      {"a list of them", R"({"items": {"type": ["string", "integer"]}})", "[2.0, \"x\", 2.5]", false},
+      {"a whole number beyond 64 bits", R"({"type": "integer"})", "1e52", true},
+      {"an integer stays one", R"({"type": "integer"})", "7", true},
+      {"19.99 by 0.01", R"({"multipleOf": 0.01})", "19.99", true},
+      {"19.995 by 0.01", R"({"multipleOf": 0.01})", "19.995", false},
+      {"any integer by 1e-8", R"({"multipleOf": 1e-8})", "12391239123", true},
+      {"4.5 by 2", R"({"multipleOf": 2})", "4.5", false},
+      {"-35 by 7", R"({"multipleOf": 7})", "-35", true},
+      {"0.0075 by 0.0001", R"({"multipleOf": 0.0001})", "0.0075", true},
+      {"1e308 by 0.123456789", R"({"multipleOf": 0.123456789})", "1e308", false},
+      {"a text is no number", R"({"multipleOf": 3})", "\"4\"", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app::SettingsCheck check = app::validateSettings(json::parse(c.document), json::parse(c.schema));
+    EXPECT_EQ(check.outcome, c.valid ? Outcome::valid : Outcome::notValid)
+        << check.failure << check.errorListText();
+  }
+  // A refusal is told as the keyword's.
+  app::SettingsCheck check = app::validateSettings(
+      json::parse(R"({"price": 19.995, "count": 2.5})"),
+      json::parse(R"({"properties": {"price": {"multipleOf": 0.01}, "count": {"type": "integer"}}})"));
+  ASSERT_EQ(check.errors.size(), 2u) << check.errorListText();
+  EXPECT_EQ(
+      check.errorListText(),
+      "count: Value type not permitted by 'type' constraint.\nprice: Value should be a multiple of 0.01");
+
+  // The bundle's schema takes a duration written 90.0, and the program reads it as 90 seconds.
+  json shipped = bundleFile("settings.json");
+  shipped["morningHabits"][0]["durationSeconds"] = 90.0;
+  EXPECT_EQ(app::validateSettings(shipped, bundleFile("settings-schema.json")).outcome, Outcome::valid);
+}
+
+// Every error at its member, with nothing that only repeats it.
+TEST(SettingsSchema, ErrorsLieAtTheirMembers) {
+  json document = bundleFile("settings.json");
+  document["breakAfterMinutes"] = 0;
+  document["morningHabits"][0]["name"] = "";
+  document.erase("shutOffTime");
+  document["odd key"] = json::array({1});
+  json schema = bundleFile("settings-schema.json");
+  schema["properties"]["odd key"] = {{"items", {{"maximum", 0.5}}}};
+  const app::SettingsCheck check = app::validateSettings(document, schema);
+  ASSERT_EQ(check.outcome, Outcome::notValid);
+  std::vector<std::pair<json, std::string>> errors;
+  for (const app::SettingsError& e : check.errors) errors.emplace_back(e.path, e.message);
+  const std::vector<std::pair<json, std::string>> expected = {
+      {json::array({"breakAfterMinutes"}), "Expected number greater than or equal to 1"},
+      {json::array({"morningHabits", 0, "name"}), "String should be no fewer than 1 characters in length."},
+      {json::array({"odd key", 0}), "Expected number less than or equal to 0.5"},
+      {json::array({"shutOffTime"}), "Missing required property 'shutOffTime'."},
+  };
+  EXPECT_EQ(errors, expected) << check.errorListText();
+  EXPECT_EQ(check.errorListText(),
+            "breakAfterMinutes: Expected number greater than or equal to 1\n"
+            "morningHabits[0].name: String should be no fewer than 1 characters in length.\n"
+            "[\"odd key\"][0]: Expected number less than or equal to 0.5\n"
+            "shutOffTime: Missing required property 'shutOffTime'.");
+  // A report that a part failed is told when nothing under it is.
+  const app::SettingsCheck alone = app::validateSettings(
+      json::parse(R"({"a": [1]})"), json::parse(R"({"properties": {"a": {"items": false}}})"));
+  ASSERT_FALSE(alone.errors.empty());
+  EXPECT_EQ(alone.errors.front().path, json::array({"a"})) << alone.errorListText();
 }
 
 TEST(SettingsSchema, TheBundlesCopyTakesTheBundlesDocumentAndRefusesWhatWouldBreakADay) {

@@ -1,0 +1,142 @@
+// The tray icon of the real program, read off the tray host's window on the screen: the plain
+// clock, the red frame while the program is off, the tile of the running focus type's colour, and
+// the call's ring round a microphone while another program records from the microphone.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/focus/focus_types.h"
+#include "app/preferences/focus_type_rules.h"
+#include "app/shared/state.h"
+#include "tests/acceptance/desktop_session.h"
+#include "tests/linux/pulse_server.h"
+
+namespace acceptance {
+namespace {
+
+// A day begun an hour ago with its morning routine done: nothing covers the screen.
+std::string quietDay(DesktopSession& s) {
+  return s.daySettings(3600, 3600, R"([{"name": "Water", "durationSeconds": 60, "videoUrl": []}])");
+}
+
+// Counts of the icon's pixels by what they show.
+struct IconPixels {
+  int red = 0;              // the off frame's red
+  int focus = 0;            // the focus type's colour (3C96D0)
+  int callBlue = 0;         // the system blue of a call
+  int white = 0;            // the clock's face, or the panel between a call's ring and microphone
+  int blueCorners = 0;      // the system blue in the icon's corners: a tile's, not a ring's
+  bool blueMiddle = false;  // the system blue where a call's microphone stands
+};
+
+IconPixels countPixels(const QImage& icon) {
+  IconPixels n;
+  auto near = [](QRgb c, int r, int g, int b) {
+    return std::abs(qRed(c) - r) + std::abs(qGreen(c) - g) + std::abs(qBlue(c) - b) <= 60;
+  };
+  for (int y = 0; y < icon.height(); ++y)
+    for (int x = 0; x < icon.width(); ++x) {
+      const QRgb c = icon.pixel(x, y);
+      n.red += qRed(c) > 180 && qGreen(c) < 80 && qBlue(c) < 80;
+      n.focus += near(c, 0x3C, 0x96, 0xD0);
+      n.callBlue += near(c, 0x00, 0x7A, 0xFF);
+      n.white += near(c, 0xFF, 0xFF, 0xFF);
+      const bool corner = (x < 3 || x >= icon.width() - 3) && (y < 3 || y >= icon.height() - 3);
+      n.blueCorners += corner && near(c, 0x00, 0x7A, 0xFF);
+    }
+  n.blueMiddle =
+      !icon.isNull() && near(icon.pixel(icon.width() / 2, icon.height() * 9 / 22), 0x00, 0x7A, 0xFF);
+  return n;
+}
+
+struct TrayState {
+  std::string name;
+  // Brings the program to the state as a person does; a failure's text, empty when it got there.
+  std::function<std::string(DesktopSession&)> reach;
+  // Whether the icon's pixels show the state.
+  std::function<bool(const IconPixels&)> shows;
+};
+
+void PrintTo(const TrayState& state, std::ostream* out) { *out << state.name; }
+
+const std::vector<TrayState>& trayStates() {
+  static const std::vector<TrayState> states = {
+      {"Normal",
+       [](DesktopSession& s) {
+         s.storeReturningUser(quietDay(s), 0);
+         s.launch();
+         return std::string();
+       },
+       [](const IconPixels& n) { return n.white >= 60 && n.red < 10 && n.callBlue < 20 && n.focus < 40; }},
+      {"Off",
+       [](DesktopSession& s) {
+         // Deactivated the day before (the emergency's or another reason's road ends there).
+         s.storeReturningUser(quietDay(s), 0, {{app::kUserdefaultsIsAppEnabled, os::Value::boolean(false)}});
+         s.launch();
+         return std::string();
+       },
+       [](const IconPixels& n) { return n.red >= 40; }},
+      {"FocusColour",
+       [](DesktopSession& s) {
+         os::Value::Array types{os::Value::dict(app::newFocusType("Deep work", "3C96D0"))};
+         s.storeReturningUser(quietDay(s), 0, {{app::kUserdefaultsArrFocusTypes, os::Value::array(types)}});
+         s.launch();
+         // The status menu from the icon, the type's row, then the start window's button.
+         if (!s.clickView("(tray)")) return std::string("the icon is not in the tray");
+         if (!s.clickView("btnFocusRow0")) return std::string("the status menu did not open");
+         if (!s.clickView("startingFocusModeVc/btnStartFocus")) return std::string("no focus start window");
+         return std::string();
+       },
+       [](const IconPixels& n) { return n.focus >= 150; }},
+      {"Call",
+       [](DesktopSession& s) {
+         static std::unique_ptr<linuxhost::testing::PulseServer> server;
+         static linuxhost::testing::ChildProcess recorder;
+         server = std::make_unique<linuxhost::testing::PulseServer>(s.env());
+         if (!server->up()) return server->failure();
+         s.storeReturningUser(quietDay(s), 0);
+         s.launch({std::string("PULSE_SERVER=") + std::getenv("PULSE_SERVER"),
+                   std::string("PULSE_RUNTIME_PATH=") + std::getenv("PULSE_RUNTIME_PATH")});
+         if (!s.waitForView("(tray)")) return std::string("no tray icon");
+         // Another program records from the microphone: a call.
+         recorder = server->record("mic");
+         if (!recorder.started()) return std::string("cannot start parecord (package pulseaudio-utils)");
+         return std::string();
+       },
+       // A ring round a microphone: blue in the middle, none in the corners.
+       [](const IconPixels& n) { return n.callBlue >= 60 && n.blueMiddle && n.blueCorners == 0; }},
+  };
+  return states;
+}
+
+class TrayIconTest : public testing::TestWithParam<TrayState> {};
+
+TEST_P(TrayIconTest, TheTrayHostShowsTheState) {
+  const TrayState& state = GetParam();
+  DesktopSession s(Display{1920, 1080});
+  ASSERT_EQ(s.failure(), "");
+  const std::string problem = state.reach(s);
+  ASSERT_EQ(problem, "") << s.keepScreen("Tray" + state.name) << "\n" << s.said();
+  IconPixels seen;
+  const bool shown = linuxhost::testing::eventually(
+      [&] {
+        std::optional<QRect> icon = s.trayIcon();
+        if (!icon) return false;
+        seen = countPixels(s.grab(*icon));
+        return state.shows(seen);
+      },
+      kPatience);
+  EXPECT_TRUE(shown) << "red " << seen.red << ", focus colour " << seen.focus << ", call blue "
+                     << seen.callBlue << ", white " << seen.white << ": "
+                     << s.keepScreen("Tray" + state.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, TrayIconTest, testing::ValuesIn(trayStates()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace acceptance
