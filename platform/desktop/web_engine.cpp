@@ -16,8 +16,11 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -137,7 +140,7 @@ std::vector<std::string> helperEnvironment(Display display) {
   return out;
 }
 
-// Starts `program` with the other end of `fd`'s pair as its channel; the child's pid, or -1.
+// Starts `program` with `childEnd` as its channel; the child's pid, or -1 with errno set.
 pid_t spawnHelper(const std::string& program, int childEnd, const std::vector<std::string>& environment) {
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
@@ -161,18 +164,24 @@ pid_t spawnHelper(const std::string& program, int childEnd, const std::vector<st
   for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
   envp.push_back(nullptr);
   pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &files, &attributes, argv.data(), envp.data()) != 0) pid = -1;
+  const int error = posix_spawn(&pid, program.c_str(), &files, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&files);
   posix_spawnattr_destroy(&attributes);
-  return pid;
+  if (error == 0) return pid;
+  errno = error;
+  return -1;
 }
 
 // One helper process and its channel.
 class Helper : public QObject, public std::enable_shared_from_this<Helper> {
  public:
+  // The helper started, or nullptr, said on the standard error.
   static std::shared_ptr<Helper> start(const std::string& program, Display display) {
     int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) return nullptr;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+      std::fprintf(stderr, "quorvel: the web helper cannot be started: %s\n", std::strerror(errno));
+      return nullptr;
+    }
     // dup2 onto itself would keep close-on-exec.
     if (fds[1] == kWebHelperChannelFd) {
       int moved = fcntl(fds[1], F_DUPFD_CLOEXEC, kWebHelperChannelFd + 1);
@@ -180,9 +189,12 @@ class Helper : public QObject, public std::enable_shared_from_this<Helper> {
       fds[1] = moved;
     }
     pid_t pid = fds[1] >= 0 ? spawnHelper(program, fds[1], helperEnvironment(display)) : -1;
+    const int error = errno;
     if (fds[1] >= 0) ::close(fds[1]);
     if (pid < 0) {
       ::close(fds[0]);
+      std::fprintf(stderr, "quorvel: the web helper cannot be started (%s): %s\n", program.c_str(),
+                   std::strerror(error));
       return nullptr;
     }
     auto helper = std::shared_ptr<Helper>(new Helper(pid, fds[0], display));
