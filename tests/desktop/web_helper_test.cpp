@@ -20,6 +20,7 @@
 #include "platform/os/json_frames.h"
 #include "platform/ui/web_view.h"
 #include "tests/desktop/web_engine_fixture.h"
+#include "tests/desktop/window_manager.h"
 
 namespace desktoptest {
 namespace {
@@ -265,6 +266,39 @@ TEST(FakeWebHelperChild, ReportsAPostOfAnotherDocument) {
       post(page, "last", url + "#end", true);
     }
   }
+}
+
+// Where the program cannot take the helper's window into its own (Wayland: any display platform
+// but X11 and off screen), web views show their addresses: no helper is started, and the reason is
+// said once. The checks run in a child on Qt's "minimal" platform.
+TEST(WebPagesOffX11, NoHelperStartsAndTheReasonIsSaidOnce) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string log = dir.filePath("child.log").toStdString();
+  const pid_t child = spawnLogged({"/proc/self/exe", "--gtest_filter=WebPagesOffX11Child.*"},
+                                  {"QT_QPA_PLATFORM=minimal", "QUORVEL_TEST_OFF_X11=1"}, log);
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const std::string said = fileText(log);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+  EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
+  const std::string reason = "quorvel: web views show their addresses only: web pages are shown on X11 only";
+  const size_t first = said.find(reason);
+  EXPECT_NE(first, std::string::npos) << said;
+  EXPECT_EQ(said.find(reason, first + 1), std::string::npos) << "said more than once:\n" << said;
+}
+
+TEST(WebPagesOffX11Child, WebViewsHaveNoEngine) {
+  if (!std::getenv("QUORVEL_TEST_OFF_X11")) GTEST_SKIP() << "run by WebPagesOffX11 in a process of its own";
+  static int argc = 1;
+  static char name[] = "test_desktop";
+  static char* argv[] = {name, nullptr};
+  testApplication() = new QApplication(argc, argv);
+  ASSERT_EQ(QGuiApplication::platformName(), "minimal");
+  EXPECT_EQ(desktop::webEngine(), nullptr);
+  EXPECT_EQ(desktop::webEngine(), nullptr);
+  EXPECT_TRUE(webHelpers().empty());
 }
 
 }  // namespace
