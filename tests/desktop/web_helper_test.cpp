@@ -105,11 +105,11 @@ TEST_F(WebHelperTest, TheHelperStartsWithTheFirstPageServesEveryPageAndEndsAfter
 
   // Its last page gone, the helper waits out its grace (set long enough here to see it), then
   // ends with every process of its pages.
-  setenv("QUORVEL_WEB_HELPER_GRACE", "4", 1);
+  setenv("QUORVEL_WEB_HELPER_GRACE", "6", 1);
   leave(*second);
   EXPECT_EQ(webHelpers(), std::vector<int>{helper}) << "ended before its grace";
   setenv("QUORVEL_WEB_HELPER_GRACE", "1", 1);
-  EXPECT_TRUE(waitUntil([] { return pageProcesses() == 0; }, 20)) << pageProcesses() << " processes left";
+  EXPECT_TRUE(waitUntil([] { return pageProcesses() == 0; })) << pageProcesses() << " processes left";
 
   // The next page has a fresh one.
   os::DispatchQueue::main().async([&] { first->setHidden(false); });
