@@ -2,8 +2,8 @@
 # Checks a Debian package of the program (scripts/package.sh makes it): scripts/check_package.sh DEB
 # It must hold the program, the browsers' native-messaging host, the web helper, the bundle's
 # resources with the browser extension, the desktop entry and its icon; unpacked, the program must
-# start from there and say the package's version. Names what is wrong on the standard error and
-# exits 1; says what it checked and exits 0 when nothing is.
+# start from there and say the package's version, and the web helper must load and start. Names
+# what is wrong on the standard error and exits 1; says what it checked and exits 0 when nothing is.
 set -euo pipefail
 deb=${1:?usage: check_package.sh DEB}
 work=$(mktemp -d)
@@ -37,8 +37,20 @@ if [ -x "$root/usr/bin/quorvel" ]; then
   fi
 fi
 
+# The web helper, started by hand, loads its libraries and says that only the program starts it.
+helper="$root/usr/libexec/quorvel/quorvel-web"
+if [ -x "$helper" ]; then
+  set +e
+  said=$(cd "$work" && timeout 30 "$helper" 2>&1)
+  status=$?
+  set -e
+  if [ "$status" != 2 ] || [[ "$said" != *"Quorvel starts it itself"* ]]; then
+    fail "the unpacked web helper does not start (exit status $status): $said"
+  fi
+fi
+
 if [ "$failures" != 0 ]; then
   echo "check_package: $failures fault(s) in $deb" >&2
   exit 1
 fi
-echo "check_package: $deb holds the program $version, its browser host, web helper, resources, desktop entry and icon; it starts"
+echo "check_package: $deb holds the program $version, its browser host, web helper, resources, desktop entry and icon; the program and its web helper start"

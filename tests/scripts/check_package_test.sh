@@ -21,7 +21,8 @@ plant() {
     >"$tree/DEBIAN/control"
   printf '#!/bin/sh\necho "quorvel 0.1.0"\n' >"$tree/usr/bin/quorvel"
   printf '#!/bin/sh\nexit 1\n' >"$tree/usr/bin/quorvel-browser-host"
-  printf '#!/bin/sh\nexit 2\n' >"$tree/usr/libexec/quorvel/quorvel-web"
+  printf '#!/bin/sh\necho "quorvel-web shows Quorvel'"'"'s web pages; Quorvel starts it itself." >&2\nexit 2\n' \
+    >"$tree/usr/libexec/quorvel/quorvel-web"
   chmod +x "$tree/usr/bin/quorvel" "$tree/usr/bin/quorvel-browser-host" "$tree/usr/libexec/quorvel/quorvel-web"
   for f in share/quorvel/settings-schema.json \
     share/quorvel/browser_extension/manifest.json share/quorvel/browser_extension/qvrl-focus.html \
@@ -55,6 +56,7 @@ cases=(
   "no-icon|rm usr/share/icons/hicolor/128x128/apps/app.quorvel.Quorvel.png|holds no /usr/share/icons/hicolor/128x128/apps/app.quorvel.Quorvel.png"
   "host-not-executable|chmod -x usr/bin/quorvel-browser-host|/usr/bin/quorvel-browser-host is not executable"
   "program-fails|printf '#!/bin/sh\necho cannot load >&2\nexit 127\n' >usr/bin/quorvel|does not start (--version: exit status 127): cannot load"
+  "web-helper-fails|printf '#!/bin/sh\necho cannot load libQt6WebEngineCore.so.6 >&2\nexit 127\n' >usr/libexec/quorvel/quorvel-web|the unpacked web helper does not start (exit status 127): cannot load libQt6WebEngineCore.so.6"
   "other-version|printf '#!/bin/sh\necho quorvel 0.0.9\n' >usr/bin/quorvel|says \"quorvel 0.0.9\", not \"quorvel 0.1.0\""
 )
 for c in "${cases[@]}"; do
