@@ -109,7 +109,7 @@ TEST_P(WebPagesTest, TheVideoPageIsTheHelpersTakesAClickAndAKillCostsOnlyThePage
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, WebPagesTest, testing::Values(Display{1920, 1080}, Display{3840, 2160, 2}),
-                         [](const auto& instance) { return instance.param.name(); });
+                         [](const auto& p) { return p.param.name(); });
 
 TEST(WebPagesEnd, NoProcessOfThePagesIsLeftAfterTheLastPagesGrace) {
   DesktopSession s(Display{1920, 1080});
@@ -262,7 +262,7 @@ TEST_P(SettingsEditorPageTest, AClickIntoTheEditorPagesFieldTypesThere) {
 
 INSTANTIATE_TEST_SUITE_P(Displays, SettingsEditorPageTest,
                          testing::Values(Display{1920, 1080}, Display{3840, 2160, 2}),
-                         [](const auto& instance) { return instance.param.name(); });
+                         [](const auto& p) { return p.param.name(); });
 
 }  // namespace
 }  // namespace acceptance
