@@ -1,11 +1,10 @@
 #pragma once
 // The processes below one, read from /proc: what a program started and left running.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,9 +19,16 @@ struct Descendant {
   std::string command;
 };
 
+// Empty, or what was read, when the process ends meanwhile: its files then fail to read (ESRCH),
+// which a stream's buffer would throw.
 inline std::string procText(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
+  ::close(fd);
+  return text;
 }
 
 // Every process below `root` (this one by default), read from /proc.
