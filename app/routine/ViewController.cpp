@@ -1,6 +1,5 @@
 #include "app/routine/ViewController.h"
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +8,7 @@
 #include "app/controls/bind_action.h"
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
+#include "app/routine/alternative_choice.h"
 #include "app/routine/break_choice.h"
 #include "app/routine/finished_step.h"
 #include "app/routine/firstViewController.h"
@@ -297,23 +297,7 @@ void ViewController::runActivity(const breakActivity& activity) {
   auto timer = timerViewcontrollerObj();
   if (!timer) return;
   const int64_t duration = activity.durationSeconds.value_or(0);
-  std::optional<activityChoice> choice;
-  if (activity.isRandomChoice == true && !activity.choices.empty()) {
-    if (auto third = thirdVcObj()) choice = third->currentActivityChoice;
-    // Only the announced alternative of this very activity counts.
-    if (choice &&
-        std::find(activity.choices.begin(), activity.choices.end(), *choice) == activity.choices.end())
-      choice.reset();
-    if (!choice) {
-      const std::string key = activity.name.value_or("");
-      std::optional<activityChoice> last;
-      if (auto it = lastShownRandomChoiceDic.find(key); it != lastShownRandomChoiceDic.end())
-        last = it->second;
-      choice = drawChoice(activity.choices, last);
-      if (choice) lastShownRandomChoiceDic[key] = *choice;
-    }
-  }
-  if (choice) {
+  if (std::optional<activityChoice> choice = alternativeToRun(activity)) {
     timer->startTimerActivity(duration, choice->name.value_or(""), randomElement(choice->urlsArray),
                               choice->logQuantityQuestion, activity, choice->logQuantity == true);
   } else {

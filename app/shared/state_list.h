@@ -58,6 +58,12 @@ enum class FocusModeTimeType { QV_FOCUSMODETIMETYPE_CASES(QV_ENUM_CASE) };
 // "isAllowedAllUrls" and the optional markers "isDefault" and "isMeetings".
 using focusTypeEntry = os::Value::Dict;
 using RandomChoiceMap = std::map<std::string, activityChoice>;
+// The alternative a break's screen announced, and the activity (by name) it was drawn for.
+struct AnnouncedChoice {
+  std::string activity;
+  activityChoice choice;
+};
+using OptionalAnnouncedChoice = std::optional<AnnouncedChoice>;
 using WindowList = std::vector<std::shared_ptr<ui::Window>>;
 // The box last highlighted under the pointer (only customBox uses it).
 using HoverBoxRef = std::weak_ptr<customBox>;
@@ -93,6 +99,7 @@ using KnownFile = std::optional<os::FileInfo>;
   X(std::optional<habit>, introActivity, {})                                                     \
   X(std::optional<os::Date>, lastActivityPerformedTime, {})                                      \
   X(RandomChoiceMap, lastShownRandomChoiceDic, {})                                               \
+  X(OptionalAnnouncedChoice, announcedActivityChoice, {})                                        \
   X(bool, isPromptToRememberHabitShowedInLastHabit, false)                                       \
   /* Application mode's checks while a habit or activity runs in the user's own applications. */ \
   X(os::TimerRef, timerAllowUrlForActivity, {})                                                  \

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/routine/ViewController.h"
+#include "app/routine/alternative_choice.h"
 #include "app/routine/break_choice.h"
 #include "app/routine/mainWindowController.h"
 #include "app/shared/controllers.h"
@@ -556,13 +557,13 @@ TEST(BreakChoice, RedrawAvoidsTheLastShownAndNeverLoops) {
   };
   const std::vector<app::activityChoice> two = {choice("Tea"), choice("Water")};
   std::set<std::string> drawn;
-  for (int i = 0; i < 40; ++i) drawn.insert(*app::drawChoice(two, choice("Tea"))->name);
+  for (int i = 0; i < 40; ++i) drawn.insert(*app::drawAlternative(two, choice("Tea"))->name);
   EXPECT_EQ(drawn, (std::set<std::string>{"Water"}));
   drawn.clear();
-  for (int i = 0; i < 40; ++i) drawn.insert(*app::drawChoice(two, std::nullopt)->name);
+  for (int i = 0; i < 40; ++i) drawn.insert(*app::drawAlternative(two, std::nullopt)->name);
   EXPECT_EQ(drawn.size(), 2u);
-  EXPECT_EQ(app::drawChoice({choice("Tea")}, choice("Tea"))->name, "Tea");
-  EXPECT_FALSE(app::drawChoice({}, choice("Tea")));
+  EXPECT_EQ(app::drawAlternative({choice("Tea")}, choice("Tea"))->name, "Tea");
+  EXPECT_FALSE(app::drawAlternative({}, choice("Tea")));
 }
 
 }  // namespace
