@@ -19,7 +19,8 @@
 # count-down show that mascot: the program runs on a copy of the resources where each mascot's
 # picture is that one. Each runs in a throw-away home prepared so the program shows that
 # screen (shutoff: the night's first), and prints the CPU time of quorvel and of its X server as a
-# share of one core and the context switches a minute of each of its threads; idle
+# share of one core (in clock ticks, and by the scheduler's own accounts to the nanosecond, also
+# as the CPU of one 5-second tick) and the context switches a minute of each of its threads; idle
 # also prints /usr/bin/time -v's report; idle and video print the web engine's helper processes
 # (none while no web view was shown) and, for video, their CPU and the resident, proportional and
 # private memory of the program and of its helpers before the habit, at the end of the measured
@@ -35,7 +36,7 @@ while [ $# -gt 0 ]; do
     --screen) screens+=("$2"); shift 2 ;;
     --build) build="$2"; shift 2 ;;
     --mascot) mascot="${2#mascot_}"; shift 2 ;;
-    -h|--help) sed -n '2,25p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,26p' "$0"; exit 0 ;;
     *) seconds="$1"; shift ;;
   esac
 done
@@ -218,6 +219,13 @@ reach_shutoff() {
 
 # CPU ticks (user + system) of a process.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# Nanoseconds each thread of a process has run, from the scheduler's own accounts (finer than the
+# clock ticks): "tid nanoseconds" lines.
+run_ns() {
+  for t in /proc/"$1"/task/*; do
+    printf '%s %s\n' "${t##*/}" "$(cut -d' ' -f1 "$t/schedstat" 2>/dev/null || echo 0)"
+  done
+}
 
 # Context switches of each thread of a process: "tid name count" lines.
 switches() {
@@ -400,7 +408,9 @@ measure() {
   local w0
   w0=$(helper_ticks "$pid")
   switches "$pid" >"$home/switches.before"
+  run_ns "$pid" >"$home/run.before"
   sleep "$seconds"
+  run_ns "$pid" >"$home/run.after"
   q1=$(ticks "$pid")
   x1=$(ticks "$xvfb")
   local w1
@@ -423,6 +433,17 @@ measure() {
   python3 -c "import sys; s, hz, q, x = sys.argv[1], float(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4]); \
 print(f'{s:<10} quorvel {100 * q / hz / $seconds:6.3f} %   X server {100 * x / hz / $seconds:6.3f} % of one core over $seconds s')" \
     "$screen" "$hz" "$((q1 - q0))" "$((x1 - x0))" >"$home/result"
+  # The threads there at both readings (a thread that ended in between is not counted).
+  python3 - "$home/run.before" "$home/run.after" "$seconds" >>"$home/result" <<'PY'
+import sys
+before, after, seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
+def read(path):
+    return {l.split()[0]: int(l.split()[1]) for l in open(path) if l.strip()}
+b, a = read(before), read(after)
+ns = sum(a[t] - b[t] for t in a if t in b)
+print(f"  by the scheduler's accounts: quorvel {100 * ns / 1e9 / seconds:.4f} % of one core, "
+      f"{ns / 1e6 / (seconds / 5):.3f} ms of CPU per 5 s")
+PY
   [ -n "$note" ] && echo "$screen:$note" >>"$home/result"
   switch_rates "$home/switches.before" "$home/switches.after" "$seconds" >>"$home/result"
   if [ "$screen" = "idle" ] || [ "$screen" = "video" ]; then

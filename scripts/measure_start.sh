@@ -1,27 +1,39 @@
 #!/usr/bin/env bash
 # Measures how long quorvel takes from its start to its first window: the first run's welcome
 # window, in a fresh home, on a virtual X display with a tray host and a session bus of its own:
-#   scripts/measure_start.sh [--build DIR] [LAUNCHES]
+#   scripts/measure_start.sh [--build DIR]... [--crowd N] [--crowd-build DIR] [LAUNCHES]
 # LAUNCHES (10 by default) starts, each in a throw-away home, timed from the exec to the window's
 # mapping by scripts/first_window_probe.c, with the CPU time the program used until then (the
 # steadier figure on a shared machine); prints each launch, then the medians and ranges.
-# --build DIR uses that build folder instead of building.
+# --build DIR uses that build folder instead of building; given more than once, the launches
+# alternate between the builds one by one (LAUNCHES each) and each build's medians are printed,
+# with the ratio of each to the first. --crowd N starts N other programs at the same moment as
+# each measured launch, as a login does: instances of quorvel, each in a home of its own (of
+# --crowd-build's, else of the first build's), ended once the measured window is up. The load
+# average is printed before and after.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 launches=10
-build=""
+builds=()
+crowd=0
+crowd_build=""
 while [ $# -gt 0 ]; do
   case "$1" in
-    --build) build="$2"; shift 2 ;;
-    -h|--help) sed -n '2,7p' "$0"; exit 0 ;;
+    --build) builds+=("$2"); shift 2 ;;
+    --crowd) crowd="$2"; shift 2 ;;
+    --crowd-build) crowd_build="$2"; shift 2 ;;
+    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
     *) launches="$1"; shift ;;
   esac
 done
-if [ -n "$build" ]; then
-  dir=$(cd "$build" && pwd)
+dirs=()
+if [ ${#builds[@]} -gt 0 ]; then
+  for b in "${builds[@]}"; do dirs+=("$(cd "$b" && pwd)"); done
 else
-  dir=$(bash "$root/scripts/build.sh" --program | tail -n 1)
+  dirs+=("$(bash "$root/scripts/build.sh" --program | tail -n 1)")
 fi
+crowd_dir="${dirs[0]}"
+[ -n "$crowd_build" ] && crowd_dir=$(cd "$crowd_build" && pwd)
 for tool in Xvfb trayer dbus-daemon cc; do
   command -v "$tool" >/dev/null || { echo "measure_start: $tool is missing (scripts/measure_idle.sh installs it)" >&2; exit 1; }
 done
@@ -56,24 +68,67 @@ trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 
 tray=$!
 sleep 1
 
-times=()
-for i in $(seq "$launches"); do
-  home="$work/home$i"
+# Runs PROGRAM in a fresh home under the probe's timing, or in the background for the crowd:
+# in_home HOME COMMAND...
+in_home() {
+  local home="$1"
+  shift
   mkdir -p "$home/config" "$home/data" "$home/run"
   chmod 700 "$home/run"
-  got=$(HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" \
-    "$work/probe" "$dir/quorvel") || got=""
-  if [ -z "$got" ]; then
-    echo "launch $i: no window within 20 s"
-    continue
-  fi
-  echo "launch $i: first window after ${got% *} ms, ${got#* } ms of CPU"
-  times+=("$got")
+  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" "$@"
+}
+
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+for i in $(seq "$launches"); do
+  for b in "${!dirs[@]}"; do
+    others=()
+    for c in $(seq "$crowd"); do
+      in_home "$work/crowd$i-$b-$c" "$crowd_dir/quorvel" >/dev/null 2>&1 &
+      others+=($!)
+    done
+    got=$(in_home "$work/home$i-$b" "$work/probe" "${dirs[$b]}/quorvel") || got=""
+    # Ended as a log-out ends them, so each takes its tray icon and windows along; what is left
+    # after two seconds is killed.
+    for o in "${others[@]}"; do kill -TERM "$o" 2>/dev/null || true; done
+    for _ in $(seq 20); do
+      alive=0
+      running=$(jobs -rp)
+      for o in "${others[@]}"; do grep -qx "$o" <<<"$running" && alive=1; done
+      [ "$alive" = 0 ] && break
+      sleep 0.1
+    done
+    for o in "${others[@]}"; do kill -KILL "$o" 2>/dev/null || true; done
+    for o in "${others[@]}"; do wait "$o" 2>/dev/null || true; done
+    label="launch $i"
+    [ ${#dirs[@]} -gt 1 ] && label="launch $i of ${dirs[$b]}"
+    if [ -z "$got" ]; then
+      echo "$label: no window within 20 s"
+      continue
+    fi
+    echo "$label: first window after ${got% *} ms, ${got#* } ms of CPU"
+    echo "$b $got" >>"$work/times"
+  done
 done
-[ ${#times[@]} -gt 0 ] || exit 1
-printf '%s\n' "${times[@]}" | python3 -c "
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
+[ -s "$work/times" ] || exit 1
+python3 - "$work/times" "$crowd" "${dirs[@]}" <<'PY'
 import statistics, sys
-rows = [[float(v) for v in l.split()] for l in sys.stdin]
-for i, what in enumerate(('first window', 'CPU until then')):
-    t = [r[i] for r in rows]
-    print(f'{what}: median {statistics.median(t):.1f} ms, {min(t):.1f} to {max(t):.1f} ms over {len(t)} launches')"
+rows = [l.split() for l in open(sys.argv[1])]
+crowd, dirs = int(sys.argv[2]), sys.argv[3:]
+medians = {}
+for b, d in enumerate(dirs):
+    mine = [[float(v) for v in r[1:]] for r in rows if int(r[0]) == b]
+    if not mine:
+        continue
+    if len(dirs) > 1:
+        print(f"{d}:")
+    for i, what in enumerate(("first window", "CPU until then")):
+        t = [r[i] for r in mine]
+        medians[(b, i)] = statistics.median(t)
+        extra = f", with {crowd} others starting" if crowd else ""
+        print(f"  {what}: median {medians[(b, i)]:.1f} ms, {min(t):.1f} to {max(t):.1f} ms over {len(t)} launches{extra}")
+for b in range(1, len(dirs)):
+    if (b, 0) in medians and (0, 0) in medians:
+        print(f"ratio {dirs[b]} / {dirs[0]}: first window {medians[(b, 0)] / medians[(0, 0)]:.3f}, "
+              f"CPU {medians[(b, 1)] / medians[(0, 1)]:.3f}")
+PY

@@ -33,31 +33,28 @@ bool AVMonitor::isACameraOn() {
   if (!os::Host::isInstalled()) return false;
   os::Devices& devices = os::Host::current().devices();
   const bool anyCounts = devices.everyCameraCounts();
-  for (const os::CaptureDevice& device : devices.videoDevices()) {
-    if (getCameraStatus(getAVObjectID(device)) != 1) continue;
-    if (!anyCounts && device.manufacturer != kAppleMaker) continue;
+  return devices.findVideoDevice([&](const os::CaptureDevice& device) {
+    if (getCameraStatus(getAVObjectID(device)) != 1) return false;
+    if (!anyCounts && device.manufacturer != kAppleMaker) return false;
     os::Console& log = os::Host::current().console();
     log.print(device.manufacturer);
     log.print(device.localizedName);
     return true;
-  }
-  return false;
+  });
 }
 
 uint32_t AVMonitor::findBuiltInMic() {
   if (!os::Host::isInstalled()) return 0;
   os::Devices& devices = os::Host::current().devices();
-  auto defaultInput = [&]() -> uint32_t {
-    std::optional<os::CaptureDevice> device = devices.defaultAudioInput();
-    return device ? getAVObjectID(*device) : 0;
-  };
-  for (const os::CaptureDevice& device : devices.audioDevices()) {
-    if (device.manufacturer != kAppleMaker) continue;
-    if (device.inputSourceId != kBuiltInInputSource) continue;
-    uint32_t id = getAVObjectID(device);
-    return id != 0 ? id : defaultInput();
-  }
-  return defaultInput();
+  uint32_t builtIn = 0;
+  const bool passed = devices.findAudioDevice([&](const os::CaptureDevice& device) {
+    if (device.manufacturer != kAppleMaker || device.inputSourceId != kBuiltInInputSource) return false;
+    builtIn = getAVObjectID(device);
+    return true;
+  });
+  if (passed && builtIn != 0) return builtIn;
+  std::optional<os::CaptureDevice> device = devices.defaultAudioInput();
+  return device ? getAVObjectID(*device) : 0;
 }
 
 uint32_t AVMonitor::getAVObjectID(const os::CaptureDevice& device) { return device.objectId; }

@@ -47,8 +47,8 @@ std::optional<std::string> activeTab(AppDelegate& d, const std::string& browser)
 }
 
 void redirect(const std::string& browser, const BlockPageQuery& query) {
-  // Nothing is done with a failure: the next tick tries again.
-  (void)os::Host::current().browsers().setActiveTabUrl(browser, blockPageAddress(blockWebUrlString, query));
+  // The browser answers later, if at all; nothing is done with a refusal: the next tick tries again.
+  os::Host::current().browsers().setActiveTabUrl(browser, blockPageAddress(blockWebUrlString, query), {});
 }
 
 void focusCheck(AppDelegate& d) {

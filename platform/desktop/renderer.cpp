@@ -258,6 +258,10 @@ void Renderer::place(ui::Window& window, QWidget& top, QRect& placed) {
 
 QWidget* Renderer::render(ui::Window& window) {
   WindowNode& node = windows_[&window];
+  // Every main-queue item ends in a render of every window, most of them hidden: one hidden in
+  // the model and on the screen waits until it shows, and the render that shows it brings it up
+  // to date first.
+  if (node.widget && !window.isVisible() && !node.widget->isVisible()) return node.widget;
   if (!node.widget) {
     node = WindowNode{};
     node.widget = new QWidget();

@@ -6,7 +6,8 @@
 //    frame, title, visibility, then the content view tree. A view's widget sits at its frame
 //    inside its superview's widget (the model's bottom-left origin turned into Qt's top-left),
 //    in the model's back-to-front order; hidden views are not shown. Widgets of views that left
-//    the tree are deleted.
+//    the tree are deleted. A window hidden in the model whose Qt window is hidden too is left as
+//    it is: the render that shows it again brings it up to date before it shows.
 //  - Each model class is drawn by the renderer registered for it; the one registered last that
 //    matches the view (by dynamic type, base classes included) wins, so a subclass's renderer
 //    registered after its base's is used for it. The constructor registers the standard controls'

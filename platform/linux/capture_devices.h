@@ -5,9 +5,12 @@
 // the same device while it exists and never 0.
 //
 // A source's maker is its device.vendor.name, its input source its active port; a video node's
-// maker is its USB manufacturer. The audio answers come at once from what PulseSources keeps up to
-// date; the video ones are read afresh (a /proc scan per video status). Safe from any thread.
+// maker is its USB manufacturer. Every answer comes from what PulseSources and VideoNodes keep up
+// to date as the machine changes: the lists are visited as they were last made, made again only
+// when the sources or the nodes changed. Safe from any thread.
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 #include "platform/linux/pulse_sources.h"
 #include "platform/linux/video_nodes.h"
@@ -22,16 +25,29 @@ class CaptureDevices : public os::Devices {
   explicit CaptureDevices(VideoNodes video = VideoNodes(), PulseRetry retry = {})
       : sound_(retry), video_(std::move(video)) {}
 
-  std::vector<os::CaptureDevice> videoDevices() override;
-  std::vector<os::CaptureDevice> audioDevices() override;
+  bool findVideoDevice(const Visit& visit) override;
+  bool findAudioDevice(const Visit& visit) override;
   std::optional<os::CaptureDevice> defaultAudioInput() override;
   uint32_t isRunningSomewhere(uint32_t objectId) override;
   // A video node's maker is its USB manufacturer: no node is told apart as the built-in camera.
   bool everyCameraCounts() const override { return true; }
 
  private:
+  using List = std::shared_ptr<const std::vector<os::CaptureDevice>>;
+  // The devices of the sources' or the nodes' list, made once for each list.
+  template <class From>
+  struct Made {
+    std::shared_ptr<const std::vector<From>> from;
+    List devices = std::make_shared<const std::vector<os::CaptureDevice>>();
+  };
+  template <class From>
+  bool find(Made<From>& made, std::shared_ptr<const std::vector<From>> from, const Visit& visit);
+
   PulseSources sound_;
   VideoNodes video_;
+  std::mutex mutex_;
+  Made<VideoNode> videoMade_;
+  Made<PulseSource> soundMade_;
 };
 
 }  // namespace linuxhost

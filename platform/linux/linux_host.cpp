@@ -222,7 +222,7 @@ void LinuxHost::listenForBrowsers() {
 }
 
 std::string LinuxHost::loginName() const { return currentLoginName(); }
-std::string LinuxHost::timeZoneId() const { return currentTimeZoneId(); }
+std::string LinuxHost::timeZoneId() const { return zone_.zoneId(); }
 std::string LinuxHost::localeId() const { return currentLocaleId(); }
 std::string LinuxHost::systemVersion() const { return currentSystemVersion(); }
 

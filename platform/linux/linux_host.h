@@ -12,7 +12,8 @@
 // instance waits for the old one's lock — that wait stands in for the one-second delay. Any other
 // second start finds the lock held at once.
 //
-// Waking from sleep posts kDidWake on the workspace centre via the main queue (WakeWatch).
+// Waking from sleep posts kDidWake on the workspace centre via the main queue (WakeWatch). The
+// time zone is the system's, read again only after /etc's entries for it change (ZoneWatch).
 //
 // Capture devices are the sound server's sources and the video nodes (CaptureDevices); display-sleep
 // assertions are screen-saver or logind inhibitors (InhibitingPower).
@@ -20,6 +21,7 @@
 // Launch agents are systemd user units, login items XDG autostart entries, crash reports stay
 // in a local folder, and updates are only announced (see each service's header).
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +37,7 @@
 #include "platform/linux/login_items.h"
 #include "platform/linux/processes.h"
 #include "platform/linux/services.h"
+#include "platform/linux/system_info.h"
 #include "platform/linux/updater.h"
 #include "platform/linux/wake_watch.h"
 #include "platform/linux/workspace.h"
@@ -185,6 +188,7 @@ class LinuxHost : public os::Host, public ui::Backend {
   Uninstall uninstall_{this};
   std::unique_ptr<ThreadExecutor> executor_;
   SteadyClock clock_;
+  mutable ZoneWatch zone_;
   StdoutConsole console_;
   os::NotificationCenter defaultCenter_;
   os::NotificationCenter workspaceCenter_;
@@ -200,7 +204,10 @@ class LinuxHost : public os::Host, public ui::Backend {
   LinuxWorkspace workspace_{*executor_, workspaceCenter_, bundle_};
   CaptureDevices devices_;
   InhibitingPower power_;
-  BridgeBrowsers browsers_;
+  // The browsers' answers come back as main-queue items: no caller waits for a browser.
+  BridgeBrowsers browsers_{[this](std::function<void()> answer) {
+    executor_->async(os::DispatchQueue::Kind::Main, std::move(answer));
+  }};
   SessionHotKeys hotKeys_;
   SystemdLaunchAgents launchAgents_{processes_};
   BundleSounds sounds_{bundle_};

@@ -4,6 +4,8 @@
 #include <pulse/rtclock.h>
 #include <pulse/timeval.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +13,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 
+#include "platform/linux/file_watch.h"
 #include "platform/linux/loaded_library.h"
 
 namespace linuxhost {
@@ -77,14 +81,74 @@ struct CaptureStream {
   bool resolving = false;  // its client's process is being asked for
 };
 
+// A socket file as it is now: another one when it was made anew.
+struct SocketFile {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec changed{};
+  bool operator==(const SocketFile& o) const {
+    return device == o.device && inode == o.inode && changed.tv_sec == o.changed.tv_sec &&
+           changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+std::optional<SocketFile> socketFile(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return std::nullopt;
+  return SocketFile{st.st_dev, st.st_ino, st.st_ctim};
+}
+
+std::string folderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Tries after a cause (the start, a lost connection, a socket made anew): now, then once more.
+constexpr int kAttempts = 2;
+// A socket is told when it is bound, a moment before its server listens.
+constexpr int kSettleMs = 100;
+
 }  // namespace
+
+ServerSockets serverSockets(const char* pulseServer, const char* runtimePath, const char* xdgRuntimeDir) {
+  ServerSockets found;
+  if (pulseServer && *pulseServer) {
+    std::istringstream words(pulseServer);
+    std::string word;
+    while (words >> word) {
+      if (word.front() == '{') {
+        const size_t end = word.find('}');
+        word = end == std::string::npos ? std::string() : word.substr(end + 1);
+      }
+      if (word.rfind("unix:", 0) == 0) word = word.substr(5);
+      if (!word.empty() && word.front() == '/')
+        found.paths.push_back(word);
+      else
+        found.unwatchable = true;
+    }
+    return found;
+  }
+  if (runtimePath && *runtimePath)
+    found.paths.push_back(std::string(runtimePath) + "/native");
+  else if (xdgRuntimeDir && *xdgRuntimeDir)
+    found.paths.push_back(std::string(xdgRuntimeDir) + "/pulse/native");
+  else
+    found.unwatchable = true;
+  found.paths.push_back("/var/run/pulse/native");
+  return found;
+}
 
 // The server's capture side as last heard, kept by libpulse's loop thread. Everything below that
 // touches the context runs on that thread (callbacks) or holds the loop's lock; the picture itself
 // is guarded by `mutex_`, which the loop thread holds only to write it.
 class PulseSources::Watcher {
  public:
-  explicit Watcher(PulseRetry retry) : retry_(retry), retryMs_(retry.firstRetryMs), self_(getpid()) {
+  explicit Watcher(PulseRetry retry)
+      : retry_(retry),
+        askedWaitMs_(retry.firstRetryMs),
+        self_(getpid()),
+        places_(serverSockets(std::getenv("PULSE_SERVER"), std::getenv("PULSE_RUNTIME_PATH"),
+                              std::getenv("XDG_RUNTIME_DIR"))) {
     loop_ = pulse().ready ? pulse().threaded_mainloop_new() : nullptr;
     if (!loop_) {
       firstAnswered_ = true;  // nothing to wait for: the queries answer "cannot ask"
@@ -92,6 +156,7 @@ class PulseSources::Watcher {
     }
     pulse().threaded_mainloop_set_name(loop_, "quorvel-sound");
     api_ = pulse().threaded_mainloop_get_api(loop_);
+    attemptsLeft_ = kAttempts;
     connect();
     // The termination signals go to the program's own threads, never to this one.
     sigset_t termination, before;
@@ -106,6 +171,7 @@ class PulseSources::Watcher {
     if (!loop_) return;
     if (running_) pulse().threaded_mainloop_lock(loop_);
     if (retry_event_) api_->time_free(retry_event_);
+    stopWatching();
     dropContext();
     if (running_) {
       pulse().threaded_mainloop_unlock(loop_);
@@ -122,15 +188,20 @@ class PulseSources::Watcher {
     answered_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return firstAnswered_; });
   }
 
-  std::optional<std::vector<PulseSource>> sources() {
+  std::shared_ptr<const std::vector<PulseSource>> snapshot() {
+    askAgainIfDue();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!ready_) return std::nullopt;
-    std::vector<PulseSource> list;
-    for (const auto& [index, source] : sources_) list.push_back(source);
-    return list;
+    if (!ready_) return nullptr;
+    if (!snapshot_) {
+      std::vector<PulseSource> list;
+      for (const auto& [index, source] : sources_) list.push_back(source);
+      snapshot_ = std::make_shared<const std::vector<PulseSource>>(std::move(list));
+    }
+    return snapshot_;
   }
 
   std::optional<PulseSource> defaultSource() {
+    askAgainIfDue();
     std::lock_guard<std::mutex> lock(mutex_);
     if (!ready_) return std::nullopt;
     for (const auto& [index, source] : sources_)
@@ -139,6 +210,7 @@ class PulseSources::Watcher {
   }
 
   uint32_t recordedElsewhere(uint32_t index) {
+    askAgainIfDue();
     std::lock_guard<std::mutex> lock(mutex_);
     if (!ready_ || !sources_.count(index)) return kFailed;
     for (const auto& [id, stream] : streams_)
@@ -152,13 +224,34 @@ class PulseSources::Watcher {
   }
 
  private:
+  // A server no socket tells of is tried when a query finds none answering, at a growing wait.
+  void askAgainIfDue() {
+    if (!loop_ || !running_ || !places_.unwatchable) return;
+    const auto now = std::chrono::steady_clock::now();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (ready_ || now < nextAsked_) return;
+      nextAsked_ = now + std::chrono::milliseconds(askedWaitMs_);
+      askedWaitMs_ = std::min(askedWaitMs_ * 2, retry_.lastRetryMs);
+    }
+    pulse().threaded_mainloop_lock(loop_);
+    if (!retry_event_ && !connecting_) {
+      attemptsLeft_ = 1;
+      tryAfter(0);
+    }
+    pulse().threaded_mainloop_unlock(loop_);
+  }
+
   // Loop thread (or before it starts).
   void connect() {
+    --attemptsLeft_;
+    connecting_ = true;
+    for (const std::string& path : places_.paths) tried_[path] = socketFile(path);
     pa_proplist* properties = pulse().proplist_new();
     pulse().proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Quorvel");
     context_ = pulse().context_new_with_proplist(api_, "Quorvel", properties);
     pulse().proplist_free(properties);
-    if (!context_) return retryLater();
+    if (!context_) return lost();
     pulse().context_set_state_callback(context_, onState, this);
     if (pulse().context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) lost();
   }
@@ -172,32 +265,44 @@ class PulseSources::Watcher {
     context_ = nullptr;
   }
 
-  // The context stays until the retry: it may not be freed from inside its own callback.
+  // The context stays until the next attempt: it may not be freed from inside its own callback.
   void lost() {
+    bool wasReady;
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      wasReady = ready_;
       ready_ = false;
       sources_.clear();
       streams_.clear();
       defaultName_.clear();
+      snapshot_.reset();
       firstAnswered_ = true;
     }
     answered_.notify_all();
-    retryLater();
+    connecting_ = false;
+    if (wasReady) attemptsLeft_ = kAttempts;
+    watchForServer();
+    if (attemptsLeft_ > 0) tryAfter(wasReady ? kSettleMs : retry_.firstRetryMs);
   }
 
-  void retryLater() {
-    if (retry_event_) return;
-    const pa_usec_t wait = static_cast<pa_usec_t>(retryMs_) * PA_USEC_PER_MSEC;
+  // One attempt `ms` from now, or sooner when one is already due sooner.
+  void tryAfter(int ms) {
+    const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    if (retry_event_) {
+      if (retryDue_ <= due) return;
+      api_->time_free(retry_event_);
+      retry_event_ = nullptr;
+    }
+    retryDue_ = due;
+    const pa_usec_t wait = static_cast<pa_usec_t>(ms) * PA_USEC_PER_MSEC;
     if (context_) {
-      // On the monotonic clock: a wall-clock jump neither hurries nor holds up the retry.
+      // On the monotonic clock: a wall-clock jump neither hurries nor holds up the attempt.
       retry_event_ = pulse().context_rttime_new(context_, pulse().rtclock_now() + wait, onRetry, this);
     } else {
       timeval when;
       pulse().timeval_add(pulse().gettimeofday(&when), wait);
       retry_event_ = api_->time_new(api_, &when, onRetry, this);
     }
-    retryMs_ = std::min(retryMs_ * 2, retry_.lastRetryMs);
   }
 
   static void onRetry(pa_mainloop_api* api, pa_time_event* event, const timeval*, void* data) {
@@ -215,9 +320,56 @@ class PulseSources::Watcher {
     if (!PA_CONTEXT_IS_GOOD(state)) self->lost();
   }
 
+  // Watches the folders the server's sockets are made in (or their parents, while a folder is
+  // missing), and tries at once when a socket is there that was not when the last attempt failed.
+  void watchForServer() {
+    stopWatching();
+    if (places_.paths.empty()) return;
+    files_ = std::make_unique<FileWatch>();
+    bool any = false;
+    for (const std::string& path : places_.paths) {
+      const std::string folder = folderOf(path);
+      constexpr uint32_t kMade = IN_CREATE | IN_MOVED_TO | IN_ONLYDIR;
+      any = files_->add(folder, kMade | IN_DELETE_SELF | IN_MOVE_SELF) >= 0 ||
+            files_->add(folderOf(folder), kMade) >= 0 || any;
+    }
+    if (!any) return stopWatching();
+    watchEvent_ = api_->io_new(api_, files_->fd(), PA_IO_EVENT_INPUT, onWatched, this);
+    trySocketMadeAnew();
+  }
+
+  void stopWatching() {
+    if (watchEvent_) api_->io_free(watchEvent_);
+    watchEvent_ = nullptr;
+    files_.reset();
+  }
+
+  void trySocketMadeAnew() {
+    for (const std::string& path : places_.paths) {
+      std::optional<SocketFile> now = socketFile(path);
+      if (!now || tried_[path] == now) continue;
+      attemptsLeft_ = kAttempts;
+      return tryAfter(kSettleMs);
+    }
+  }
+
+  static void onWatched(pa_mainloop_api*, pa_io_event*, int, pa_io_event_flags_t, void* data) {
+    auto* self = static_cast<Watcher*>(data);
+    bool folderMade = false;
+    self->files_->drain([&](int watch, uint32_t mask, std::string_view) {
+      if (watch < 0 || (mask & (IN_ISDIR | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF))) folderMade = true;
+    });
+    // A folder that came or went is watched from where it is now.
+    if (folderMade) return self->watchForServer();
+    self->trySocketMadeAnew();
+  }
+
   // Subscribed first, then listed: an event after a listing's answer brings the change in again.
   void begin() {
-    retryMs_ = retry_.firstRetryMs;
+    askedWaitMs_ = retry_.firstRetryMs;
+    attemptsLeft_ = 0;
+    connecting_ = false;
+    stopWatching();
     pulse().context_set_subscribe_callback(context_, onEvent, this);
     pulse().operation_unref(pulse().context_subscribe(
         context_,
@@ -256,6 +408,7 @@ class PulseSources::Watcher {
       if (removed) {
         std::lock_guard<std::mutex> lock(self->mutex_);
         self->sources_.erase(index);
+        self->snapshot_.reset();
       } else {
         forget(pulse().context_get_source_info_by_index(context, index, onSourceChanged, self));
       }
@@ -287,6 +440,7 @@ class PulseSources::Watcher {
     if (!info || info->monitor_of_sink != PA_INVALID_INDEX) return;
     std::lock_guard<std::mutex> lock(mutex_);
     sources_[info->index] = sourceOf(*info);
+    snapshot_.reset();
   }
   static void onSourceListed(pa_context*, const pa_source_info* info, int eol, void* data) {
     auto* self = static_cast<Watcher*>(data);
@@ -350,15 +504,22 @@ class PulseSources::Watcher {
   }
 
   PulseRetry retry_;
-  int retryMs_;
+  int askedWaitMs_;
   const uint32_t self_;
+  const ServerSockets places_;
   pa_threaded_mainloop* loop_ = nullptr;
   pa_mainloop_api* api_ = nullptr;
   bool running_ = false;
-  // Loop thread only.
+  // Loop thread only (or with the loop's lock).
   pa_context* context_ = nullptr;
   pa_time_event* retry_event_ = nullptr;
+  std::chrono::steady_clock::time_point retryDue_{};
   int pending_ = 0;
+  int attemptsLeft_ = 0;
+  bool connecting_ = false;
+  std::map<std::string, std::optional<SocketFile>> tried_;  // each socket as the last attempt found it
+  std::unique_ptr<FileWatch> files_;
+  pa_io_event* watchEvent_ = nullptr;
 
   std::mutex mutex_;
   std::condition_variable answered_;
@@ -366,6 +527,8 @@ class PulseSources::Watcher {
   bool ready_ = false;  // written on the loop thread under mutex_; read there without it
   int connections_ = 0;
   std::map<uint32_t, PulseSource> sources_;
+  std::shared_ptr<const std::vector<PulseSource>> snapshot_;  // of sources_, made when first asked
+  std::chrono::steady_clock::time_point nextAsked_{};
   std::string defaultName_;
   std::map<uint32_t, CaptureStream> streams_;
 };
@@ -382,7 +545,12 @@ PulseSources::Watcher& PulseSources::watcher() {
   return *watcher_;
 }
 
-std::optional<std::vector<PulseSource>> PulseSources::sources() { return watcher().sources(); }
+std::optional<std::vector<PulseSource>> PulseSources::sources() {
+  std::shared_ptr<const std::vector<PulseSource>> list = watcher().snapshot();
+  if (!list) return std::nullopt;
+  return *list;
+}
+std::shared_ptr<const std::vector<PulseSource>> PulseSources::snapshot() { return watcher().snapshot(); }
 std::optional<PulseSource> PulseSources::defaultSource() { return watcher().defaultSource(); }
 uint32_t PulseSources::recordedElsewhere(uint32_t index) { return watcher().recordedElsewhere(index); }
 int PulseSources::connections() { return watcher().connections(); }

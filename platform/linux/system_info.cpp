@@ -2,14 +2,18 @@
 
 #include <limits.h>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <optional>
 
+#include "platform/linux/file_watch.h"
 #include "platform/os/calendar.h"
 
 namespace linuxhost {
@@ -65,21 +69,64 @@ std::string zoneFromPath(std::string_view path) {
   return std::string(zone);
 }
 
-std::string currentTimeZoneId() {
+std::string currentTimeZoneId(const std::string& etc) {
   if (const char* tz = std::getenv("TZ"); tz && *tz) {
     std::string_view v(tz);
     if (v.front() == ':') v.remove_prefix(1);
     if (auto z = knownZone(zoneFromPath(v))) return *z;
   }
-  if (std::string target = readLink("/etc/localtime"); target.find("zoneinfo/") != std::string::npos) {
+  if (std::string target = readLink((etc + "/localtime").c_str());
+      target.find("zoneinfo/") != std::string::npos) {
     if (auto z = knownZone(zoneFromPath(target))) return *z;
   }
-  std::ifstream file("/etc/timezone");
+  std::ifstream file(etc + "/timezone");
   std::string line;
   if (file && std::getline(file, line)) {
     if (auto z = knownZone(std::string(trimmed(line)))) return *z;
   }
   return "UTC";
+}
+
+struct ZoneWatch::State {
+  std::string etc;
+  double interval = 1;
+  std::mutex mutex;
+  FileWatch files;
+  int watch = -1;
+  bool read = false;
+  std::chrono::steady_clock::time_point looked{};
+  std::string zone;
+};
+
+ZoneWatch::ZoneWatch(std::string etc, double interval) : state_(std::make_unique<State>()) {
+  state_->etc = std::move(etc);
+  state_->interval = interval;
+}
+ZoneWatch::~ZoneWatch() = default;
+
+std::string ZoneWatch::zoneId() {
+  State& s = *state_;
+  std::lock_guard<std::mutex> lock(s.mutex);
+  const auto now = std::chrono::steady_clock::now();
+  if (s.read && now - s.looked < std::chrono::duration<double>(s.interval)) return s.zone;
+  s.looked = now;
+  bool changed = !s.read || s.watch < 0;
+  s.files.drain([&](int watch, uint32_t mask, std::string_view name) {
+    if (watch < 0 || name == "localtime" || name == "timezone" || (mask & (IN_DELETE_SELF | IN_MOVE_SELF)))
+      changed = true;
+    if (watch == s.watch && (mask & IN_IGNORED)) s.watch = -1;
+  });
+  if (s.watch < 0 && s.files.usable()) {
+    // The folder's entries themselves, not what a link leads to: a link replaced is a new entry.
+    s.watch = s.files.add(s.etc, IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE |
+                                     IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+    changed = true;
+  }
+  if (changed) {
+    s.zone = currentTimeZoneId(s.etc);
+    s.read = true;
+  }
+  return s.zone;
 }
 
 std::string localeIdFromPosix(std::string_view posixLocale) {

@@ -1,6 +1,7 @@
 #pragma once
-// What the Linux host reports of the user and the machine. Each call reads the environment and
-// the system afresh.
+// What the Linux host reports of the user and the machine. Each function reads the environment
+// and the system afresh; ZoneWatch keeps the zone until it changes.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,8 +12,29 @@ namespace linuxhost {
 std::string currentLoginName();
 
 // The IANA zone: $TZ when it names a known zone (a leading ':' and a zoneinfo path allowed), else
-// the zone /etc/localtime links to, else /etc/timezone, else "UTC".
-std::string currentTimeZoneId();
+// the zone <etc>/localtime links to, else <etc>/timezone, else "UTC".
+std::string currentTimeZoneId(const std::string& etc = "/etc");
+
+// The zone currentTimeZoneId() tells, kept while the files it comes from stay as they are.
+// Promises (any thread):
+//  - zoneId() reads the zone at its first call, and again only after the folder's "localtime" or
+//    "timezone" entry was made, replaced, written or removed (inotify on the folder), looking for
+//    such a change at most once per `interval` seconds of the monotonic clock; in between it
+//    answers the zone last read.
+//  - Where the folder cannot be watched, it reads the zone afresh at most once per `interval`.
+class ZoneWatch {
+ public:
+  explicit ZoneWatch(std::string etc = "/etc", double interval = 1.0);
+  ~ZoneWatch();
+  ZoneWatch(const ZoneWatch&) = delete;
+  ZoneWatch& operator=(const ZoneWatch&) = delete;
+
+  std::string zoneId();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 // The zone name in a zoneinfo path ("/usr/share/zoneinfo/Europe/Berlin" -> "Europe/Berlin");
 // the text itself when it holds no "zoneinfo/".
 std::string zoneFromPath(std::string_view path);

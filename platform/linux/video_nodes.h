@@ -3,13 +3,21 @@
 // video4linux's folder in sysfs, and whether another process holds one open.
 //
 // Promises:
-//  - nodes() lists the nodes in number order, read afresh at each call; a node without a sysfs
-//    name is named after its file.
+//  - nodes() lists the nodes in number order, as the folder holds them when asked; a node without
+//    a sysfs name is named after its file. The folder is watched (inotify): it is read again, the
+//    nodes' names with it, only after a "video" entry of it came or went, and until then nodes()
+//    answers the same list.
 //  - heldElsewhere(N): 1 when a process other than this one has the node open (a descriptor link
 //    under /proc/<pid>/fd leads to it), 0 when none has, 0xFFFFFFFF when there is no such node.
 //    Processes whose descriptors cannot be read (another user's, without privileges) are not seen.
-//  - Nothing is opened but the folders; safe from any thread.
+//    Each node is watched for opens and closes: the /proc scan runs at the first question and
+//    again only at the two questions after an open or a close of the node (an opener's descriptor
+//    shows under /proc only just after its open is told), else the last answer stands.
+//  - Where inotify is not to be had (the limit of descriptors or watches), every question reads
+//    the folder or /proc afresh.
+//  - No node is ever opened. Safe from any thread; copies share one watch.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,16 +33,15 @@ struct VideoNode {
 class VideoNodes {
  public:
   explicit VideoNodes(std::string devFolder = "/dev", std::string sysFolder = "/sys/class/video4linux",
-                      std::string procFolder = "/proc")
-      : dev_(std::move(devFolder)), sys_(std::move(sysFolder)), proc_(std::move(procFolder)) {}
+                      std::string procFolder = "/proc");
 
-  std::vector<VideoNode> nodes() const;
+  // Never null.
+  std::shared_ptr<const std::vector<VideoNode>> nodes() const;
   uint32_t heldElsewhere(unsigned number) const;
 
  private:
-  std::string dev_;
-  std::string sys_;
-  std::string proc_;
+  class Watch;
+  std::shared_ptr<Watch> watch_;
 };
 
 }  // namespace linuxhost

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -523,8 +524,59 @@ DateFormatter::DateFormatter(std::string pattern)
 DateFormatter::DateFormatter(std::string pattern, std::string timeZoneId, std::string localeId)
     : pattern_(std::move(pattern)), zone_(std::move(timeZoneId)), locale_(std::move(localeId)) {}
 
+namespace {
+// The program's own wall-clock texts (the debug log's, the statistics', the sync file's) are
+// written and read at every line: in Latin digits they go straight between the text and the
+// calendar's fields, as ICU would take them; anything else goes through ICU.
+constexpr std::string_view kWallClockPattern = "yyyy-MM-dd HH:mm:ss";
+
+bool latinDigits(std::string_view locale) {
+  constexpr std::string_view kLatin = "@numbers=latn";
+  return locale == "en_US_POSIX" ||
+         (locale.size() > kLatin.size() && locale.substr(locale.size() - kLatin.size()) == kLatin);
+}
+
+// The fields of a text exactly of kWallClockPattern's form, years 1 to 9999; nullopt otherwise.
+std::optional<DateComponents> wallClockFields(std::string_view text) {
+  if (text.size() != 19) return std::nullopt;
+  auto number = [&](size_t at, size_t digits) -> std::optional<int> {
+    int value = 0;
+    for (size_t i = at; i < at + digits; ++i) {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+      value = value * 10 + (text[i] - '0');
+    }
+    return value;
+  };
+  for (auto [at, separator] : {std::pair<size_t, char>{4, '-'}, {7, '-'}, {10, ' '}, {13, ':'}, {16, ':'}})
+    if (text[at] != separator) return std::nullopt;
+  auto y = number(0, 4), mo = number(5, 2), d = number(8, 2), h = number(11, 2), mi = number(14, 2),
+       se = number(17, 2);
+  if (!y || !mo || !d || !h || !mi || !se || *y < 1) return std::nullopt;
+  DateComponents c;
+  c.year = *y;
+  c.month = *mo;
+  c.day = *d;
+  c.hour = *h;
+  c.minute = *mi;
+  c.second = *se;
+  return c;
+}
+}  // namespace
+
 std::string DateFormatter::string(Date d) const {
   if (!usable(d)) return {};
+  if (pattern_ == kWallClockPattern && latinDigits(locale_.value_or("en_US_POSIX"))) {
+    // Whole seconds of the milliseconds ICU would format.
+    const double whole = std::floor(std::floor(d.secondsSince1970 * kMsPerSecond) / kMsPerSecond);
+    ZoneCalendar* cal = calendarFor(zone_.value_or("UTC"), locale_.value_or("en_US_POSIX"));
+    std::optional<Fields> f = cal ? cal->fieldsAt(whole) : std::nullopt;
+    if (f && f->year >= 1 && f->year <= 9999) {
+      char text[24];
+      std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", f->year, f->month, f->day, f->hour,
+                    f->minute, f->second);
+      return text;
+    }
+  }
   Format* fmt = IcuObjects::forThisThread().format(pattern_, zone_.value_or("UTC"),
                                                    locale_.value_or("en_US_POSIX"), false);
   if (!fmt) return {};
@@ -544,6 +596,8 @@ std::string DateFormatter::string(Date d) const {
 std::optional<Date> DateFormatter::date(std::string_view text) const {
   const std::string zone = zone_.value_or("UTC");
   const std::string locale = locale_.value_or("en_US_POSIX");
+  if (pattern_ == kWallClockPattern && latinDigits(locale))
+    if (std::optional<DateComponents> c = wallClockFields(text)) return Calendar(zone, locale).date(*c);
   icu::UnicodeString utext = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), text.size()));
   // Field validity is judged in UTC, where no wall time is skipped; the instant then comes from the
   // zone with a lenient calendar, so a skipped time moves to the end of the gap as in Calendar.

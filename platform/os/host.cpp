@@ -62,6 +62,20 @@ Updater& Host::updater() {
   return none;
 }
 
+namespace {
+std::vector<CaptureDevice> copied(bool (Devices::*find)(const Devices::Visit&), Devices& devices) {
+  std::vector<CaptureDevice> list;
+  (devices.*find)([&list](const CaptureDevice& device) {
+    list.push_back(device);
+    return false;
+  });
+  return list;
+}
+}  // namespace
+
+std::vector<CaptureDevice> Devices::videoDevices() { return copied(&Devices::findVideoDevice, *this); }
+std::vector<CaptureDevice> Devices::audioDevices() { return copied(&Devices::findAudioDevice, *this); }
+
 std::optional<std::string> Bundle::pathForResource(const std::string& resource,
                                                    const std::string& type) const {
   std::string file = resourcesPath + "/" + resource;

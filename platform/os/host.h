@@ -131,11 +131,20 @@ struct CaptureDevice {
   std::optional<std::string> inputSourceId;  // audio: the active input source ("imic" built in)
 };
 
+// The capture devices. Promises (any thread):
+//  - findVideoDevice / findAudioDevice visit the devices in the platform's order, where the host
+//    keeps them (nothing is copied), until `visit` answers true; they answer whether one did.
+//    `visit` may ask this object again (a device's status); it must not keep the reference.
+//  - Each question is answered as the machine is when it is asked.
 class Devices {
  public:
+  using Visit = std::function<bool(const CaptureDevice&)>;
   virtual ~Devices() = default;
-  virtual std::vector<CaptureDevice> videoDevices() = 0;
-  virtual std::vector<CaptureDevice> audioDevices() = 0;
+  virtual bool findVideoDevice(const Visit& visit) = 0;
+  virtual bool findAudioDevice(const Visit& visit) = 0;
+  // Copies of the lists, for a caller that keeps them.
+  std::vector<CaptureDevice> videoDevices();
+  std::vector<CaptureDevice> audioDevices();
   virtual std::optional<CaptureDevice> defaultAudioInput() = 0;
   // 1 in use, 0 idle, 0xFFFFFFFF when the query fails.
   virtual uint32_t isRunningSomewhere(uint32_t objectId) = 0;
@@ -156,9 +165,15 @@ class Power {
 class Browsers {
  public:
   virtual ~Browsers() = default;
-  // The front window's active tab address of the named browser; nullopt when it cannot be read.
+  // The front window's active tab address of the named browser, at once; nullopt when it cannot be
+  // read.
   virtual std::optional<std::string> activeTabUrl(const std::string& browser) = 0;
-  virtual bool setActiveTabUrl(const std::string& browser, const std::string& url) = 0;
+  // Asks the named browser to send that tab to `url` and returns at once: no caller waits for a
+  // browser. `done` (may be empty) runs once, on the main queue, never inside the call: true when
+  // the browser said the tab is on its way, false when it refused, could not be asked, or did not
+  // answer in time. Once it said so, activeTabUrl answers `url`.
+  virtual void setActiveTabUrl(const std::string& browser, const std::string& url,
+                               std::function<void(bool)> done) = 0;
   // Where the program keeps its block page (a file address), for a service that shows its own
   // copy of it in the browser's place; the program tells it once it has copied the page there.
   virtual void setBlockPageAddress(const std::string&) {}

@@ -33,12 +33,11 @@ struct MachineAssertion {
   int pid = 0;          // 0: the running application of that name's, else a made-up one
 };
 
-// A capture device of the machine's own listing (in place of the built-in camera or microphone).
-struct MachineDevice {
-  uint32_t objectId = 0;  // what the device answers to "connectionID"; 0: it does not answer
-  std::string manufacturer = "Apple Inc.";
-  std::string name;
-  std::optional<std::string> inputSource;  // audio: the active input source's id; none: no source
+// A capture device of the machine's own listing (in place of the built-in camera or microphone):
+// objectId is what the device answers to "connectionID" (0: it does not answer), inputSourceId
+// an audio device's active input source (none: no source). The host hands the device out as it
+// is here.
+struct MachineDevice : os::CaptureDevice {
   bool inUse = false;
   bool queryFails = false;  // its running-somewhere query fails (0xFFFFFFFF)
 };
@@ -72,7 +71,9 @@ struct Machine {
   std::vector<MachineAssertion> assertions;
   // The assertion listing fails (no dictionary).
   bool assertionListingFails = false;
-  // Browser name -> the front window's active tab address; a browser not listed cannot be read.
+  // Browser name -> the front window's active tab address; a browser not listed cannot be read. A
+  // listed one answers a request to move its tab at the same moment, as a main-queue item of its
+  // own, and its tab moves then.
   std::map<std::string, std::string> browsers;
 };
 

@@ -204,18 +204,18 @@ class SimHost::WorkspaceImpl final : public os::Workspace {
 class SimHost::DevicesImpl final : public os::Devices {
  public:
   explicit DevicesImpl(SimHost& h) : h_(h) {}
-  std::vector<os::CaptureDevice> videoDevices() override { return listed(video()); }
-  std::vector<os::CaptureDevice> audioDevices() override { return listed(audio()); }
+  // Asked every tick: the machine's lists are visited where they are.
+  bool findVideoDevice(const Visit& visit) override { return find(video(), visit); }
+  bool findAudioDevice(const Visit& visit) override { return find(audio(), visit); }
   std::optional<os::CaptureDevice> defaultAudioInput() override {
     const std::vector<MachineDevice>& all = audio();
     const std::optional<uint32_t>& wanted = h_.machine_.defaultAudioInput;
     for (const MachineDevice& d : all)
-      if (!wanted || d.objectId == *wanted) return captureDevice(d);
+      if (!wanted || d.objectId == *wanted) return d;
     return std::nullopt;
   }
   uint32_t isRunningSomewhere(uint32_t objectId) override {
     if (objectId == 0) return 0xFFFFFFFFu;
-    // Asked every tick: the lists are looked through where they are.
     for (const std::vector<MachineDevice>* list : {&video(), &audio()})
       for (const MachineDevice& d : *list)
         if (d.objectId == objectId) return d.queryFails ? 0xFFFFFFFFu : d.inUse ? 1 : 0;
@@ -224,6 +224,11 @@ class SimHost::DevicesImpl final : public os::Devices {
   bool everyCameraCounts() const override { return h_.machine_.everyCameraCounts; }
 
  private:
+  static bool find(const std::vector<MachineDevice>& devices, const Visit& visit) {
+    for (const MachineDevice& d : devices)
+      if (visit(d)) return true;
+    return false;
+  }
   const std::vector<MachineDevice>& video() const {
     if (h_.machine_.videoDevices) return *h_.machine_.videoDevices;
     builtInCamera_.front().inUse = h_.machine_.cameraInUse;
@@ -234,20 +239,12 @@ class SimHost::DevicesImpl final : public os::Devices {
     builtInMicrophone_.front().inUse = h_.machine_.microphoneInUse;
     return builtInMicrophone_;
   }
-  static os::CaptureDevice captureDevice(const MachineDevice& d) {
-    return {d.objectId, d.manufacturer, d.name, d.inputSource};
-  }
-  static std::vector<os::CaptureDevice> listed(const std::vector<MachineDevice>& devices) {
-    std::vector<os::CaptureDevice> out;
-    for (const MachineDevice& d : devices) out.push_back(captureDevice(d));
-    return out;
-  }
   SimHost& h_;
   // The machine's built-in devices when the scenario names none.
   mutable std::vector<MachineDevice> builtInCamera_{
-      MachineDevice{1, "Apple Inc.", "FaceTime HD Camera", std::nullopt, false}};
+      MachineDevice{{1, "Apple Inc.", "FaceTime HD Camera", std::nullopt}, false}};
   mutable std::vector<MachineDevice> builtInMicrophone_{
-      MachineDevice{2, "Apple Inc.", "MacBook Pro Microphone", std::string("imic"), false}};
+      MachineDevice{{2, "Apple Inc.", "MacBook Pro Microphone", std::string("imic")}, false}};
 };
 
 class SimHost::PowerImpl final : public os::Power {
@@ -302,12 +299,18 @@ class SimHost::BrowsersImpl final : public os::Browsers {
     if (it == h_.machine_.browsers.end()) return std::nullopt;
     return it->second;
   }
-  bool setActiveTabUrl(const std::string& browser, const std::string& url) override {
-    auto it = h_.machine_.browsers.find(browser);
-    if (it == h_.machine_.browsers.end()) return false;
-    it->second = url;
-    h_.platform("setBrowserTab", Event{{"browser", browser}, {"url", url}});
-    return true;
+  // A listed browser takes every request and answers it as the next item of the main queue, at
+  // the same virtual moment; its tab moves with the answer.
+  void setActiveTabUrl(const std::string& browser, const std::string& url,
+                       std::function<void(bool)> done) override {
+    const bool listed = h_.machine_.browsers.count(browser) > 0;
+    if (listed) h_.platform("setBrowserTab", Event{{"browser", browser}, {"url", url}});
+    h_.executor_.async(os::DispatchQueue::Kind::Main, [this, listed, browser, url, done = std::move(done)] {
+      auto it = h_.machine_.browsers.find(browser);
+      const bool sent = listed && it != h_.machine_.browsers.end();
+      if (sent) it->second = url;
+      if (done) done(sent);
+    });
   }
 
  private:

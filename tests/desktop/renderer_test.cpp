@@ -86,6 +86,35 @@ TEST_F(RendererTest, HiddenWindowAndRemovedViewsLeaveTheScreen) {
   EXPECT_FALSE(top->isVisible());
 }
 
+// A hidden window is not brought up to date while it stays hidden; when it shows it shows the
+// model as it is then: texts changed, views added and removed meanwhile.
+TEST_F(RendererTest, AWindowShownAgainShowsWhatChangedWhileItWasHidden) {
+  auto window = shownWindow();
+  auto label = ui::TextField::label("before");
+  label->setFrame(ui::Rect(10, 10, 200, 30));
+  auto leaving = ui::View::make(ui::Rect(0, 0, 10, 10));
+  window->contentView()->addSubview(label);
+  window->contentView()->addSubview(leaving);
+  renderer.render(*window);
+  window->orderOut();
+  QWidget* top = renderer.render(*window);
+  EXPECT_FALSE(top->isVisible());
+
+  label->setStringValue("after");
+  leaving->removeFromSuperview();
+  auto coming = ui::View::make(ui::Rect(50, 50, 10, 10));
+  window->contentView()->addSubview(coming);
+  renderer.render(*window);
+  window->makeKeyAndOrderFront();
+  EXPECT_EQ(renderer.render(*window), top);
+  EXPECT_TRUE(top->isVisible());
+  ASSERT_NE(qobject_cast<QLabel*>(renderer.widgetFor(*label)), nullptr);
+  EXPECT_EQ(qobject_cast<QLabel*>(renderer.widgetFor(*label))->text(), "after");
+  EXPECT_EQ(renderer.widgetFor(*leaving), nullptr);
+  ASSERT_NE(renderer.widgetFor(*coming), nullptr);
+  EXPECT_TRUE(renderer.widgetFor(*coming)->isVisible());
+}
+
 TEST_F(RendererTest, TextFieldBecomesALineEditWhenEditable) {
   auto window = shownWindow();
   auto field = ui::TextField::label("name");

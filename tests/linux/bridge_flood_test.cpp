@@ -19,6 +19,7 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -231,6 +232,94 @@ TEST(BridgeFlood, PartialFramesTakeBoundedMemoryAndTheirConnectionsAreDropped) {
   EXPECT_LT(residentBytes() - resident, 64L * 1024 * 1024);
   EXPECT_TRUE(testing::eventually([&] { return openDescriptors() <= before; }, 15))
       << openDescriptors() - before << " connections left open";
+}
+
+// Connections of the user's own that name a browser and then say nothing more, as many as are
+// served: a browser's host that comes after them is served all the same, and one that came before
+// them (and reported) stays connected. Each time the longest silent of them makes room.
+TEST(BridgeFlood, SilentNamedConnectionsNeitherKeepOutNorDropABrowsersHost) {
+  struct Case {
+    const char* name;
+    bool hostFirst;
+  } cases[] = {{"host after them", false}, {"host before them", true}};
+  for (const Case& c : cases) {
+    TempEnv env;
+    const std::string socket = env.path("run") + "/browsers.sock";
+    BridgeBrowsers browsers;
+    ASSERT_TRUE(browsers.listen(socket));
+    std::future<int> host;  // waits for its host after the browser end below has let go
+    BrowserEnd browser;
+    auto hostReports = [&](const std::string& url) {
+      if (!host.valid())
+        host = std::async(std::launch::async, [&] {
+          return bridge::runNativeHost(chromium(), browser.hostIn(), browser.hostOut(), {socket, 50});
+        });
+      browser.send({{"type", "tab"}, {"url", url}, {"blockPage", ""}});
+      return testing::eventually([&] { return browsers.activeTabUrl("chromium") == url; }, 15);
+    };
+    if (c.hostFirst) {
+      ASSERT_TRUE(hostReports("https://a.test/")) << c.name;
+      while (browser.receive(0.2)) {
+      }
+    }
+    // Each says hello before the next connects: the bridge reads it before it takes the next.
+    std::vector<int> silent;
+    for (size_t i = 0; i < BridgeBrowsers::kMaxConnections; ++i) {
+      silent.push_back(connectUnixSocket(socket));
+      ASSERT_GE(silent.back(), 0) << c.name;
+      ASSERT_TRUE(writeAll(silent.back(), bridge::frame(json{{"type", "hello"}, {"browser", "chromium"}})));
+    }
+    auto closed = [&] {
+      std::vector<size_t> out;
+      for (size_t i = 0; i < silent.size(); ++i) {
+        pollfd p{silent[i], POLLIN, 0};
+        char byte;
+        if (::poll(&p, 1, 0) == 1 && ::recv(silent[i], &byte, 1, MSG_DONTWAIT) == 0) out.push_back(i);
+      }
+      return out;
+    };
+    if (c.hostFirst) {
+      EXPECT_TRUE(testing::eventually([&] { return !closed().empty(); }, 15)) << c.name;
+      for (std::optional<json> m = browser.receive(0.3); m; m = browser.receive(0.3))
+        EXPECT_NE(*m, json({{"type", "status"}, {"connected", false}})) << c.name << ": the host was dropped";
+    }
+    EXPECT_TRUE(hostReports("https://b.test/")) << c.name;
+    EXPECT_EQ(closed(), std::vector<size_t>{0}) << c.name;
+
+    for (int fd : silent) ::close(fd);
+    browser.closeInput();
+    EXPECT_EQ(host.wait_for(std::chrono::seconds(5)), std::future_status::ready) << c.name;
+  }
+}
+
+// A connection of the user's own that names a browser, reports a tab and then reads nothing: the
+// requests for it wait to be sent up to a bound, then are refused at once; none holds its caller,
+// and each unsent one is a refusal once the answer's wait is over.
+TEST(BridgeFlood, AHostThatReadsNothingHasBoundedRequestsWaitingForIt) {
+  TempEnv env;
+  const std::string socket = env.path("run") + "/browsers.sock";
+  BridgeBrowsers browsers;
+  ASSERT_TRUE(browsers.listen(socket));
+  const int deaf = connectUnixSocket(socket);
+  ASSERT_GE(deaf, 0);
+  ASSERT_TRUE(writeAll(deaf, bridge::frame(json{{"type", "hello"}, {"browser", "chromium"}}) +
+                                 bridge::frame(json{{"type", "tab"}, {"url", "https://a.test/"}})));
+  ASSERT_TRUE(testing::eventually([&] { return browsers.activeTabUrl("chromium") == "https://a.test/"; }));
+
+  const std::string address = "https://b.test/?" + std::string(bridge::kMaxMessageBytes - 100, 'b');
+  std::vector<std::future<bool>> waiting;
+  std::optional<bool> refusedAtOnce;
+  while (!refusedAtOnce && waiting.size() < 8) {
+    std::future<bool> answer = testing::ask(browsers, "chromium", address);
+    if (answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+      refusedAtOnce = answer.get();
+    else
+      waiting.push_back(std::move(answer));
+  }
+  EXPECT_EQ(refusedAtOnce, false) << waiting.size() << " requests wait to be sent, and more would";
+  EXPECT_GE(waiting.size(), BridgeBrowsers::kMaxUnsentBytes / address.size());
+  for (std::future<bool>& answer : waiting) EXPECT_FALSE(answer.get());
+  ::close(deaf);
 }
 
 // Another part of the program may have used up the descriptors: a connection waiting then is

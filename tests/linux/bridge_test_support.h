@@ -1,15 +1,19 @@
 #pragma once
 // Plays the browser's side of a native-messaging host: the host's standard input and output are
-// pipes of the test's, messages framed as a browser frames them.
+// pipes of the test's, messages framed as a browser frames them; and the program's answer to a
+// request to move a tab, as a future.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
+#include "platform/linux/bridge/bridge_browsers.h"
 #include "platform/linux/bridge/native_messages.h"
 
 namespace linuxhost::testing {
@@ -84,5 +88,13 @@ class BrowserEnd {
   int fromHost_[2] = {-1, -1};
   bridge::FrameReader reader_;
 };
+
+// Whether the browser said the tab is on its way, once the bridge has the answer.
+inline std::future<bool> ask(BridgeBrowsers& browsers, const std::string& browser, const std::string& url) {
+  auto answer = std::make_shared<std::promise<bool>>();
+  std::future<bool> answered = answer->get_future();
+  browsers.setActiveTabUrl(browser, url, [answer](bool ok) { answer->set_value(ok); });
+  return answered;
+}
 
 }  // namespace linuxhost::testing

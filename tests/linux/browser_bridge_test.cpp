@@ -22,7 +22,10 @@
 #include "platform/linux/bridge/host_messages.h"
 #include "platform/linux/bridge/native_host.h"
 #include "platform/linux/bridge/native_messages.h"
+#include "platform/os/host.h"
+#include "platform/os/runloop.h"
 #include "tests/linux/bridge_test_support.h"
+#include "tests/linux/executor_host.h"
 #include "tests/linux/linux_test_env.h"
 
 namespace linuxhost {
@@ -394,8 +397,7 @@ TEST_F(NativeHostTest, RelaysBetweenTheExtensionAndTheProgramOnceItListens) {
   // The program's block page becomes the extension's, with the query untouched.
   const std::string blocked =
       std::string(kProgramPage) + "?old_url=https%3A%2F%2Fnews.test%2Fa%3Fb=1&block_type=always-blocked";
-  std::future<bool> sent =
-      std::async(std::launch::async, [&] { return browsers.setActiveTabUrl("chromium", blocked); });
+  std::future<bool> sent = testing::ask(browsers, "chromium", blocked);
   std::optional<json> show = browser.receiveType("show");
   ASSERT_TRUE(show);
   EXPECT_EQ((*show)["query"], "?old_url=https%3A%2F%2Fnews.test%2Fa%3Fb=1&block_type=always-blocked");
@@ -410,8 +412,7 @@ TEST_F(NativeHostTest, RelaysBetweenTheExtensionAndTheProgramOnceItListens) {
       [&] { return browsers.activeTabUrl("chromium") == std::string(kProgramPage) + "?old_url=x"; }));
 
   // Another address goes as it is.
-  sent =
-      std::async(std::launch::async, [&] { return browsers.setActiveTabUrl("chromium", "https://b.test/"); });
+  sent = testing::ask(browsers, "chromium", "https://b.test/");
   std::optional<json> open = browser.receiveType("open");
   ASSERT_TRUE(open);
   EXPECT_EQ((*open)["url"], "https://b.test/");
@@ -423,15 +424,43 @@ TEST_F(NativeHostTest, RelaysBetweenTheExtensionAndTheProgramOnceItListens) {
   EXPECT_TRUE(testing::eventually([&] { return !browsers.activeTabUrl("chromium"); }));
 }
 
-TEST_F(NativeHostTest, AnExtensionThatNeverAnswersHoldsTheCallerOneSecond) {
-  BridgeBrowsers browsers;
-  ASSERT_NO_FATAL_FAILURE(connect(browsers));
-  const auto before = std::chrono::steady_clock::now();
-  EXPECT_FALSE(browsers.setActiveTabUrl("chromium", std::string(kProgramPage) + "?old_url=a"));
-  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
-  EXPECT_GE(waited, 0.9);
-  EXPECT_LE(waited, 1.5);
-  EXPECT_EQ(browsers.activeTabUrl("chromium"), "https://news.test/");
+// A browser that never confirms holds no main-queue item: the request goes, what is posted after
+// it runs at once, and the answer comes as a main-queue item of its own, a refusal, once the
+// answer's wait is over.
+TEST_F(NativeHostTest, AnExtensionThatNeverAnswersHoldsNoMainQueueItemAndCountsAsRefusing) {
+  linuxtest::ExecutorHost host;
+  os::Host::install(&host);
+  struct Uninstall {
+    ~Uninstall() { os::Host::install(nullptr); }
+  } uninstall;
+  {
+    BridgeBrowsers browsers([&](std::function<void()> answer) {
+      host.threads().async(os::DispatchQueue::Kind::Main, std::move(answer));
+    });
+    ASSERT_NO_FATAL_FAILURE(connect(browsers));
+    std::vector<std::string> order;  // the main thread's alone
+    os::DispatchQueue::main().async([&] {
+      browsers.setActiveTabUrl("chromium", std::string(kProgramPage) + "?old_url=a",
+                               [&](bool ok) { order.push_back(ok ? "confirmed" : "refused"); });
+      order.push_back("asked");
+    });
+    os::DispatchQueue::main().async([&] { order.push_back("posted after"); });
+    auto runMainUntil = [&](size_t items) {
+      auto look = os::Timer::make(0.001, true, [](os::Timer&) {});
+      os::RunLoop::main().add(look, os::RunLoopMode::Common);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      host.threads().runNested(os::MainLoopState::Default, [&] {
+        return order.size() >= items || std::chrono::steady_clock::now() > until;
+      });
+      look->invalidate();
+    };
+    runMainUntil(2);
+    EXPECT_EQ(order, (std::vector<std::string>{"asked", "posted after"}));
+    EXPECT_TRUE(browser.receiveType("show"));
+    runMainUntil(3);
+    EXPECT_EQ(order, (std::vector<std::string>{"asked", "posted after", "refused"}));
+    EXPECT_EQ(browsers.activeTabUrl("chromium"), "https://news.test/");
+  }
 }
 
 // A browser busy with a long address confirms after the caller stopped waiting: the tab went all
@@ -441,7 +470,7 @@ TEST_F(NativeHostTest, AnAnswerAfterTheWaitStillTellsWhereTheTabWent) {
   BridgeBrowsers browsers;
   ASSERT_NO_FATAL_FAILURE(connect(browsers));
   auto unanswered = [&](const std::string& address) {
-    EXPECT_FALSE(browsers.setActiveTabUrl("chromium", address));
+    EXPECT_FALSE(testing::ask(browsers, "chromium", address).get());
     std::optional<json> request = browser.receiveType(address.starts_with(kProgramPage) ? "show" : "open");
     return request.value_or(json())["id"];
   };
@@ -457,8 +486,7 @@ TEST_F(NativeHostTest, AnAnswerAfterTheWaitStillTellsWhereTheTabWent) {
   EXPECT_TRUE(testing::eventually([&] { return browsers.activeTabUrl("chromium") == second; }));
   answer(firstId, true);
   // The host relays in order: once a later answer is read, so is the older one.
-  std::future<bool> sent =
-      std::async(std::launch::async, [&] { return browsers.setActiveTabUrl("chromium", "https://c.test/"); });
+  std::future<bool> sent = testing::ask(browsers, "chromium", "https://c.test/");
   std::optional<json> open = browser.receiveType("open");
   ASSERT_TRUE(open);
   answer((*open)["id"], false);
@@ -496,8 +524,7 @@ TEST_F(NativeHostTest, ALongAddressIsPassedOnByItsStartAndBlocked) {
   ASSERT_TRUE(app::mustLeaveBlockedSites("chromium", seen, {"news.test"}, kProgramPage));
   const std::string address =
       app::blockPageAddress(kProgramPage, {.oldUrl = seen, .blockType = app::kBlockTypeAlwaysBlocked});
-  std::future<bool> sent =
-      std::async(std::launch::async, [&] { return browsers.setActiveTabUrl("chromium", address); });
+  std::future<bool> sent = testing::ask(browsers, "chromium", address);
   std::optional<json> show = browser.receiveType("show");
   ASSERT_TRUE(show);
   EXPECT_EQ(kProgramPage + (*show)["query"].get<std::string>(), address);
@@ -505,9 +532,10 @@ TEST_F(NativeHostTest, ALongAddressIsPassedOnByItsStartAndBlocked) {
   EXPECT_TRUE(sent.get());
 
   // An address no message can carry is refused at once, not after the answer's wait.
-  const auto before = std::chrono::steady_clock::now();
-  EXPECT_FALSE(browsers.setActiveTabUrl("chromium", "https://b.test/?" + std::string(2 * 1024 * 1024, 'b')));
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count(), 0.5);
+  std::future<bool> refused =
+      testing::ask(browsers, "chromium", "https://b.test/?" + std::string(2 * 1024 * 1024, 'b'));
+  ASSERT_EQ(refused.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_FALSE(refused.get());
   EXPECT_FALSE(browser.receiveType("open", 0.2));
 }
 
@@ -527,8 +555,7 @@ TEST_F(NativeHostTest, OfTwoChromiumsTheOneThatReportedLastAnswers) {
   ASSERT_TRUE(testing::eventually([&] { return browsers.activeTabUrl("chromium") == "https://two.test/"; }));
 
   // The redirect goes to that one alone.
-  std::future<bool> sent =
-      std::async(std::launch::async, [&] { return browsers.setActiveTabUrl("chromium", "https://b.test/"); });
+  std::future<bool> sent = testing::ask(browsers, "chromium", "https://b.test/");
   std::optional<json> open = chrome.receiveType("open");
   ASSERT_TRUE(open);
   chrome.send({{"type", "done"}, {"id", (*open)["id"]}, {"ok", true}});
@@ -547,7 +574,9 @@ TEST(BridgeBrowsersAlone, NoBrowserConnectedFindsNoTabAtOnce) {
   ASSERT_TRUE(browsers.listen(env.path("run") + "/browsers.sock"));
   const auto before = std::chrono::steady_clock::now();
   EXPECT_FALSE(browsers.activeTabUrl("firefox"));
-  EXPECT_FALSE(browsers.setActiveTabUrl("chromium", "https://a.test/"));
+  std::future<bool> refused = testing::ask(browsers, "chromium", "https://a.test/");
+  ASSERT_EQ(refused.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_FALSE(refused.get());
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count(), 0.2);
   browsers.stop();
   EXPECT_FALSE(std::filesystem::exists(env.path("run") + "/browsers.sock"));

@@ -23,6 +23,8 @@ using testing::ChildProcess;
 using testing::eventually;
 
 constexpr uint32_t kFailed = 0xFFFFFFFF;
+// No second attempt within a test: a server is found only by its socket being made.
+constexpr PulseRetry kNoTimedRetry{250, 600000, 600000};
 
 class SoundServerTest : public ::testing::Test {
  protected:
@@ -95,6 +97,19 @@ TEST_F(SoundServerTest, AServerThatIsGoneOrAnUnknownSourceCannotBeAsked) {
   EXPECT_FALSE(devices.defaultAudioInput().has_value());
 }
 
+// Absent at the first question, in a folder that does not exist yet: the server is found when it
+// makes its folder and its socket, with no attempt on a timer.
+TEST(SoundServerAbsentTest, AServerThatStartsAfterTheFirstQuestionIsFound) {
+  testing::TempEnv env;
+  env.set("PULSE_SERVER", "unix:" + env.path("pulse/native"));
+  CaptureDevices devices(VideoNodes(), kNoTimedRetry);
+  EXPECT_TRUE(devices.audioDevices().empty());
+  testing::PulseServer server{env};
+  ASSERT_TRUE(server.up()) << server.failure();
+  EXPECT_TRUE(eventually([&] { return devices.audioDevices().size() == 1; }));
+  EXPECT_EQ(server.otherClients(), 1);
+}
+
 TEST(SoundServerAbsentTest, WithNoServerTheFirstQueryCannotAskAndEndsAtOnce) {
   testing::TempEnv env;
   env.set("PULSE_SERVER", "unix:" + env.path("nobody-listens"));
@@ -107,9 +122,9 @@ TEST(SoundServerAbsentTest, WithNoServerTheFirstQueryCannotAskAndEndsAtOnce) {
 }
 
 // The queries read what the watcher keeps: none of them reaches the server, whose one client we
-// stay however often we ask; a server that comes back is found by the next retry.
+// stay however often we ask; a server that comes back is found when its socket is made again.
 TEST_F(SoundServerTest, OneConnectionServesEveryQueryAndAServerThatComesBackIsFoundAgain) {
-  CaptureDevices quick(VideoNodes(), PulseRetry{250, 200, 400});
+  CaptureDevices quick(VideoNodes(), kNoTimedRetry);
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(quick.audioDevices().size(), 1u);
     EXPECT_EQ(quick.isRunningSomewhere(quick.defaultAudioInput().value_or(os::CaptureDevice{}).objectId), 0u);
@@ -189,6 +204,46 @@ TEST_F(SoundServerTest, TheProgramsMicrophoneProbeSeesARecordingThroughTheHost) 
   os::Host::install(nullptr);
 }
 
+TEST(ServerSocketsTest, TheSocketsLibpulseWouldTryAreWatchedAndOtherAddressesAreNot) {
+  struct Case {
+    const char* what;
+    const char* server;
+    const char* runtime;
+    const char* xdg;
+    std::vector<std::string> paths;
+    bool unwatchable;
+  };
+  const Case cases[] = {
+      {"the user's and the system's",
+       nullptr,
+       nullptr,
+       "/run/user/7",
+       {"/run/user/7/pulse/native", "/var/run/pulse/native"},
+       false},
+      {"a runtime path of its own",
+       nullptr,
+       "/tmp/rt",
+       "/run/user/7",
+       {"/tmp/rt/native", "/var/run/pulse/native"},
+       false},
+      {"no runtime folder named", nullptr, "", "", {"/var/run/pulse/native"}, true},
+      {"one server named", "unix:/tmp/s/native", nullptr, "/run/user/7", {"/tmp/s/native"}, false},
+      {"a list, a machine's prefix, a TCP server",
+       "{abc}unix:/a/native /b/native tcp:host:4713",
+       nullptr,
+       nullptr,
+       {"/a/native", "/b/native"},
+       true},
+      {"a host name alone", "soundbox", nullptr, nullptr, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ServerSockets found = serverSockets(c.server, c.runtime, c.xdg);
+    EXPECT_EQ(found.paths, c.paths);
+    EXPECT_EQ(found.unwatchable, c.unwatchable);
+  }
+}
+
 // A device folder of the test's own: regular files stand in for the nodes, which is all the /proc
 // descriptor scan looks at.
 class VideoNodesTest : public ::testing::Test {
@@ -205,7 +260,7 @@ class VideoNodesTest : public ::testing::Test {
 };
 
 TEST_F(VideoNodesTest, NodesAreTheVideoFilesInNumberOrderNamedFromSysfs) {
-  std::vector<VideoNode> found = nodes.nodes();
+  std::vector<VideoNode> found = *nodes.nodes();
   ASSERT_EQ(found.size(), 3u);
   EXPECT_EQ(found[0].number, 0u);
   EXPECT_EQ(found[0].name, "Integrated Camera");
@@ -213,7 +268,61 @@ TEST_F(VideoNodesTest, NodesAreTheVideoFilesInNumberOrderNamedFromSysfs) {
   EXPECT_EQ(found[1].number, 2u);
   EXPECT_EQ(found[1].name, "video2");
   EXPECT_EQ(found[2].number, 10u);
-  EXPECT_TRUE(VideoNodes(env.path("nowhere")).nodes().empty());
+  EXPECT_TRUE(VideoNodes(env.path("nowhere")).nodes()->empty());
+}
+
+// The folder is watched: what comes and goes after the first listing is in the next one, and a
+// folder that did not change answers the list it answered before.
+TEST_F(VideoNodesTest, NodesThatComeAndGoAfterTheFirstListingAreSeen) {
+  auto numbers = [&] {
+    std::vector<unsigned> listed;
+    for (const VideoNode& node : *nodes.nodes()) listed.push_back(node.number);
+    return listed;
+  };
+  ASSERT_EQ(numbers(), (std::vector<unsigned>{0, 2, 10}));
+  EXPECT_EQ(nodes.nodes(), nodes.nodes());
+  std::ofstream(env.path("dev/video4")) << "";
+  std::filesystem::rename(env.path("dev/video10"), env.path("dev/video11"));
+  std::filesystem::remove(env.path("dev/video2"));
+  std::ofstream(env.path("dev/vbi1")) << "";
+  EXPECT_EQ(numbers(), (std::vector<unsigned>{0, 4, 11}));
+  EXPECT_EQ(nodes.heldElsewhere(2), kFailed);
+  EXPECT_EQ(nodes.heldElsewhere(4), 0u);
+  ChildProcess holder({"sleep", "60"}, "/dev/null", env.path("dev/video4"));
+  ASSERT_TRUE(holder.started());
+  EXPECT_TRUE(eventually([&] { return nodes.heldElsewhere(4) == 1; }));
+}
+
+// A node made anew under its old name is the new one: its holders are the new node's.
+TEST_F(VideoNodesTest, ANodeMadeAnewUnderItsNameIsWatchedAnew) {
+  ChildProcess holder({"sleep", "60"}, "/dev/null", env.path("dev/video0"));
+  ASSERT_TRUE(holder.started());
+  EXPECT_TRUE(eventually([&] { return nodes.heldElsewhere(0) == 1; }));
+  std::filesystem::remove(env.path("dev/video0"));
+  std::ofstream(env.path("dev/video0")) << "";
+  EXPECT_EQ(nodes.heldElsewhere(0), 0u);
+  ChildProcess second({"sleep", "60"}, "/dev/null", env.path("dev/video0"));
+  ASSERT_TRUE(second.started());
+  EXPECT_TRUE(eventually([&] { return nodes.heldElsewhere(0) == 1; }));
+  second.stop();
+  EXPECT_EQ(nodes.heldElsewhere(0), 0u);
+}
+
+// The descriptor scan runs after the node is opened or closed, not at every question: a /proc of
+// the test's own whose holder goes away unseen keeps the answer until the node's next close.
+TEST_F(VideoNodesTest, ProcIsScannedAgainOnlyAfterTheNodeIsOpenedOrClosed) {
+  const std::string fds = env.path("proc/4321/fd");
+  std::filesystem::create_directories(fds);
+  std::filesystem::create_symlink(env.path("dev/video0"), fds + "/3");
+  VideoNodes watched{env.path("dev"), env.path("sys"), env.path("proc")};
+  EXPECT_EQ(watched.heldElsewhere(0), 1u);
+  EXPECT_EQ(watched.heldElsewhere(0), 1u);
+  std::filesystem::remove(fds + "/3");
+  EXPECT_EQ(watched.heldElsewhere(0), 1u);
+  int fd = ::open(env.path("dev/video0").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_EQ(watched.heldElsewhere(0), 0u);
 }
 
 TEST_F(VideoNodesTest, ANodeHeldOpenByAnotherProcessIsInUseUntilItCloses) {

@@ -95,6 +95,27 @@ TEST_F(HostTest, TimeZoneFromTzOrTheSystem) {
   EXPECT_TRUE(os::isKnownTimeZone(fallback)) << fallback;
 }
 
+// The zone is read again when the system's entries for it change: the link replaced as
+// timedatectl replaces it (a new link renamed over the old), then gone with /etc/timezone written.
+TEST_F(HostTest, TheWatchedZoneFollowsTheSystemsEntries) {
+  env.unset("TZ");
+  const std::string etc = env.path("etc");
+  fs::create_directories(etc);
+  fs::create_symlink("/usr/share/zoneinfo/Europe/Berlin", etc + "/localtime");
+  ZoneWatch zone(etc, 0);
+  EXPECT_EQ(zone.zoneId(), "Europe/Berlin");
+  EXPECT_EQ(zone.zoneId(), "Europe/Berlin");
+  fs::create_symlink("../usr/share/zoneinfo/Asia/Tokyo", etc + "/.localtime-new");
+  fs::rename(etc + "/.localtime-new", etc + "/localtime");
+  EXPECT_EQ(zone.zoneId(), "Asia/Tokyo");
+  fs::remove(etc + "/localtime");
+  std::ofstream(etc + "/timezone") << "America/Chicago\n";
+  EXPECT_EQ(zone.zoneId(), "America/Chicago");
+  fs::remove(etc + "/timezone");
+  EXPECT_EQ(zone.zoneId(), "UTC");
+  EXPECT_EQ(ZoneWatch(env.path("no-etc"), 0).zoneId(), "UTC");
+}
+
 TEST_F(HostTest, FoldersFollowXdgAndIgnoreRelativeValues) {
   os::Folders f = xdgFolders();
   EXPECT_EQ(f.home, env.path("home"));

@@ -219,7 +219,7 @@ class RealBrowserBridge : public ::testing::Test {
       if (seen && arrived(*seen)) return seen;
       if (std::chrono::steady_clock::now() > until) return std::nullopt;
       const auto tick = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-      (void)browsers.setActiveTabUrl(name, address);
+      browsers.setActiveTabUrl(name, address, {});
       std::this_thread::sleep_until(tick);
     }
   }

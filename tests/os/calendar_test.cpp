@@ -463,6 +463,31 @@ TEST(DateFormatterParse, IsStrict) {
   EXPECT_FALSE(DateFormatter("yyyy-MM-dd ppp", "UTC", "en_US").date("2024-01-01 ppp"));
 }
 
+// The wall-clock texts in Latin digits are written and read from the calendar's fields, without
+// ICU's formatter: they say and read what ICU does, across the changes of a zone's offset.
+TEST(DateFormatterWallClock, SaysAndReadsWhatIcuDoes) {
+  const Date instants[] = {at(2024, 3, 31, 0, 59, 59),
+                           at(2024, 3, 31, 1),
+                           at(2024, 10, 27, 0, 30),
+                           at(2024, 10, 27, 1, 0, 0.999),
+                           at(1970, 1, 1),
+                           Date{-0.0001},
+                           at(1900, 1, 1, 12),
+                           at(2100, 12, 31, 23, 59, 59.9999)};
+  const char* texts[] = {"2024-03-31 02:30:00", "2024-10-27 02:30:00", "2024-11-03 01:30:00",
+                         "2024-02-29 12:00:00", "2023-02-29 12:00:00", "0000-01-01 00:00:00",
+                         "2024-01-01 23:59:60", "1999-12-31 23:59:59", "2024-1-01 00:00:00"};
+  for (const char* zone :
+       {"Europe/Berlin", "America/New_York", "Australia/Lord_Howe", "Asia/Kolkata", "UTC"}) {
+    SCOPED_TRACE(zone);
+    DateFormatter latin("yyyy-MM-dd HH:mm:ss", zone, "de_DE@numbers=latn");
+    DateFormatter icu("yyyy-MM-dd HH:mm:ss", zone, "en_US");
+    for (Date d : instants) EXPECT_EQ(latin.string(d), icu.string(d)) << d.secondsSince1970;
+    for (const char* text : texts) EXPECT_EQ(latin.date(text), icu.date(text)) << text;
+    EXPECT_EQ(DateFormatter("yyyy-MM-dd HH:mm:ss", zone, "en_US_POSIX").date(texts[0]), icu.date(texts[0]));
+  }
+}
+
 // --- zones -----------------------------------------------------------------------------------
 
 TEST(TimeZones, KnowsIanaNamesOnly) {

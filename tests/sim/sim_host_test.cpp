@@ -468,6 +468,34 @@ TEST(SimHostMachine, DevicesPowerHotKeysSoundsAndProcesses) {
       }));
 }
 
+// A browser answers a request to move its tab as a main-queue item of its own, at the same moment,
+// as a real one answers after the request: the tab has not moved when the request returns.
+TEST(SimHostMachine, ABrowserAnswersAsAMainQueueItemAndItsTabMovesThen) {
+  sim::SimHost host;
+  TinyProgram tiny;
+  host.launch(tiny.program());
+  sim::Machine m = host.machine();
+  m.browsers = {{"firefox", "https://a.test/"}};
+  host.setMachine(m);
+  const double asked = host.monotonicNow();
+  std::vector<std::string> answers;
+  auto record = [&](const char* name) {
+    return [&answers, name](bool ok) { answers.push_back(name + std::string(ok ? " sent" : " refused")); };
+  };
+  host.browsers().setActiveTabUrl("firefox", "https://b.test/", record("firefox"));
+  host.browsers().setActiveTabUrl("chromium", "https://b.test/", record("chromium"));
+  EXPECT_TRUE(answers.empty());
+  EXPECT_EQ(host.browsers().activeTabUrl("firefox"), "https://a.test/");
+  host.runUntilIdle();
+  EXPECT_EQ(answers, (std::vector<std::string>{"firefox sent", "chromium refused"}));
+  EXPECT_EQ(host.browsers().activeTabUrl("firefox"), "https://b.test/");
+  EXPECT_EQ(host.monotonicNow(), asked);
+  std::vector<sim::Event> sent = eventsNamed(host, "platform");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0]["op"], "setBrowserTab");
+  EXPECT_EQ(sent[0]["browser"], "firefox");
+}
+
 TEST(SimHostFolders, FoldersBundleAndDefaultsLieUnderAFreshRoot) {
   std::string root;
   {

@@ -118,7 +118,12 @@ FileEvents::FileEvents(sim::SimHost& host) : host_(host) {
 }
 
 void FileEvents::observe(os::FileSystem::Change change, const std::string& path, std::string_view data) {
-  std::string p = normalPath(path);
+  // Nearly every change is to the one path last changed: it is made normal once.
+  if (path != lastPath_) {
+    lastPath_ = path;
+    lastNormal_ = normalPath(path);
+  }
+  const std::string& p = lastNormal_;
   if (p == logPath_) {
     for (const auto& line : log_.apply(change, data))
       host_.record("log", sim::Event{{"text", sim::logLineText(line)}});

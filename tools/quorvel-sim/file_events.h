@@ -56,6 +56,8 @@ class FileEvents {
   std::string csvPath_;
   TrackedFile log_{false};
   TrackedFile csv_{true};
+  std::string lastPath_;
+  std::string lastNormal_;
 };
 
 }  // namespace simtool

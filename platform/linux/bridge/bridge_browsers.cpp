@@ -2,11 +2,11 @@
 
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <tuple>
 #include <vector>
 
 #include "platform/linux/bridge/block_page_address.h"
@@ -14,6 +14,17 @@
 #include "platform/linux/local_socket.h"
 
 namespace linuxhost {
+
+namespace {
+
+int millisUntil(std::chrono::steady_clock::duration left) {
+  if (left <= left.zero()) return 0;
+  return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+int sooner(int timeout, int millis) { return timeout < 0 ? millis : std::min(timeout, millis); }
+
+}  // namespace
 
 void BridgeBrowsers::setBlockPageAddress(const std::string& address) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -23,23 +34,25 @@ void BridgeBrowsers::setBlockPageAddress(const std::string& address) {
 bool BridgeBrowsers::listen(const std::string& path) {
   stop();
   if (!socket_.open(path, 8)) return false;
+  stopping_ = false;
   thread_ = std::thread([this] { serve(); });
   return true;
 }
 
 void BridgeBrowsers::stop() {
   if (!thread_.joinable()) return;
+  stopping_ = true;
   socket_.wake();
   thread_.join();
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& [fd, connection] : connections_) ::close(fd);
-    connections_.clear();
-    std::erase_if(waiting_, [](const auto& w) { return w.second.late; });
-    for (auto& [id, w] : waiting_)
-      if (!w.ok) w.ok = false;
+    while (!connections_.empty()) {
+      const int fd = connections_.begin()->first;
+      forget(fd);
+      ::close(fd);
+    }
   }
-  answered_.notify_all();
+  deliverAnswers();
   socket_.close();
 }
 
@@ -51,9 +64,11 @@ void BridgeBrowsers::serve() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       const Clock::time_point now = Clock::now();
+      if (const int wait = endWaits(now); wait >= 0) timeout = sooner(timeout, wait);
       for (const auto& [fd, connection] : connections_) {
+        const short events = connection.unsent.empty() ? POLLIN : POLLIN | POLLOUT;
         if (!connection.stalledSince) {
-          p.push_back({fd, POLLIN, 0});
+          p.push_back({fd, events, 0});
           continue;
         }
         const auto left = *connection.stalledSince + kStallWait - now;
@@ -61,19 +76,28 @@ void BridgeBrowsers::serve() {
           stalled.push_back(fd);
           continue;
         }
-        p.push_back({fd, POLLIN, 0});
-        const int millis = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
-        timeout = timeout < 0 ? millis : std::min(timeout, millis);
+        p.push_back({fd, events, 0});
+        timeout = sooner(timeout, millisUntil(left));
       }
     }
+    deliverAnswers();
     for (int fd : stalled) close(fd);
     if (::poll(p.data(), p.size(), timeout) < 0) {
       if (errno == EINTR) continue;
       return;
     }
-    if (p[1].revents) return;
-    for (size_t i = 2; i < p.size(); ++i)
-      if (p[i].revents && !receive(p[i].fd)) close(p[i].fd);
+    if (p[1].revents) {
+      char drained[64];
+      if (!stopping_) (void)!::read(socket_.wakeFd(), drained, sizeof(drained));
+      // Looked at again after the read: a stop's wake-up may have been read with another's.
+      if (stopping_) return;
+    }
+    for (size_t i = 2; i < p.size(); ++i) {
+      const bool ok = (!(p[i].revents & POLLOUT) || flush(p[i].fd)) &&
+                      (!(p[i].revents & (POLLIN | POLLHUP | POLLERR)) || receive(p[i].fd));
+      if (!ok) close(p[i].fd);
+    }
+    deliverAnswers();
     if (p[0].revents & POLLIN) accept();
   }
 }
@@ -81,15 +105,34 @@ void BridgeBrowsers::serve() {
 void BridgeBrowsers::accept() {
   int client = socket_.accept();
   if (client < 0) return;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!peerIsSameUser(client) || connections_.size() >= kMaxConnections) {
+  if (!peerIsSameUser(client)) {
     ::close(client);
     return;
   }
-  // A host that stops reading cannot hold a sender past the answer's wait.
-  timeval limit{0, 250000};
-  ::setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
-  connections_[client].stalledSince = Clock::now();
+  int dropped = -1;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (connections_.size() >= kMaxConnections) {
+      dropped = quietest();
+      forget(dropped);
+    }
+    Connection& connection = connections_[client];
+    connection.heardAt = Clock::now();
+    connection.stalledSince = connection.heardAt;
+  }
+  if (dropped >= 0) ::close(dropped);
+  deliverAnswers();
+}
+
+int BridgeBrowsers::quietest() const {
+  // Unnamed before named, silent before reporting, then the longest silent.
+  auto rank = [](const Connection& c) {
+    return std::make_tuple(!c.browser.empty(), c.reportedAt > 0, c.heardAt);
+  };
+  auto least = std::min_element(connections_.begin(), connections_.end(), [&](const auto& a, const auto& b) {
+    return rank(a.second) < rank(b.second);
+  });
+  return least == connections_.end() ? -1 : least->first;
 }
 
 bool BridgeBrowsers::receive(int fd) {
@@ -101,6 +144,7 @@ bool BridgeBrowsers::receive(int fd) {
   auto found = connections_.find(fd);
   if (found == connections_.end()) return false;
   Connection& connection = found->second;
+  connection.heardAt = Clock::now();
   connection.reader.feed({buffer, static_cast<size_t>(n)});
   while (auto m = connection.reader.next()) {
     if (m->tooLong) continue;
@@ -109,7 +153,22 @@ bool BridgeBrowsers::receive(int fd) {
   if (!connection.browser.empty() && !connection.reader.pending())
     connection.stalledSince.reset();
   else if (!connection.stalledSince)
-    connection.stalledSince = Clock::now();
+    connection.stalledSince = connection.heardAt;
+  return true;
+}
+
+bool BridgeBrowsers::flush(int fd) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto found = connections_.find(fd);
+  if (found == connections_.end()) return true;
+  std::string& unsent = found->second.unsent;
+  while (!unsent.empty()) {
+    ssize_t n = ::send(fd, unsent.data(), unsent.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    if (n <= 0) return false;
+    unsent.erase(0, static_cast<size_t>(n));
+  }
   return true;
 }
 
@@ -137,14 +196,11 @@ void BridgeBrowsers::handle(int fd, Connection& connection, const nlohmann::json
     auto ok = message.find("ok");
     if (id == message.end() || !id->is_number_unsigned()) return;
     auto w = waiting_.find(id->get<uint64_t>());
-    if (w == waiting_.end() || w->second.fd != fd || w->second.ok) return;
+    if (w == waiting_.end() || w->second.fd != fd) return;
     const bool sent = ok != message.end() && ok->is_boolean() && ok->get<bool>();
-    if (!w->second.late) {
-      w->second.ok = sent;
-      answered_.notify_all();
-      return;
-    }
+    // A browser busy with a long address answers late; its answer still tells where the tab went.
     if (sent) confirmed(fd, w->first, w->second.url, w->second.query);
+    answer(w->second, sent);
     waiting_.erase(w);
   }
 }
@@ -152,13 +208,54 @@ void BridgeBrowsers::handle(int fd, Connection& connection, const nlohmann::json
 void BridgeBrowsers::close(int fd) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    connections_.erase(fd);
-    std::erase_if(waiting_, [fd](const auto& w) { return w.second.fd == fd && w.second.late; });
-    for (auto& [id, w] : waiting_)
-      if (w.fd == fd && !w.ok) w.ok = false;
+    forget(fd);
   }
-  answered_.notify_all();
   ::close(fd);
+  deliverAnswers();
+}
+
+void BridgeBrowsers::forget(int fd) {
+  connections_.erase(fd);
+  for (auto w = waiting_.begin(); w != waiting_.end();) {
+    if (w->second.fd != fd) {
+      ++w;
+      continue;
+    }
+    answer(w->second, false);
+    w = waiting_.erase(w);
+  }
+}
+
+void BridgeBrowsers::answer(Waiting& waiting, bool ok) {
+  if (!waiting.done) return;
+  answers_.push_back([done = std::move(waiting.done), ok] { done(ok); });
+  waiting.done = nullptr;
+}
+
+void BridgeBrowsers::deliverAnswers() {
+  Answers answers;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    answers.swap(answers_);
+  }
+  for (auto& a : answers) deliver_ ? deliver_(std::move(a)) : a();
+}
+
+int BridgeBrowsers::endWaits(Clock::time_point now) {
+  int next = -1;
+  std::vector<int> fds;
+  for (auto& [id, w] : waiting_) {
+    if (w.late) continue;
+    if (w.until > now) {
+      next = sooner(next, millisUntil(w.until - now));
+      continue;
+    }
+    w.late = true;
+    answer(w, false);
+    fds.push_back(w.fd);
+  }
+  for (int fd : fds) forgetOldestLate(fd);
+  return next;
 }
 
 int BridgeBrowsers::connectionOf(const std::string& browser) {
@@ -183,31 +280,33 @@ std::optional<std::string> BridgeBrowsers::activeTabUrl(const std::string& brows
   return bridge::programTabUrl(*connection.tabUrl, connection.blockPage, blockPage_);
 }
 
-bool BridgeBrowsers::setActiveTabUrl(const std::string& browser, const std::string& url) {
-  const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
-  std::unique_lock<std::mutex> lock(mutex_);
-  int fd = connectionOf(browser);
-  if (fd < 0) return false;
-  const uint64_t id = nextId_++;
-  std::optional<std::string> query = blockPage_.empty() ? std::nullopt : bridge::pageSuffix(url, blockPage_);
-  nlohmann::json message = query ? nlohmann::json{{"type", "show"}, {"id", id}, {"query", *query}}
-                                 : nlohmann::json{{"type", "open"}, {"id", id}, {"url", url}};
-  // The host would drop it unanswered, and the caller wait for nothing.
-  const std::string bytes = bridge::frame(message);
-  if (bytes.size() - sizeof(uint32_t) > bridge::kMaxMessageBytes) return false;
-  if (!writeAll(fd, bytes)) return false;
-  waiting_[id] = Waiting{fd, std::nullopt, url, query};
-  answered_.wait_until(lock, deadline, [&] { return waiting_[id].ok.has_value(); });
-  const std::optional<bool> answer = waiting_[id].ok;
-  if (!answer) {
-    // A browser busy with a long address answers late; its answer still tells where the tab went.
-    waiting_[id].late = true;
-    forgetOldestLate(fd);
-    return false;
+void BridgeBrowsers::setActiveTabUrl(const std::string& browser, const std::string& url,
+                                     std::function<void(bool)> done) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Waiting request{-1, std::move(done), Clock::now() + kAnswerWait, url, std::nullopt};
+    const int fd = connectionOf(browser);
+    if (fd >= 0) {
+      Connection& connection = connections_[fd];
+      const uint64_t id = nextId_++;
+      request.fd = fd;
+      request.query = blockPage_.empty() ? std::nullopt : bridge::pageSuffix(url, blockPage_);
+      nlohmann::json message = request.query
+                                   ? nlohmann::json{{"type", "show"}, {"id", id}, {"query", *request.query}}
+                                   : nlohmann::json{{"type", "open"}, {"id", id}, {"url", url}};
+      const std::string bytes = bridge::frame(message);
+      // The host would drop it unanswered; one that takes nothing is not queued for without end.
+      if (bytes.size() - sizeof(uint32_t) <= bridge::kMaxMessageBytes &&
+          connection.unsent.size() + bytes.size() <= kMaxUnsentBytes) {
+        connection.unsent += bytes;
+        waiting_.emplace(id, std::move(request));
+        socket_.wake();
+        return;
+      }
+    }
+    answer(request, false);
   }
-  waiting_.erase(id);
-  if (*answer) confirmed(fd, id, url, query);
-  return *answer;
+  deliverAnswers();
 }
 
 void BridgeBrowsers::forgetOldestLate(int fd) {

@@ -104,7 +104,8 @@ TEST_F(ProbeTest, OnlyARunningAppleCameraCountsUnlessEveryCameraDoes) {
     host_.clearEvents();
     EXPECT_EQ(avmonitor()->isACameraOn(), c.on);
     if (c.on) {
-      EXPECT_EQ(console(), (std::vector<std::string>{c.cameras.back().manufacturer, c.cameras.back().name}));
+      EXPECT_EQ(console(),
+                (std::vector<std::string>{c.cameras.back().manufacturer, c.cameras.back().localizedName}));
     } else {
       EXPECT_TRUE(console().empty());
     }
