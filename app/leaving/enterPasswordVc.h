@@ -34,7 +34,8 @@
 
 #include "app/controls/cursorButton.h"
 #include "app/controls/underLineButton.h"
-#include "platform/os/runloop.h"
+#include "app/shared/password_store.h"
+#include "platform/os/main_queue_timer.h"
 #include "platform/ui/controller.h"
 #include "platform/ui/secure_text_field.h"
 #include "platform/ui/text_field.h"
@@ -63,7 +64,8 @@ class enterPasswordVc : public ui::ViewController {
   bool isCurrentViewInMainWindow = false;
   std::string buttonResetPasswordText = "Reset Password";
   // This instance's one-shot reset timer; it outlives the gate's showing.
-  os::TimerRef timerCheckClearPasswordTime;
+  os::MainQueueTimer timerCheckClearPasswordTime{
+      kPasswordResetTimerLabel, os::MainQueueTimer::Runs::onMainRunLoop, os::RunLoopMode::Default};
 
   void btnOkClicked(void* sender = nullptr);
   void btnCancelClicked(void* sender = nullptr);

@@ -222,7 +222,7 @@ void upgradeLegacyPassword() {
     addLog("The stored password could not be stored in its new form; the old one stays.");
 }
 
-bool requestPasswordReset(os::TimerRef& oneShot) {
+bool requestPasswordReset(os::MainQueueTimer& oneShot) {
   addLog("Enter password view reset clicked");
   os::Host& host = os::Host::current();
   const os::Date deadline = host.clock().now().adding(kPasswordResetSeconds);
@@ -234,18 +234,13 @@ bool requestPasswordReset(os::TimerRef& oneShot) {
     addLog("The password reset could not be stored: " + error);
     return false;
   }
-  os::stopAndForget(oneShot);
   passwordResetRequestedAt = host.clock().monotonic();
   addLog("password will be clear after 24 hours - " + localTimeText(deadline));
   // Its 24 hours stand still while the machine sleeps: by the time it fires the wall-clock watch may
   // have cleared the password already and a new one stands, or a later reset is pending.
-  oneShot = os::Timer::make(
-      kPasswordResetSeconds, false,
-      [](os::Timer&) {
-        if (passwordResetDue()) clearPassword();
-      },
-      "passwordReset");
-  os::RunLoop::main().add(oneShot, os::RunLoopMode::Default);
+  oneShot.start(kPasswordResetSeconds, false, [] {
+    if (passwordResetDue()) clearPassword();
+  });
   if (Shell* d = shell()) d->watchPasswordResetDeadline();
   return true;
 }

@@ -21,7 +21,7 @@
 #include <string_view>
 
 #include "platform/os/date.h"
-#include "platform/os/runloop.h"
+#include "platform/os/main_queue_timer.h"
 
 namespace app {
 
@@ -59,9 +59,10 @@ PasswordCheck verifyAppPassword(std::string_view typed);
 void upgradeLegacyPassword();
 
 // The reset requested on a gate: the deadline now + 24 h stored and logged, `oneShot` (the
-// requesting gate's own timer) armed on the main run loop to clear the password then. False,
-// with nothing changed but a log line, when the deadline cannot be stored.
-bool requestPasswordReset(os::TimerRef& oneShot);
+// requesting gate's own timer, on the main run loop in its default mode) armed to clear the
+// password then. False, with nothing changed but a log line, when the deadline cannot be stored.
+inline constexpr const char* kPasswordResetTimerLabel = "passwordReset";
+bool requestPasswordReset(os::MainQueueTimer& oneShot);
 // Whether a reset is pending: a date stands under the deadline key (anything else is no reset).
 bool passwordResetPending();
 // Whether a pending reset has come due: the wall clock reached its deadline, or, in the process

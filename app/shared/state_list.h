@@ -89,22 +89,19 @@ using KnownFile = std::optional<os::FileInfo>;
   X(std::optional<Time>, startTime, {})                    \
   X(std::optional<Time>, shutOffTime, {})
 
-#define QV_STATE_ROUTINE_RUNTIME(X)                                                              \
-  X(std::vector<breakActivity>, arrActivitiesIncludeInEveryBreak, {})                            \
-  X(std::vector<breakActivity>, arrActivitiesExcludeInEveryBreak, {})                            \
-  X(bool, isAnyMandatoryActivityIncluded, false)                                                 \
-  X(bool, isMandatoryActivityGoing, false)                                                       \
-  X(std::optional<habit>, currentHabitPlaying, {})                                               \
-  X(std::optional<breakActivity>, currentActivityPlaying, {})                                    \
-  X(std::optional<habit>, introActivity, {})                                                     \
-  X(std::optional<os::Date>, lastActivityPerformedTime, {})                                      \
-  X(RandomChoiceMap, lastShownRandomChoiceDic, {})                                               \
-  X(OptionalAnnouncedChoice, announcedActivityChoice, {})                                        \
-  X(bool, isPromptToRememberHabitShowedInLastHabit, false)                                       \
-  /* Application mode's checks while a habit or activity runs in the user's own applications. */ \
-  X(os::TimerRef, timerAllowUrlForActivity, {})                                                  \
-  X(os::TimerRef, timerAllowAppForActivity, {})                                                  \
-  X(StringList, newGifsNamesArray,                                                               \
+#define QV_STATE_ROUTINE_RUNTIME(X)                                   \
+  X(std::vector<breakActivity>, arrActivitiesIncludeInEveryBreak, {}) \
+  X(std::vector<breakActivity>, arrActivitiesExcludeInEveryBreak, {}) \
+  X(bool, isAnyMandatoryActivityIncluded, false)                      \
+  X(bool, isMandatoryActivityGoing, false)                            \
+  X(std::optional<habit>, currentHabitPlaying, {})                    \
+  X(std::optional<breakActivity>, currentActivityPlaying, {})         \
+  X(std::optional<habit>, introActivity, {})                          \
+  X(std::optional<os::Date>, lastActivityPerformedTime, {})           \
+  X(RandomChoiceMap, lastShownRandomChoiceDic, {})                    \
+  X(OptionalAnnouncedChoice, announcedActivityChoice, {})             \
+  X(bool, isPromptToRememberHabitShowedInLastHabit, false)            \
+  X(StringList, newGifsNamesArray,                                    \
     {"mascot_stretch", "mascot_walk", "mascot_breathe", "mascot_water", "mascot_dance"})
 
 #define QV_STATE_FOCUS(X)                            \

@@ -47,10 +47,10 @@ void AppDelegate::applicationWillTerminate() {
   addLog("Application Will Terminate");
   os::Host::current().console().print("applicationWillTerminate");
   // A worker thread lives as long as its timer: stopped here, the process ends without waiting.
-  for (os::TimerRef* timer : {&timerBackgroundThread, &timerCheckReactivateTime, &timerCheckClearPasswordTime,
-                              &timerAllowUrlForActivity, &timerAllowAppForActivity, &timerBlockUrl}) {
-    if (*timer) (*timer)->invalidate();
-  }
+  for (os::MainQueueTimer* timer :
+       {&timerBackgroundThread, &timerCheckReactivateTime, &timerCheckClearPasswordTime,
+        &timerAllowUrlForActivity, &timerAllowAppForActivity, &timerBlockUrl})
+    timer->stop();
   FocusBlock& block = focusBlock();
   for (os::MainQueueTimer* timer :
        {&block.timerAllowUrl, &block.timerCheckAllowedApps, &block.timerForFocusMode})

@@ -248,7 +248,11 @@ void AppDelegate::initialWork() {
 
   // Still ahead: the check runs the tick meanwhile and reactivates at it.
   if (deadline)
-    setRepeatingCheckTimer(checkFourHourActivateTime, timerCheckReactivateTime, kReactivateTimerLabel);
+    timerCheckReactivateTime.start(kCheckInterval, true, [this] {
+      schedulerTick();
+      // Behind the tick, which may have relaunched the program.
+      if (AppDelegate* d = appdelegate()) d->reactivationDeadlineTest();
+    });
 
   if (statusbutton) statusbutton->setActionName("togglePopover:");
   ui::Application::shared().addLocalMonitorForEvents(ui::EventMask::keyDown, [](const ui::Event& e) {

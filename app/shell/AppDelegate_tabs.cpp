@@ -68,10 +68,10 @@ void focusCheck(AppDelegate& d) {
 }
 
 void routineCheck(AppDelegate& d) {
-  if (!currentActivityPlaying && !currentHabitPlaying) return os::stopAndForget(timerAllowUrlForActivity);
+  if (!currentActivityPlaying && !currentHabitPlaying) return d.timerAllowUrlForActivity.stop();
   FrontBrowser front = frontBrowser();
   if (front.kind == Front::unknown) return;
-  if (front.kind == Front::notBrowser) return os::stopAndForget(timerAllowUrlForActivity);
+  if (front.kind == Front::notBrowser) return d.timerAllowUrlForActivity.stop();
   std::optional<std::string> url = activeTab(d, front.browser);
   if (!url) return;
   RoutineSites sites = routineSites(currentState, currentHabitPlaying, currentActivityPlaying);
@@ -80,10 +80,10 @@ void routineCheck(AppDelegate& d) {
 }
 
 void alwaysBlockedCheck(AppDelegate& d) {
-  if (isFocusModeOn()) return os::stopAndForget(d.timerBlockUrl);
+  if (isFocusModeOn()) return d.timerBlockUrl.stop();
   FrontBrowser front = frontBrowser();
   if (front.kind == Front::unknown) return;
-  if (front.kind == Front::notBrowser) return os::stopAndForget(d.timerBlockUrl);
+  if (front.kind == Front::notBrowser) return d.timerBlockUrl.stop();
   std::optional<std::string> url = activeTab(d, front.browser);
   if (!url || !mustLeaveBlockedSites(front.browser, *url, arrBlockedUrls, blockWebUrlString)) return;
   redirect(front.browser, {.oldUrl = *url, .blockType = std::string(kBlockTypeAlwaysBlocked)});

@@ -9,6 +9,8 @@ project_build=${2:?the project build folder}
 compiler=${CXX:-c++}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=planted_verdicts.sh
+source "$(dirname "$0")/planted_verdicts.sh"
 
 # file  include as written  the header it names  expected (pass / refuse)
 cases='
@@ -63,37 +65,22 @@ plant_and_check() {
   bash "$check" "$tree" "$build" planted.o
 }
 
-failures=0
 while read -r file written header expected; do
   [ -n "$file" ] || continue
   plant_and_check "$file" "$written" "$header" 2>"$work/err"
   case $? in
     0) got=pass ;;
     125)
-      echo "FAIL: $file including $written did not compile:" >&2
-      cat "$work/err" >&2
-      failures=$((failures + 1))
+      fail "$file including $written did not compile" "$work/err"
       continue
       ;;
     *) got=refuse ;;
   esac
-  if [ "$got" != "$expected" ]; then
-    echo "FAIL: $file including $written: expected $expected, got $got" >&2
-    cat "$work/err" >&2
-    failures=$((failures + 1))
-  elif [ "$got" = refuse ] && ! grep -q "^$file: includes $header" "$work/err"; then
-    echo "FAIL: $file including $written was refused without naming it:" >&2
-    cat "$work/err" >&2
-    failures=$((failures + 1))
-  fi
+  judge "$file including $written" "$expected" "$got" "$work/err" "^$file: includes $header"
 done <<<"$cases"
 
 # The project's own compilations pass.
-if ! bash "$check" "$(cd "$(dirname "$check")/.." && pwd)" "$project_build" 2>"$work/err"; then
-  echo "FAIL: the project's own tree is refused:" >&2
-  cat "$work/err" >&2
-  failures=$((failures + 1))
-fi
+bash "$check" "$(cd "$(dirname "$check")/.." && pwd)" "$project_build" 2>"$work/err" ||
+  fail "the project's own tree is refused" "$work/err"
 
-[ "$failures" -eq 0 ] && echo "all cases as expected"
-exit $((failures > 0))
+finish
