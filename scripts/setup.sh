@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  nlohmann-json3-dev libvalijson-dev libre2-dev libicu-dev libcurl4-openssl-dev libssl-dev
+  nlohmann-json3-dev libvalijson-dev libre2-dev libicu-dev libcurl4-openssl-dev libssl-dev nettle-dev
   # The settings' validator is held against the field's own test suite (draft 7).
   json-schema-test-suite
   libplist-dev libplist++-dev

@@ -85,6 +85,8 @@ void enterPasswordVc::viewDidLoad() {
 }
 
 void enterPasswordVc::viewWillAppear() {
+  ++showing_;
+  endChecking();
   isCurrentViewInMainWindow = false;
   lblError->setHidden(true);
   lblError->setStringValue("");
@@ -108,7 +110,8 @@ void enterPasswordVc::viewDidAppear() {
 }
 
 void enterPasswordVc::viewDidDisappear() {
-  // Its screen went out of sight: a gate never outlives what it guarded.
+  // Its screen went out of sight: a gate never outlives what it guarded, nor a check it began.
+  ++showing_;
   if (view()->superview()) view()->removeFromSuperview();
 }
 
@@ -170,13 +173,38 @@ void enterPasswordVc::showUnreadable() {
 }
 
 void enterPasswordVc::btnOkClicked(void*) {
+  if (checking_) return;
   const std::string typed = textFieldPassword->stringValue();
   if (typed.empty()) {
     showError(gateText("blankPasswordErrorTitle", "Password cannot be blank."),
               gateText("blankPasswordErrorSubTitle", "Please enter a valid password."));
     return;
   }
-  switch (verifyAppPassword(typed)) {
+  checking_ = true;
+  lblError->setHidden(true);
+  lblError->setStringValue("");
+  btnOk->setEnabled(false);
+  btnOk->setTitle(gateText("checkingPasswordText", "Checking\u2026"));
+  std::weak_ptr<ui::ViewController> weak = shared_from_this();
+  const uint64_t showing = showing_;
+  verifyAppPasswordOffMainQueue(typed, [weak, showing](PasswordCheck result) {
+    auto self = std::static_pointer_cast<enterPasswordVc>(weak.lock());
+    // The answer belongs to the showing that asked: a gate taken down meanwhile (the stop chord,
+    // Cancel, its screen replaced) or shown again since answers nothing.
+    if (!self || self->showing_ != showing || !self->view()->superview()) return;
+    self->endChecking();
+    self->answer(result);
+  });
+}
+
+void enterPasswordVc::endChecking() {
+  checking_ = false;
+  btnOk->setEnabled(true);
+  btnOk->setTitle(buttonOkText);
+}
+
+void enterPasswordVc::answer(PasswordCheck result) {
+  switch (result) {
     case PasswordCheck::unreadable:
       showUnreadable();
       return;

@@ -10,10 +10,13 @@
 //  - Each time it appears: field and error emptied, the Reset link enabled unless a reset is
 //    pending; while the blocking window is visible errors go to lblError and the link is hidden,
 //    otherwise errors are sheets on the gate's window.
-//  - OK: an empty field says so (no log); a wrong password logs and says so; a correct one logs
-//    and removes the gate: over the blocking window the abort count-down follows (the emergency
-//    step on the shut-off screen), in the quit window the quit count-down, in the reset window
-//    the window closes and the reset's Yes/No question follows, elsewhere nothing.
+//  - OK: an empty field says so (no log). Otherwise the password is checked off the main queue
+//    (a record's rounds may take seconds): meanwhile OK says "Checking…" and takes no press, and
+//    the rest of the program (Cancel, the stop chord, every timer) goes on. The answer acts only
+//    if the gate still shows from the same showing: a wrong password logs and says so; a correct
+//    one logs and removes the gate: over the blocking window the abort count-down follows (the
+//    emergency step on the shut-off screen), in the quit window the quit count-down, in the reset
+//    window the window closes and the reset's Yes/No question follows, elsewhere nothing.
 //  - A stored value that cannot be read is said, logged at each OK, and the Reset link is offered
 //    (also over the blocking window), so no one is locked out without a word; a password that
 //    its reset removed while the gate stood is said too (Cancel, and the way is open).
@@ -29,6 +32,7 @@
 //  - The Reset link is hidden over the blocking window, and wherever the gate stands while the
 //    blocking window shows (a stored value that cannot be read excepted).
 //  - Neither the typed nor the stored password is ever logged, printed or shown.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -80,10 +84,17 @@ class enterPasswordVc : public ui::ViewController {
   // An error in lblError (over the blocking window) or as a sheet.
   void showError(const std::string& question, const std::string& text);
   void showUnreadable();
+  void endChecking();
+  // What the check of a typed password said, while the gate still shows.
+  void answer(PasswordCheck result);
   void refreshResetLink();
   void confirmReset();
   // Cancel from its second step on: the gate goes and its host gives up the way out.
   void closeHost();
+
+  // Each showing's number: a check's answer is for the showing that asked.
+  uint64_t showing_ = 0;
+  bool checking_ = false;
 };
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "app/shared/csv_reader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace app {
@@ -296,80 +297,119 @@ CsvBytes csvBytesOf(std::string_view text) {
 
 namespace {
 
-// Searches in bytes read a chunk at a time, small ones first: what is sought is mostly near.
-// `failed` once a read fails or comes back short.
-struct Search {
-  const CsvBytes& bytes;
-  bool failed = false;
+// The bytes [floor, end) of a text, read from `end` back in pieces that grow as the walk asks for
+// more (most of what is sought lies near the end), each byte once. `failed` once a read fails or
+// comes back short.
+class BackWindow {
+ public:
+  BackWindow(const CsvBytes& bytes, uint64_t floor, uint64_t end)
+      : bytes_(bytes), floor_(floor), from_(end), end_(end) {}
 
-  static uint64_t grown(uint64_t chunk) { return std::min<uint64_t>(chunk * 4, 64 * 1024); }
+  uint64_t floor() const { return floor_; }
+  bool failed() const { return failed_; }
 
-  // The last `c` in [from, to).
-  std::optional<uint64_t> last(char c, uint64_t from, uint64_t to) {
-    for (uint64_t chunk = 1024; to > from && !failed; chunk = grown(chunk)) {
-      const uint64_t begin = to - from > chunk ? to - chunk : from;
-      std::optional<std::string> got = bytes(begin, static_cast<size_t>(to - begin));
-      if (!got || got->size() != to - begin) {
-        failed = true;
-        break;
-      }
-      const size_t at = got->rfind(c);
-      if (at != std::string::npos) return begin + at;
-      to = begin;
+  // The last `c` in [lo, hi), lo at or above the floor and hi at or below the end.
+  std::optional<uint64_t> last(char c, uint64_t lo, uint64_t hi) {
+    for (uint64_t top = hi; top > lo;) {
+      if (from_ >= top && !reach(top - 1)) return std::nullopt;
+      const uint64_t bottom = std::max(lo, from_);
+      const char* base = held_.data() + (bottom - from_);
+      if (const void* at = ::memrchr(base, c, static_cast<size_t>(top - bottom)))
+        return bottom + static_cast<uint64_t>(static_cast<const char*>(at) - base);
+      top = bottom;
     }
     return std::nullopt;
   }
-  // The first `c` in [from, to).
-  std::optional<uint64_t> first(char c, uint64_t from, uint64_t to) {
-    for (uint64_t chunk = 1024; from < to && !failed; chunk = grown(chunk)) {
-      const uint64_t end = to - from > chunk ? from + chunk : to;
-      std::optional<std::string> got = bytes(from, static_cast<size_t>(end - from));
-      if (!got || got->size() != end - from) {
-        failed = true;
-        break;
-      }
-      const size_t at = got->find(c);
-      if (at != std::string::npos) return from + at;
-      from = end;
-    }
+  // The first `c` in [lo, hi) of what is held already.
+  std::optional<uint64_t> first(char c, uint64_t lo, uint64_t hi) const {
+    const char* base = held_.data() + (lo - from_);
+    if (const void* at = std::memchr(base, c, static_cast<size_t>(hi - lo)))
+      return lo + static_cast<uint64_t>(static_cast<const char*>(at) - base);
     return std::nullopt;
   }
+  std::string_view view(uint64_t lo, uint64_t hi) const {
+    return std::string_view(held_).substr(static_cast<size_t>(lo - from_), static_cast<size_t>(hi - lo));
+  }
+
+ private:
+  static constexpr uint64_t kLargestPiece = 256 * 1024;
+
+  // Reads back until `at` is held.
+  bool reach(uint64_t at) {
+    while (from_ > at && !failed_) {
+      const uint64_t want = std::min(std::max(from_ - at, piece_), from_ - floor_);
+      const uint64_t begin = from_ - want;
+      std::optional<std::string> got = bytes_(begin, static_cast<size_t>(want));
+      if (!got || got->size() != want) {
+        failed_ = true;
+        break;
+      }
+      held_.insert(0, *got);
+      from_ = begin;
+      piece_ = std::min(piece_ * 4, kLargestPiece);
+    }
+    return !failed_;
+  }
+
+  const CsvBytes& bytes_;
+  uint64_t floor_;
+  uint64_t from_;  // held_ is [from_, end_)
+  uint64_t end_;
+  std::string held_;
+  uint64_t piece_ = 4096;
+  bool failed_ = false;
 };
+
+// The start of the line after the one that holds `pos`, or the end of the bytes; nullopt when
+// that lies farther than the look-behind ahead or the bytes cannot be read.
+std::optional<uint64_t> nextLineStart(const CsvBytes& bytes, uint64_t pos) {
+  constexpr size_t kPiece = 64 * 1024;
+  for (uint64_t at = pos; at - pos < kCsvLookBehind;) {
+    std::optional<std::string> got = bytes(at, kPiece);
+    if (!got) return std::nullopt;
+    const size_t lf = got->find('\n');
+    if (lf != std::string::npos) return at + lf + 1;
+    if (got->size() < kPiece) return at + got->size();
+    at += got->size();
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
 // A reading from the first byte has a record start at L unless some line m before it opens a
 // quote that every line from m to L continues. Such an m lies less than kMaxCsvRecordBytes before
 // L (a longer record is dropped) and holds a quote; a line whose quote would close a quote opened
-// earlier ends every such run. So the walk goes back from quote to quote.
+// earlier ends every such run. So the walk goes back from quote to quote, never below the
+// look-behind: lines that each both open and close a quote chain back without end, and their
+// pairing is then taken to start at the farthest of them the walk reached.
 std::optional<uint64_t> csvRecordStartAtOrBefore(const CsvBytes& bytes, uint64_t pos) {
-  Search search{bytes};
-  auto lineStart = [&](uint64_t p, uint64_t floor) -> std::optional<uint64_t> {
-    std::optional<uint64_t> lf = search.last('\n', floor, p);
-    return lf ? *lf + 1 : floor;
-  };
-  std::optional<uint64_t> start = lineStart(pos, 0);
-  if (search.failed) return std::nullopt;
-  uint64_t candidate = *start;
+  const uint64_t floor = pos > kCsvLookBehind ? pos - kCsvLookBehind : 0;
+  // One byte below the floor says whether a line begins at it.
+  BackWindow held(bytes, floor > 0 ? floor - 1 : 0, pos);
+  std::optional<uint64_t> lf = held.last('\n', held.floor(), pos);
+  if (held.failed()) return std::nullopt;
+  // A line that began before the floor is longer than any record: a reading from the start drops
+  // it whole, and one from the line after it agrees.
+  if (!lf && floor > 0) return nextLineStart(bytes, pos);
+  uint64_t candidate = lf ? *lf + 1 : 0;
   for (;;) {
     if (candidate == 0) return 0;
-    const uint64_t floor = candidate > kMaxCsvRecordBytes ? candidate - kMaxCsvRecordBytes : 0;
+    const uint64_t low = std::max(floor, candidate > kMaxCsvRecordBytes ? candidate - kMaxCsvRecordBytes : 0);
     uint64_t end = candidate;
     bool movedBack = false;
     while (!movedBack) {
-      std::optional<uint64_t> quote = search.last('"', floor, end);
-      if (search.failed) return std::nullopt;
+      std::optional<uint64_t> quote = held.last('"', low, end);
+      if (held.failed()) return std::nullopt;
       if (!quote) return candidate;
-      // The quote's line; one that begins before the floor cannot hold a record open to here.
-      std::optional<uint64_t> lf = search.last('\n', floor > 0 ? floor - 1 : 0, *quote);
-      if (search.failed) return std::nullopt;
-      const uint64_t begin = lf ? *lf + 1 : 0;
-      if (begin < floor) return candidate;
-      std::optional<uint64_t> close = search.first('\n', *quote, end);
-      if (search.failed || !close) return std::nullopt;
-      std::optional<std::string> raw = bytes(begin, static_cast<size_t>(*close + 1 - begin));
-      if (!raw) return std::nullopt;
-      const CsvLineScan scan = scanCsvLine(bodyOf(*raw));
+      // The quote's line; one that begins below `low` cannot hold a record open to here.
+      std::optional<uint64_t> quoteLf = held.last('\n', low > 0 ? low - 1 : 0, *quote);
+      if (held.failed()) return std::nullopt;
+      const uint64_t begin = quoteLf ? *quoteLf + 1 : 0;
+      if (begin < low) return candidate;
+      std::optional<uint64_t> close = held.first('\n', *quote, end);
+      if (!close) return std::nullopt;
+      const CsvLineScan scan = scanCsvLine(bodyOf(held.view(begin, *close + 1)));
       if (scan.asStart == End::open) {
         candidate = begin;
         movedBack = true;

@@ -63,10 +63,18 @@ class CsvReader {
 using CsvBytes = std::function<std::optional<std::string>(uint64_t offset, size_t length)>;
 CsvBytes csvBytesOf(std::string_view text);
 
+// How far back from a place csvRecordStartAtOrBefore reads, whatever the bytes.
+inline constexpr uint64_t kCsvLookBehind = 2 * kMaxCsvRecordBytes;
+
 // A line start at or before `pos` from which a CsvReader gives exactly the records that a reading
 // from the first byte gives from there on: no quote opened before it can still be open there. It
-// reads back only as far as that takes: to the nearest line with a quote that closes whatever came
-// before, at most about kMaxCsvRecordBytes in text without one. nullopt when the bytes cannot be read.
+// reads back only as far as that takes (to the nearest line with a quote that closes whatever came
+// before, at most about kMaxCsvRecordBytes in text without one), in a few reads, and never more
+// than kCsvLookBehind: where lines that each both close and open a quote chain back farther, the
+// one the walk reached last counts as a record's start, and a reading from the first byte may pair
+// those lines the other way. When the line that holds `pos` began more than kCsvLookBehind before
+// it (too long for a record, so a reading drops it), the start of the line after it (or the end).
+// nullopt when the bytes cannot be read.
 std::optional<uint64_t> csvRecordStartAtOrBefore(const CsvBytes& bytes, uint64_t pos);
 
 // Every record of `text`.

@@ -1,23 +1,22 @@
 #include "app/shared/password_store.h"
 
-// The SHA-256 compression function is only reachable through the low-level interface.
-#define OPENSSL_SUPPRESS_DEPRECATED
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
+#include <nettle/memops.h>
+#include <nettle/pbkdf2.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
 #include <charconv>
-#include <cstring>
-#include <limits>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "app/shared/debug_log.h"
 #include "app/shared/local_time_text.h"
 #include "app/shared/shell.h"
 #include "app/shared/state.h"
+#include "platform/os/base64.h"
 #include "platform/os/host.h"
+#include "platform/os/random.h"
 
 namespace app {
 
@@ -46,15 +45,6 @@ bool validUtf8(std::string_view bytes) {
   return back == bytes;
 }
 
-std::string base64(std::string_view bytes) {
-  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  const int n =
-      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                      reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-  out.resize(static_cast<size_t>(n));
-  return out;
-}
-
 bool isBase64Char(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
          c == '=';
@@ -69,14 +59,11 @@ std::optional<std::string> unbase64(std::string_view text) {
     return std::nullopt;
   for (char c : text)
     if (!isBase64Char(c)) return std::nullopt;
-  std::string out(3 * text.size() / 4, '\0');
-  const int n =
-      EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-  if (n < 0) return std::nullopt;
-  size_t pads = text.size() - (firstPad == std::string_view::npos ? text.size() : firstPad);
-  out.resize(static_cast<size_t>(n) - pads);
-  return out;
+  return os::base64Decode(std::string(text));
+}
+
+bool sameBytes(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && memeql_sec(a.data(), b.data(), a.size()) != 0;
 }
 
 std::vector<std::string_view> split(std::string_view text, char sep) {
@@ -122,8 +109,7 @@ PasswordCheck checkRecord(std::string_view stored, std::string_view typed) {
   std::optional<std::string> derived =
       pbkdf2Sha256(*normalized, record->salt, record->iterations, record->key.size());
   if (!derived) return PasswordCheck::unreadable;
-  return CRYPTO_memcmp(derived->data(), record->key.data(), record->key.size()) == 0 ? PasswordCheck::correct
-                                                                                     : PasswordCheck::wrong;
+  return sameBytes(*derived, record->key) ? PasswordCheck::correct : PasswordCheck::wrong;
 }
 
 PasswordCheck checkLegacy(std::string_view stored, std::string_view typed) {
@@ -133,9 +119,7 @@ PasswordCheck checkLegacy(std::string_view stored, std::string_view typed) {
   std::optional<std::string> a = nfc(*bytes);
   std::optional<std::string> b = nfc(typed);
   if (!a || !b) return PasswordCheck::unreadable;
-  return a->size() == b->size() && CRYPTO_memcmp(a->data(), b->data(), a->size()) == 0
-             ? PasswordCheck::correct
-             : PasswordCheck::wrong;
+  return sameBytes(*a, *b) ? PasswordCheck::correct : PasswordCheck::wrong;
 }
 
 bool isRecord(std::string_view stored) {
@@ -152,29 +136,23 @@ std::optional<std::string> storedPasswordText() {
 
 std::optional<std::string> pbkdf2Sha256(std::string_view password, std::string_view salt, uint32_t iterations,
                                         size_t length) {
-  if (iterations == 0 || iterations > static_cast<uint32_t>(std::numeric_limits<int>::max()) ||
-      length > static_cast<size_t>(std::numeric_limits<int>::max()))
-    return std::nullopt;
+  if (iterations == 0) return std::nullopt;
   std::string out(length, '\0');
-  if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
-                        reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
-                        static_cast<int>(iterations), EVP_sha256(), static_cast<int>(length),
-                        reinterpret_cast<unsigned char*>(out.data())) != 1) {
-    OPENSSL_cleanse(out.data(), out.size());
-    return std::nullopt;
-  }
+  pbkdf2_hmac_sha256(password.size(), reinterpret_cast<const uint8_t*>(password.data()), iterations,
+                     salt.size(), reinterpret_cast<const uint8_t*>(salt.data()), length,
+                     reinterpret_cast<uint8_t*>(out.data()));
   return out;
 }
 
 std::optional<std::string> passwordRecord(std::string_view password, uint32_t iterations) {
   std::optional<std::string> normalized = nfc(password);
   if (!normalized) return std::nullopt;
-  std::string salt(kPasswordSaltBytes, '\0');
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), static_cast<int>(salt.size())) != 1)
-    return std::nullopt;
-  std::optional<std::string> key = pbkdf2Sha256(*normalized, salt, iterations, kKeyBytes);
+  std::optional<std::string> salt = os::secureRandomBytes(kPasswordSaltBytes);
+  if (!salt) return std::nullopt;
+  std::optional<std::string> key = pbkdf2Sha256(*normalized, *salt, iterations, kKeyBytes);
   if (!key) return std::nullopt;
-  return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + base64(salt) + "$" + base64(*key);
+  return std::string(kScheme) + "$" + std::to_string(iterations) + "$" + os::base64Encode(*salt) + "$" +
+         os::base64Encode(*key);
 }
 
 PasswordCheck checkPasswordAgainst(std::string_view stored, std::string_view typed) {
@@ -203,6 +181,27 @@ PasswordCheck verifyAppPassword(std::string_view typed) {
   const PasswordCheck result = checkPasswordAgainst(*stored, typed);
   if (result == PasswordCheck::correct && !isRecord(*stored)) storeAppPassword(typed);
   return result;
+}
+
+void verifyAppPasswordOffMainQueue(std::string typed, std::function<void(PasswordCheck)> done) {
+  std::optional<std::string> stored = storedPasswordText();
+  if (!stored) {
+    os::DispatchQueue::main().async([done = std::move(done)] { done(PasswordCheck::unreadable); });
+    return;
+  }
+  os::DispatchQueue::global().async(
+      [stored = std::move(*stored), typed = std::move(typed), done = std::move(done)]() mutable {
+        const PasswordCheck result = checkPasswordAgainst(stored, typed);
+        os::DispatchQueue::main().async(
+            [stored = std::move(stored), typed = std::move(typed), done = std::move(done), result]() mutable {
+              if (storedPasswordText() != stored) {
+                verifyAppPasswordOffMainQueue(std::move(typed), std::move(done));
+                return;
+              }
+              if (result == PasswordCheck::correct && !isRecord(stored)) storeAppPassword(typed);
+              done(result);
+            });
+      });
 }
 
 void upgradeLegacyPassword() {

@@ -5,17 +5,21 @@
 //  - A password is set exactly when any value stands under the key; only the check reads it.
 //  - storeAppPassword writes a record "pbkdf2-sha256$<iterations>$<salt>$<key>" (salt and key in
 //    Base64; "$" lies outside the Base64 alphabet, which tells a record from the legacy form):
-//    PBKDF2-HMAC-SHA-256 over the UTF-8 of the password in Normalization Form C, a fresh 16-byte
-//    salt from OpenSSL's secure random source, kPasswordIterations rounds. Keys compare in
-//    constant time. Nothing is logged, printed or returned of the password itself.
+//    PBKDF2-HMAC-SHA-256 (Nettle) over the UTF-8 of the password in Normalization Form C, a fresh
+//    16-byte salt from the kernel's secure random source, kPasswordIterations rounds. Keys compare
+//    in constant time. Nothing is logged, printed or returned of the password itself.
+//  - The gate's check runs off the main queue (verifyAppPasswordOffMainQueue): a record at the
+//    upper bound of rounds takes seconds, and no screen, key or timer waits for it.
 //  - The legacy form (Base64 of the UTF-8 password) is checked and, when start-up finds it,
 //    replaced by a record at once (upgradeLegacyPassword).
 //  - A value that is no text, an unparsable record, another scheme, rounds outside
 //    kPasswordIterationsAtLeast..AtMost, a key outside kPasswordKeyBytesAtLeast..AtMost, bad
 //    Base64 or bytes that are not UTF-8 are unreadable: no typed text opens them, and the caller
 //    says so and offers the reset (start-up logs it).
-// Main queue.
+// Main queue, but for pbkdf2Sha256, passwordRecord, checkPasswordAgainst and samePassword, which
+// any thread may call.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,8 +56,13 @@ bool isPasswordSet();
 // False when no record could be made or the store could not be written (a full disk): nothing
 // has changed then, in memory or on disk.
 bool storeAppPassword(std::string_view password);
-// A correct legacy-form password is stored again as a record before returning.
+// `typed` against the stored value, on the calling (main) queue: a correct legacy-form password is
+// stored again as a record before returning.
 PasswordCheck verifyAppPassword(std::string_view typed);
+// The same check with the derivation on a background queue: the stored value is read now, and
+// `done` gets the outcome on the main queue later, never inline (after the record upgrade of a
+// correct legacy-form password). A stored value that changed meanwhile is checked in its place.
+void verifyAppPasswordOffMainQueue(std::string typed, std::function<void(PasswordCheck)> done);
 // At start-up: a legacy-form value becomes a record; an unreadable value or record is logged
 // (never shown).
 void upgradeLegacyPassword();

@@ -81,8 +81,10 @@ std::optional<std::string> prefixFor(const CsvBytes& bytes, uint64_t size, const
   std::optional<uint64_t> start = csvRecordStartAtOrBefore(bytes, size);
   if (!start) return std::nullopt;
   std::optional<std::string> tail = bytes(*start, static_cast<size_t>(size - *start));
-  if (!tail) return std::nullopt;
-  std::string prefix = size > 0 && (tail->empty() ? false : tail->back() != '\n') ? "\n" : "";
+  // The last byte, also when the last line is one too long to be read back.
+  std::optional<std::string> last = size == 0 ? std::string() : bytes(size - 1, 1);
+  if (!tail || !last) return std::nullopt;
+  std::string prefix = !last->empty() && last->back() != '\n' ? "\n" : "";
   CsvReader end([](CsvReader::Record&&) {});
   end.feed(*tail + prefix);
   if (!end.insideQuote()) return prefix;
@@ -96,6 +98,21 @@ void dropRow(const std::string& error) {
   addLogOnce(statisticsProblemSaid, "The statistics file cannot take rows (" + error +
                                         "); it is left as it is and rows are dropped");
 }
+
+void failedWrite(const std::string& error) {
+  print("error creating file");
+  addLogOnce(statisticsProblemSaid, "The statistics file cannot take rows (" + error + "); rows are dropped");
+  statisticsAppendedUpTo.reset();
+}
+
+// The file as this row left it, so that the next one need not read it back.
+void wrote(os::FileSystem& files, const std::string& path, const std::string& row) {
+  statisticsAppendedUpTo = files.regularFileInfo(path);
+  statisticsLastRowWritten = row;
+  statisticsProblemSaid.clear();
+}
+
+std::string headerLine() { return std::string(kStatisticsCsvHeader) + "\n"; }
 
 }  // namespace
 
@@ -124,13 +141,22 @@ void addEntryInCsv(const StatisticsRow& fields) {
   }
   const std::string path = *quantityCsvURL;
   os::FileSystem& files = os::Host::current().files();
+  const std::string row = rowText(fields, localTimeText(os::Host::current().clock().now()));
   std::string error;
   std::optional<os::FileInfo> info = files.regularFileInfo(path, &error);
   if (!info) {
-    dropRow(error);
+    if (files.fileExists(path)) {
+      dropRow(error);
+      return;
+    }
+    // Removed while the program runs, or never made (a full disk at the start): made again.
+    if (!files.writeNewFileAtomically(path, headerLine() + row, &error)) {
+      failedWrite(error);
+      return;
+    }
+    wrote(files, path, row);
     return;
   }
-  const std::string row = rowText(fields, localTimeText(os::Host::current().clock().now()));
   std::string prefix;
   // As this program's last row left it, the file ends with a whole row: only that row is read back.
   const std::string& last = statisticsLastRowWritten;
@@ -147,13 +173,11 @@ void addEntryInCsv(const StatisticsRow& fields) {
         return;
       }
       const std::string front = prefixFor(csvBytesOf(*content), content->size(), row).value_or("");
-      if (!files.writeAtomically(path, std::string(kStatisticsCsvHeader) + "\n" + *content + front + row)) {
-        print("error creating file");
+      if (!files.writeAtomically(path, headerLine() + *content + front + row, &error)) {
+        failedWrite(error);
         return;
       }
-      statisticsAppendedUpTo = files.regularFileInfo(path);
-      statisticsLastRowWritten = row;
-      statisticsProblemSaid.clear();
+      wrote(files, path, row);
       return;
     }
     std::optional<std::string> front = first ? prefixFor(bytes, info->size, row) : std::nullopt;
@@ -164,22 +188,17 @@ void addEntryInCsv(const StatisticsRow& fields) {
     prefix = *front;
   }
   if (!files.appendToExistingFile(path, prefix + row, &error)) {
-    print("error creating file");
-    addLogOnce(statisticsProblemSaid,
-               "The statistics file cannot take rows (" + error + "); rows are dropped");
-    statisticsAppendedUpTo.reset();
+    failedWrite(error);
     return;
   }
-  statisticsAppendedUpTo = files.regularFileInfo(path);
-  statisticsLastRowWritten = row;
-  statisticsProblemSaid.clear();
+  wrote(files, path, row);
 }
 
 bool writeCsvHeaderIfMissing() {
   if (!os::Host::isInstalled() || !quantityCsvURL) return false;
   os::FileSystem& files = os::Host::current().files();
   if (files.fileExists(*quantityCsvURL)) return false;
-  if (files.writeAtomically(*quantityCsvURL, std::string(kStatisticsCsvHeader) + "\n")) return true;
+  if (files.writeNewFileAtomically(*quantityCsvURL, headerLine())) return true;
   print("error creating file");
   return false;
 }
@@ -270,9 +289,11 @@ std::vector<StatisticsRecord> statisticsRowsAfter(const CsvBytes& bytes, uint64_
   if (!header) return kept;
   const RowMapper mapper(header->names);
   uint64_t to = size;
-  for (uint64_t stretch = 16 * 1024; to > header->skip; stretch = std::min<uint64_t>(stretch * 2, 1u << 20)) {
+  for (uint64_t stretch = 16 * 1024; to > header->skip && size - to < kStatisticsReadBack;
+       stretch = std::min<uint64_t>(stretch * 2, 1u << 20)) {
     std::optional<uint64_t> from = csvRecordStartAtOrBefore(bytes, to > stretch ? to - stretch : 0);
-    if (!from) break;
+    // Before a line too long to be a row nothing is read.
+    if (!from || *from >= to) break;
     const bool atHeader = *from == 0;
     std::vector<CsvReader::Record> records;
     CsvReader reader([&](CsvReader::Record&& r) { records.push_back(std::move(r)); }, header->names.size());

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <system_error>
@@ -158,7 +159,7 @@ std::optional<std::string> readAndClose(int fd, const std::string& path, uint64_
 std::optional<std::string> FileSystem::contents(const std::string& path, std::string* error) const {
   int fd = openRegular(path, O_RDONLY, error);
   if (fd < 0) return std::nullopt;
-  return readAndClose(fd, path, 0, std::numeric_limits<size_t>::max(), error);
+  return told(path, readAndClose(fd, path, 0, std::numeric_limits<size_t>::max(), error));
 }
 
 std::optional<std::string> FileSystem::utf8Contents(const std::string& path, std::string* error) const {
@@ -193,15 +194,37 @@ std::optional<std::string> FileSystem::readRange(const std::string& path, uint64
                                                  std::string* error) const {
   int fd = openRegular(path, O_RDONLY, error);
   if (fd < 0) return std::nullopt;
-  return readAndClose(fd, path, offset, length, error);
+  return told(path, readAndClose(fd, path, offset, length, error));
 }
 
 bool FileSystem::writeAtomically(const std::string& path, std::string_view data, std::string* error) {
+  return putInPlace(path, data, true, error);
+}
+
+bool FileSystem::writeNewFileAtomically(const std::string& path, std::string_view data, std::string* error) {
+  return putInPlace(path, data, false, error);
+}
+
+namespace {
+// The temporary file at `temp` becomes `target` only where nothing stands: never over an entry
+// that appeared meanwhile. A file system without the no-replace rename takes a hard link.
+int renameWithoutReplacing(const std::string& temp, const std::string& target) {
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::link(temp.c_str(), target.c_str()) != 0) return errno;
+  ::unlink(temp.c_str());
+  return 0;
+}
+}  // namespace
+
+bool FileSystem::putInPlace(const std::string& path, std::string_view data, bool replace,
+                            std::string* error) {
   if (path.empty()) return fail(error, "empty path");
   const bool existed = entryExists(path);
   const std::string target = finalLinkTarget(path);
   struct stat old;
   const bool targetExists = ::lstat(target.c_str(), &old) == 0;
+  if (targetExists && !replace) return failErrno(error, "cannot create", path, EEXIST);
   if (targetExists && !S_ISREG(old.st_mode))
     return fail(error, "cannot replace " + path + ": not a regular file");
   std::string temp;
@@ -220,10 +243,16 @@ bool FileSystem::writeAtomically(const std::string& path, std::string_view data,
   if (!writeAll(fd, data)) err = errno;
   if (!err && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && !err) err = errno;
-  if (!err && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (!err) {
+    if (replace) {
+      if (::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+    } else {
+      err = renameWithoutReplacing(temp, target);
+    }
+  }
   if (err) {
     ::unlink(temp.c_str());
-    return failErrno(error, "cannot write", path, err);
+    return failErrno(error, replace ? "cannot write" : "cannot create", path, err);
   }
   // The rename itself reaches the disk with the folder.
   int dirFd = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -231,7 +260,7 @@ bool FileSystem::writeAtomically(const std::string& path, std::string_view data,
     ::fsync(dirFd);
     ::close(dirFd);
   }
-  notify(existed ? Change::Replaced : Change::Created, path, data);
+  notify(existed && replace ? Change::Replaced : Change::Created, path, data);
   return true;
 }
 

@@ -51,6 +51,9 @@ class FileSystem {
   // A symbolic link is written through: its final target is replaced and the link stays (a
   // dangling one gets its target made). What stands there and is not a regular file is refused.
   bool writeAtomically(const std::string& path, std::string_view data, std::string* error = nullptr);
+  // The same for a file that is not there: it appears whole or not at all, and never over what
+  // stands there (also what appeared meanwhile: false, "File exists").
+  bool writeNewFileAtomically(const std::string& path, std::string_view data, std::string* error = nullptr);
   // Removes from `folder` the temporary files writeAtomically left behind when its process ended
   // mid-write: only names of exactly that form, regular files of this user, whose writer pid
   // `isRunning` says is gone. Returns how many were removed.
@@ -72,12 +75,22 @@ class FileSystem {
                                                               bool skipHidden = true) const;
 
   void setObserver(Observer o) { observer_ = std::move(o); }
+  // Told after every read of a file's bytes (contents, utf8Contents, readRange): its path and how
+  // many bytes came back. What a reading costs is counted with it.
+  using ReadObserver = std::function<void(const std::string& path, uint64_t bytes)>;
+  void setReadObserver(ReadObserver o) { readObserver_ = std::move(o); }
 
  private:
+  bool putInPlace(const std::string& path, std::string_view data, bool replace, std::string* error);
   void notify(Change c, const std::string& path, std::string_view data) const {
     if (observer_) observer_(c, path, data);
   }
+  std::optional<std::string> told(const std::string& path, std::optional<std::string> read) const {
+    if (read && readObserver_) readObserver_(path, read->size());
+    return read;
+  }
   Observer observer_;
+  ReadObserver readObserver_;
 };
 
 bool isValidUtf8(std::string_view s);

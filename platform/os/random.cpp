@@ -1,5 +1,9 @@
 #include "platform/os/random.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
+
 namespace os {
 
 namespace {
@@ -44,6 +48,19 @@ uint32_t Random::uniform(uint32_t n) {
     auto r = static_cast<uint32_t>(next() >> 32);
     if (r >= threshold) return r % n;
   }
+}
+
+std::optional<std::string> secureRandomBytes(size_t count) {
+  std::string out(count, '\0');
+  for (size_t got = 0; got < count;) {
+    const ssize_t n = ::getrandom(out.data() + got, count - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    got += static_cast<size_t>(n);
+  }
+  return out;
 }
 
 }  // namespace os

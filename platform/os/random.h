@@ -1,7 +1,11 @@
 #pragma once
-// A seedable random source; the same seed gives the same draws on every machine.
+// A seedable random source; the same seed gives the same draws on every machine. And bytes from
+// the system's cryptographically secure source, for salts.
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <string>
 
 namespace os {
 
@@ -17,5 +21,9 @@ class Random {
   std::mutex mutex_;
   uint64_t s_[4];
 };
+
+// `count` bytes from the kernel's secure source (getrandom(2)), which waits only until it has
+// been seeded once after boot; nullopt when it fails.
+std::optional<std::string> secureRandomBytes(size_t count);
 
 }  // namespace os

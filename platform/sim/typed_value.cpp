@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "platform/os/base64.h"
 #include "platform/os/calendar.h"
 #include "platform/os/host.h"
 
@@ -59,7 +60,7 @@ json plainToJson(const os::Value& v) {
     case os::Value::Kind::Date:
       return typedLeaf("date", dateText(*v.asDate()));
     case os::Value::Kind::Data:
-      return typedLeaf("data", base64Encode(*v.asData()));
+      return typedLeaf("data", os::base64Encode(*v.asData()));
     case os::Value::Kind::Array:
       return arrayToJson(*v.asArray());
     case os::Value::Kind::Dict:
@@ -94,7 +95,7 @@ bool dateFromJson(const json& j, const std::string& path, os::Value& out, std::s
 
 bool dataFromJson(const json& j, const std::string& path, os::Value& out, std::string* error) {
   if (!j.is_string()) return fail(error, path, "data is a base64 text");
-  auto bytes = base64Decode(j.get<std::string>());
+  auto bytes = os::base64Decode(j.get<std::string>());
   if (!bytes) return fail(error, path, "not base64");
   out = os::Value::data(std::move(*bytes));
   return true;
@@ -146,8 +147,6 @@ bool plainFromJson(const json& j, const std::string& path, os::Value& out, std::
   }
   return true;
 }
-
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 }  // namespace
 
@@ -206,59 +205,6 @@ std::optional<os::Value> typedValueFromJson(const nlohmann::json& j, std::string
     fail(error, "", "unknown kind \"" + kind + "\"");
   }
   if (!ok) return std::nullopt;
-  return out;
-}
-
-std::string base64Encode(const std::string& bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    uint32_t n =
-        (uint32_t(uint8_t(bytes[i])) << 16) | (uint32_t(uint8_t(bytes[i + 1])) << 8) | uint8_t(bytes[i + 2]);
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += kAlphabet[(n >> 6) & 63];
-    out += kAlphabet[n & 63];
-  }
-  std::size_t rest = bytes.size() - i;
-  if (rest > 0) {
-    uint32_t n = uint32_t(uint8_t(bytes[i])) << 16;
-    if (rest == 2) n |= uint32_t(uint8_t(bytes[i + 1])) << 8;
-    out += kAlphabet[(n >> 18) & 63];
-    out += kAlphabet[(n >> 12) & 63];
-    out += rest == 2 ? kAlphabet[(n >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
-
-std::optional<std::string> base64Decode(const std::string& text) {
-  if (text.size() % 4 != 0) return std::nullopt;
-  auto sextet = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  std::string out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    bool last = i + 4 == text.size();
-    int pad = 0;
-    if (last && text[i + 3] == '=') pad = text[i + 2] == '=' ? 2 : 1;
-    uint32_t n = 0;
-    for (int k = 0; k < 4; ++k) {
-      int s = k >= 4 - pad ? 0 : sextet(text[i + k]);
-      if (s < 0) return std::nullopt;
-      n = (n << 6) | uint32_t(s);
-    }
-    out += char((n >> 16) & 0xFF);
-    if (pad < 2) out += char((n >> 8) & 0xFF);
-    if (pad < 1) out += char(n & 0xFF);
-  }
   return out;
 }
 

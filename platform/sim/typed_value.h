@@ -20,7 +20,4 @@ nlohmann::json typedValueToJson(const os::Value& value);
 // nullopt with a reason in `error` when the JSON is not such a value.
 std::optional<os::Value> typedValueFromJson(const nlohmann::json& json, std::string* error = nullptr);
 
-std::string base64Encode(const std::string& bytes);
-std::optional<std::string> base64Decode(const std::string& text);
-
 }  // namespace sim

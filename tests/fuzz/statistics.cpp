@@ -1,16 +1,21 @@
 // The statistics file: the reader on any file's bytes, and the writer's round trip. The records
 // the input holds become rows the writer appends to a fresh file; the reader gives back every row
-// whose fields are UTF-8, field for field, and skips the others.
+// whose fields are UTF-8, field for field, and skips the others. A row appended to the input read
+// as a file reads through the host's files, as the program reads it: a few reads whatever the
+// bytes, and the night's summary, read back from the end, finds what a reading from the start
+// finds.
 #include "app/shared/statistics.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/shared/local_time_text.h"
 #include "app/shared/state.h"
+#include "platform/os/date.h"
 #include "platform/os/files.h"
 #include "tests/fuzz/fuzz_host.h"
 
@@ -18,6 +23,11 @@ namespace {
 
 // Enough rows to mix quoting across lines, few enough to keep the file small.
 constexpr size_t kMostRows = 32;
+// The first line, the end walked back (growing pieces), the tail, the last byte: never one read a
+// line or a kilobyte.
+constexpr uint64_t kMostReadsOfARow = 64;
+// Before any stamp a row can carry: the summary reads back to the header.
+const os::Date kLongAgo = os::Date::fromSeconds(-1e12);
 
 app::StatisticsRow rowOf(const std::vector<std::string>& fields) {
   auto at = [&](size_t i) { return i < fields.size() ? fields[i] : std::string(); };
@@ -44,7 +54,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::require(host.files().writeFile(path, input), "the file is written");
   const std::vector<std::vector<std::string>> given = app::parseCsv(input);
   const app::StatisticsRow appended = rowOf(given.empty() ? std::vector<std::string>{"fuzz"} : given.back());
+  uint64_t reads = 0;
+  host.files().setReadObserver([&reads](const std::string&, uint64_t) { ++reads; });
   app::addEntryInCsv(appended);
+  host.files().setReadObserver(nullptr);
+  fuzz::require(reads <= kMostReadsOfARow, "a row reads the file a few times, whatever it holds");
+  if (std::optional<os::FileInfo> info = host.files().regularFileInfo(path)) {
+    const std::vector<app::StatisticsRecord> back =
+        app::statisticsRowsAfter(app::statisticsFileBytes(path), info->size, kLongAgo,
+                                 [](const app::StatisticsRecord&) { return true; });
+    fuzz::require(back == app::readStatisticsRows(host.files().contents(path).value_or("")),
+                  "the rows read back from the end are those read from the start");
+  }
   const std::vector<std::string> appendedFields = fieldsOf(appended, app::localTimeText(host.clock().now()));
   if (std::all_of(appendedFields.begin(), appendedFields.end(),
                   [](const std::string& f) { return os::isValidUtf8(f); })) {

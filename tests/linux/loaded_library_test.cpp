@@ -38,8 +38,9 @@ TEST(LoadedLibrary, BindsWhatTheLibraryHasAndSaysWhyWhenItCannot) {
 }
 
 // What the program's start maps is what it must first resolve: the network and sound libraries
-// (and the dozens behind them) wait until their threads open them.
-TEST(LoadedLibrary, TheProgramsStartLoadsNeitherTheNetworkNorTheSoundLibrary) {
+// (and the dozens behind them) wait until their threads open them, and the password needs no
+// libcrypto (Nettle and getrandom(2) serve it).
+TEST(LoadedLibrary, TheProgramsStartLoadsNeitherTheNetworkTheSoundNorTheCryptoLibrary) {
   FILE* listing = popen("ldd '" QUORVEL_BINARY "' 2>&1", "r");
   ASSERT_NE(listing, nullptr);
   std::string libraries;
@@ -49,6 +50,7 @@ TEST(LoadedLibrary, TheProgramsStartLoadsNeitherTheNetworkNorTheSoundLibrary) {
   ASSERT_NE(libraries.find("libc.so.6"), std::string::npos) << libraries;
   EXPECT_EQ(libraries.find("libcurl"), std::string::npos) << libraries;
   EXPECT_EQ(libraries.find("libpulse"), std::string::npos) << libraries;
+  EXPECT_EQ(libraries.find("libcrypto"), std::string::npos) << libraries;
 }
 
 }  // namespace

@@ -152,6 +152,8 @@ TEST_F(FilesTest, WhatIsNotARegularFileIsNeitherWaitedOnNorTouched) {
       {"appendToFile", [](FileSystem& f, const std::string& p) { return f.appendToFile(p, "x\n"); }},
       {"writeFile", [](FileSystem& f, const std::string& p) { return f.writeFile(p, "x\n"); }},
       {"writeAtomically", [](FileSystem& f, const std::string& p) { return f.writeAtomically(p, "x\n"); }},
+      {"writeNewFileAtomically",
+       [](FileSystem& f, const std::string& p) { return f.writeNewFileAtomically(p, "x\n"); }},
   };
   int n = 0;
   for (const Kind& kind : kinds) {
@@ -234,6 +236,44 @@ TEST_F(FilesTest, AnAtomicWriteThroughALinkReplacesItsTarget) {
             (std::vector<std::string>{"a.plist", "b.plist", "new.plist"}));
 }
 
+// A new file appears whole where nothing stands, and never over what does.
+TEST_F(FilesTest, ANewFileIsMadeOnlyWhereNothingStands) {
+  ASSERT_TRUE(fs_.createDirectory(path("elsewhere")));
+  ASSERT_TRUE(fs_.writeFile(path("kept"), "someone's"));
+  ASSERT_EQ(::symlink("elsewhere/new", path("dangling").c_str()), 0);
+  ASSERT_EQ(::symlink("kept", path("to kept").c_str()), 0);
+  struct Case {
+    const char* name;
+    std::string written;  // the path asked for
+    std::string lands;    // the file that holds the text afterwards
+    bool made;
+  };
+  const Case cases[] = {
+      {"nothing there", path("new"), path("new"), true},
+      {"a file there", path("kept"), path("kept"), false},
+      {"a dangling link: its target is made", path("dangling"), path("elsewhere/new"), true},
+      {"a link to a file", path("to kept"), path("kept"), false},
+  };
+  const mode_t saved = ::umask(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    changes_.clear();
+    std::string error;
+    EXPECT_EQ(fs_.writeNewFileAtomically(c.written, "header\n", &error), c.made);
+    EXPECT_EQ(fs_.contents(c.lands), c.made ? "header\n" : "someone's");
+    if (c.made) {
+      EXPECT_EQ(modeOf(c.lands), 0600u);
+      EXPECT_EQ(changes_, (std::vector<Recorded>{{FileSystem::Change::Created, c.written, "header\n"}}));
+    } else {
+      EXPECT_NE(error.find("File exists"), std::string::npos) << error;
+      EXPECT_TRUE(changes_.empty());
+    }
+  }
+  ::umask(saved);
+  EXPECT_TRUE(std::filesystem::is_symlink(path("dangling")));
+  EXPECT_EQ(allEntries(), (std::vector<std::string>{"dangling", "elsewhere", "kept", "new", "to kept"}));
+}
+
 // A full disk, on a real tmpfs: what a failed write leaves is what was there.
 class FullDiskTest : public FilesTest {
  protected:
@@ -283,6 +323,14 @@ TEST_F(FullDiskTest, AnAtomicWriteThatFailsKeepsTheOldFileAndNoTemporary) {
   EXPECT_EQ(fs_.contents(file), "the last good settings");
   EXPECT_EQ(fs_.contentsOfDirectory(path("disk"), false),
             (std::vector<std::string>{".filler", "app.quorvel.Quorvel.plist"}));
+}
+
+TEST_F(FullDiskTest, ANewFileThatCannotBeWrittenLeavesNothing) {
+  ASSERT_TRUE(disk_->fill());
+  std::string error;
+  EXPECT_FALSE(fs_.writeNewFileAtomically(path("disk/qvrlStats.csv"), std::string(10000, 'n'), &error));
+  EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
+  EXPECT_EQ(fs_.contentsOfDirectory(path("disk"), false), std::vector<std::string>{".filler"});
 }
 
 TEST(Utf8, ValidationTable) {

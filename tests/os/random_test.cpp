@@ -44,5 +44,11 @@ TEST(Random, UniformReachesEveryValue) {
   for (int c : counts) EXPECT_GT(c, 850);
 }
 
+TEST(SecureRandom, GivesTheBytesAskedForAndNeverTheSameSaltTwice) {
+  for (size_t count : {size_t{0}, size_t{16}, size_t{300}})
+    EXPECT_EQ(secureRandomBytes(count)->size(), count);
+  EXPECT_NE(secureRandomBytes(16), secureRandomBytes(16));
+}
+
 }  // namespace
 }  // namespace os

@@ -59,15 +59,4 @@ TEST(TypedValue, ReadsFractionalDatesAndRejectsWhatIsNotATypedValue) {
   }
 }
 
-TEST(TypedValue, Base64HandlesEveryPaddingAndRefusesMalformedText) {
-  for (const std::string& bytes :
-       std::vector<std::string>{"", "f", "fo", "foo", "foob", std::string("\0\xfe\xff", 3)}) {
-    auto back = sim::base64Decode(sim::base64Encode(bytes));
-    ASSERT_TRUE(back);
-    EXPECT_EQ(*back, bytes);
-  }
-  EXPECT_EQ(sim::base64Encode("foob"), "Zm9vYg==");
-  for (const char* bad : {"Zm9", "Zm=v", "Zm9v!A==", "=Zm9"}) EXPECT_FALSE(sim::base64Decode(bad)) << bad;
-}
-
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -22,6 +23,7 @@
 #include "app/shared/state.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/menuViewController.h"
+#include "platform/sim/virtual_executor.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/storyboard.h"
 #include "platform/ui/window.h"
@@ -371,6 +373,93 @@ TEST_F(ShutOffGateTest, CancelLeavesTheShutOffScreen) {
   EXPECT_TRUE(shows("shutOffTimeVc"));
   EXPECT_EQ(app::currentState, CURRENTSTATE::_SHUTOFFMAC_);
   EXPECT_EQ(count("Showing Shut Off screen."), 1);
+}
+
+// --- the check, off the main queue ----------------------------------------------------------------
+
+// What runs while a press's check is on its way: `during` is called once, after the item that
+// started it (OK says it is checking) and before the check's answer.
+class CheckingGateTest : public PasswordGateTest {
+ protected:
+  void whileChecking(const std::function<void()>& during) {
+    bool done = false;
+    sim::VirtualExecutor& executor = h->host().virtualExecutor();
+    executor.setAfterEachItem([&] {
+      if (done || !up(&gate()) || gate().btnOk->title() != "Checking\u2026") return;
+      done = true;
+      EXPECT_FALSE(gate().btnOk->isEnabled());
+      EXPECT_FALSE(h->canClick("btnOk"));
+      during();
+    });
+    ASSERT_TRUE(h->click("btnOk"));
+    executor.setAfterEachItem(nullptr);
+    ASSERT_TRUE(done) << "the check answered within the press";
+  }
+  void pressStopChord() {
+    ASSERT_TRUE(h->key(ui::KeyCode::escape,
+                       ui::ModifierFlags::control | ui::ModifierFlags::shift | ui::ModifierFlags::command));
+  }
+};
+
+// The chord takes the covers down at once; the right password's late answer then opens nothing.
+TEST_F(CheckingGateTest, TheStopChordActsAtOnceAndTheCheckAnswersOnlyAGateThatStillShows) {
+  morning();
+  ASSERT_TRUE(h->click("btnAbort"));
+  ASSERT_TRUE(h->type("textFieldPassword", kPassword));
+  whileChecking([&] { pressStopChord(); });
+  EXPECT_FALSE(blockingWindowVisible());
+  EXPECT_FALSE(gateUp());
+  EXPECT_EQ(count("Enter password view - password is correct"), 0);
+  EXPECT_NE(app::currentState, CURRENTSTATE::_ABORT_);
+  h->advance(30);
+  EXPECT_FALSE(blockingWindowVisible());
+  EXPECT_NE(app::currentState, CURRENTSTATE::_ABORT_);
+  EXPECT_EQ(count("Enter password view - password is correct"), 0);
+}
+
+// A gate taken down and shown again while the earlier check ran is a new showing: that answer
+// neither uncovers it nor says anything on it; its own press is checked as ever.
+TEST_F(CheckingGateTest, AnAnswerIsForTheShowingThatAskedAndASecondPressWaitsForIt) {
+  midMorning();
+  openPreferences();
+  ASSERT_TRUE(h->type("textFieldPassword", "wrong"));
+  whileChecking([&] {
+    onMain([&] {
+      gate().btnOkClicked();  // a second press while the first is checked: nothing
+      gate().btnCancelClicked();
+      app::appdelegate()->menuItem_Preferences();
+    });
+  });
+  EXPECT_TRUE(gateOverPreferences());
+  EXPECT_EQ(count("Enter password view - Invalid password."), 0);
+  EXPECT_EQ(alerts(), 0);
+  EXPECT_TRUE(gate().btnOk->isEnabled());
+  EXPECT_EQ(gate().btnOk->title(), "OK");
+  ASSERT_TRUE(h->type("textFieldPassword", kPassword));
+  ASSERT_TRUE(h->click("btnOk"));
+  EXPECT_FALSE(gateUp());
+  EXPECT_TRUE(preferences().isVisible());
+  EXPECT_EQ(count("Enter password view - password is correct"), 1);
+}
+
+// A record at the upper bound of rounds, checked while the gate stands: the answer comes on its
+// own, and a wrong press is said once.
+TEST_F(CheckingGateTest, ARecordAtTheUpperBoundIsCheckedAndAnsweredOnce) {
+  // kPassword's record at the most rounds allowed.
+  morning(
+      os::Value::string("pbkdf2-sha256$10000000$AAECAwQFBgcICQoLDA0ODw==$"
+                        "lQD+IbkiPr4L01jqVgeDotWPsVJp5gay/hduT+q08Fo="));
+  ASSERT_TRUE(h->click("btnAbort"));
+  ASSERT_TRUE(h->type("textFieldPassword", "wrong"));
+  whileChecking([&] { onMain([&] { gate().btnOkClicked(); }); });
+  EXPECT_EQ(count("Enter password view - Invalid password."), 1);
+  EXPECT_EQ(gate().lblError->stringValue(), "Invalid password.");
+  EXPECT_TRUE(gateOverBlockingWindow());
+  EXPECT_EQ(app::currentState, CURRENTSTATE::_MORNING_HABIT_);
+  ASSERT_TRUE(h->type("textFieldPassword", kPassword));
+  ASSERT_TRUE(h->click("btnOk"));
+  EXPECT_EQ(count("Enter password view - password is correct"), 1);
+  EXPECT_TRUE(shows("abortingCountDownVc"));
 }
 
 // --- the preferences window ----------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,60 @@ TEST(CsvRecordStart, ReadingFromItGivesTheEndOfTheWholeReading) {
         EXPECT_TRUE(std::equal(tail.begin(), tail.end(), whole.end() - static_cast<long>(tail.size())))
             << "from " << *start << " for " << place;
       }
+    }
+  }
+}
+
+// Texts whose quotes chain back without end, and a line longer than any record: however long
+// they are, the walk reads at most the look-behind, in a few reads.
+TEST(CsvRecordStart, ReadsNoFartherThanTheLookBehindInAFewReadsWhateverTheBytes) {
+  const uint64_t size = 3 * app::kCsvLookBehind;
+  auto filled = [size](const std::string& line) {
+    return repeat(line, static_cast<int>(size / line.size()) + 1);
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"lines that each leave a quote open", filled("a\",\"\n")},
+      {"lines that pair into rows either way", filled(",,,,,,,,,,\"\n")},
+      {"lines of quotes", filled("\"\"\"\n")},
+      {"rows under a line that closes and opens", filled(",,,,,,,,,,\"\n" + kRow)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (uint64_t place : {uint64_t{c.text.size()}, uint64_t{c.text.size() / 2}}) {
+      uint64_t reads = 0;
+      uint64_t lowest = place;
+      const app::CsvBytes counting = [&](uint64_t offset, size_t length) {
+        ++reads;
+        lowest = std::min(lowest, offset);
+        return app::csvBytesOf(c.text)(offset, length);
+      };
+      const std::optional<uint64_t> start = app::csvRecordStartAtOrBefore(counting, place);
+      ASSERT_TRUE(start.has_value());
+      EXPECT_LE(*start, place);
+      EXPECT_TRUE(*start == 0 || c.text[*start - 1] == '\n');
+      EXPECT_GE(lowest + app::kCsvLookBehind + 1, place);
+      EXPECT_LE(reads, 16u);
+    }
+  }
+}
+
+// Such a line is dropped by a reading from the start: one from the line after it agrees.
+TEST(CsvRecordStart, InsideALineLongerThanTheLookBehindItIsTheNextLine) {
+  const std::string longLine = "x,\"" + std::string(app::kCsvLookBehind + 1000, 'x');
+  for (const std::string& text : {"a\n" + longLine + "\n" + kRow + kQuotedRow, "a\n" + longLine}) {
+    const size_t next = text.find('\n', 2) == std::string::npos ? text.size() : text.find('\n', 2) + 1;
+    for (uint64_t place : {uint64_t{next - 1}, uint64_t{next - 100}}) {
+      const std::optional<uint64_t> start = app::csvRecordStartAtOrBefore(app::csvBytesOf(text), place);
+      ASSERT_TRUE(start.has_value());
+      EXPECT_EQ(*start, next);
+      const Records whole = app::parseCsv(text, 11);
+      const Records tail = app::parseCsv(std::string_view(text).substr(*start), 11);
+      ASSERT_LE(tail.size(), whole.size());
+      EXPECT_TRUE(std::equal(tail.begin(), tail.end(), whole.end() - static_cast<long>(tail.size())));
     }
   }
 }

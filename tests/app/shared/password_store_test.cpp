@@ -40,6 +40,29 @@ TEST(PasswordRecord, DerivationOverManyRoundsMatchesThePublishedVector) {
             "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d");
 }
 
+// Records stored before, by OpenSSL's PBKDF2 (its salt "pepper-and-salt!"), open as they did.
+TEST(PasswordRecord, RecordsStoredBeforeStillOpen) {
+  struct Case {
+    const char* record;
+    const char* password;
+  };
+  const Case cases[] = {
+      {"pbkdf2-sha256$10000$cGVwcGVyLWFuZC1zYWx0IQ==$aHHmLELnInI/Jw2VcRgHFkGZwY1AlVXp0XI59+MCc3Q=",
+       "caf\u00e9 au lait"},
+      {"pbkdf2-sha256$600000$cGVwcGVyLWFuZC1zYWx0IQ==$zQYZLvCG5GO22q+tbGpeBoRTIMQvvNVWuzQsxGVq1q8=",
+       "secret"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(app::checkPasswordAgainst(c.record, c.password), PasswordCheck::correct) << c.record;
+    EXPECT_EQ(app::checkPasswordAgainst(c.record, "Secret"), PasswordCheck::wrong) << c.record;
+  }
+  // And one made now has their layout: scheme, rounds, a 16-byte salt and a 32-byte key in Base64.
+  const std::string made = *app::passwordRecord("secret");
+  ASSERT_EQ(made.size(), std::string(cases[1].record).size()) << made;
+  EXPECT_EQ(made.substr(0, 21), "pbkdf2-sha256$600000$");
+  EXPECT_EQ(made[21 + 24], '$');
+}
+
 TEST(PasswordRecord, FreshSaltsOneNormalFormAndUnreadableValues) {
   const std::string a = *app::passwordRecord("caf\u00e9", app::kPasswordIterationsAtLeast);
   const std::string b = *app::passwordRecord("caf\u00e9", app::kPasswordIterationsAtLeast);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/shared/state.h"
+#include "platform/os/files.h"
 #include "platform/sim/sim_host.h"
 #include "tests/support/day.h"
 #include "tests/support/fifo_watch.h"
@@ -113,13 +114,16 @@ TEST_F(StatisticsTest, TypedTextWithCommaQuoteAndLineBreaksReadsBackAsOneField) 
   EXPECT_EQ(rows[1].size(), 11u);
 }
 
-TEST_F(StatisticsTest, FileRemovedWhileRunningDropsRowsAndIsNotRecreated) {
+// Removed while the program runs: the next row makes it again, with its header.
+TEST_F(StatisticsTest, AFileRemovedWhileRunningIsMadeAgainByTheNextRow) {
   app::writeCsvHeaderIfMissing();
+  add({"break", "Walk", "300", "", "", "", "", "", "", ""});
   ASSERT_TRUE(host_.files().removeItem(path_));
   add({"Quit", "", "", "", "", "", "", "", "I've got an emergency", ""});
-  EXPECT_FALSE(host_.files().fileExists(path_));
-  ASSERT_EQ(console().size(), 1u);
-  EXPECT_NE(console()[0].find(path_), std::string::npos) << console()[0];
+  add({"break", "Tea", "60", "", "", "", "", "", "", ""});
+  EXPECT_EQ(file(), kHeader + "Quit,2024-01-01 09:00:00,,,,,,,,I've got an emergency,\n" +
+                        "break,2024-01-01 09:00:00,Tea,60,,,,,,,\n");
+  EXPECT_TRUE(console().empty());
 }
 
 // Files spoiled by other programs: the new row is kept, every stored row stays, and the reader
@@ -339,6 +343,85 @@ TEST_F(StatisticsTest, ARowOnAFullDiskIsDroppedWholeAndTheFileKept) {
   disk.makeRoom();
   add({"break", "Stretch", "60", "", "", "", "", "", "", ""});
   EXPECT_EQ(file(), before + "break,2024-01-01 09:00:00,Stretch,60,,,,,,,\n");
+}
+
+// A disk full at the start: the header cannot be written, each row says why it is dropped (the
+// full disk, not a missing file), and the first row once there is room makes the file.
+TEST_F(StatisticsTest, AFileTheFullDiskKeptFromBeingMadeIsMadeByTheFirstRowThatFits) {
+  support::SmallDisk disk(folder_);
+  ASSERT_TRUE(disk.mounted()) << disk.error();
+  app::DebugLogsURL = host_.rootPath() + "/Debug_Logs.txt";
+  ASSERT_TRUE(disk.fill());
+  EXPECT_FALSE(app::writeCsvHeaderIfMissing());
+  add({"break", "Walk", "300", "", "", "", "", "", "", ""});
+  add({"break", "Tea", "60", "", "", "", "", "", "", ""});
+  EXPECT_FALSE(host_.files().fileExists(path_));
+  EXPECT_EQ(console(), std::vector<std::string>(3, "error creating file"));
+  const std::string logged = host_.files().contents(*app::DebugLogsURL).value_or("");
+  EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 1) << logged;
+  EXPECT_NE(logged.find("No space left on device"), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("No such file"), std::string::npos) << logged;
+  disk.makeRoom();
+  add({"break", "Stretch", "60", "", "", "", "", "", "", ""});
+  EXPECT_EQ(file(), kHeader + "break,2024-01-01 09:00:00,Stretch,60,,,,,,,\n");
+}
+
+// What an append and the night's summary read of the file, counted at the host's files: the same
+// few reads for a file twice as long, whatever the lines hold, and the row still reads back last.
+TEST_F(StatisticsTest, WhatARowAndTheSummaryReadIsBoundedWhateverTheFileHolds) {
+  struct Read {
+    uint64_t calls = 0;
+    uint64_t bytes = 0;
+    bool operator==(const Read&) const = default;
+  };
+  Read read;
+  host_.files().setReadObserver([&](const std::string& path, uint64_t bytes) {
+    if (path != path_) return;
+    ++read.calls;
+    read.bytes += bytes;
+  });
+  struct Case {
+    const char* name;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"lines that each leave a quote open", "a\",\"\n"},
+      {"lines that pair into rows either way", ",,,,,,,,,,\"\n"},
+      {"a line longer than any row", std::string(4096, 'x')},
+      {"earlier days' rows",
+       "break,2023-12-01 08:00:00,Tea,60,,,,,,,\n"
+       "focus block,2023-12-01 10:00:00,Deep work,60,,,,\"Draft,\nthen review\",,,\n"},
+  };
+  const os::Date since = support::at("2024-01-01 07:00:00");
+  for (const Case& c : cases) {
+    std::vector<std::pair<Read, Read>> costs;  // of the row, of the summary
+    for (uint64_t megabytes : {8, 16}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(megabytes) + " MB");
+      std::string before = kHeader;
+      while (before.size() < megabytes << 20) before += c.lines;
+      ASSERT_TRUE(host_.files().writeFile(path_, before));
+      app::resetProgramState();
+      app::quantityCsvURL = path_;
+      read = {};
+      add({"break", "Walk", "300", "", "", "", "", "", "", ""});
+      const Read row = read;
+      read = {};
+      const std::string walk = "break,2024-01-01 09:00:00,Walk,300,,,,,,,\n";
+      const uint64_t size = host_.files().regularFileInfo(path_)->size;
+      const auto today = app::statisticsRowsAfter(app::statisticsFileBytes(path_), size, since,
+                                                  [](const app::StatisticsRecord&) { return true; });
+      costs.emplace_back(row, read);
+      EXPECT_LE(row.calls, 32u);
+      EXPECT_LE(read.calls, 128u);
+      ASSERT_FALSE(today.empty());
+      EXPECT_EQ(today.back().at("Activity"), "Walk");
+      const std::string after = file();
+      EXPECT_EQ(after.substr(0, before.size()), before);
+      EXPECT_EQ(after.substr(after.size() - walk.size()), walk);
+    }
+    EXPECT_EQ(costs[0], costs[1]) << c.name;
+  }
+  host_.files().setReadObserver(nullptr);
 }
 
 TEST(CsvReader, Records) {
