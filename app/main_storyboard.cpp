@@ -15,6 +15,7 @@
 #include "app/focus/pomodoroWindowController.h"
 #include "app/focus/startingFocusModeVc.h"
 #include "app/leaving/abortDoneVc.h"
+#include "app/leaving/abort_road.h"
 #include "app/leaving/abortingCantHandleVc.h"
 #include "app/leaving/abortingConfirmVc.h"
 #include "app/leaving/abortingCountDownVc.h"
@@ -42,8 +43,19 @@ namespace app {
 namespace {
 
 template <class T>
+std::shared_ptr<T> made() {
+  return std::make_shared<T>();
+}
+// The blocking window is handed what the subsystems above it take over.
+template <>
+std::shared_ptr<ViewController> made<ViewController>() {
+  return std::make_shared<ViewController>(BlockingWindowHandOvers{
+      .abort = &abortHandOver(), .shutOff = &shutOffHandOver(), .summary = &summaryHandOver()});
+}
+
+template <class T>
 void scene(ui::Storyboard& storyboard, const char* identifier) {
-  storyboard.registerScene(identifier, [] { return std::make_shared<T>(); });
+  storyboard.registerScene(identifier, [] { return made<T>(); });
 }
 
 template <class T>

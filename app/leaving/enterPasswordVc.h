@@ -97,4 +97,8 @@ class enterPasswordVc : public ui::ViewController {
   bool checking_ = false;
 };
 
+// Lays the gate (enterPasswordVcObj) over the whole blocking window, for the abort road and the
+// shut-off screen's early unlock; the state stays.
+void layGateOverBlockingWindow();
+
 }  // namespace app

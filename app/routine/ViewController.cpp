@@ -130,6 +130,10 @@ void ViewController::showLogQuantityView() {
   addConstraints(*root, *overlay);
 }
 
+void ViewController::btnAbortClicked(void*) {
+  if (handOvers_.abort) handOvers_.abort->abortPressed();
+}
+
 void ViewController::btnHiddenClicked(void*) {}
 
 // --- first run ---------------------------------------------------------------------------------
@@ -391,6 +395,24 @@ void ViewController::breathingFinishedUnlockMachine() {
 }
 
 // --- night hand-over ---------------------------------------------------------------------------
+
+void ViewController::showFocusSummaryView() {
+  (void)view();
+  addLog("Showing Focus Summary");
+  showScreen(false, handOvers_.summary ? handOvers_.summary->screen().get() : nullptr);
+  enterState(CURRENTSTATE::_FOCUS_SUMMARY_);
+  storeNextStartTime(kUserdefaultsFocusSummaryShowedTillDate);
+}
+
+void ViewController::shutOffMac() {
+  (void)view();
+  isHabitAlreadyShowed = false;
+  if (currentState == CURRENTSTATE::_SHUTOFFMAC_) return;
+  addLog("Showing Shut Off screen.");
+  showScreen(false, handOvers_.shutOff ? handOvers_.shutOff->screen().get() : nullptr);
+  enterState(CURRENTSTATE::_SHUTOFFMAC_);
+  breakSchedule.stop();
+}
 
 void ViewController::closeShutOffScreen() {
   (void)view();

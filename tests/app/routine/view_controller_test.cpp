@@ -567,3 +567,50 @@ TEST(BreakChoice, RedrawAvoidsTheLastShownAndNeverLoops) {
 }
 
 }  // namespace
+
+// The blocking window made with hand-overs of its own: the abort press, the shut-off screen and the
+// summary are theirs, each asked at its own step only.
+TEST(BlockingWindowHandOvers, EachIsAskedAtItsStepAndItsScreenShows) {
+  support::Harness h{support::bareProgram()};
+  struct Abort : app::AbortHandOver {
+    int pressed = 0;
+    void abortPressed() override { ++pressed; }
+  };
+  struct Screen : app::ScreenHandOver {
+    explicit Screen(const char* name) : made(std::make_shared<ui::ViewController>()) {
+      made->setView(ui::View::make());
+      made->view()->setIdentifier(name);
+    }
+    std::shared_ptr<ui::ViewController> made;
+    int asked = 0;
+    std::shared_ptr<ui::ViewController> screen() override {
+      ++asked;
+      return made;
+    }
+  };
+  Abort abort;
+  Screen shutOff("night screen"), summary("summary screen");
+  support::onMain(h, [&] {
+    auto window = std::make_shared<app::ViewController>(
+        app::BlockingWindowHandOvers{.abort = &abort, .shutOff = &shutOff, .summary = &summary});
+    auto shown = [&] {
+      auto subs = window->containerView->subviews();
+      return subs.size() == 1 ? subs.front()->identifier() : std::string();
+    };
+    (void)window->view();
+    window->btnAbort->setHidden(false);
+    ASSERT_TRUE(window->btnAbort->performClick());
+    EXPECT_EQ(abort.pressed, 1);
+    EXPECT_EQ(shutOff.asked + summary.asked, 0);
+
+    window->showFocusSummaryView();
+    EXPECT_EQ(shown(), "summary screen");
+    EXPECT_EQ(app::currentState, CURRENTSTATE::_FOCUS_SUMMARY_);
+    window->shutOffMac();
+    EXPECT_EQ(shown(), "night screen");
+    EXPECT_EQ(app::currentState, CURRENTSTATE::_SHUTOFFMAC_);
+    EXPECT_EQ(abort.pressed, 1);
+    EXPECT_EQ(summary.asked, 1);
+    EXPECT_EQ(shutOff.asked, 1);
+  });
+}
