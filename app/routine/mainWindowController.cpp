@@ -9,6 +9,7 @@
 #include "app/shared/controllers.h"
 #include "platform/os/host.h"
 #include "platform/os/runloop.h"
+#include "platform/ui/application.h"
 #include "platform/ui/backend.h"
 
 namespace app {
@@ -38,6 +39,9 @@ void showBlockingWindow(bool always) {
   if (!wc) return;
   ui::Window* window = wc->window();
   if (!window) return;
+  // A dialog left waiting under the cover would hold its buttons and keys in its modal loop: each
+  // is ended first (a panel cancelled, an alert answered with no button, as "not now").
+  if (ui::Application::isRunning()) ui::Application::shared().endDialogs();
   if (always || !window->isVisible()) wc->showWindow();
   // A window that covers the screens must also take the keyboard, or Return and the way-out chord
   // go to whichever application was in front.

@@ -22,6 +22,7 @@ class mainWindowController : public ui::WindowController {
 ui::Window* loadedBlockingWindow();
 bool isBlockingWindowVisible();
 // Loads the window on first use, then shows it: always, or only while it is hidden. Either way
+// every alert and panel of the program's own is ended first (ui::Application::endDialogs), and
 // the program comes to the front, so the window has the keyboard; every covering screen goes up
 // through here.
 void showBlockingWindow(bool always);

@@ -97,7 +97,12 @@ std::optional<std::string> runningApplicationKey(const os::RunningApplication& a
 }
 
 std::string runningApplicationName(const os::RunningApplication& application) {
-  if (application.bundlePath) return applicationName(*application.bundlePath);
+  if (application.bundlePath) {
+    // The entry's Name ("XTerm"), which the desktop's menus show; its file name ("debian-xterm")
+    // is a key no person knows the application by.
+    if (!application.localizedName.empty()) return application.localizedName;
+    return applicationName(*application.bundlePath);
+  }
   return application.programName.value_or("");
 }
 

@@ -3,9 +3,9 @@
 // applications and for the rules that decide what may be in front.
 //
 // An application's key is its desktop entry's file name without ".desktop", lower-cased
-// ("/usr/share/applications/org.gnome.Nautilus.desktop" -> "org.gnome.nautilus"); the name shown
-// to the user is that file name without the extension in its own case. A window that matches no
-// entry is keyed by its program name (its window class, else its executable), lower-cased.
+// ("/usr/share/applications/org.gnome.Nautilus.desktop" -> "org.gnome.nautilus"). A window that
+// matches no entry is keyed by its program name (its window class, else its executable),
+// lower-cased.
 //
 // An entry of allowApps names the installed application that is, in this order (blanks around the
 // entry do not count):
@@ -39,7 +39,9 @@ std::vector<std::string> allowedKeys(std::string_view entry,
 // The key of a running application: its bundle's, else its program name's; nullopt when it has
 // neither, and then no rule judges it.
 std::optional<std::string> runningApplicationKey(const os::RunningApplication& application);
-// The name a notification gives it: its bundle's (applicationName), else its program name.
+// The name a notification gives it: its desktop entry's Name (the workspace's localizedName of an
+// application with a bundle; the entry's file name without the extension when that is empty),
+// else its program name.
 std::string runningApplicationName(const os::RunningApplication& application);
 
 }  // namespace app

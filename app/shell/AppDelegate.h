@@ -73,6 +73,9 @@ class AppDelegate : public ui::ApplicationDelegate,
   bool terminateFromSelf = false;
   // The reset shortcut, registered while held.
   std::shared_ptr<HotKey> hotKeyClearUserdefaults;
+  // The stop chord, grabbed at the display server from the second start-up stage on, so that no
+  // window (a dialog's modal loop) can swallow it.
+  std::shared_ptr<HotKey> hotKeyStopChord;
   // The 5-second checks: the deactivation's deadline (with the scheduler's tick), the password
   // reset's, and the scheduler.
   os::MainQueueTimer timerCheckReactivateTime{kReactivateTimerLabel};
@@ -186,8 +189,12 @@ class AppDelegate : public ui::ApplicationDelegate,
   void menuItem_ChangeJson();
 
   // --- keyboard, meetings and reset (built with their own features)
-  // The blocking window's key-down handler; returns the event to pass on.
+  // The blocking window's key-down handler; returns the event to pass on, nullptr for a Return
+  // it acted on (the key reaches one screen, never the one its action brought up).
   const ui::Event* keyDownMonitor(const ui::Event& event);
+  // Control-Shift-Command-Escape, from the grab or from a window that got it: stops a running
+  // timer and hides the blocking window and the cover windows.
+  void stopChordPressed();
   // The scheduler's meeting check (AppDelegate_meetings.cpp): the call look on the status button,
   // once per call the offer of the meetings focus type (a modal alert: the scheduler keeps
   // ticking inside it), and the end of that block when microphone and cameras are idle again. No
@@ -216,6 +223,7 @@ class AppDelegate : public ui::ApplicationDelegate,
   void replaceWithBundleCopy(const std::string& target, const char* resource, const char* type);
   void checkPasswordExpiryAtLaunch();
   void registerResetHotKey();
+  void registerStopChord();
   void startPendingPomodoroOffer();
   void reactivationDeadlineTest();
   void passwordExpiryTest();

@@ -2,7 +2,9 @@
 // routine's, the day's summary's Continue, the shut-off screen's Get access now; the last two never
 // under the password gate), and Control-Shift-Command-Escape is the way out of a covered screen: it
 // arms the break timer, leaves a day's screen (a routine, a break, an abort) for the ordinary state
-// and, on the first run, starts the scheduler, as the unlocks would. Every event is passed on.
+// and, on the first run, starts the scheduler, as the unlocks would. The chord comes by the display
+// server's grab (a hot key) and, where that is refused, by the key monitor. Every event is passed on
+// but a Return that pressed a button.
 #include <algorithm>
 #include <string>
 
@@ -76,36 +78,9 @@ bool isRoutineState(CURRENTSTATE s, bool withActivity) {
   }
 }
 
-}  // namespace
-
-const ui::Event* AppDelegate::keyDownMonitor(const ui::Event& event) {
-  if (event.type != ui::EventType::keyDown) return &event;
-  // Never the key code: what a person types (a password) must not reach the output or the journal.
-  os::Host::current().console().print("Local monitor keyDown");
-
-  if (event.keyCode == ui::KeyCode::escape) {
-    if ((event.modifierFlags & kEmergencyChord) != kEmergencyChord) return &event;
-    if (isBlockingWindowVisible()) {
-      abortAllProcess();
-      hideBlockingWindow();
-      // Taken away, neither the morning nor an abort holds breaks back; like an unlock, the break
-      // timer is armed (a routine's start stopped it, and nothing else would arm it before the next
-      // day).
-      enterStateAfterStopChord();
-      if (auto vc = mainViewControllerObj()) vc->setActivityTimer();
-    }
-    hideBlankWindowInSecondaryMonitor();
-    // The welcome's unlock would have started the scheduler; hidden this way, nothing else will.
-    if (isFirstRun) {
-      setBackgroundThreadTimer();
-      isFirstRun = false;
-    }
-    return &event;
-  }
-
-  if (event.keyCode != ui::KeyCode::returnKey && event.keyCode != ui::KeyCode::keypadEnter) return &event;
-  if (!isBlockingWindowVisible()) return &event;
-
+// Return on the blocking window: the showing screen's main button, by the table of the keyboard's
+// rules; true when one was pressed.
+bool pressShowingMainButton() {
   void* sender = &ui::Application::shared();
   Screens screens;
   const bool thirdShowing = screens.showing(screens.third.get());
@@ -115,44 +90,93 @@ const ui::Event* AppDelegate::keyDownMonitor(const ui::Event& event) {
   if (currentState == CURRENTSTATE::_SHUTOFFMAC_) {
     if (!arrAllEveningHabits.empty() && quantityReady) {
       screens.quantity->btnOkClicked(sender);
-    } else if (!quantityUp && !screens.gateUp() && screens.showing(screens.shutOff.get()) &&
-               screens.shutOff->btnGetAccessNow && !screens.shutOff->btnGetAccessNow->isHidden()) {
-      screens.shutOff->btnGetAccessNowClicked(sender);
+      return true;
     }
-    return &event;
+    if (!quantityUp && !screens.gateUp() && screens.showing(screens.shutOff.get()) &&
+        screens.shutOff->btnGetAccessNow && !screens.shutOff->btnGetAccessNow->isHidden()) {
+      screens.shutOff->btnGetAccessNowClicked(sender);
+      return true;
+    }
+    return false;
   }
   if (currentState == CURRENTSTATE::_FOCUS_SUMMARY_) {
-    if (!screens.gateUp() && screens.showing(screens.summary.get()))
-      screens.summary->btnContinueClicked(sender);
-    return &event;
+    if (screens.gateUp() || !screens.showing(screens.summary.get())) return false;
+    screens.summary->btnContinueClicked(sender);
+    return true;
   }
 
   if (currentAction == ACTION::_READY_) {
     if (isRoutineState(currentState, false)) {
-      if (screens.showing(screens.first.get()) && !screens.first->isTimerGoingOn)
-        screens.first->btnStartFirstHabitClicked(sender);
-    } else if (currentState == CURRENTSTATE::_ACTIVITY_ && thirdShowing) {
-      if (quantityReady)
-        screens.quantity->btnOkClicked(sender);
-      else if (!quantityUp)
-        screens.third->btnMainClicked(sender);
+      if (!screens.showing(screens.first.get()) || screens.first->isTimerGoingOn) return false;
+      screens.first->btnStartFirstHabitClicked(sender);
+      return true;
     }
+    if (currentState != CURRENTSTATE::_ACTIVITY_ || !thirdShowing) return false;
+    if (quantityReady) {
+      screens.quantity->btnOkClicked(sender);
+      return true;
+    }
+    if (quantityUp) return false;
+    screens.third->btnMainClicked(sender);
+    return true;
+  }
+
+  if (currentAction != ACTION::_FINISHED_ || !isRoutineState(currentState, true) || !thirdShowing)
+    return false;
+  if (quantityUp) {
+    if (!quantityReady) return false;
+    screens.quantity->btnOkClicked(sender);
+    return true;
+  }
+  if (screens.third->boxBg && !screens.third->boxBg->isHidden()) {
+    screens.third->btnMainClicked(sender);
+    return true;
+  }
+  if (rememberNextHabitVcObj && screens.third->isViewLoaded() &&
+      hasSubview(*screens.third->view(), *rememberNextHabitVcObj) &&
+      rememberNextHabitVcObj->btnStartNextHabit && !rememberNextHabitVcObj->btnStartNextHabit->isHidden()) {
+    rememberNextHabitVcObj->btnStartNextHabitClicked(sender);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void AppDelegate::stopChordPressed() {
+  if (isBlockingWindowVisible()) {
+    abortAllProcess();
+    hideBlockingWindow();
+    // Taken away, neither the morning nor an abort holds breaks back; like an unlock, the break
+    // timer is armed (a routine's start stopped it, and nothing else would arm it before the next
+    // day).
+    enterStateAfterStopChord();
+    if (auto vc = mainViewControllerObj()) vc->setActivityTimer();
+  }
+  hideBlankWindowInSecondaryMonitor();
+  // The welcome's unlock would have started the scheduler; hidden this way, nothing else will.
+  if (isFirstRun) {
+    setBackgroundThreadTimer();
+    isFirstRun = false;
+  }
+}
+
+const ui::Event* AppDelegate::keyDownMonitor(const ui::Event& event) {
+  if (event.type != ui::EventType::keyDown) return &event;
+  // Never the key code: what a person types (a password) must not reach the output or the journal.
+  os::Host::current().console().print("Local monitor keyDown");
+
+  if (event.keyCode == ui::KeyCode::escape) {
+    if ((event.modifierFlags & kEmergencyChord) == kEmergencyChord) stopChordPressed();
     return &event;
   }
 
-  if (currentAction == ACTION::_FINISHED_ && isRoutineState(currentState, true) && thirdShowing) {
-    if (quantityUp) {
-      if (quantityReady) screens.quantity->btnOkClicked(sender);
-    } else if (screens.third->boxBg && !screens.third->boxBg->isHidden()) {
-      screens.third->btnMainClicked(sender);
-    } else if (rememberNextHabitVcObj && screens.third->isViewLoaded() &&
-               hasSubview(*screens.third->view(), *rememberNextHabitVcObj) &&
-               rememberNextHabitVcObj->btnStartNextHabit &&
-               !rememberNextHabitVcObj->btnStartNextHabit->isHidden()) {
-      rememberNextHabitVcObj->btnStartNextHabitClicked(sender);
-    }
-  }
-  return &event;
+  if (event.keyCode != ui::KeyCode::returnKey && event.keyCode != ui::KeyCode::keypadEnter) return &event;
+  if (!isBlockingWindowVisible()) return &event;
+
+  // Pressed, the key has done its work: passed on, it would reach the screen the press brought up
+  // (the password gate's OK under the shut-off screen's Get access now).
+  return pressShowingMainButton() ? nullptr : &event;
 }
 
 }  // namespace app

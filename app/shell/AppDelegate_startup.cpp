@@ -203,6 +203,18 @@ void AppDelegate::registerResetHotKey() {
   });
 }
 
+void AppDelegate::registerStopChord() {
+  // Held for the program's life rather than while a cover shows: the chord also clears cover
+  // windows left without the blocking window, and no road that shows a cover can forget it. Where
+  // the display refuses the grab (Wayland, another client holds it) the key monitor still hears
+  // the chord in the program's own windows.
+  hotKeyStopChord =
+      HotKey::make(ui::Key::escape,
+                   ui::ModifierFlags::command | ui::ModifierFlags::shift | ui::ModifierFlags::control, [] {
+                     if (AppDelegate* d = appdelegate()) d->stopChordPressed();
+                   });
+}
+
 void AppDelegate::startAtLogin() {
   LaunchOnStartup::setLaunchAtStartup(true);
   createLaunchAgent();
@@ -259,6 +271,7 @@ void AppDelegate::initialWork() {
     AppDelegate* d = appdelegate();
     return d ? d->keyDownMonitor(e) : &e;
   });
+  registerStopChord();
 }
 
 void AppDelegate::startPendingPomodoroOffer() {

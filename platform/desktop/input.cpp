@@ -17,12 +17,14 @@
 #include <QTabBar>
 #include <QTextEdit>
 #include <QThread>
+#include <memory>
 
 #include "platform/desktop/keys.h"
 #include "platform/desktop/screen_map.h"
 #include "platform/ui/application.h"
 #include "platform/ui/cursor.h"
 #include "platform/ui/event.h"
+#include "platform/ui/web_view.h"
 #include "platform/ui/window.h"
 
 namespace desktop {
@@ -148,7 +150,9 @@ bool Input::isQtControl(const QWidget& widget) const {
   // The nearest control or rendered view decides: a control's inner parts are the control.
   for (const QWidget* w = &widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
     if (ownClicks(*w)) return true;
-    if (renderer_.viewFor(w)) return false;
+    // A web view's page takes the mouse as a browser does: its fields, links and buttons.
+    if (std::shared_ptr<ui::View> view = renderer_.viewFor(w))
+      return dynamic_cast<const ui::WebView*>(view.get()) != nullptr;
   }
   return false;
 }

@@ -11,7 +11,8 @@
 //    (Application::movePointer, in the window's content coordinates, y up from the bottom; no
 //    window once it left them all), so tracking areas' owners get entered / exited.
 //  - A left or right button press / release on a rendered view that is not a Qt control (push
-//    buttons, editors, combo boxes, tables, sliders, selectable labels handle their own) becomes
+//    buttons, editors, combo boxes, tables, sliders, selectable labels and web views' pages handle
+//    their own) becomes
 //    the model's mouse down / up (a double click's second press has click count 2) through
 //    Application::sendEvent, and Qt's widgets never see it. A control's click stays Qt's, so
 //    nothing is clicked twice.

@@ -315,15 +315,11 @@ void Renderer::restack(const std::vector<ui::Window*>& frontToBack) {
   std::vector<ui::Window*> order;
   for (auto it = frontToBack.rbegin(); it != frontToBack.rend(); ++it)
     if (QWidget* w = widgetFor(**it); w && w->isVisible()) order.push_back(*it);
-  // Ascending level; the model's order within a level. A running alert or panel is modal: it
-  // goes above the covering windows, or the person could not see what waits for an answer.
-  auto rank = [](const ui::Window* w) {
-    const std::string& role = w->role();
-    bool modal = role == "alert" || role == "panel" || role == "sheet";
-    return std::pair<bool, int>(modal, w->levelValue());
-  };
-  std::stable_sort(order.begin(), order.end(),
-                   [&](const ui::Window* a, const ui::Window* b) { return rank(a) < rank(b); });
+  // Ascending rank; the model's order within one. A running alert or panel is modal: it goes
+  // above the covering windows, or the person could not see what waits for an answer.
+  std::stable_sort(order.begin(), order.end(), [](const ui::Window* a, const ui::Window* b) {
+    return ui::stackingRank(*a) < ui::stackingRank(*b);
+  });
   std::vector<QPointer<QWidget>> widgets;
   for (ui::Window* w : order) widgets.emplace_back(widgetFor(*w));
   if (widgets == stacked_) return;

@@ -28,9 +28,10 @@
 //    focus. An alert or panel without a sheet parent belongs to dialogOwner() as it comes up, and
 //    stays with it while it shows: each dialog is transient for the window it belongs to, so the
 //    window manager keeps it above that window. Nothing grabs the keyboard or the mouse.
-//  - renderAll() stacks the visible windows by level (then the model's order) and gives the
-//    keyboard focus to the model's key window (its first responder's widget), each only when it
-//    changed since the last call, so the person's own window switching is left alone meanwhile.
+//  - renderAll() stacks the visible windows by ui::stackingRank (then the model's order) and gives
+//    the keyboard focus to the model's key window (its first responder's widget), each only when
+//    it changed since the last call, so the person's own window switching is left alone
+//    meanwhile.
 //  - Bad input never throws: a missing image shows nothing.
 //  Call on the main thread, with a QApplication made.
 #include <QPointer>

@@ -83,13 +83,9 @@ Json frameJson(const ui::Rect& r) {
 // the rest, then by level, then in the model's order.
 std::vector<ui::Window*> stackedFrontToBack() {
   std::vector<ui::Window*> order = Driver::visibleWindows();
-  auto rank = [](const ui::Window* w) {
-    const std::string& role = w->role();
-    const bool modal = role == "alert" || role == "panel" || role == "sheet";
-    return std::pair<bool, int>(modal, w->levelValue());
-  };
-  std::stable_sort(order.begin(), order.end(),
-                   [&](const ui::Window* a, const ui::Window* b) { return rank(a) > rank(b); });
+  std::stable_sort(order.begin(), order.end(), [](const ui::Window* a, const ui::Window* b) {
+    return ui::stackingRank(*a) > ui::stackingRank(*b);
+  });
   return order;
 }
 
@@ -105,6 +101,14 @@ ui::Point centreOf(const ui::View& view) {
   return ui::Point{f.minX() + f.width() / 2, f.minY() + f.height() / 2};
 }
 
+// The alert or panel of the application's own (not a sheet) that waits for an answer: it takes
+// every other window's clicks and keys. nullptr when none waits.
+ui::Window* waitingDialog() {
+  for (ui::Window* w : Driver::visibleWindows())
+    if ((w->role() == "alert" || w->role() == "panel") && !w->sheetParent()) return w;
+  return nullptr;
+}
+
 }  // namespace
 
 std::string Driver::whatCovers(ui::View& view) {
@@ -112,12 +116,8 @@ std::string Driver::whatCovers(ui::View& view) {
   if (!window || !window->isVisible()) return "it is in no visible window";
   if (ui::Window* sheet = window->attachedSheet(); sheet && sheet->isVisible())
     return "its window holds a sheet (" + windowName(*sheet) + "), which alone takes the clicks";
-  // An alert or a panel of the application's own (not a sheet) takes every window's clicks.
-  for (ui::Window* w : Driver::visibleWindows()) {
-    const bool modal = w->role() == "alert" || w->role() == "panel";
-    if (w != window && modal && !w->sheetParent())
-      return "the " + windowName(*w) + " waiting for an answer takes the clicks";
-  }
+  if (ui::Window* waiting = waitingDialog(); waiting && waiting != window)
+    return "the " + windowName(*waiting) + " waiting for an answer takes the clicks";
   if (view.frame().width() <= 0 || view.frame().height() <= 0) return "it has no area";
   const ui::Point at = centreOf(view);
   const ui::Point onScreen{window->frame().minX() + at.x, window->frame().minY() + at.y};
@@ -357,6 +357,11 @@ std::string Driver::key(uint16_t keyCode, uint64_t modifierFlags) {
   }
   if (!host_.workspace().isSelfActive())
     return "the program is not in front: key " + std::to_string(keyCode) + " goes to another application";
+  // A dialog that waits has the keys: a panel (the desktop's own) keeps them all, an alert takes
+  // those of its own window, and a key for a window it blocks goes nowhere.
+  if (ui::Window* waiting = waitingDialog();
+      waiting && (waiting->role() == "panel" || ui::Application::shared().keyWindow() != waiting))
+    return {};
   bool shift = (modifierFlags & ui::ModifierFlags::shift) != 0;
   std::string chars = charactersForKey(keyCode, shift);
   uint64_t held = host_.heldModifierFlags();

@@ -22,6 +22,10 @@
 //    close.
 //  - Keys no monitor and no key equivalent took go to the key window's focus as on the desktop:
 //    Tab and Shift-Tab move it among the views that take it, Space presses a focused button.
+//  - While an alert or panel that is no sheet waits for an answer, the keys are its own, as the
+//    desktop gives them to the dialog and to no window it blocks: a panel (the desktop's file
+//    dialog) keeps every key from the program; an alert gets them while it is the key window
+//    (the program's monitors, then its key equivalents); a key for another window goes nowhere.
 //  - As on the real system, clicking (or typing into) a window of the program while another
 //    application is in front brings the program to the front first (the front application
 //    changes, did-activate is posted), unless the window is a non-activating panel. A status-item

@@ -58,6 +58,11 @@ int SimHost::answerAlert(ui::Alert& alert) {
     recordError("alert", "unanswered alert: " + alert.messageText);
     answer = 0;
   }
+  // The program ended it meanwhile (a cover came): whatever was to answer it comes too late.
+  if (!alert.window().isVisible()) {
+    record("alertEnded", Event{{"message", alert.messageText}});
+    return -1;
+  }
   if (answer < 0) answer = alert.chosenIndex().value_or(0);
   std::size_t count = std::max<std::size_t>(alert.buttonTitles().size(), 1);  // none added: one "OK"
   if (static_cast<std::size_t>(answer) >= count)
@@ -108,6 +113,8 @@ std::optional<std::vector<std::string>> SimHost::runModalPanel(ui::OpenPanel& pa
   } else {
     recordError("panel", "unanswered panel: " + (panel.message.empty() ? panel.title : panel.message));
   }
+  // The program ended it meanwhile (a cover came): cancelled, whatever was to answer it.
+  if (!panel.window().isVisible()) answer.reset();
   record("panelAnswer", answer ? Event{{"paths", *answer}} : Event{{"cancel", true}});
   executor_.popMainState();
   return answer;

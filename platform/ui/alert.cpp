@@ -197,6 +197,12 @@ void OpenPanel::beginSheetModal(Window& parent, std::function<void(int response)
   std::shared_ptr<OpenPanel> self = weak_from_this().lock();
   // Runs through the host after the call returns, as a sheet does not block its caller.
   os::DispatchQueue::main().async([this, self, completion = std::move(completion)] {
+    // Ended before its turn came (Application::endDialogs): cancelled, never shown again.
+    if (!window_->isVisible()) {
+      paths_.clear();
+      if (completion) completion(ModalResponse::cancel);
+      return;
+    }
     int r = runModal();
     if (completion) completion(r);
   });

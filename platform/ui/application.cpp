@@ -142,10 +142,29 @@ Window* Application::keyWindow() const {
   return keyWindow_;
 }
 
+bool Application::liesUnderCover(const Window& w) const {
+  const Rect& f = w.frame();
+  const Point centre{f.minX() + f.width() / 2, f.minY() + f.height() / 2};
+  const auto rank = stackingRank(w);
+  bool inFront = true;  // windows_ runs front to back: those before `w` are in front of it
+  for (Window* o : windows_) {
+    if (o == &w) {
+      inFront = false;
+      continue;
+    }
+    if (!o->isVisible() || !coversItsScreen(*o) || !o->frame().contains(centre)) continue;
+    const auto other = stackingRank(*o);
+    if (other > rank || (other == rank && inFront)) return true;
+  }
+  return false;
+}
+
 void Application::setKeyWindow(Window* w) {
   os::assertMainThread("Application::setKeyWindow");
   if (w && std::find(windows_.begin(), windows_.end(), w) == windows_.end()) return;
   if (w == keyWindow_) return;
+  // Keys there would press what no one sees: the window in front keeps them.
+  if (w && liesUnderCover(*w)) return;
   Window* old = keyWindow_;
   keyWindow_ = w;
   if (old && old->delegate()) old->delegate()->windowDidResignKey(*old);
@@ -154,7 +173,7 @@ void Application::setKeyWindow(Window* w) {
 
 Window* Application::nextKeyCandidate(const Window* except) const {
   for (Window* w : windows_)
-    if (w != except && w->isVisible() && w->canBecomeKey()) return w;
+    if (w != except && w->isVisible() && w->canBecomeKey() && !liesUnderCover(*w)) return w;
   return nullptr;
 }
 
@@ -197,6 +216,25 @@ std::vector<Window*> Application::visibleWindows() const {
   for (Window* w : windows_)
     if (w->isVisible()) out.push_back(w);
   return out;
+}
+
+void Application::endDialogs() {
+  os::assertMainThread("Application::endDialogs");
+  // Gathered first: a window that hides runs hooks, which may add or drop windows. Alerts and
+  // panels are owned by their shared pointers.
+  std::vector<std::weak_ptr<Responder>> running;
+  for (Window* w : windows_)
+    if (w->isVisible() && (w->role() == "alert" || w->role() == "panel"))
+      running.push_back(w->weak_from_this());
+  for (const auto& weak : running) {
+    std::shared_ptr<Responder> keep = weak.lock();
+    auto* w = static_cast<Window*>(keep.get());
+    if (!w || !w->isVisible()) continue;
+    if (Window* parent = w->sheetParent())
+      parent->endSheet(*w);
+    else
+      w->orderOut();
+  }
 }
 
 void Application::retainShown(Window* w) {

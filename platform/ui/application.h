@@ -5,7 +5,9 @@
 //  - launch() resets the program's state, makes a fresh Application and delegate, then calls
 //    will-finish and did-finish launching. A second launch in one process ends the first
 //    instance first; none of its windows stays registered.
-//  - keyWindow() is nullptr while another application is in front.
+//  - keyWindow() is nullptr while another application is in front. A window that lies under a
+//    cover (coversItsScreen, stacked in front of it by stackingRank and holding its centre) does
+//    not become key, so no key presses what no one sees; the key window stays as it was.
 //  - sendEvent: key events go to the local monitors (in the order added), then down the key
 //    window's view tree as key equivalents (a button whose key equivalent matches is pressed),
 //    then to its first responder. Mouse downs go to the view hit in the event's window; a mouse
@@ -14,6 +16,9 @@
 //    never the first responder; it says whether the host must keep the key from its editors.
 //  - sendAction goes from the key window's first responder up the views, the window, its
 //    controller, then the application delegate (when it is a ui::Responder).
+//  - endDialogs() ends every alert and open panel that runs, modal or as a sheet: its window
+//    hides, and its host answers it with no button (an alert ModalResponse::abort, a panel
+//    Cancel). Screens presented as sheets stay.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,6 +87,8 @@ class Application {
   void orderBack(Window* w);
   // The visible windows, front to back.
   std::vector<Window*> visibleWindows() const;
+  // Ends the running alerts and panels (see above), so nothing waits for an answer.
+  void endDialogs();
 
   // The event being handled now (nullptr outside event handling).
   const Event* currentEvent() const { return currentEvent_; }
@@ -121,6 +128,7 @@ class Application {
   friend class Window;
   // The frontmost visible window that can be key, other than `except`.
   Window* nextKeyCandidate(const Window* except) const;
+  bool liesUnderCover(const Window& w) const;
   // The window a key event goes to: its own, else the key window; nullptr when not visible.
   Window* keyEventWindow(const Event& e) const;
   void retainShown(Window* w);

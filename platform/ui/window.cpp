@@ -295,4 +295,21 @@ void Window::endSheet(Window& sheet) {
   if (sheet.sheetParent_ == this) sheet.sheetParent_ = nullptr;
 }
 
+std::pair<bool, int> stackingRank(const Window& window) {
+  const std::string& role = window.role();
+  return {role == "alert" || role == "panel" || role == "sheet", window.levelValue()};
+}
+
+bool coversItsScreen(const Window& window) {
+  if ((window.styleMask() & StyleMask::titled) != 0 || window.role() == "menu") return false;
+  std::optional<Screen> screen = window.screen();
+  if (!screen) return false;
+  // Half a point either way: frames made from a screen's size in floating point.
+  constexpr double kSlack = 0.5;
+  const Rect& f = window.frame();
+  const Rect& s = screen->frame;
+  return f.minX() <= s.minX() + kSlack && f.minY() <= s.minY() + kSlack && f.maxX() >= s.maxX() - kSlack &&
+         f.maxY() >= s.maxY() - kSlack;
+}
+
 }  // namespace ui

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/backend.h"
@@ -242,5 +243,12 @@ class Panel : public Window {
   bool becomesKeyOnlyIfNeeded = false;
   bool isFloatingPanel = false;
 };
+
+// Where the desktop stacks a window: alerts, panels and sheets above every other window (what
+// waits for an answer must be seen), then by level; the greater rank is in front, and within one
+// rank the model's order (Application::windows()) decides.
+std::pair<bool, int> stackingRank(const Window& window);
+// A cover: a borderless window whose frame covers the whole of its screen.
+bool coversItsScreen(const Window& window);
 
 }  // namespace ui

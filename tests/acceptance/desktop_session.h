@@ -21,7 +21,6 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -29,7 +28,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/os/date.h"
@@ -190,16 +188,7 @@ class DesktopSession {
 
   // --- the person's hands --------------------------------------------------------------------
 
-  void click(QPoint at) {
-    xcb_connection_t* c = x_.connection();
-    xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, 0, x_.root(), int16_t(at.x()), int16_t(at.y()), 0);
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    // A hand rests a moment where it moved before it presses: the window under it has seen it come.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    xcb_test_fake_input(c, XCB_BUTTON_PRESS, 1, 0, XCB_WINDOW_NONE, 0, 0, 0);
-    xcb_test_fake_input(c, XCB_BUTTON_RELEASE, 1, 20, XCB_WINDOW_NONE, 0, 0, 0);
-    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-  }
+  void click(QPoint at) { x_.click(at.x(), at.y()); }
   // Whether a window of the program is the one the X server has at `at` (the program may have
   // drawn a view before the server maps its window there).
   bool programWindowAt(QPoint at) {

@@ -79,12 +79,14 @@ inline QApplication*& testApplication() {
   return app;
 }
 
-inline void ensureQt() {
+// Off screen, or `onDisplay` on the platform the environment names (a child under a window
+// manager: Qt's X11 platform on its X server).
+inline void ensureQt(bool onDisplay = false) {
   static int argc = 1;
   static char name[] = "test_desktop";
   static char* argv[] = {name, nullptr};
   if (testApplication()) return;
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (!onDisplay) qputenv("QT_QPA_PLATFORM", "offscreen");
   desktop::prepareWebEngine();
   testApplication() = new QApplication(argc, argv);
 }

@@ -1,7 +1,8 @@
 // Dialogs in their place under a real window manager: every alert, sheet and file dialog is
 // transient for the window it came up over and stands above it, also above a window that stays
-// on top (the preferences) and above the blocking window. The checks run in a child process on an
-// X server and openbox of the test's own.
+// on top (the preferences) and above the blocking window; and a cover that comes while one waits
+// ends it and has the keyboard. The checks run in a child process on an X server and openbox of
+// the test's own.
 #include <xcb/xcb.h>
 
 #include <QApplication>
@@ -16,9 +17,11 @@
 #include <thread>
 #include <vector>
 
+#include "app/controls/CustomWindow.h"
 #include "platform/ui/alert.h"
 #include "tests/desktop/frontend_host.h"
 #include "tests/desktop/window_manager.h"
+#include "tests/linux/x_server.h"
 
 namespace desktoptest {
 namespace {
@@ -44,10 +47,7 @@ void whilePolling(std::function<bool()> check) {
 TEST(DialogStackingChild, DialogsStandAboveTheWindowsTheyBelongTo) {
   const char* display = std::getenv(kWindowManagerDisplay);
   if (!display) GTEST_SKIP() << "run by DialogStacking in a process of its own";
-  static int argc = 1;
-  static std::string name = "test_desktop";
-  static char* argv[] = {name.data(), nullptr};
-  QApplication app(argc, argv);
+  ensureQt(/*onDisplay=*/true);
   ASSERT_EQ(QGuiApplication::platformName(), "xcb");
   XLook look(display);
   ASSERT_TRUE(look.connected());
@@ -172,6 +172,82 @@ TEST(DialogStackingChild, DialogsStandAboveTheWindowsTheyBelongTo) {
     EXPECT_TRUE(sheetSeen.above) << "the sheet stands behind the preferences";
     preferences->orderOut();
     session.refresh();
+  }
+  reportPassedUnderWindowManager();
+}
+
+TEST(DialogStacking, ACoverEndsTheDialogWaitingUnderItUnderAWindowManager) {
+  runUnderWindowManager("DialogEndingChild.*");
+}
+
+// What the program's road to a cover does (the blocking window's show): every dialog of its own
+// ends first, then the cover comes up with the keyboard.
+TEST(DialogEndingChild, TheFileDialogOrAlertGoesAndTheCoverHasTheKeyboard) {
+  const char* display = std::getenv(kWindowManagerDisplay);
+  if (!display) GTEST_SKIP() << "run by DialogStacking in a process of its own";
+  ensureQt(/*onDisplay=*/true);
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+  XLook look(display);
+  linuxhost::testing::XConnection x(display);
+  ASSERT_TRUE(look.connected() && x.connected());
+  {
+    FrontEndSession session;
+    std::vector<ui::Screen> screens = session.host.screens();
+    ASSERT_FALSE(screens.empty());
+    auto cover = std::make_shared<app::CustomWindow>(screens.front().frame, ui::StyleMask::borderless);
+    cover->setContentView(
+        ui::View::make(ui::Rect(0, 0, screens.front().frame.width(), screens.front().frame.height())));
+    cover->setLevelKey(ui::WindowLevelKey::numberOfKeys);
+    auto managed = [&](QWidget* w) {
+      std::vector<uint32_t> order = look.stacking();
+      return w && std::find(order.begin(), order.end(), static_cast<uint32_t>(w->winId())) != order.end();
+    };
+    auto coverComes = [&] {
+      ui::Application::shared().endDialogs();
+      cover->makeKeyAndOrderFront();
+      session.refresh();
+    };
+    for (bool panel : {true, false}) {
+      SCOPED_TRACE(panel ? "the export's folder panel" : "an offer's alert");
+      auto alert = std::make_shared<ui::Alert>();
+      alert->messageText = "It looks like you're in a meeting.";
+      alert->addButton("Block everything else");
+      bool came = false;
+      whilePolling([&] {
+        QWidget* dialog =
+            panel ? QApplication::activeModalWidget() : session.renderer().widgetFor(alert->window());
+        if (!dialog || !dialog->isVisible() || !managed(dialog)) return false;
+        coverComes();
+        came = true;
+        return true;
+      });
+      auto guard = session.guardNestedLoop();
+      int response = 0;
+      if (panel) {
+        auto open = ui::OpenPanel::make();
+        open->canChooseFiles = false;
+        open->canChooseDirectories = true;
+        response = open->runModal();
+      } else {
+        response = alert->runModal();
+      }
+      guard->invalidate();
+      ASSERT_TRUE(came) << "the dialog never showed";
+      EXPECT_EQ(response, panel ? ui::ModalResponse::cancel : ui::ModalResponse::abort);
+      QWidget* top = session.renderer().widgetFor(*cover);
+      bool settled = false;
+      for (int i = 0; i < 100 && !settled; ++i) {
+        session.refresh();
+        QCoreApplication::processEvents();
+        std::vector<uint32_t> order = look.stacking();
+        settled = top && !order.empty() && order.back() == static_cast<uint32_t>(top->winId()) &&
+                  x.inputFocus() == top->winId() && !QApplication::activeModalWidget();
+        if (!settled) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      EXPECT_TRUE(settled) << "the dialog stayed, or the cover is not on top with the keyboard";
+      cover->orderOut();
+      session.refresh();
+    }
   }
   reportPassedUnderWindowManager();
 }

@@ -1,10 +1,15 @@
 // The Settings tab in a window of its own, drawn by the presenter with the real web engine: its
 // own editor page from the bundle, or the test page of the fixtures served by the test on
 // 127.0.0.1. The program's web site is out of reach here, as on a machine without a network: a
-// save is checked against the bundle's copy of the schema.
+// save is checked against the bundle's copy of the schema. A person's click and typing, played
+// through XTest, reach the page on an X server and openbox of the test's own.
+#include <X11/keysym.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QWidget>
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -14,6 +19,7 @@
 #include "app/preferences/selectJsonVc.h"
 #include "app/shared/settings_reader.h"
 #include "app/shared/state.h"
+#include "platform/desktop/input.h"
 #include "platform/linux/http_client.h"
 #include "platform/os/defaults.h"
 #include "platform/os/files.h"
@@ -21,6 +27,7 @@
 #include "platform/ui/control.h"
 #include "tests/desktop/frontend_host.h"
 #include "tests/desktop/web_engine_fixture.h"
+#include "tests/desktop/window_manager.h"
 
 namespace desktoptest {
 namespace {
@@ -344,6 +351,67 @@ TEST_F(SettingsEditorEngineTest, TheBundlesOwnPageEditsTheDayAndAHabitAndItsSave
   ASSERT_FALSE(app::arrAllMorningHabits.empty());
   EXPECT_EQ(app::arrAllMorningHabits[0].name, "Drink a big glass of water");
   EXPECT_EQ(app::arrAllMorningHabits[0].durationSeconds, 90);
+}
+
+// The page takes the mouse as a browser does: a person clicks into its field on the screen and
+// types there, with the program's input filter on the application as the program has it.
+TEST(SettingsEditorClicks, AClickIntoTheEditorPagesFieldTypesThereUnderAWindowManager) {
+  runUnderWindowManager("SettingsEditorClickChild.*");
+}
+
+class SettingsEditorClickChild : public SettingsEditorEngineTest {
+ protected:
+  void SetUp() override {
+    if (!std::getenv(kWindowManagerDisplay))
+      GTEST_SKIP() << "run by SettingsEditorClicks in a process of its own";
+    // The pages are drawn without the GPU, so no GL driver is loaded: one unloaded at the exit
+    // leaves allocations a sanitized build's leak check cannot name.
+    qputenv("QT_XCB_GL_INTEGRATION", "none");
+    ensureQt(/*onDisplay=*/true);
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    SettingsEditorEngineTest::SetUp();
+    setUp_ = true;
+  }
+  void TearDown() override {
+    if (setUp_) SettingsEditorEngineTest::TearDown();
+  }
+  bool setUp_ = false;
+};
+
+TEST_F(SettingsEditorClickChild, TheFieldClickedTakesTheKeys) {
+  desktop::Renderer& renderer = engine.presenter.renderer();
+  renderer.keyWindow = [] { return ui::Application::shared().keyWindow(); };
+  desktop::Input input(renderer);
+  host.defaults().set(app::kUserdefaultsSelectedJson, os::Value::string(bundledDocument().dump()));
+  openTab();
+  ASSERT_TRUE(pageShows("status", "Your settings: change them, then Save."))
+      << "the page never got the document; console:\n"
+      << consoleText();
+  ASSERT_EQ(pageText("document.getElementById('breakAfterMinutes').value"), "50");
+  QWidget* page = renderer.widgetFor(*tab->webview);
+  ASSERT_NE(page, nullptr);
+  // The field's centre on the screen, once the window manager has placed the window.
+  const json box = json::parse(
+      pageText("(function () { var r = document.getElementById('breakAfterMinutes').getBoundingClientRect();"
+               " return JSON.stringify({x: r.left + r.width / 2, y: r.top + r.height / 2}); })()"),
+      nullptr, false);
+  ASSERT_TRUE(box.is_object()) << box.dump();
+  engine.waitUntil([] { return false; }, 1);
+  const QPoint centre = page->mapToGlobal(QPoint(box["x"].get<int>(), box["y"].get<int>()));
+
+  linuxhost::testing::XConnection person(std::getenv(kWindowManagerDisplay));
+  ASSERT_TRUE(person.connected());
+  person.click(centre.x(), centre.y());
+  EXPECT_TRUE(engine.scriptBecomes(*tab->webview, "document.activeElement ? document.activeElement.id : ''",
+                                   os::Value::string("breakAfterMinutes"), 10))
+      << "the click did not reach the page's field at " << centre.x() << "," << centre.y();
+  person.type(XK_a, {XK_Control_L});
+  person.type(XK_2);
+  person.type(XK_5);
+  EXPECT_TRUE(engine.scriptBecomes(*tab->webview, "document.getElementById('breakAfterMinutes').value",
+                                   os::Value::string("25"), 10))
+      << pageText("document.getElementById('breakAfterMinutes').value");
+  reportPassedUnderWindowManager();
 }
 
 }  // namespace

@@ -310,6 +310,8 @@ TEST_F(X11WorkspaceTest, AWindowWithoutAnEntryIsHiddenDuringABlock) {
   ASSERT_TRUE(front);
   EXPECT_FALSE(
       app::decideAtActivation(app::BlockingRow::focus, *app::runningApplicationKey(*front), block).hide);
+  // A notification names it as the desktop's menus do: by its entry's Name, not its file's.
+  EXPECT_EQ(app::runningApplicationName(*front), "Probe Viewer");
 }
 
 TEST_F(X11WorkspaceTest, WithAWindowManagerHidingAsksItToIconifyEachWindow) {

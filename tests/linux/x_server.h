@@ -1,6 +1,6 @@
 #pragma once
 // An X server of the test's own (Xvfb on a display it picks), a connection to it, and the
-// person's keyboard played through XTest.
+// person's keyboard and mouse played through XTest.
 #include <X11/keysym.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,63 +11,27 @@
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
 
 namespace linuxhost::testing {
 
-class XServer {
+// A connection to an X server, and the person's keyboard and mouse played through XTest.
+class XConnection {
  public:
-  // A screen of `width` by `height` pixels.
-  explicit XServer(int width = 1280, int height = 800) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    std::string fd = std::to_string(fds[1]);
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                          screen.c_str(), "-nolisten",  "tcp",      nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return;
-    display_ = ":" + number;
-    connection_ = xcb_connect(display_.c_str(), nullptr);
-    if (xcb_connection_has_error(connection_)) {
-      xcb_disconnect(connection_);
-      connection_ = nullptr;
-      return;
-    }
-    symbols_ = xcb_key_symbols_alloc(connection_);
-  }
-  ~XServer() {
-    if (symbols_) xcb_key_symbols_free(symbols_);
-    if (connection_) xcb_disconnect(connection_);
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
+  XConnection() = default;
+  explicit XConnection(const std::string& display) { connect(display); }
+  ~XConnection() { disconnect(); }
+  XConnection(const XConnection&) = delete;
+  XConnection& operator=(const XConnection&) = delete;
 
-  bool up() const { return connection_ != nullptr; }
-  // Why up() is false.
-  std::string failure() const {
-    if (pid_ <= 0) return "cannot start Xvfb (package xvfb)";
-    return display_.empty() ? "Xvfb started but named no display" : "cannot connect to Xvfb on " + display_;
-  }
-  const std::string& display() const { return display_; }
+  bool connected() const { return connection_ != nullptr; }
   xcb_connection_t* connection() const { return connection_; }
   xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root; }
 
@@ -94,6 +58,17 @@ class XServer {
   void release(xcb_keysym_t key, std::initializer_list<xcb_keysym_t> held = {}) {
     fake(XCB_KEY_RELEASE, key);
     for (xcb_keysym_t m : held) fake(XCB_KEY_RELEASE, m);
+    sync();
+  }
+  // The pointer moved to (x, y) on the root window, then the left button pressed and released.
+  void click(int x, int y) {
+    xcb_test_fake_input(connection_, XCB_MOTION_NOTIFY, 0, 0, root(), static_cast<int16_t>(x),
+                        static_cast<int16_t>(y), 0);
+    sync();
+    // A hand rests a moment where it moved before it presses: the window under it has seen it come.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 1, 0, XCB_WINDOW_NONE, 0, 0, 0);
+    xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 1, 20, XCB_WINDOW_NONE, 0, 0, 0);
     sync();
   }
 
@@ -172,18 +147,80 @@ class XServer {
     return found;
   }
 
+  // A round trip: everything sent before it has been handled by the server.
+  void sync() { free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
+
+ protected:
+  void connect(const std::string& display) {
+    connection_ = xcb_connect(display.c_str(), nullptr);
+    if (xcb_connection_has_error(connection_)) {
+      xcb_disconnect(connection_);
+      connection_ = nullptr;
+      return;
+    }
+    symbols_ = xcb_key_symbols_alloc(connection_);
+  }
+  void disconnect() {
+    if (symbols_) xcb_key_symbols_free(symbols_);
+    if (connection_) xcb_disconnect(connection_);
+    symbols_ = nullptr;
+    connection_ = nullptr;
+  }
+
  private:
   // `delayMs`: the server handles the event that long after the one before.
   void fake(uint8_t type, xcb_keysym_t sym, uint32_t delayMs = 0) {
     xcb_test_fake_input(connection_, type, keycode(sym), delayMs, XCB_WINDOW_NONE, 0, 0, 0);
   }
-  // A round trip: everything sent before it has been handled by the server.
-  void sync() { free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
 
-  pid_t pid_ = -1;
-  std::string display_;
   xcb_connection_t* connection_ = nullptr;
   xcb_key_symbols_t* symbols_ = nullptr;
+};
+
+// An X server of the test's own (Xvfb on a display it picks), connected.
+class XServer : public XConnection {
+ public:
+  // A screen of `width` by `height` pixels.
+  explicit XServer(int width = 1280, int height = 800) {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    std::string fd = std::to_string(fds[1]);
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
+                          screen.c_str(), "-nolisten",  "tcp",      nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    display_ = ":" + number;
+    connect(display_);
+  }
+  ~XServer() {
+    disconnect();
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  bool up() const { return connected(); }
+  // Why up() is false.
+  std::string failure() const {
+    if (pid_ <= 0) return "cannot start Xvfb (package xvfb)";
+    return display_.empty() ? "Xvfb started but named no display" : "cannot connect to Xvfb on " + display_;
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
 };
 
 }  // namespace linuxhost::testing

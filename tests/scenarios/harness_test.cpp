@@ -5,9 +5,12 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/os/runloop.h"
+#include "platform/ui/alert.h"
 #include "platform/ui/button.h"
 #include "platform/ui/event.h"
 #include "platform/ui/text_field.h"
@@ -78,6 +81,42 @@ TEST(HarnessKeys, KeysReachTheFrontProgramAndHotKeysReachItAnywhere) {
   ASSERT_TRUE(h.click("saveButton"));
   EXPECT_TRUE(h.key(ui::KeyCode::returnKey));  // the default button of the key window
   EXPECT_EQ(h.console(), (std::vector<std::string>{"hot key", "front save", "ok"}));
+}
+
+// As on the desktop: a waiting alert gets the keys while it has the keyboard, a panel (the
+// desktop's own dialog) keeps them all, and no key reaches a window either blocks; the display
+// server's hot keys come through all the same.
+TEST(HarnessKeys, ADialogThatWaitsKeepsTheKeysFromTheWindowsItBlocks) {
+  Harness h(forms());
+  ASSERT_TRUE(h.click("saveButton"));
+  ui::Window* front = h.find<ui::Button>("okButton")->window();
+  ASSERT_NE(front, nullptr);
+  const uint64_t hotKey = ui::ModifierFlags::command | ui::ModifierFlags::shift;
+
+  h.answerNextAlertWith([&](ui::Alert& alert) {
+    front->makeKey();  // the keyboard back on the window the alert blocks
+    EXPECT_TRUE(h.key(ui::KeyCode::returnKey));
+    EXPECT_TRUE(h.key(ui::KeyCode::k, hotKey));
+    alert.window().makeKey();
+    EXPECT_TRUE(h.key(ui::KeyCode::returnKey));  // its first button
+    return -1;
+  });
+  os::DispatchQueue::main().async([] {
+    ui::Alert alert;
+    alert.addButton("Continue");
+    alert.addButton("Cancel");
+    testprog::say("answer " + std::to_string(alert.runModal()));
+  });
+  h.advance(0);
+
+  h.host().setUnansweredPanelHandler([&](ui::OpenPanel&) -> std::optional<std::vector<std::string>> {
+    EXPECT_TRUE(h.key(ui::KeyCode::returnKey));
+    EXPECT_TRUE(h.key(ui::KeyCode::k, hotKey));
+    return std::nullopt;
+  });
+  os::DispatchQueue::main().async([] { ui::OpenPanel::make()->runModal(); });
+  h.advance(0);
+  EXPECT_EQ(h.console(), (std::vector<std::string>{"front save", "hot key", "answer 1000", "hot key"}));
 }
 
 TEST(HarnessType, TypingReplacesTheFieldsTextAndTellsTheProgram) {

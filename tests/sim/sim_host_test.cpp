@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -561,6 +562,41 @@ TEST(SimHostBackend, AlertsAreAnsweredFromTheQueueElseAnErrorIsRecorded) {
   EXPECT_EQ(sheetResponse, -1);
   host.runUntilIdle();
   EXPECT_EQ(sheetResponse, 1000);
+}
+
+// A dialog the program ends while it waits (a cover came) is answered with no button, whatever
+// was to answer it.
+TEST(SimHostBackend, ADialogTheProgramEndsIsAnsweredWithNoButton) {
+  sim::SimHost host;
+  TinyProgram tiny;
+  host.launch(tiny.program());
+  int alertResponse = 0, panelResponse = -1;
+  host.queueAlertResponder([](ui::Alert&) {
+    ui::Application::shared().endDialogs();
+    return 0;
+  });
+  host.setUnansweredPanelHandler([](ui::OpenPanel&) -> std::optional<std::vector<std::string>> {
+    ui::Application::shared().endDialogs();
+    return std::vector<std::string>{"/Users/user/Exports"};
+  });
+  DispatchQueue::main().async([&] {
+    ui::Alert alert;
+    alert.messageText = "It looks like you're in a meeting.";
+    alert.addButton("Block everything else");
+    alertResponse = alert.runModal();
+    auto panel = ui::OpenPanel::make();
+    panelResponse = panel->runModal();
+  });
+  host.runUntilIdle();
+  EXPECT_EQ(alertResponse, ui::ModalResponse::abort);
+  EXPECT_EQ(panelResponse, ui::ModalResponse::cancel);
+  auto ended = eventsNamed(host, "alertEnded");
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0]["message"], "It looks like you're in a meeting.");
+  EXPECT_TRUE(eventsNamed(host, "alertAnswer").empty());
+  auto panels = eventsNamed(host, "panelAnswer");
+  ASSERT_EQ(panels.size(), 1u);
+  EXPECT_EQ(panels[0]["cancel"], true);
 }
 
 TEST(SimHostBackend, WindowsAreNamedByControllerRoleOrCover) {

@@ -120,6 +120,50 @@ TEST_F(AlertTest, OpenPanelReturnsOkWithUrlsOrCancel) {
   EXPECT_EQ(panel.window().role(), "panel");
 }
 
+// What a cover does before it comes: every running alert and panel ends, the screens shown as
+// sheets stay.
+TEST_F(AlertTest, EndDialogsEndsEveryRunningAlertAndPanelButNoScreenSheet) {
+  auto alertParent = shownWindow();
+  auto panelParent = shownWindow();
+  auto screenParent = shownWindow();
+  auto owner = std::make_shared<RecordingVc>("owner", std::make_shared<Log>());
+  screenParent->setContentViewController(owner);
+  auto screen = std::make_shared<RecordingVc>("sheet", std::make_shared<Log>());
+  owner->presentAsSheet(screen);
+
+  auto sheet = std::make_shared<ui::Alert>();
+  sheet->addButton("Remove");
+  sheet->beginSheetModal(*alertParent, [](int) {});
+  auto panel = ui::OpenPanel::make();
+  std::optional<int> panelResponse;
+  panel->beginSheetModal(*panelParent, [&](int r) { panelResponse = r; });
+  host.panelAnswers = {std::vector<std::string>{"/Users/tester/Exports"}};
+
+  ui::Alert modal;
+  modal.addButton("Block everything else");
+  bool modalShownAtTheEnd = true;
+  host.duringAlert = [&](ui::Alert&) {
+    ui::Application::shared().endDialogs();
+    modalShownAtTheEnd = modal.window().isVisible();
+  };
+  modal.runModal();
+
+  EXPECT_FALSE(modalShownAtTheEnd);
+  EXPECT_FALSE(sheet->window().isVisible());
+  EXPECT_EQ(alertParent->attachedSheet(), nullptr);
+  EXPECT_FALSE(panel->window().isVisible());
+  EXPECT_EQ(panelParent->attachedSheet(), nullptr);
+  ASSERT_NE(screen->sheetWindow(), nullptr);
+  EXPECT_TRUE(screen->sheetWindow()->isVisible()) << "a screen shown as a sheet stays";
+
+  // The panel ended before its run began: cancelled, never shown as a modal panel after all.
+  host.exec.drain();
+  EXPECT_EQ(panelResponse, ui::ModalResponse::cancel);
+  EXPECT_FALSE(panel->window().isVisible());
+  EXPECT_EQ(host.panelAnswers.size(), 1u) << "the host never ran the ended panel";
+  host.pendingSheets.clear();
+}
+
 using AnimationTest = UiTest;
 
 TEST_F(AnimationTest, ValuesApplyAtOnceAndTheCompletionWaitsTheDuration) {

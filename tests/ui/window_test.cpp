@@ -198,5 +198,62 @@ TEST_F(WindowTest, HidingTheKeyWindowPassesTheKeyOn) {
   EXPECT_EQ(app.keyWindow(), a.get());
 }
 
+// A window that comes up under a cover (a borderless window filling its screen, stacked in front
+// of it) does not take the keyboard: keys there would press what no one sees.
+TEST_F(WindowTest, AWindowUnderACoverDoesNotBecomeKey) {
+  auto& app = ui::Application::shared();
+  const Rect screen = host.screenList.at(0).frame;
+  struct Case {
+    const char* name;
+    Rect frame;
+    uint64_t style;
+    const char* role;
+    int level;
+    bool becomesKey;
+  };
+  const Case cases[] = {
+      {"a titled window of a lower level", Rect(100, 100, 400, 300), StyleMask::titled, "", 11, false},
+      {"an alert, above every cover", Rect(100, 100, 400, 150), StyleMask::titled, "alert", 10, true},
+      {"a window of the cover's level, ordered in front", Rect(100, 100, 400, 300), StyleMask::titled, "", 21,
+       true},
+      {"a window on the other screen", Rect(1600, 100, 400, 300), StyleMask::titled, "", 11, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto cover = std::make_shared<Window>(screen, StyleMask::borderless);
+    cover->setLevelKey(ui::WindowLevelKey::numberOfKeys);
+    ui::Application::shared().setKeyWindow(nullptr);
+    cover->orderFront();
+    auto window = std::make_shared<Window>(c.frame, c.style);
+    window->setRole(c.role);
+    window->setLevelKey(c.level);
+    window->makeKeyAndOrderFront();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(app.keyWindow() == window.get(), c.becomesKey);
+    cover->orderOut();
+    window->orderOut();
+  }
+}
+
+// The blocking window: borderless, yet it takes the keyboard.
+class KeyableCover : public Window {
+ public:
+  using Window::Window;
+  bool canBecomeKey() const override { return true; }
+};
+
+TEST_F(WindowTest, TheCoverKeepsTheKeyUntilItHides) {
+  auto& app = ui::Application::shared();
+  auto below = shownWindow();
+  auto cover = std::make_shared<KeyableCover>(host.screenList.at(0).frame, StyleMask::borderless);
+  cover->setLevelKey(ui::WindowLevelKey::numberOfKeys);
+  cover->makeKeyAndOrderFront();
+  EXPECT_EQ(app.keyWindow(), cover.get());
+  below->makeKeyAndOrderFront();
+  EXPECT_EQ(app.keyWindow(), cover.get()) << "the window came to the front under the cover";
+  cover->orderOut();
+  EXPECT_EQ(app.keyWindow(), below.get());
+}
+
 }  // namespace
 }  // namespace uitest

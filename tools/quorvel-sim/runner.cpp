@@ -224,7 +224,10 @@ int Runner::alertUnanswered(ui::Alert& alert) {
 }
 
 std::optional<std::vector<std::string>> Runner::panelUnanswered(ui::OpenPanel& panel) {
-  if (const Step* answer = runStepsUntil(Step::Kind::AnswerPanel)) return panelAnswer(*answer);
+  // As an alert's: the steps run inside its loop until one answers it or the program ends it.
+  auto gone = [&panel] { return !panel.window().isVisible(); };
+  if (const Step* answer = runStepsUntil(Step::Kind::AnswerPanel, gone)) return panelAnswer(*answer);
+  if (!failed_ && gone()) return std::nullopt;
   if (!failed_) {
     const std::string& name = !panel.message.empty() ? panel.message
                               : !panel.title.empty() ? panel.title

@@ -87,9 +87,8 @@ TEST_F(AppBlockingBlockTest, ADisallowedApplicationIsHiddenAtOnceAndNotifiedOnce
   bringToFront(kGimp);
   bringToFront(kTerminal);
   EXPECT_EQ(hiddenPids(), (std::vector<int>{302, 302, 303}));
-  EXPECT_EQ(titles(),
-            (std::vector<std::string>{"org.gimp.GIMP isn't allowed in the Writing focus mode.",
-                                      "org.gnome.Terminal isn't allowed in the Writing focus mode."}));
+  EXPECT_EQ(titles(), (std::vector<std::string>{"Gimp isn't allowed in the Writing focus mode.",
+                                                "Terminal isn't allowed in the Writing focus mode."}));
   for (const auto& n : h->notifications()) EXPECT_EQ(n.body, "");
 
   // A new block notifies afresh, with the document's text where it has one.
@@ -100,7 +99,7 @@ TEST_F(AppBlockingBlockTest, ADisallowedApplicationIsHiddenAtOnceAndNotifiedOnce
   startBlock();
   bringToFront(kGimp);
   ASSERT_EQ(titles().size(), 3u);
-  EXPECT_EQ(titles().back(), "No org.gimp.GIMP during Writing");
+  EXPECT_EQ(titles().back(), "No Gimp during Writing");
 
   // Over: nothing is hidden any more, and the one-second check has stopped.
   onMain([] { app::appdelegate()->focusModeAborted(); });

@@ -83,8 +83,11 @@ TEST(ApplicationNames, ARunningApplicationIsKeyedByItsBundleElseItsProgramName) 
   os::RunningApplication stranger{.pid = 2, .localizedName = "Steam_App_42", .programName = "Steam_App_42"};
   os::RunningApplication desktop{.pid = 3, .localizedName = "Desk"};
   os::RunningApplication unnamed{.pid = 4, .programName = ""};
+  os::RunningApplication nameless{.pid = 5, .bundlePath = "/usr/share/applications/debian-xterm.desktop"};
   EXPECT_EQ(runningApplicationKey(entry), "org.gnome.texteditor");
-  EXPECT_EQ(runningApplicationName(entry), "org.gnome.TextEditor");
+  // Named as the desktop names it: the entry's Name, its file name only when it has none.
+  EXPECT_EQ(runningApplicationName(entry), "Text Editor");
+  EXPECT_EQ(runningApplicationName(nameless), "debian-xterm");
   EXPECT_EQ(runningApplicationKey(stranger), "steam_app_42");
   EXPECT_EQ(runningApplicationName(stranger), "Steam_App_42");
   EXPECT_EQ(runningApplicationKey(desktop), std::nullopt);

@@ -18,7 +18,9 @@ TEST_F(AppDelegateTest, TheResetShortcutIsControlCommandKWithTheModifiersHeldAtT
     machine("2024-03-04 10:00:00");
     h->host().setHeldModifierFlags(held);
     launch();
+    // The stop chord is grabbed too, once the second stage has run.
     auto registered = h->platformOperations("hotKeyRegister");
+    std::erase_if(registered, [](const sim::Event& e) { return e["keyCode"] != 40; });
     ASSERT_EQ(registered.size(), 1u);
     EXPECT_EQ(registered[0]["keyCode"], 40);
     EXPECT_EQ(registered[0]["modifiers"], mask);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "app/shared/password_store.h"
 #include "app/shared/state.h"
 #include "app/shell/AppDelegate.h"
+#include "platform/ui/alert.h"
 #include "platform/ui/event.h"
 #include "platform/ui/window.h"
 #include "tests/support/day.h"
@@ -167,6 +169,34 @@ TEST_F(KeyHandlingTest, AfterTheChordInTheMorningTheBreaksComeAtTheirInterval) {
   }
 }
 
+// The chord is grabbed at the display server: it reaches the program wherever the keyboard is,
+// with another application in front or a dialog of the desktop's own waiting over the cover.
+TEST_F(KeyHandlingTest, TheChordIsGrabbedSoNoWindowCanSwallowIt) {
+  for (bool panel : {false, true}) {
+    SCOPED_TRACE(panel ? "a file dialog waits" : "another application has the keyboard");
+    startMorning();
+    std::vector<std::string> heard;
+    bool hidden = false;
+    auto chord = [&] {
+      heard = press(ui::KeyCode::escape, kChord);
+      hidden = !blockingWindowVisible();
+    };
+    if (panel) {
+      h->host().setUnansweredPanelHandler([&](ui::OpenPanel&) -> std::optional<std::vector<std::string>> {
+        chord();
+        return std::nullopt;
+      });
+      onMain([] { ui::OpenPanel::make()->runModal(); });
+    } else {
+      h->setFrontApplication("/usr/share/applications/org.gnome.Terminal.desktop");
+      chord();
+    }
+    EXPECT_TRUE(hidden);
+    EXPECT_TRUE(heard.empty()) << "no window of the program heard it";
+    EXPECT_EQ(breakTimers(), 1u);
+  }
+}
+
 // On an abort's screens the chord ends the abort with them: no abort state is kept, nothing the
 // abort's count-downs would have shown comes, and the breaks come at their interval.
 TEST_F(KeyHandlingTest, AfterTheChordOnAnAbortTheBreaksComeAtTheirInterval) {
@@ -269,9 +299,17 @@ TEST_F(KeyHandlingTest, ReturnWithTheQuantityOverlayOkOnlyWhenANumberIsTyped) {
 
 // The night's screens take Return as the routine's do: the summary's Continue, then the shut-off
 // screen's Get access now; under the password gate that button asks for, Return is the gate's.
+// The key that opened the gate is spent: it never presses the gate's OK as well.
 TEST_F(KeyHandlingTest, ReturnOnTheNightsScreensPressesContinueThenGetAccessNow) {
-  for (bool password : {false, true}) {
-    SCOPED_TRACE(password ? "a password stored" : "no password");
+  struct Case {
+    bool password;
+    uint16_t getAccessKey;
+  };
+  for (const Case& c : {Case{false, ui::KeyCode::keypadEnter}, Case{true, ui::KeyCode::keypadEnter},
+                        Case{false, ui::KeyCode::returnKey}, Case{true, ui::KeyCode::returnKey}}) {
+    const bool password = c.password;
+    SCOPED_TRACE(testing::Message() << (password ? "a password stored" : "no password") << ", key "
+                                    << c.getAccessKey);
     support::HarnessOptions o;
     o.start = "2024-01-02 20:59:55";
     launchUsedBefore(o,
@@ -289,12 +327,14 @@ TEST_F(KeyHandlingTest, ReturnOnTheNightsScreensPressesContinueThenGetAccessNow)
     auto shutOff = app::shutOffTimeVcObj();
     ASSERT_EQ(shutOff->step(), 0);
 
-    press(ui::KeyCode::keypadEnter);
+    press(c.getAccessKey);
     auto gate = app::enterPasswordVcObj();
     const bool gateUp = gate->isViewLoaded() && gate->view()->superview() != nullptr;
     EXPECT_EQ(gateUp, password);
     EXPECT_EQ(shutOff->btnGetAccessNow->isHidden(), !password) << "Get access now";
     if (password) {
+      EXPECT_TRUE(gate->lblError->isHidden())
+          << "the key that opened the gate pressed its OK too: " << gate->lblError->stringValue();
       // The gate's own OK answers an empty field; nothing under it moves.
       press(ui::KeyCode::returnKey);
       EXPECT_FALSE(shutOff->btnGetAccessNow->isHidden());
