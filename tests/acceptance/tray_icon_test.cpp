@@ -136,7 +136,7 @@ TEST_P(TrayIconTest, TheTrayHostShowsTheState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, TrayIconTest, testing::ValuesIn(trayStates()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& shown) { return shown.param.name; });
 
 }  // namespace
 }  // namespace acceptance
