@@ -45,6 +45,7 @@ bool wantsCentring(const ui::TextField& field, bool inRow) {
 ScreenMetrics ScreenMetrics::forHeight(double height) {
   const double k = std::max(0.65, height / kDesignLines);
   ScreenMetrics m;
+  m.scale = k;
   for (double* d : {&m.title, &m.subtitle, &m.timer, &m.body, &m.button, &m.buttonHeight, &m.buttonWidth,
                     &m.buttonPadding, &m.field, &m.fieldWidth, &m.popUpWidth, &m.rowHeight, &m.imageScale,
                     &m.videoWidth, &m.spacing, &m.columnWidth, &m.margin})
@@ -166,7 +167,9 @@ struct ScreenColumn::Placer {
       const double width = std::min(maxWidth, m.videoWidth * flex);
       return ui::Size{std::floor(width), std::floor(width * 9 / 16)};
     }
-    if (dynamic_cast<ui::ImageView*>(&v)) {
+    if (auto* image = dynamic_cast<ui::ImageView*>(&v)) {
+      // Never below the image's own pixels: a small display shrinks it only to fit its view.
+      image->imageMagnification = std::max(1.0, m.scale);
       double height = design.height();
       if (auto it = column.preferred_.find(&v); it != column.preferred_.end()) height = it->second();
       const double aspect = design.height() > 0 ? design.width() / design.height() : 1;

@@ -22,9 +22,10 @@
 //    being typed into and a text view take the body or field font, at least their design's size
 //    on the display; a button at least the main button's size and as wide as its title; a pop-up
 //    as wide as its widest item (within the column); a list
-//    shows up to `listRows` rows and scrolls the rest; images and videos shrink when the column
-//    would otherwise not fit the root (a column that keeps its top shrinks them as it is placed,
-//    and keeps them so while it shows).
+//    shows up to `listRows` rows and scrolls the rest; an image is drawn `scale` times its own
+//    size on a display of more than 1080 lines (within its view, as a text grows there); images
+//    and videos shrink when the column would otherwise not fit the root (a column that keeps its top shrinks
+//    them as it is placed, and keeps them so while it shows).
 //  - It lays out again when the root's size changes and when a text, title, image or visibility
 //    inside it changes, so texts set later still fit; a label of its own whose new text measures
 //    as the old one did leaves it as it is.
@@ -57,6 +58,7 @@ struct ScreenMetrics {
   double rowHeight = 46;
   int listRows = 5;
   double imageScale = 1.6;  // a design image's size on a 1080-line display
+  double scale = 1;         // the display's lines against 1080 (as the sizes above are taken)
   double videoWidth = 860;  // 16:9
   double spacing = 26;
   double columnWidth = 1100;

@@ -577,7 +577,8 @@ std::shared_ptr<ui::View> focusPreferencesVc::viewFor(ui::TableView& tableView, 
   }
   const std::string& entry = list[static_cast<size_t>(row)];
   if (apps) {
-    cell->lblTitle->setStringValue(applicationName(entry));
+    cell->lblTitle->setStringValue(
+        entryDisplayName(entry, os::Host::current().workspace().installedApplications()));
     cell->imgView->setImage(applicationIcon(entry));
   } else {
     cell->showWebSite(entry);

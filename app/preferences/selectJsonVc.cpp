@@ -12,6 +12,7 @@
 #include "app/preferences/preferencesWindowController.h"
 #include "app/preferences/settings_bridge.h"
 #include "app/preferences/settings_validation.h"
+#include "app/routine/mainWindowController.h"
 #include "app/shared/build_settings.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
@@ -42,6 +43,8 @@ constexpr std::size_t kListedErrors = 20;
 constexpr const char* kDesktopEntryExtension = "desktop";
 constexpr ui::Size kSmallBox{500, 350};
 constexpr ui::Size kLargeBox{1000, 600};
+// The top of a large layout that the Edit Settings and Advanced buttons take.
+constexpr double kButtonsRow = 52;
 
 os::Console& console() { return os::Host::current().console(); }
 
@@ -95,6 +98,15 @@ SettingsCheck refusedWhole(const std::string& why) {
   check.outcome = SettingsCheck::Outcome::notValid;
   check.errors.push_back(SettingsError{"", nlohmann::json::array(), why});
   return check;
+}
+
+// A relaunch under a cover would end it (a break cut short): the stored settings wait for it to go.
+void relaunchOnceUncovered() {
+  if (isBlockingWindowVisible()) {
+    os::performAfterDelay(1, relaunchOnceUncovered);
+    return;
+  }
+  if (Shell* s = shell()) s->quitAndRestartApp();
 }
 
 void printScriptResult(const ui::ScriptResult& result) {
@@ -212,9 +224,11 @@ void selectJsonVc::loadView() {
   box->setIdentifier("box");
   root->addSubview(box);
 
-  customView = ui::View::make(ui::Rect(0, 48, kLargeBox.width, kLargeBox.height - 48));
+  // The page below the buttons' row, never under it: a control of the page under one of them
+  // could not be clicked.
+  customView = ui::View::make(ui::Rect(0, 0, kLargeBox.width, kLargeBox.height - kButtonsRow));
   customView->setIdentifier("customView");
-  webview = ui::WebView::make(ui::Rect(0, 0, kLargeBox.width, kLargeBox.height - 48));
+  webview = ui::WebView::make(ui::Rect(0, 0, kLargeBox.width, kLargeBox.height - kButtonsRow));
   webview->setIdentifier("webview");
   customView->addSubview(webview);
   box->addSubview(customView);
@@ -349,7 +363,7 @@ void selectJsonVc::applyLayout(Layout layout) {
     v->setHidden(!text);
   lblDescription->setHidden(!small);
   // The two buttons stay in reach in every layout.
-  const double buttonsY = small ? 90 : size.height - 44;
+  const double buttonsY = small ? 90 : size.height - kButtonsRow + 8;
   const double buttonsX = small ? 90 : size.width - 340;
   btnEditSettings->setFrame(ui::Rect(buttonsX, buttonsY, 150, 36));
   btnAdvanced->setFrame(ui::Rect(buttonsX + 170, buttonsY, 150, 36));
@@ -445,7 +459,7 @@ void selectJsonVc::finishTextEditorSave(const SettingsCheck& check, const std::s
   console().print(check.outcome == SettingsCheck::Outcome::valid ? "valid" : "not valid");
   if (check.outcome == SettingsCheck::Outcome::valid) {
     if (!storeDocument(text)) return;
-    if (Shell* s = shell()) s->quitAndRestartApp();
+    relaunchOnceUncovered();
     return;
   }
   console().print(check.errorListText());
@@ -489,7 +503,7 @@ void selectJsonVc::finishWebEditorSave(const SettingsCheck& check, const nlohman
               console().print(pretty);
               auto self = std::static_pointer_cast<selectJsonVc>(weak.lock());
               if (!self || !self->storeDocument(pretty)) return;
-              if (Shell* s = shell()) s->quitAndRestartApp();
+              relaunchOnceUncovered();
             });
 }
 
@@ -547,10 +561,14 @@ bool selectJsonVc::storeDocument(const std::string& text) {
 
 void selectJsonVc::showNotValid(const std::string& informative, bool reloadAfter) {
   std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  showSheet(notValidText(), informative, [weak, reloadAfter] {
-    if (!reloadAfter) return;
-    if (auto self = std::static_pointer_cast<selectJsonVc>(weak.lock())) self->setData();
-  });
+  // Ended by a cover, the sheet leaves the edits in place: its OK would throw them away unasked.
+  showSheet(
+      notValidText(), informative,
+      [weak, reloadAfter] {
+        if (!reloadAfter) return;
+        if (auto self = std::static_pointer_cast<selectJsonVc>(weak.lock())) self->setData();
+      },
+      false);
 }
 
 ui::Window* selectJsonVc::sheetWindow() {
@@ -559,7 +577,7 @@ ui::Window* selectJsonVc::sheetWindow() {
 }
 
 void selectJsonVc::showSheet(const std::string& message, const std::string& informative,
-                             std::function<void()> afterOk) {
+                             std::function<void()> afterOk, bool okWhenEnded) {
   ui::Window* window = sheetWindow();
   if (!window) return;
   auto alert = std::make_shared<ui::Alert>();
@@ -567,8 +585,12 @@ void selectJsonVc::showSheet(const std::string& message, const std::string& info
   alert->informativeText = informative;
   alert->alertStyle = ui::AlertStyle::informational;
   alert->addButton(settingsText("buttonOkText", buttonOkText));
-  alert->beginSheetModal(*window, [afterOk = std::move(afterOk)](int response) {
-    if (response == ui::ModalResponse::firstButtonReturn && afterOk) afterOk();
+  alert->beginSheetModal(*window, [afterOk = std::move(afterOk), okWhenEnded](int response) {
+    // A sheet of one button has one answer: a cover that ends it (ui::Application::endDialogs)
+    // gives that answer, so a confirmed save is still applied.
+    const bool ok = response == ui::ModalResponse::firstButtonReturn ||
+                    (okWhenEnded && response == ui::ModalResponse::abort);
+    if (ok && afterOk) afterOk();
   });
 }
 

@@ -6,7 +6,8 @@
 // Promises (main queue):
 //  - Layouts: small (500 x 350) after the first load and after every close of the preferences
 //    window; web editor and text editor (1000 x 600) after their buttons. The window grows to
-//    hold a large layout and goes back to the preferences' size with the small one.
+//    hold a large layout and goes back to the preferences' size with the small one. The Edit
+//    Settings and Advanced buttons show in every layout, in a row of their own above the page.
 //  - The editor page is settingsEditorPageUrl(): the bundle's own page unless the build names
 //    another. The page gets the document and the applications list only while its main frame
 //    shows the editor page's origin (settings_bridge.h): as JSON values, never as spliced text,
@@ -31,10 +32,12 @@
 //    pattern; the debug log says why it was set aside), so a save works offline, off the main
 //    queue. No usable schema at all gives "Your settings can not be validated." and stores
 //    nothing; errors give the not-valid sheet listing every error with its member (the text
-//    editor's OK reloads the stored document); valid stores and relaunches (the text editor's
-//    text as typed at once, the page's document pretty-printed once its confirmation sheet is
-//    ended). A store that fails (a full disk) relaunches nothing: "Your settings could not be
-//    saved." with the reason, and the editor or the page keeps the document.
+//    editor's OK reloads the stored document; a cover that ends the sheet leaves the text);
+//    valid stores and relaunches (the text editor's text as typed at once, the page's document
+//    pretty-printed once its confirmation sheet is ended, by its OK or by a cover that comes
+//    while it waits); a relaunch waits until no cover shows. A store that fails (a full disk)
+//    relaunches nothing: "Your settings could not be saved." with the reason, and the editor or
+//    the page keeps the document.
 //  - A "setting_saved" from the editor page whose body is over kMaxSettingMessageBytes is not
 //    taken: "Your settings could not be saved." says it is too large.
 #include <memory>
@@ -139,8 +142,9 @@ class selectJsonVc : public ui::ViewController {
   // Stores a valid document; when the store fails, a sheet says so with the reason and false is
   // returned (the editor keeps the document).
   bool storeDocument(const std::string& text);
+  // One OK; `afterOk` runs on it, and when a cover ends the sheet unless `okWhenEnded` is false.
   void showSheet(const std::string& message, const std::string& informative,
-                 std::function<void()> afterOk = {});
+                 std::function<void()> afterOk = {}, bool okWhenEnded = true);
   ui::Window* sheetWindow();
 
   Layout layout_ = Layout::small;

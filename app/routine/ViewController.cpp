@@ -1,5 +1,7 @@
 #include "app/routine/ViewController.h"
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,10 +42,27 @@ constexpr double kUnlockDelay = 3.0;
 constexpr int64_t kMorningReflectionSeconds = 30;
 constexpr int64_t kEveningReflectionSeconds = 20;
 
+// The blocking window's root: what stands in it outside the screens' columns (the abort button,
+// the farewell line) takes the house look's sizes for the display the window covers, as the
+// columns' views do, each time its height changes.
+class CoverRoot : public ui::View {
+ public:
+  using ui::View::View;
+  std::function<void(const ScreenMetrics&)> sized;
+  void layout() override {
+    if (!sized || bounds().height() == sizedFor_) return;
+    sizedFor_ = bounds().height();
+    sized(ScreenMetrics::forHeight(sizedFor_));
+  }
+
+ private:
+  double sizedFor_ = -1;
+};
+
 }  // namespace
 
 void ViewController::loadView() {
-  auto root = ui::View::make(ui::Rect(0, 0, 480, 270));
+  auto root = std::make_shared<CoverRoot>(ui::Rect(0, 0, 480, 270));
   root->setIdentifier("ViewController");
   boxContainer = std::make_shared<ui::Box>();
   boxContainer->setIdentifier("boxContainer");
@@ -59,32 +78,38 @@ void ViewController::loadView() {
   bindAction(*btnAbort, this, &ViewController::btnAbortClicked);
   root->addSubview(btnAbort);
   // Out of the screens' way, in the bottom right corner, big enough to hit at a glance.
-  const ScreenMetrics metrics;
-  btnAbort->setFont(ui::Font::system(metrics.body));
   btnAbort->setTranslatesAutoresizingMaskIntoConstraints(false);
-  ui::Constraint::activate({
-      ui::Constraint::make(*root, ui::LayoutAttribute::right, btnAbort.get(), ui::LayoutAttribute::right,
-                           metrics.margin),
-      ui::Constraint::make(*btnAbort, ui::LayoutAttribute::bottom, root.get(), ui::LayoutAttribute::bottom,
-                           metrics.margin),
-      ui::Constraint::constantSize(*btnAbort, ui::LayoutAttribute::width, metrics.buttonWidth * 0.6),
-      ui::Constraint::constantSize(*btnAbort, ui::LayoutAttribute::height, metrics.buttonHeight),
-  });
+  auto abortRight =
+      ui::Constraint::make(*root, ui::LayoutAttribute::right, btnAbort.get(), ui::LayoutAttribute::right);
+  auto abortBottom =
+      ui::Constraint::make(*btnAbort, ui::LayoutAttribute::bottom, root.get(), ui::LayoutAttribute::bottom);
+  auto abortWidth = ui::Constraint::constantSize(*btnAbort, ui::LayoutAttribute::width, 0);
+  auto abortHeight = ui::Constraint::constantSize(*btnAbort, ui::LayoutAttribute::height, 0);
+  ui::Constraint::activate({abortRight, abortBottom, abortWidth, abortHeight});
   lblMessage = ui::TextField::label("");
   lblMessage->setIdentifier("lblMessage");
   lblMessage->setAlignment(ui::TextAlignment::center);
   root->addSubview(lblMessage);
-  lblMessage->setFont(ui::Font::boldSystem(metrics.title));
   // The farewell line spans the window across its middle, whatever the window's size.
   lblMessage->setTranslatesAutoresizingMaskIntoConstraints(false);
+  auto messageHeight = ui::Constraint::constantSize(*lblMessage, ui::LayoutAttribute::height, 0);
   ui::Constraint::activate({
       ui::Constraint::make(*lblMessage, ui::LayoutAttribute::left, root.get(), ui::LayoutAttribute::left),
       ui::Constraint::make(*lblMessage, ui::LayoutAttribute::right, root.get(), ui::LayoutAttribute::right),
       ui::Constraint::make(*lblMessage, ui::LayoutAttribute::centerY, root.get(),
                            ui::LayoutAttribute::centerY),
-      ui::Constraint::constantSize(*lblMessage, ui::LayoutAttribute::height,
-                                   ScreenMetrics::textHeight("Quorvel", metrics.title, metrics.columnWidth)),
+      messageHeight,
   });
+  root->sized = [abort = btnAbort.get(), message = lblMessage.get(), abortRight, abortBottom, abortWidth,
+                 abortHeight, messageHeight](const ScreenMetrics& m) {
+    abort->setFont(ui::Font::system(m.body));
+    abortRight->setConstant(m.margin);
+    abortBottom->setConstant(m.margin);
+    abortWidth->setConstant(m.buttonWidth * 0.6);
+    abortHeight->setConstant(m.buttonHeight);
+    message->setFont(ui::Font::boldSystem(m.title));
+    messageHeight->setConstant(ScreenMetrics::textHeight("Quorvel", m.title, m.columnWidth));
+  };
   root->layoutSubtreeIfNeeded();
   setView(std::move(root));
 }

@@ -77,6 +77,13 @@ std::optional<os::InstalledApplication> resolveApplication(
   return *named;
 }
 
+std::string entryDisplayName(const std::string& entry,
+                             const std::vector<os::InstalledApplication>& installed) {
+  std::optional<os::InstalledApplication> resolved = resolveApplication(entry, installed);
+  if (resolved && !resolved->name.empty()) return resolved->name;
+  return applicationName(entry);
+}
+
 std::vector<std::string> allowedKeys(std::string_view entry,
                                      const std::vector<os::InstalledApplication>& installed) {
   entry = trimmed(entry);

@@ -30,6 +30,12 @@ std::string applicationName(const std::string& bundlePath);
 std::optional<os::InstalledApplication> resolveApplication(
     std::string_view entry, const std::vector<os::InstalledApplication>& installed);
 
+// The name a person knows the application of an entry by, as the desktop's menus show it: the
+// Name of the installed application the entry names (resolveApplication), else the entry's file
+// name without the extension.
+std::string entryDisplayName(const std::string& entry,
+                             const std::vector<os::InstalledApplication>& installed);
+
 // The keys an entry lets in front: its installed application's, and the key it is written as
 // (the entry lower-cased without a ".desktop" ending, of a path its file name), which a window
 // without a desktop entry may have. None for an entry of blanks.

@@ -145,6 +145,10 @@ QString Style::styleSheet() const {
            "color: %1; background-color: %2; border: 1px solid %3; border-radius: %4px; padding: 2px 10px;")
            .arg(textC, bg, border)
            .arg(controlRadius));
+  // The drop-down bare: the widget draws its arrow in its right padding, sized for its font.
+  rule(QStringLiteral("QComboBox::drop-down"),
+       QStringLiteral("width: 0px; border: none; background: transparent;"));
+  rule(QStringLiteral("QComboBox::down-arrow"), QStringLiteral("border: none; image: none;"));
   rule(QStringLiteral("QComboBox:focus"), QStringLiteral("border-color: %1;").arg(cssColor(focusBorder)));
   rule(QStringLiteral("QComboBox:disabled"), QStringLiteral("color: %1;").arg(cssColor(disabledText)));
   rule(

@@ -4,11 +4,15 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <cmath>
 
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/widget_support.h"
@@ -57,6 +61,26 @@ class PopUpWidget : public QComboBox {
  public:
   using QComboBox::QComboBox;
   std::vector<std::string> titles;
+  // The room the arrow takes at the right end, as the text beside it is high: the style sheet's
+  // drop-down has a size of its own, not the widget's font's.
+  int arrowRoom() const { return int(std::lround(fontMetrics().height() * 1.2)); }
+
+ protected:
+  // The style sheet leaves the drop-down bare (the base style's bevel clashed with the rounded
+  // border); its arrow is drawn here, as large as the text beside it at every font size.
+  void paintEvent(QPaintEvent* event) override {
+    QComboBox::paintEvent(event);
+    const qreal wide = fontMetrics().height() * 0.5, high = wide * 0.55;
+    const QPointF centre(width() - 1 - arrowRoom() / 2.0, height() / 2.0);
+    QPainterPath arrow;
+    arrow.moveTo(centre.x() - wide / 2, centre.y() - high / 2);
+    arrow.lineTo(centre.x() + wide / 2, centre.y() - high / 2);
+    arrow.lineTo(centre.x(), centre.y() + high / 2);
+    arrow.closeSubpath();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(arrow, isEnabled() ? houseStyle().text : houseStyle().disabledText);
+  }
 };
 
 bool isPush(ui::ButtonKind k) { return k != ui::ButtonKind::checkBox && k != ui::ButtonKind::radio; }
@@ -297,7 +321,9 @@ ViewRenderer popUpButtonRenderer() {
     }
     if (combo->isEnabled() != popup.isEnabled()) combo->setEnabled(popup.isEnabled());
     applyFont(*combo, popup);
-    applyLook(w, v, Css());
+    // The text keeps clear of the arrow.
+    applyLook(w, v,
+              Css().set(QStringLiteral("padding-right"), QStringLiteral("%1px").arg(combo->arrowRoom())));
     return true;
   };
   return r;

@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPair>
+#include <QSizeF>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -26,6 +27,7 @@ class ImageWidget : public QWidget {
   QPixmap still;
   QMovie* movie = nullptr;
   QSize natural;  // the model's size for the image; empty: the image's own
+  double magnification = 1;
   int scaling = proportionallyDown;
   QColor tint;  // invalid: drawn as it is
 
@@ -81,6 +83,7 @@ class ImageWidget : public QWidget {
   Drawn draw(QPixmap source) const {
     if (source.isNull()) return {};
     QSize own = natural.isEmpty() ? source.size() : natural;
+    if (magnification != 1) own = (QSizeF(own) * magnification).toSize();
     QSize target = own;
     switch (scaling) {
       case axesIndependently:
@@ -193,9 +196,11 @@ ViewRenderer imageViewRenderer() {
       tint = Renderer::qColor(*model.contentTintColor);
     else if (model.image() && model.image()->isTemplate)
       tint = houseStyle().text;
-    if (image->natural != natural || image->scaling != model.imageScaling || image->tint != tint) {
+    if (image->natural != natural || image->scaling != model.imageScaling || image->tint != tint ||
+        image->magnification != model.imageMagnification) {
       image->natural = natural;
       image->scaling = model.imageScaling;
+      image->magnification = model.imageMagnification;
       image->tint = tint;
       image->forgetDrawn();
       repaint = true;

@@ -17,6 +17,9 @@ class ImageView : public Control {
   void setAnimates(bool a);
   std::optional<Color> contentTintColor;
   int imageScaling = 0;  // raw platform value
+  // The image's own size is taken this many times before the scaling fits it to the view (a
+  // screen sized for a large display draws its images larger, as its texts).
+  double imageMagnification = 1;
 
  private:
   std::optional<Image> image_;

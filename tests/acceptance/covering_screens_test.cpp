@@ -104,8 +104,8 @@ TEST_P(CoveringScreensTest, TitleAndCountDownAreDrawn) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, CoveringScreensTest,
                          testing::Combine(testing::ValuesIn(coveringScreens()), testing::ValuesIn(kDisplays)),
-                         [](const auto& shown) {
-                           return std::get<0>(shown.param).name + "_" + std::get<1>(shown.param).name();
+                         [](const auto& p) {
+                           return std::get<0>(p.param).name + "_" + std::get<1>(p.param).name();
                          });
 
 }  // namespace

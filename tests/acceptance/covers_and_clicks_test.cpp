@@ -217,19 +217,26 @@ std::vector<QRect> inputBoxes(const QImage& page, QRect r) {
   return boxes;
 }
 
+// The preferences' Settings tab opened from the status menu and its editor page shown, as a
+// person does it; a failure's text, empty when the page's view shows.
+std::string openEditorPage(DesktopSession& s) {
+  s.storeReturningUser(s.daySettings(3600, 3600, R"([{"name": "Water", "durationSeconds": 60}])"), 0);
+  s.launch();
+  if (!s.clickView("(tray)")) return "the icon is not in the tray";
+  if (!s.clickView("btnPreferences")) return "the status menu did not open";
+  if (!s.clickView("tabBar/tab2")) return "no preferences window";
+  if (!s.clickView("selectJsonVc/box/btnEditSettings")) return "no Edit Settings button";
+  if (!s.waitForView("selectJsonVc/box/customView/webview")) return "the page did not show";
+  return "";
+}
+
 // The editor page in the preferences' Settings tab, offline (its own copy in the bundle): a click
 // into its field "Break every (minutes)" and keys typed then change that field.
 TEST(SettingsPageClicksTest, AClickIntoTheEditorsFieldTypesThere) {
   DesktopSession s(Display{1920, 1080});
   ASSERT_EQ(s.failure(), "");
-  s.storeReturningUser(s.daySettings(3600, 3600, R"([{"name": "Water", "durationSeconds": 60}])"), 0);
-  s.launch();
-  ASSERT_TRUE(s.clickView("(tray)")) << s.said();
-  ASSERT_TRUE(s.clickView("btnPreferences"))
-      << "the status menu did not open: " << s.keepScreen("SettingsPage");
-  ASSERT_TRUE(s.clickView("tabBar/tab2")) << "no preferences window: " << s.keepScreen("SettingsPage");
-  ASSERT_TRUE(s.clickView("selectJsonVc/box/btnEditSettings")) << s.keepScreen("SettingsPage");
-  std::optional<QRect> web = s.waitForView("selectJsonVc/box/customView/webview");
+  ASSERT_EQ(openEditorPage(s), "") << s.keepScreen("SettingsPage") << "\n" << s.said();
+  std::optional<QRect> web = s.frameOf("selectJsonVc/box/customView/webview");
   ASSERT_TRUE(web) << s.keepScreen("SettingsPage");
 
   // The page's fields once it has the document: the day's start, its shut-off, the break's
@@ -252,6 +259,35 @@ TEST(SettingsPageClicksTest, AClickIntoTheEditorsFieldTypesThere) {
       << "the keys did not reach the field clicked: " << s.keepScreen("SettingsPage");
   EXPECT_EQ(s.grab(start), startBefore) << "another field took the keys";
 }
+
+class SettingsPageLayoutTest : public testing::TestWithParam<Display> {};
+
+// The tab's own buttons beside the editor page, none over it, and all of it on the screen, so
+// every control of the page and of the tab is there to click; the tab's buttons take the click.
+TEST_P(SettingsPageLayoutTest, TheTabsButtonsLieBesideThePageAndAllIsOnTheScreen) {
+  DesktopSession s(GetParam());
+  ASSERT_EQ(s.failure(), "");
+  const std::string name = "SettingsPageLayout_" + GetParam().name();
+  ASSERT_EQ(openEditorPage(s), "") << s.keepScreen(name) << "\n" << s.said();
+  const std::optional<QRect> web = s.frameOf("selectJsonVc/box/customView/webview");
+  const std::optional<QRect> edit = s.frameOf("selectJsonVc/box/btnEditSettings");
+  const std::optional<QRect> advanced = s.frameOf("selectJsonVc/box/btnAdvanced");
+  ASSERT_TRUE(web && edit && advanced) << s.keepScreen(name);
+  const QRect screen(0, 0, GetParam().width, GetParam().height);
+  for (const auto& [what, r] :
+       {std::pair{"the page", *web}, {"Edit Settings", *edit}, {"Advanced", *advanced}})
+    EXPECT_TRUE(screen.contains(r)) << what << " runs off the screen: " << s.keepScreen(name);
+  EXPECT_FALSE(web->intersects(*edit)) << "Edit Settings lies over the page: " << s.keepScreen(name);
+  EXPECT_FALSE(web->intersects(*advanced)) << "Advanced lies over the page: " << s.keepScreen(name);
+  ASSERT_TRUE(s.clickView("selectJsonVc/box/btnAdvanced"));
+  EXPECT_TRUE(s.waitForView("selectJsonVc/box/textscrollView"))
+      << "Advanced took no click: " << s.keepScreen(name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, SettingsPageLayoutTest,
+                         testing::Values(Display{1366, 768}, Display{1920, 1080}, Display{3840, 2160},
+                                         Display{3840, 2160, 2}),
+                         [](const testing::TestParamInfo<Display>& shown) { return shown.param.name(); });
 
 }  // namespace
 }  // namespace acceptance

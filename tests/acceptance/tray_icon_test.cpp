@@ -136,7 +136,7 @@ TEST_P(TrayIconTest, TheTrayHostShowsTheState) {
 }
 
 INSTANTIATE_TEST_SUITE_P(States, TrayIconTest, testing::ValuesIn(trayStates()),
-                         [](const auto& shown) { return shown.param.name; });
+                         [](const auto& p) { return p.param.name; });
 
 }  // namespace
 }  // namespace acceptance

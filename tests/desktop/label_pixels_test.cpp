@@ -102,9 +102,8 @@ TEST_P(LabelPixelsTest, EveryShownTextLeavesInkInItsFrameAtPixelRatiosOneAndTwo)
 INSTANTIATE_TEST_SUITE_P(Displays, LabelPixelsTest,
                          testing::Values(Size{1366, 768}, Size{1920, 1080}, Size{2560, 1440},
                                          Size{3840, 2160}),
-                         [](const auto& shown) {
-                           return std::to_string(shown.param.width) + "x" +
-                                  std::to_string(shown.param.height);
+                         [](const auto& p) {
+                           return std::to_string(p.param.width) + "x" + std::to_string(p.param.height);
                          });
 
 }  // namespace

@@ -125,6 +125,8 @@ TEST(SoundServerAbsentTest, WithNoServerTheFirstQueryCannotAskAndEndsAtOnce) {
 // stay however often we ask; a server that comes back is found when its socket is made again.
 TEST_F(SoundServerTest, OneConnectionServesEveryQueryAndAServerThatComesBackIsFoundAgain) {
   CaptureDevices quick(VideoNodes(), kNoTimedRetry);
+  // The watcher connects on its own thread; on a loaded machine the first query may come first.
+  ASSERT_TRUE(eventually([&] { return quick.audioDevices().size() == 1; }));
   for (int i = 0; i < 10; ++i) {
     EXPECT_EQ(quick.audioDevices().size(), 1u);
     EXPECT_EQ(quick.isRunningSomewhere(quick.defaultAudioInput().value_or(os::CaptureDevice{}).objectId), 0u);

@@ -20,6 +20,7 @@
 #include "app/shared/shell.h"
 #include "app/shared/state.h"
 #include "app/shell/AppDelegate.h"
+#include "platform/sim/machine.h"
 #include "platform/ui/event.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/scroll_view.h"
@@ -211,6 +212,26 @@ TEST_F(FocusTabTest, RemoveFollowsTheListsSelectionAndAllowAllKeepsTheList) {
   ASSERT_TRUE(h->click("radioBtnAllowSelectedApps"));
   EXPECT_EQ(apps.numberOfRows(), 1);
   EXPECT_TRUE(tab()->btnAddApp->isEnabled());
+}
+
+// The allowed applications read as the desktop's menus name them, not as their entries' files.
+TEST_F(FocusTabTest, TheAllowedApplicationsAreListedByTheNamesPeopleKnow) {
+  openFocusTab();
+  sim::Machine machine = h->machine();
+  machine.installedApplications.push_back(
+      {"/usr/share/applications/debian-xterm.desktop", "XTerm", "debian-xterm.desktop"});
+  h->setMachine(machine);
+  selectRow(0);
+  ASSERT_TRUE(h->click("radioBtnAllowSelectedApps"));
+  onMain([this] {
+    tab()->addChosenApplications({"/usr/share/applications/debian-xterm.desktop", "/opt/b.desktop"});
+  });
+  EXPECT_TRUE(h->canClick("XTerm"));
+  EXPECT_FALSE(h->canClick("debian-xterm"));
+  EXPECT_TRUE(h->canClick("b"));
+  // What is stored is the entry, as chosen.
+  EXPECT_EQ(app::stringListIn(app::arrFocusType[0], "appsArray"),
+            (std::vector<std::string>{"/usr/share/applications/debian-xterm.desktop", "/opt/b.desktop"}));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/preferences/selectJsonVc.h"
 #include "app/preferences/settings_bridge.h"
 #include "app/preferences/settings_validation.h"
+#include "app/routine/mainWindowController.h"
 #include "app/shared/build_settings.h"
 #include "app/shared/controllers.h"
 #include "app/shared/state.h"
@@ -593,6 +594,54 @@ TEST_F(SettingsTabTest, ThePagesSaveIsStoredPrettyPrintedOnceConfirmed) {
   h->advance(1);
   EXPECT_EQ(storedText(), edited.dump(4));
   EXPECT_EQ(h->platformOperations("relaunch").size(), 1u);
+}
+
+// A break that comes while a sheet of the tab waits ends the sheet (its cover takes the screen).
+// The page's confirmed save is applied as its OK would apply it, stored at once and relaunched
+// once the break is over (a relaunch would end the break); the text editor's refused one keeps
+// the text typed, which the OK would have thrown away.
+TEST_F(SettingsTabTest, ABreakThatEndsASheetLosesNothingTheUserGaveIt) {
+  // Waits inside the sheet's modal loop until the break's cover is up, which ends the sheet.
+  auto breakComes = [this](ui::Alert&) {
+    for (int minute = 0; minute < 60 && !app::isBlockingWindowVisible(); ++minute) h->advance(60);
+    EXPECT_TRUE(app::isBlockingWindowVisible()) << "no break came";
+    return 0;
+  };
+  open();
+  serveSchema(200, kSchema.dump());
+  const json edited = {{"morningHabits", json::array({habitJson("Stretch", 120)})}, {"startTime", "08:00"}};
+  h->answerNextAlertWith(breakComes);
+  post(edited.dump());
+  h->advance(1);
+  ASSERT_EQ(alerts().size(), 1u);
+  EXPECT_EQ(alerts()[0]["message"], "Your settings have been validated and will be applied now.");
+  EXPECT_EQ(h->events("alertEnded").size(), 1u);
+  EXPECT_EQ(storedText(), edited.dump(4));
+  EXPECT_TRUE(app::isBlockingWindowVisible());
+  EXPECT_TRUE(h->platformOperations("relaunch").empty());
+  // The break's walk started, done, and the machine unlocked.
+  ASSERT_TRUE(h->click("btnMain"));
+  h->advance(35);
+  EXPECT_TRUE(h->platformOperations("relaunch").empty());
+  ASSERT_TRUE(h->click("btnMain"));
+  h->advance(5);
+  EXPECT_FALSE(app::isBlockingWindowVisible());
+  EXPECT_EQ(h->platformOperations("relaunch").size(), 1u);
+
+  open();
+  serveSchema(200, kSchema.dump());
+  const std::string before = storedText();
+  const std::string typed = R"({"morningHabits": 3})";
+  EXPECT_TRUE(h->click("btnAdvanced"));
+  EXPECT_TRUE(h->type("textViewJson", typed));
+  h->answerNextAlertWith(breakComes);
+  EXPECT_TRUE(h->click("btnSave"));
+  h->advance(1);
+  ASSERT_EQ(alerts().size(), 1u);
+  EXPECT_EQ(h->events("alertEnded").size(), 1u);
+  EXPECT_EQ(tab().textViewJson->string(), typed);
+  EXPECT_EQ(storedText(), before);
+  EXPECT_TRUE(h->platformOperations("relaunch").empty());
 }
 
 // Every save the editor page posts is answered, whatever its body; a post from elsewhere is not

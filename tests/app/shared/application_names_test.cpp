@@ -76,6 +76,23 @@ TEST(ApplicationNames, AnEntryAllowsItsApplicationsKeyAndTheKeyItIsWrittenAs) {
   for (const Case& c : cases) EXPECT_EQ(allowedKeys(c.entry, kInstalled), c.keys) << c.entry;
 }
 
+// A listed entry reads as the desktop's menus name its application, whichever folder's copy was
+// chosen; one the machine does not have reads as its file.
+TEST(ApplicationNames, AnEntryIsShownByItsApplicationsName) {
+  struct Case {
+    const char* entry;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"/usr/share/applications/org.gnome.TextEditor.desktop", "Text Editor"},
+      {"/usr/share/applications/org.gnome.Calendar.desktop", "Calendar"},
+      {"/usr/share/applications/vendor/chat.desktop", "Chat"},
+      {"/opt/apps/debian-xterm.desktop", "debian-xterm"},
+      {"/usr/share/applications/slack.desktop", "slack"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(entryDisplayName(c.entry, kInstalled), c.shown) << c.entry;
+}
+
 TEST(ApplicationNames, ARunningApplicationIsKeyedByItsBundleElseItsProgramName) {
   os::RunningApplication entry{.pid = 1,
                                .localizedName = "Text Editor",
