@@ -120,6 +120,17 @@ bool focusCompletedVc::recordUnansweredBlock() {
   return true;
 }
 
+bool focusCompletedVc::recordAnswersAsTyped() {
+  ui::Window* window = shownWindow(endingFocusWindowControllerObj.get());
+  if (!window) return false;
+  const std::string achieved = textViewAchieve->string();
+  const std::string distractions = textViewDistractions->string();
+  if (achieved.empty() && distractions.empty()) return recordUnansweredBlock();
+  writeBlockRow(currentFocusModeName, achieved, distractions);
+  window->close();
+  return true;
+}
+
 void focusCompletedVc::btnTakeBreakClicked(void*) {
   writeBlockRow(currentFocusModeName, textViewAchieve->string(), textViewDistractions->string());
   if (isFocusModeStartedFromPomodoroMode) {

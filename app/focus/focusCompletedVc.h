@@ -16,6 +16,8 @@
 //  - recordUnansweredBlock, for a start of a new block: while the end-of-focus window is visible,
 //    the last block's "focus block" row (work achieved: its planned minutes, " of ", its name) is
 //    written and the window closed.
+//  - recordAnswersAsTyped, for the night and a relaunch, which the window would not outlast: the
+//    same while it is visible, but with the answers as typed when either holds text.
 #include <memory>
 #include <string>
 
@@ -42,6 +44,7 @@ class focusCompletedVc : public ui::ViewController {
   void btnTakeBreakClicked(void* sender = nullptr);
   // True when it wrote the row.
   bool recordUnansweredBlock();
+  bool recordAnswersAsTyped();
 
   // Outlets.
   std::weak_ptr<ui::TextField> lblTitle;

@@ -1,5 +1,6 @@
 #include "app/focus/focus_block.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -55,17 +56,23 @@ FocusBlock& focusBlock() {
 void FocusBlock::start(int64_t index, int64_t minutes, const std::string& intention, FocusStartPath path) {
   if (index < 0 || static_cast<size_t>(index) >= arrFocusType.size()) return;
   const auto at = static_cast<size_t>(index);
-  const bool meeting = path == FocusStartPath::meeting;
   // A block whose completion questions were never answered: its row, and its window closed.
   if (auto screen = focusCompletedVcObj()) screen->recordUnansweredBlock();
 
   const os::Date started = now();
-  startFocusModeTime = started;
-  if (meeting) {
-    endFocusModeTime.reset();
+  const double length = static_cast<double>(minutes) * 60.0;
+  if (path == FocusStartPath::meeting) {
+    begin(at, path, started, std::nullopt, 0, 0, intention);
   } else {
-    endFocusModeTime = started.adding(static_cast<double>(minutes) * 60.0);
+    begin(at, path, started, started.adding(length), minutes, length, intention);
   }
+}
+
+void FocusBlock::begin(size_t at, FocusStartPath path, os::Date started, std::optional<os::Date> plannedEnd,
+                       int64_t minutes, double lengthSeconds, const std::string& intention) {
+  const bool meeting = path == FocusStartPath::meeting;
+  startFocusModeTime = started;
+  endFocusModeTime = plannedEnd;
   for (size_t i = 0; i < arrFocusType.size(); ++i) {
     if (i == at) {
       arrFocusType[i]["isOn"] = os::Value::boolean(true);
@@ -79,7 +86,8 @@ void FocusBlock::start(int64_t index, int64_t minutes, const std::string& intent
   if (meeting) {
     focusModeMinutesToPerform = 0;
   } else {
-    setFocusModeTimer(std::nullopt, minutes);
+    focusModeMinutesToPerform = minutes;
+    armLengthTimer(lengthSeconds);
   }
   isFocusModeStartedFromPomodoroMode = path == FocusStartPath::pomodoro;
   focusModeStartted();
@@ -90,10 +98,13 @@ void FocusBlock::start(int64_t index, int64_t minutes, const std::string& intent
 
 void FocusBlock::setFocusModeTimer(std::optional<int64_t> hour, std::optional<int64_t> minute) {
   focusModeMinutesToPerform = minute.value_or(0);
-  const double interval = hour     ? static_cast<double>(*hour) * 3600.0
-                          : minute ? static_cast<double>(*minute) * 60.0
-                                   : 3600.0;
-  timerForFocusMode.start(interval, false, [this] {
+  armLengthTimer(hour     ? static_cast<double>(*hour) * 3600.0
+                 : minute ? static_cast<double>(*minute) * 60.0
+                          : 3600.0);
+}
+
+void FocusBlock::armLengthTimer(double seconds) {
+  timerForFocusMode.start(seconds, false, [this] {
     if (shell()) finish(false);
   });
 }
@@ -167,6 +178,103 @@ void FocusBlock::forgetMeeting() {
   appUsedInAutoMeetingFocusMode.clear();
 }
 
+void FocusBlock::recordWaitingAnswers() {
+  if (auto screen = focusCompletedVcObj()) screen->recordAnswersAsTyped();
+}
+
+namespace {
+
+// The keys of a handed-over block.
+constexpr const char* kHandedName = "name";
+constexpr const char* kHandedStart = "start";
+constexpr const char* kHandedEnd = "end";
+constexpr const char* kHandedMinutes = "minutes";
+constexpr const char* kHandedIntention = "intention";
+constexpr const char* kHandedPomodoro = "pomodoro";
+constexpr const char* kHandedMeeting = "meeting";
+constexpr const char* kHandedAt = "relaunchedAt";
+
+const os::Value* member(const os::Value::Dict& dict, const char* key) {
+  auto it = dict.find(key);
+  return it == dict.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+void FocusBlock::handOverForRelaunch() {
+  recordWaitingAnswers();
+  std::optional<size_t> running = runningFocusTypeIndex();
+  if (!running) return;
+  const std::string name = runningFocusTypeName();
+  const os::Date at = now();
+  os::Value::Dict handed{{kHandedName, os::Value::string(name)},
+                         {kHandedStart, os::Value::date(startFocusModeTime.value_or(at))},
+                         {kHandedMinutes, os::Value::integer(focusModeMinutesToPerform)},
+                         {kHandedIntention, os::Value::string(whatToAchieveInFocusBlock)},
+                         {kHandedPomodoro, os::Value::boolean(isFocusModeStartedFromPomodoroMode)},
+                         {kHandedAt, os::Value::date(at)}};
+  if (endFocusModeTime) handed[kHandedEnd] = os::Value::date(*endFocusModeTime);
+  if (isAutoMeetingsModeStarted) handed[kHandedMeeting] = os::Value::string(appUsedInAutoMeetingFocusMode);
+  std::string error;
+  if (os::Host::current().defaults().setAndStore(kUserdefaultsRunningFocusBlock,
+                                                 os::Value::dict(std::move(handed)), &error)) {
+    addLog("focus block handed over to the relaunch: " + name);
+    return;
+  }
+  // Not kept for the next instance: its row now, with the time done so far.
+  addLog("The running focus block could not be kept across the relaunch (" + error +
+         "); its row is written.");
+  finish(true);
+}
+
+void FocusBlock::resumeAfterRelaunch() {
+  os::UserDefaults& defaults = os::Host::current().defaults();
+  if (!defaults.has(kUserdefaultsRunningFocusBlock)) return;
+  std::optional<os::Value::Dict> handed = defaults.dictionary(kUserdefaultsRunningFocusBlock);
+  defaults.remove(kUserdefaultsRunningFocusBlock);
+  const os::Value* nameValue = handed ? member(*handed, kHandedName) : nullptr;
+  const os::Value* startValue = handed ? member(*handed, kHandedStart) : nullptr;
+  const std::string* name = nameValue ? nameValue->asString() : nullptr;
+  std::optional<os::Date> started = startValue ? startValue->asDate() : std::nullopt;
+  if (!name || !started) {
+    addLog("The focus block handed over by the relaunch cannot be read; it is dropped.");
+    return;
+  }
+  const auto read = [&](const char* key) { return member(*handed, key); };
+  std::optional<os::Date> plannedEnd = read(kHandedEnd) ? read(kHandedEnd)->asDate() : std::nullopt;
+  const int64_t minutes = read(kHandedMinutes) ? read(kHandedMinutes)->asInt().value_or(0) : 0;
+  const std::string* intention = read(kHandedIntention) ? read(kHandedIntention)->asString() : nullptr;
+  const bool pomodoro = read(kHandedPomodoro) && read(kHandedPomodoro)->asBool().value_or(false);
+  const std::string* meeting = read(kHandedMeeting) ? read(kHandedMeeting)->asString() : nullptr;
+  std::optional<os::Date> relaunchedAt = read(kHandedAt) ? read(kHandedAt)->asDate() : std::nullopt;
+
+  std::optional<size_t> at;
+  for (size_t i = 0; i < arrFocusType.size() && !at; ++i)
+    if (const std::string* typeName = focusTypeName(arrFocusType[i]); typeName && *typeName == *name) at = i;
+  if (!at || (!meeting && !plannedEnd)) {
+    // Nothing to go on with: what was done is kept as a row.
+    addLog("The focus block handed over by the relaunch cannot go on; its row is written: " + *name);
+    startFocusModeTime = *started;
+    focusModeActualDurationPerformed =
+        static_cast<int64_t>(std::trunc(relaunchedAt.value_or(*started).since(*started)));
+    StatisticsRow row = blockRow("focus block", *name);
+    if (meeting) row.workAchieved = meetingWork(*meeting);
+    addEntryInCsv(row);
+    return;
+  }
+  addLog("focus block goes on after the relaunch: " + *name);
+  const std::string goal = intention ? *intention : std::string();
+  if (meeting) {
+    begin(*at, FocusStartPath::meeting, *started, std::nullopt, 0, 0, goal);
+    markMeeting(*meeting);
+    return;
+  }
+  // Never more left than the whole block, whatever the clock did meanwhile.
+  const double left = std::clamp(plannedEnd->since(now()), 0.0, std::max(0.0, plannedEnd->since(*started)));
+  begin(*at, pomodoro ? FocusStartPath::pomodoro : FocusStartPath::startScreen, *started, plannedEnd, minutes,
+        left, goal);
+}
+
 StatisticsRow FocusBlock::blockRow(const char* logType, const std::string& activity) const {
   return {.logType = logType,
           .activity = activity,
@@ -179,6 +287,10 @@ std::string FocusBlock::meetingWork(const std::string& application) {
 }
 
 std::string FocusBlock::endRunningBlock(os::Date end) {
+  // A hand-over this instance outlived (its relaunch did not come) must not bring the block back.
+  if (os::UserDefaults& defaults = os::Host::current().defaults();
+      defaults.has(kUserdefaultsRunningFocusBlock))
+    defaults.remove(kUserdefaultsRunningFocusBlock);
   endFocusModeTime.reset();
   timerForFocusMode.stop();
   focusModeActualDurationPerformed =

@@ -17,6 +17,14 @@
 //    and switches every type off; the start time stays for the row.
 //  - Every "focus block" and "focus mode abort" row is built by blockRow(): the measured duration
 //    and the local start time, with what the caller adds.
+//  - Nothing of a block is lost to the night or a relaunch. recordWaitingAnswers() writes the row
+//    of a finished block whose questions still wait (the answers as typed so far) and closes its
+//    window. handOverForRelaunch() does the same and stores a running block under
+//    kUserdefaultsRunningFocusBlock (on disk before it returns; where that fails, the block's row
+//    is written instead, with the time done so far). resumeAfterRelaunch() takes the stored block
+//    once: it goes on with its start, its planned end (its length timer armed for what is left,
+//    at once when nothing is), its intention and its Pomodoro or meeting mark; when its type is
+//    gone, its row is written with the time done up to the relaunch.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -60,6 +68,12 @@ class FocusBlock {
   // The application of the meeting that started the running block; nullopt for any other block.
   std::optional<std::string> meetingApplication() const;
 
+  // --- across the night and a relaunch
+  void recordWaitingAnswers();
+  // Before this program relaunches itself; the next instance's start-up resumes the block.
+  void handOverForRelaunch();
+  void resumeAfterRelaunch();
+
   // The row of the last block with its measured duration and start; the caller fills the rest.
   StatisticsRow blockRow(const char* logType, const std::string& activity) const;
   // The "Meeting using {...}" of a meeting block's rows.
@@ -98,6 +112,11 @@ class FocusBlock {
   std::string appUsedInAutoMeetingFocusMode;
 
  private:
+  // The type at `at` on from `started` until `plannedEnd` (none for a meeting block), its length
+  // timer armed for `lengthSeconds`; then the enforcement.
+  void begin(size_t at, FocusStartPath path, os::Date started, std::optional<os::Date> plannedEnd,
+             int64_t minutes, double lengthSeconds, const std::string& intention);
+  void armLengthTimer(double seconds);
   // Begins the enforcement of a block whose type is on and whose times are set.
   void focusModeStartted();
   // What every end does before its own steps; returns the running type's name.

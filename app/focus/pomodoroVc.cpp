@@ -94,21 +94,32 @@ void pomodoroVc::viewWillAppear() {
 
 void pomodoroVc::reFillFocusTypeList() {
   (void)view();
-  int remembered = popUpBtnFocusType->indexOfSelectedItem();
-  if (remembered < 0) remembered = 0;
+  // The type shown is kept by its name, never by its place: a type removed above it must not put
+  // another in its stead, which "Let's do it" would then start.
+  std::optional<std::string> shown;
+  if (popUpBtnFocusType->indexOfSelectedItem() >= 0) shown = popUpBtnFocusType->titleOfSelectedItem();
   popUpBtnFocusType->removeAllItems();
   // The entry each name stands for: the pop-up keeps one item per title, the one added last.
   std::map<std::string, size_t> entryOfName;
+  std::optional<std::string> defaultName;
   for (size_t i = 0; i < arrFocusType.size(); ++i) {
     const std::string* name = focusTypeName(arrFocusType[i]);
     if (!name) continue;
     popUpBtnFocusType->addItem(*name);
     entryOfName[*name] = i;
+    if (isTrueIn(arrFocusType[i], "isDefault")) defaultName = *name;
   }
   itemFocusIndex_.clear();
   for (const std::string& item : popUpBtnFocusType->itemTitles())
     itemFocusIndex_.push_back(entryOfName.at(item));
-  popUpBtnFocusType->selectItem(remembered < popUpBtnFocusType->numberOfItems() ? remembered : 0);
+  int select = 0;
+  if (shown) {
+    // Gone: the default type, as nothing was chosen for what is left.
+    int kept = popUpBtnFocusType->indexOfItem(*shown);
+    if (kept < 0 && defaultName) kept = popUpBtnFocusType->indexOfItem(*defaultName);
+    if (kept >= 0) select = kept;
+  }
+  popUpBtnFocusType->selectItem(select);
 }
 
 std::optional<size_t> pomodoroVc::selectedFocusIndex() const {

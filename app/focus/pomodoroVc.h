@@ -10,8 +10,9 @@
 //    window while it shows the focus start screen.
 //  - The pop-up holds one item per name (a pop-up's rule: an entry without a name adds none, a
 //    repeated name keeps the later entry's item); each item keeps the index of its entry, so the
-//    type that starts is always the one whose name is chosen. The selected position is kept
-//    between refills while it still exists, else the first item is selected.
+//    type that starts is always the one whose name is chosen. A refill keeps the type selected
+//    before (by its name), also when types above it went; when that type is gone, the default
+//    type is selected (the first item when there is none); with nothing selected before, the first.
 //  - "Let's do it" does nothing while the default type's discouragement sheet shows or nothing
 //    is selected; the default type presents that sheet; any other type starts at once.
 #include <cstddef>

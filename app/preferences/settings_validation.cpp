@@ -14,6 +14,7 @@
 
 #include "app/preferences/settings_schema.h"
 #include "app/shared/interface_texts.h"
+#include "app/shared/settings_reader.h"
 #include "app/shared/text_utils.h"
 
 namespace app {
@@ -216,13 +217,36 @@ SettingsCheck validateSettings(const nlohmann::json& document, const nlohmann::j
 
 std::optional<nlohmann::json> bundledSettingsSchema() { return bundledJsonObject("settings-schema"); }
 
+namespace {
+
+// Whatever a schema lets through, a working time the program cannot read would cost the day its
+// morning routine or its night: it is refused here, said first, in place of what the schema said of
+// that member.
+SettingsCheck withWorkingTimes(SettingsCheck check, const nlohmann::json& document) {
+  if (check.outcome == SettingsCheck::Outcome::failed) return check;
+  std::vector<SettingsError> unreadable;
+  for (UnreadableWorkingTime& time : unreadableWorkingTimes(document))
+    unreadable.push_back(SettingsError{std::string("<root> [") + time.key + "]",
+                                       nlohmann::json::array({time.key}), std::move(time.message)});
+  if (unreadable.empty()) return check;
+  check.outcome = SettingsCheck::Outcome::notValid;
+  std::erase_if(check.errors, [&](const SettingsError& e) {
+    return std::any_of(unreadable.begin(), unreadable.end(),
+                       [&](const SettingsError& time) { return time.path == e.path; });
+  });
+  check.errors.insert(check.errors.begin(), unreadable.begin(), unreadable.end());
+  return check;
+}
+
+}  // namespace
+
 SettingsCheck validateSettingsForSave(const nlohmann::json& document,
                                       const std::optional<nlohmann::json>& downloaded) {
   std::string setAside;
   if (downloaded) {
     SettingsCheck check = validateSettings(document, *downloaded);
     check.schemaSource = SettingsCheck::SchemaSource::downloaded;
-    if (check.outcome != SettingsCheck::Outcome::failed) return check;
+    if (check.outcome != SettingsCheck::Outcome::failed) return withWorkingTimes(std::move(check), document);
     // A schema the program cannot use must not stand between a person and every save.
     setAside = check.failure;
   }
@@ -235,7 +259,7 @@ SettingsCheck validateSettingsForSave(const nlohmann::json& document,
   }
   check.schemaSource = SettingsCheck::SchemaSource::bundled;
   check.siteSchemaSetAside = std::move(setAside);
-  return check;
+  return withWorkingTimes(std::move(check), document);
 }
 
 }  // namespace app

@@ -19,7 +19,8 @@
 //  - validateSettingsForSave() validates against the downloaded schema when there is one and it
 //    can be used; else against the bundle's copy ("settings-schema.json"), and a downloaded one
 //    set aside is named in `siteSchemaSetAside` with the reason. A bundle without a usable copy
-//    is `failed`. Safe on any thread.
+//    is `failed`. A start or shut-off time the program cannot read (unreadableWorkingTimes) makes
+//    any other outcome `notValid`, its error first, at its member. Safe on any thread.
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>

@@ -47,13 +47,7 @@ habit introActivityFrom(const nlohmann::json* welcome) {
   h.openSpecificApps = false;
   h.allowUrls = std::vector<std::string>{};
   h.allowApps = std::vector<std::string>{};
-  const nlohmann::json* list = nullptr;
-  if (welcome) {
-    auto it = welcome->find("introActivities");
-    if (it != welcome->end() && it->is_array() &&
-        std::all_of(it->begin(), it->end(), [](const nlohmann::json& e) { return e.is_object(); }))
-      list = &*it;
-  }
+  const nlohmann::json* list = objectListIn(welcome, "introActivities");
   if (!list) {
     h.name = "mindful breathing";
     h.durationSeconds = 60;

@@ -260,17 +260,10 @@ void thirdVc::breathingFinished() {
   lblProgress->setHidden(true);
   imgViewGif->setHidden(true);
   boxBreathingFinished->setHidden(false);
+  // The activity that ran: a list that is not one of activities ran the built-in breathing.
   std::string name = "Breathing";
-  if (const nlohmann::json* welcome = interfaceSection("welcomeInfo")) {
-    auto intro = welcome->find("introActivities");
-    if (intro != welcome->end() && intro->is_array()) {
-      name.clear();
-      if (!intro->empty() && intro->front().is_object()) {
-        auto first = intro->front().find("name");
-        if (first != intro->front().end() && first->is_string()) name = first->get<std::string>();
-      }
-    }
-  }
+  if (const nlohmann::json* intro = objectListIn(interfaceSection("welcomeInfo"), "introActivities"))
+    name = intro->empty() ? std::string() : textIn(&intro->front(), "name").value_or("");
   lblTitle->setStringValue(replacingOccurrences(lastActivityFinishedText, "<ACTIVITY>", name));
   btnMain->setTitle(unlockMachineButtonText);
 }

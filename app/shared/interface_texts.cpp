@@ -5,6 +5,7 @@
 
 #include "app/shared/build_settings.h"
 #include "app/shared/debug_log.h"
+#include "app/shared/settings_reader.h"
 #include "app/shared/state.h"
 #include "app/shared/text_utils.h"
 #include "platform/os/host.h"
@@ -142,6 +143,12 @@ const nlohmann::json* objectIn(const nlohmann::json* section, const char* key) {
   if (!section || !section->is_object()) return nullptr;
   auto it = section->find(key);
   return it != section->end() && it->is_object() ? &*it : nullptr;
+}
+
+const nlohmann::json* objectListIn(const nlohmann::json* section, const char* key) {
+  if (!section || !section->is_object()) return nullptr;
+  auto it = section->find(key);
+  return it != section->end() && isObjectList(*it) ? &*it : nullptr;
 }
 
 std::optional<std::string> textIn(const nlohmann::json* section, const char* key) {

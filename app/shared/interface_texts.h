@@ -45,6 +45,8 @@ std::optional<std::string> interfaceText(const char* section, const char* key);
 // Inside a section: the object under `key` (nullptr when `section` is none or it is no object),
 // and the string under `key` (nullopt when it is none or no string).
 const nlohmann::json* objectIn(const nlohmann::json* section, const char* key);
+// The list under `key` when it is a list of objects only (an empty list is one); nullptr otherwise.
+const nlohmann::json* objectListIn(const nlohmann::json* section, const char* key);
 std::optional<std::string> textIn(const nlohmann::json* section, const char* key);
 
 }  // namespace app

@@ -5,7 +5,9 @@
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -221,22 +223,61 @@ void upgradeLegacyPassword() {
     addLog("The stored password could not be stored in its new form; the old one stays.");
 }
 
+namespace {
+
+// A wall deadline that strays further than this from the boot-time clock's was moved by a change
+// of the clock (a time service's slewing moves it far less) and is brought back to the real one.
+constexpr double kDeadlineStraySeconds = 60;
+
+// In the boot that asked for the reset: the boot-time clock's reading at which it comes due (never
+// more than 24 hours ahead). nullopt after a reboot, or where the machine cannot tell its boots.
+std::optional<double> resetDueSinceBoot() {
+  os::Host& host = os::Host::current();
+  const std::string boot = host.clock().bootId();
+  std::optional<std::string> askedIn = host.defaults().string(kUserdefaults24HoursClearPasswordBootId);
+  std::optional<double> due = host.defaults().real(kUserdefaults24HoursClearPasswordBootTime);
+  if (boot.empty() || !askedIn || *askedIn != boot || !due) return std::nullopt;
+  return std::min(*due, host.clock().sinceBoot() + kPasswordResetSeconds);
+}
+
+void forgetResetBoot() {
+  os::UserDefaults& defaults = os::Host::current().defaults();
+  for (const char* key : {kUserdefaults24HoursClearPasswordBootId, kUserdefaults24HoursClearPasswordBootTime})
+    if (defaults.has(key)) defaults.remove(key);
+}
+
+}  // namespace
+
 bool requestPasswordReset(os::MainQueueTimer& oneShot) {
   addLog("Enter password view reset clicked");
   os::Host& host = os::Host::current();
+  os::UserDefaults& defaults = host.defaults();
   const os::Date deadline = host.clock().now().adding(kPasswordResetSeconds);
+  // Real time decides in this boot, relaunches included: the boot and its clock's reading go
+  // beside the deadline, into the same write.
+  const std::string boot = host.clock().bootId();
+  const std::optional<os::Value> earlierBoot = defaults.object(kUserdefaults24HoursClearPasswordBootId);
+  const std::optional<os::Value> earlierDue = defaults.object(kUserdefaults24HoursClearPasswordBootTime);
+  if (boot.empty()) {
+    forgetResetBoot();
+  } else {
+    defaults.set(kUserdefaults24HoursClearPasswordBootId, os::Value::string(boot));
+    defaults.set(kUserdefaults24HoursClearPasswordBootTime,
+                 os::Value::real(host.clock().sinceBoot() + kPasswordResetSeconds));
+  }
   // A deadline only in memory would remove the password in this run but never after a relaunch:
   // a reset that is not on disk is no reset, and an earlier one stands as it was.
   std::string error;
-  if (!host.defaults().setAndStore(kUserdefaults24HoursClearPasswordTime, os::Value::date(deadline),
-                                   &error)) {
+  if (!defaults.setAndStore(kUserdefaults24HoursClearPasswordTime, os::Value::date(deadline), &error)) {
+    forgetResetBoot();
+    if (earlierBoot) defaults.set(kUserdefaults24HoursClearPasswordBootId, *earlierBoot);
+    if (earlierDue) defaults.set(kUserdefaults24HoursClearPasswordBootTime, *earlierDue);
     addLog("The password reset could not be stored: " + error);
     return false;
   }
-  passwordResetRequestedAt = host.clock().monotonic();
   addLog("password will be clear after 24 hours - " + localTimeText(deadline));
-  // Its 24 hours stand still while the machine sleeps: by the time it fires the wall-clock watch may
-  // have cleared the password already and a new one stands, or a later reset is pending.
+  // Its 24 hours stand still while the machine sleeps: by the time it fires the watch may have
+  // cleared the password already and a new one stands, or a later reset is pending.
   oneShot.start(kPasswordResetSeconds, false, [] {
     if (passwordResetDue()) clearPassword();
   });
@@ -252,9 +293,8 @@ bool passwordResetDue() {
   os::Host& host = os::Host::current();
   std::optional<os::Date> deadline = host.defaults().date(kUserdefaults24HoursClearPasswordTime);
   if (!deadline) return false;
-  if (!(host.clock().now() < *deadline)) return true;
-  return passwordResetRequestedAt &&
-         host.clock().monotonic() - *passwordResetRequestedAt >= kPasswordResetSeconds;
+  if (std::optional<double> due = resetDueSinceBoot()) return !(host.clock().sinceBoot() < *due);
+  return !(host.clock().now() < *deadline);
 }
 
 void reviewPasswordResetDeadline() {
@@ -266,7 +306,20 @@ void reviewPasswordResetDeadline() {
     addLog("The password reset's deadline is not a date: no reset is pending.");
     return;
   }
-  const os::Date latest = host.clock().now().adding(kPasswordResetSeconds);
+  const os::Date now = host.clock().now();
+  if (std::optional<double> due = resetDueSinceBoot()) {
+    // The stored date follows the real deadline, so that after a reboot the wall clock, which then
+    // decides, holds the right one. A reset that has come due has nothing left to follow.
+    const double left = *due - host.clock().sinceBoot();
+    if (!(left > 0)) return;
+    const os::Date real = now.adding(left);
+    if (std::abs(real.since(*deadline)) <= kDeadlineStraySeconds) return;
+    defaults.set(kUserdefaults24HoursClearPasswordTime, os::Value::date(real));
+    addLog("The clock was changed; the password reset's deadline follows the time that has passed: " +
+           localTimeText(real));
+    return;
+  }
+  const os::Date latest = now.adding(kPasswordResetSeconds);
   if (!(latest < *deadline)) return;
   defaults.set(kUserdefaults24HoursClearPasswordTime, os::Value::date(latest));
   addLog(
@@ -277,8 +330,8 @@ void reviewPasswordResetDeadline() {
 void clearPassword() {
   os::UserDefaults& defaults = os::Host::current().defaults();
   defaults.remove(kUserdefaults24HoursClearPasswordTime);
+  forgetResetBoot();
   defaults.remove(kUserdefaultsAppPassword);
-  passwordResetRequestedAt.reset();
   addLog("password is cleard after 24 hours");
 }
 

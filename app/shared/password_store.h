@@ -67,21 +67,25 @@ void verifyAppPasswordOffMainQueue(std::string typed, std::function<void(Passwor
 // (never shown).
 void upgradeLegacyPassword();
 
-// The reset requested on a gate: the deadline now + 24 h stored and logged, `oneShot` (the
-// requesting gate's own timer, on the main run loop in its default mode) armed to clear the
-// password then. False, with nothing changed but a log line, when the deadline cannot be stored.
+// The reset requested on a gate: the deadline now + 24 h stored and logged, and beside it this
+// boot's id and the boot-time clock's reading 24 h on (os::Clock); `oneShot` (the requesting
+// gate's own timer, on the main run loop in its default mode) armed to clear the password then.
+// False, with nothing changed but a log line, when the deadline cannot be stored.
 inline constexpr const char* kPasswordResetTimerLabel = "passwordReset";
 bool requestPasswordReset(os::MainQueueTimer& oneShot);
 // Whether a reset is pending: a date stands under the deadline key (anything else is no reset).
 bool passwordResetPending();
-// Whether a pending reset has come due: the wall clock reached its deadline, or, in the process
-// that asked, 24 hours have passed since the request (so a clock set back stretches nothing).
+// Whether a pending reset has come due: in the boot that asked (relaunches of the program
+// included), once 24 hours of real time have passed, time asleep counted, whichever way the wall
+// clock was set meanwhile; after a reboot, or without a record of the boot, once the wall clock
+// reached the deadline.
 bool passwordResetDue();
-// At start-up and at each check of the deadline: a deadline more than 24 h ahead (a clock set
-// back) is brought back to now + 24 h, and a value that is not a date is reported as no reset;
-// both are logged.
+// At start-up and at each check of the deadline, logged when it changes anything: in the boot
+// that asked, a stored date that strays more than a minute from the real deadline (the clock was
+// set) is brought to it; otherwise a deadline more than 24 h ahead is brought back to now + 24 h.
+// A value that is not a date is reported as no reset.
 void reviewPasswordResetDeadline();
-// Removes the deadline and the password.
+// Removes the deadline with its boot record, and the password.
 void clearPassword();
 
 }  // namespace app

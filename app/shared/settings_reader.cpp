@@ -226,6 +226,43 @@ breakActivity breakActivityFromJson(const json& object) {
   };
 }
 
+namespace {
+
+const char* workingTimeName(const char* key) {
+  return std::string_view(key) == kSettingsStartTimeKey ? "start time" : "shut-off time";
+}
+
+}  // namespace
+
+WorkingTime workingTimeIn(const json& document, const char* key) {
+  WorkingTime read;
+  std::optional<std::string> text = stringValue(document, key);
+  if (!text) return read;
+  read.given = true;
+  read.written = std::move(*text);
+  read.time = parsedTimeOfDay(read.written);
+  return read;
+}
+
+std::vector<UnreadableWorkingTime> unreadableWorkingTimes(const json& document) {
+  std::vector<UnreadableWorkingTime> out;
+  for (const char* key : {kSettingsStartTimeKey, kSettingsShutOffTimeKey}) {
+    // A value that is no text is read as none (the time before it stays): said all the same.
+    const json* value = member(document, key);
+    if (!value) continue;
+    WorkingTime read = workingTimeIn(document, key);
+    if (read.time) continue;
+    if (!read.given) read.written = value->dump(-1, ' ', false, json::error_handler_t::replace);
+    std::string name = workingTimeName(key);
+    name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    out.push_back({key, name + " \"" + read.written +
+                            "\" is not a time of day. Write the hour of the 24-hour clock, then the "
+                            "minutes and seconds if you like, separated by colons, such as \"07:30\" or "
+                            "\"21:00\"."});
+  }
+  return out;
+}
+
 void readSettingsJsonDictionary() {
   arrAllMorningHabits.clear();
   arrAllEveningHabits.clear();
@@ -247,16 +284,20 @@ void readSettingsJsonDictionary() {
     breakAfterMinutes = *minutes;
     print(std::to_string(breakAfterMinutes));
   }
-  // A time that does not parse would make the night last all day: no night.
+  // A time that does not read would make the night last all day: no night, and only the roads
+  // that need that time stop (dayRoads).
   std::string unparsed;
-  const auto readTime = [&](const char* key, const char* name, std::optional<Time>& value) {
-    std::optional<std::string> text = stringValue(document, key);
-    if (!text) return;
-    value = parsedTimeOfDay(*text);
-    if (!value) unparsed += std::string(unparsed.empty() ? "" : ", ") + name + " \"" + *text + "\"";
+  const auto readTime = [&](const char* key, std::optional<Time>& value, bool& unreadable) {
+    WorkingTime read = workingTimeIn(document, key);
+    if (!read.given) return;
+    value = read.time;
+    unreadable = !read.time;
+    if (unreadable)
+      unparsed +=
+          std::string(unparsed.empty() ? "" : ", ") + workingTimeName(key) + " \"" + read.written + "\"";
   };
-  readTime(kSettingsStartTimeKey, "start time", startTime);
-  readTime(kSettingsShutOffTimeKey, "shut-off time", shutOffTime);
+  readTime(kSettingsStartTimeKey, startTime, startTimeUnreadable);
+  readTime(kSettingsShutOffTimeKey, shutOffTime, shutOffTimeUnreadable);
   if (!unparsed.empty()) addLog("No night: not a time of day: " + unparsed + ".");
   // Equal times keep the day (its morning routine, its breaks); only the night is empty.
   if (startTime && shutOffTime && *startTime == *shutOffTime)

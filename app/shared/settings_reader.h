@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/shared/records.h"
 
@@ -33,6 +34,24 @@ inline constexpr const char* kSettingsAllowUrlsKey = "allowUrls";
 inline constexpr const char* kSettingsAllowAppsKey = "allowApps";
 
 void readSettingsJsonDictionary();
+
+// A working time of a document (kSettingsStartTimeKey, kSettingsShutOffTimeKey): `given` when a
+// text stands under the key (a value of another kind counts as none), `time` when parsedTimeOfDay
+// reads that text, `written`.
+struct WorkingTime {
+  bool given = false;
+  std::optional<Time> time;
+  std::string written;
+};
+WorkingTime workingTimeIn(const nlohmann::json& document, const char* key);
+// The working times a document holds that cannot be read (no text, or a text parsedTimeOfDay does
+// not read), each said for the person who wrote it: its key, and a sentence naming it, what was
+// written and the form that reads.
+struct UnreadableWorkingTime {
+  const char* key;
+  std::string message;
+};
+std::vector<UnreadableWorkingTime> unreadableWorkingTimes(const nlohmann::json& document);
 
 // Every duration read from a stored document lies within 0 s and 24 h, so sums and differences of
 // them cannot overflow. durationValue reads `key` of `object` by the integer rule and brings a

@@ -13,7 +13,7 @@ class Shell {
   virtual void showExtraWindows() = 0;
   // The status button's look while a call holds a routine or a break back.
   virtual void setStatusButtonCallStyle() = 0;
-  // Ends this instance and starts the program again.
+  // Ends this instance and starts the program again; a running focus block goes on in the next.
   virtual void quitAndRestartApp() = 0;
   // The quit road's end: unloads the launch agent persistently and ends this instance.
   virtual void menuItem_Quit() = 0;
@@ -23,8 +23,8 @@ class Shell {
   virtual void showAutoPomodoroModeView() = 0;
   // Starts the 5-second scheduler.
   virtual void setBackgroundThreadTimer() = 0;
-  // Checks the password reset's deadline against the wall clock every 5 seconds, so a machine
-  // that slept past it clears the password at once.
+  // Checks every 5 seconds whether the password reset has come due, so a machine that slept past
+  // it clears the password at once.
   virtual void watchPasswordResetDeadline() = 0;
   // The night's shut-off sequence: the next night screen, or none once the night is over.
   virtual void shutOffMac() = 0;

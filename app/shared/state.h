@@ -84,6 +84,14 @@ inline constexpr const char* kUserdefaultsArrFocusTypes = "kUserdefaultsArrFocus
 inline constexpr const char* kUserdefaultsArrBlockedUrls = "kUserdefaultsArrBlockedUrls";
 inline constexpr const char* kUserdefaultsAppPassword = "kUserdefaultsAppPassword";
 inline constexpr const char* kUserdefaults24HoursClearPasswordTime = "kUserdefaults24HoursClearPasswordTime";
+// Beside the reset's deadline: the boot that asked and the boot-time clock's reading at which the
+// reset comes due in it.
+inline constexpr const char* kUserdefaults24HoursClearPasswordBootId =
+    "kUserdefaults24HoursClearPasswordBootId";
+inline constexpr const char* kUserdefaults24HoursClearPasswordBootTime =
+    "kUserdefaults24HoursClearPasswordBootTime";
+// A focus block running when the program relaunched itself, for the next instance to go on with.
+inline constexpr const char* kUserdefaultsRunningFocusBlock = "kUserdefaultsRunningFocusBlock";
 
 // The module-level names, bound once to the one ProgramState.
 #define QV_STATE_REF(type, name, ...) inline type& name = programState().name;

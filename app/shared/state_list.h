@@ -87,7 +87,10 @@ using KnownFile = std::optional<os::FileInfo>;
   X(std::vector<breakActivity>, arrAllbreakActivities, {}) \
   X(int64_t, breakAfterMinutes, 0)                         \
   X(std::optional<Time>, startTime, {})                    \
-  X(std::optional<Time>, shutOffTime, {})
+  X(std::optional<Time>, shutOffTime, {})                  \
+  /* Given in the document, but not as a time of day. */   \
+  X(bool, startTimeUnreadable, false)                      \
+  X(bool, shutOffTimeUnreadable, false)
 
 #define QV_STATE_ROUTINE_RUNTIME(X)                                   \
   X(std::vector<breakActivity>, arrActivitiesIncludeInEveryBreak, {}) \
@@ -123,24 +126,22 @@ using KnownFile = std::optional<os::FileInfo>;
   X(bool, isPromptToRememberHabit, true) \
   X(bool, isGettingSchema, false)
 
-#define QV_STATE_HANDLES(X)                                                                       \
-  X(uint32_t, assertionIDDisableSleep, 0)                                                         \
-  /* Monotonic seconds of this process's password reset request, for the reset's elapsed 24 h. */ \
-  X(std::optional<double>, passwordResetRequestedAt, {})                                          \
-  X(WindowList, arrWindows, {})                                                                   \
-  X(HoverBoxRef, currentHoverBox, {})                                                             \
-  X(nlohmann::json, configjson, nlohmann::json::object())                                         \
-  X(OptionalPath, DebugLogsURL, {})                                                               \
-  X(bool, debugLogFailing, false)                                                                 \
-  /* The statistics file as this program's last row left it; the problems of its files said. */   \
-  X(KnownFile, statisticsAppendedUpTo, {})                                                        \
-  X(std::string, statisticsLastRowWritten, {})                                                    \
-  X(std::string, statisticsProblemSaid, {})                                                       \
-  X(std::string, syncFileProblemSaid, {})                                                         \
-  X(OptionalPath, quantityCsvURL, {})                                                             \
-  X(OptionalPath, blockURL, {})                                                                   \
-  X(std::string, blockWebUrlString, {})                                                           \
-  /* The built-in web hook; the interface-text document may replace it by an https address. */    \
+#define QV_STATE_HANDLES(X)                                                                     \
+  X(uint32_t, assertionIDDisableSleep, 0)                                                       \
+  X(WindowList, arrWindows, {})                                                                 \
+  X(HoverBoxRef, currentHoverBox, {})                                                           \
+  X(nlohmann::json, configjson, nlohmann::json::object())                                       \
+  X(OptionalPath, DebugLogsURL, {})                                                             \
+  X(bool, debugLogFailing, false)                                                               \
+  /* The statistics file as this program's last row left it; the problems of its files said. */ \
+  X(KnownFile, statisticsAppendedUpTo, {})                                                      \
+  X(std::string, statisticsLastRowWritten, {})                                                  \
+  X(std::string, statisticsProblemSaid, {})                                                     \
+  X(std::string, syncFileProblemSaid, {})                                                       \
+  X(OptionalPath, quantityCsvURL, {})                                                           \
+  X(OptionalPath, blockURL, {})                                                                 \
+  X(std::string, blockWebUrlString, {})                                                         \
+  /* The built-in web hook; the interface-text document may replace it by an https address. */  \
   X(std::string, webhookUrl, build_settings::kWebhookUrl)
 
 // Interface texts, replaced from the interface-text document: T(name, section, key, built-in text).

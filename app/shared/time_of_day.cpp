@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "app/shared/state.h"
-#include "app/shared/sync_file.h"
 #include "app/shared/text_utils.h"
 #include "platform/os/calendar.h"
 #include "platform/os/host.h"
@@ -54,9 +53,25 @@ Time getTimeFromString(std::string_view val) {
 std::optional<Time> parsedTimeOfDay(std::string_view val) {
   const std::vector<std::string_view> parts = colonParts(val);
   if (parts.size() > 3) return std::nullopt;
-  for (std::string_view part : parts)
+  bool anyNumber = false;
+  for (std::string_view part : parts) {
+    if (part.empty()) continue;
     if (!decimalInteger(part)) return std::nullopt;
-  return getTimeFromString(val);
+    anyNumber = true;
+  }
+  if (!anyNumber) return std::nullopt;
+  const Time time = getTimeFromString(val);
+  if (time.hour < 0 || time.hour > 23 || time.minute < 0 || time.minute > 59 || time.second < 0 ||
+      time.second > 59)
+    return std::nullopt;
+  return time;
+}
+
+DayRoads dayRoads() {
+  const bool startGiven = startTime || startTimeUnreadable;
+  const bool shutOffGiven = shutOffTime || shutOffTimeUnreadable;
+  if (!startGiven || !shutOffGiven) return {};
+  return {.night = startTime && shutOffTime, .morning = startTime.has_value(), .breaks = true};
 }
 
 std::optional<os::Date> todayAt(const Time& time, os::Date day, const os::Calendar& calendar) {
@@ -137,11 +152,8 @@ void storeNextStartTime(const char* key) {
 
 bool morningRanAheadOfNowOn(os::Date day) {
   os::Host& host = os::Host::current();
-  const os::Date now = host.clock().now();
-  for (std::optional<os::Date> date :
-       {host.defaults().date(kUserdefaultsLastHabitShowDate), getMorningRoutineDate()})
-    if (date && *date > now && os::Calendar::current().compareDays(*date, day) == 0) return true;
-  return false;
+  std::optional<os::Date> shown = host.defaults().date(kUserdefaultsLastHabitShowDate);
+  return shown && *shown > host.clock().now() && os::Calendar::current().compareDays(*shown, day) == 0;
 }
 
 }  // namespace app

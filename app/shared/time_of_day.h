@@ -19,8 +19,10 @@
 namespace app {
 
 Time getTimeFromString(std::string_view val);
-// The same for a setting the night is formed from, where a text that would read as 00:00 by
-// mistake ("seven", "::::") must give no night: nullopt unless every part is a plain integer.
+// The same for a working time of the settings, where a text that would read as 00:00 by mistake
+// ("seven", "::::") must give no time: one to three parts, each a plain integer or empty (an empty
+// part is 0, so "7:" is 07:00 and ":30" 00:30), not all of them empty, naming a time of day
+// (00:00:00 to 23:59:59). Anything else ("7: 30", "24:00") is nullopt.
 std::optional<Time> parsedTimeOfDay(std::string_view val);
 
 // The instant of `day`'s calendar day at `time` in the user's calendar and zone; nullopt when the
@@ -28,6 +30,16 @@ std::optional<Time> parsedTimeOfDay(std::string_view val);
 std::optional<os::Date> todayAt(const Time& time, os::Date day);
 // The same in a calendar the caller already holds.
 std::optional<os::Date> todayAt(const Time& time, os::Date day, const os::Calendar& calendar);
+
+// Which of the working day's roads its times allow: the night needs both times, the morning
+// routine its start time, the breaks neither. A time that is given but cannot be read takes away
+// only the roads that need it; a document without one of the times schedules nothing.
+struct DayRoads {
+  bool night = false;
+  bool morning = false;
+  bool breaks = false;
+};
+DayRoads dayRoads();
 
 bool isShutOffTimeGoing();
 // The same for today's instants that the caller has just formed at `now`.
@@ -48,8 +60,9 @@ std::optional<os::Date> nextStartInstantAfter(os::Date now);
 std::optional<os::Date> latestStartInstantAtOrBefore(os::Date now);
 // The same, stored under `key` when both times are set (nothing stored otherwise).
 void storeNextStartTime(const char* key);
-// Whether a stored moment of the morning routine, here or in the sync file, lies ahead of now on
-// `day`'s calendar day: that day's routine ran before the clock was set back.
+// Whether this computer's own record of its morning routine lies ahead of now on `day`'s calendar
+// day: that day's routine ran here before the clock was set back. The sync file cannot say so: a
+// time in it is another computer's clock, which may read later than this one.
 bool morningRanAheadOfNowOn(os::Date day);
 
 }  // namespace app

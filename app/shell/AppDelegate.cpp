@@ -60,6 +60,7 @@ void AppDelegate::applicationWillTerminate() {
 }
 
 void AppDelegate::quitAndRestartApp() {
+  focusBlock().handOverForRelaunch();
   // The host starts the program again with an argument vector, once this instance has ended.
   os::Host::current().relaunch();
   terminateFromSelf = true;
@@ -80,6 +81,7 @@ void AppDelegate::terminateForUninstall() {
 
 void AppDelegate::updaterWillRelaunchApplication() {
   addLog("updater Will Relaunch Application");
+  focusBlock().handOverForRelaunch();
   terminateFromSelf = true;
 }
 

@@ -97,9 +97,11 @@ class AppDelegate : public ui::ApplicationDelegate,
   // --- start-up
   void applicationWillFinishLaunching() override;
   void applicationDidFinishLaunching() override;
-  // The update framework is about to relaunch the application.
+  // The update framework is about to relaunch the application: a running focus block is handed
+  // over, as at the program's own relaunch.
   void updaterWillRelaunchApplication();
-  // The second stage, once the interface texts are in place.
+  // The second stage, once the interface texts are in place; a focus block handed over by the
+  // relaunch goes on before the first screen is decided.
   void initialWork();
 
   // --- first screen, scheduler, night and morning
@@ -126,6 +128,7 @@ class AppDelegate : public ui::ApplicationDelegate,
   // --- termination
   bool applicationShouldTerminate() override;
   void applicationWillTerminate() override;
+  // Hands a running focus block over to the next instance, then relaunches.
   void quitAndRestartApp() override;
   void menuItem_Quit() override;
   void terminateForUninstall() override;
@@ -231,7 +234,7 @@ class AppDelegate : public ui::ApplicationDelegate,
   // forgotten.
   void reactivateAfterDeadline();
   void clearExpiredPassword();
-  // The 5-second check of the password reset's deadline against the wall clock.
+  // The 5-second check of whether the password reset has come due.
   void watchPasswordResetDeadline() override;
   void loadBlockingWindow();
   // During the night: a postponement that has passed is removed, else the shut-off sequence

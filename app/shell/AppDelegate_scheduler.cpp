@@ -1,4 +1,5 @@
 // The first-screen decision, the scheduler tick, the night's shut-off sequence and the morning start.
+#include "app/focus/focus_block.h"
 #include "app/routine/ViewController.h"
 #include "app/routine/break_schedule.h"
 #include "app/routine/mainWindowController.h"
@@ -97,9 +98,10 @@ void AppDelegate::checkWindowState() {
     isHabitAlreadyShowed = false;
   }
 
+  const DayRoads roads = dayRoads();
   std::optional<os::Date> start = todayStartInstant();
-  if (start && shutOffTime && todayShutOffInstant()) {
-    if (!isShutOffTimeGoing()) {
+  if (roads.morning && start) {
+    if (!roads.night || !isShutOffTimeGoing()) {
       if (!isHabitAlreadyShowed) {
         if (now() < *start) {
           host.console().print("First Date is smaller then second date. all ok ");
@@ -113,6 +115,10 @@ void AppDelegate::checkWindowState() {
     } else {
       continueNight();
     }
+  } else if (roads.breaks) {
+    // No morning routine comes to arm them.
+    loadBlockingWindow();
+    if (auto vc = mainViewControllerObj()) vc->setActivityTimer();
   }
 
   setBackgroundThreadTimer();
@@ -123,24 +129,26 @@ void AppDelegate::checkWindowState() {
 void AppDelegate::schedulerTick() {
   os::Host& host = os::Host::current();
   if (isAppEnable) checkIsMeetingsGoingOn();
-  if (!startTime || !shutOffTime) return;
+  const DayRoads roads = dayRoads();
+  if (!roads.morning) return;
   // One instant and one calendar for the whole tick: today's instants are formed once, from them.
   const os::Date t = now();
   const os::Calendar calendar = os::Calendar::current();
   std::optional<os::Date> start = todayAt(*startTime, t, calendar);
-  std::optional<os::Date> shutOff = todayAt(*shutOffTime, t, calendar);
-  // A time that names no time of day has no instant: nothing is scheduled from it.
-  if (!start || !shutOff) return;
+  std::optional<os::Date> shutOff = roads.night ? todayAt(*shutOffTime, t, calendar) : std::nullopt;
+  if (!start) return;
 
-  // Equal times shut nothing off: no wind-down either.
-  if (*shutOff != *start && t > shutOff->adding(-305) && t < shutOff->adding(-300)) {
-    host.userNotifications().deliver(
-        interfaceText("common", "shutdownNotificationTitle").value_or(kShutdownNotificationTitle), "", true);
-  }
-
-  if (isShutOffTimeGoing(t, *start, *shutOff)) {
-    continueNight();
-    return;
+  if (shutOff) {
+    // Equal times shut nothing off: no wind-down either.
+    if (*shutOff != *start && t > shutOff->adding(-305) && t < shutOff->adding(-300)) {
+      host.userNotifications().deliver(
+          interfaceText("common", "shutdownNotificationTitle").value_or(kShutdownNotificationTitle), "",
+          true);
+    }
+    if (isShutOffTimeGoing(t, *start, *shutOff)) {
+      continueNight();
+      return;
+    }
   }
 
   if (!isAppEnable) return;
@@ -205,6 +213,9 @@ void AppDelegate::shutOffMac() {
 
   abortAllProcess();
   if (isFocusModeOn()) focusModeFinished(true);
+  // The summary counts the day's blocks: one whose questions still wait is recorded now, not when
+  // they are answered in the morning.
+  focusBlock().recordWaitingAnswers();
 
   std::optional<os::Date> evening = getEveningRoutineDate();
   const bool eveningDone = evening && isToday(*evening);
@@ -255,8 +266,8 @@ void AppDelegate::startHabitsCall() {
     return;
   }
 
-  // Done today on another computer, or here before the clock went back (the night in between
-  // asked again).
+  // Done today on another computer (a time later than now there is its clock reading later), or
+  // here before the clock went back (the night in between asked again).
   std::optional<os::Date> doneElsewhere = getMorningRoutineDate();
   if ((doneElsewhere && isToday(*doneElsewhere)) || morningRanAheadOfNowOn(now()))
     isHabitAlreadyShowed = true;

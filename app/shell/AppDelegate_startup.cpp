@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/focus/browser_tab_checks.h"
+#include "app/focus/focus_block.h"
 #include "app/shared/AVMonitor.h"
 #include "app/shared/build_settings.h"
 #include "app/shared/debug_log.h"
@@ -247,13 +248,14 @@ void AppDelegate::initialWork() {
     isAppEnable = true;
   }
 
-  if (defaults.boolean(kUserdefaultsIsAppEnabled).value_or(true)) {
-    isAppEnable = true;
+  isAppEnable = defaults.boolean(kUserdefaultsIsAppEnabled).value_or(true);
+  if (!isAppEnable) setStatusButtonOffStyle();
+  // Before the first screen is decided, so a relaunch into the night ends the block as the night does.
+  focusBlock().resumeAfterRelaunch();
+  if (isAppEnable) {
     checkWindowState();
     startPendingPomodoroOffer();
   } else {
-    isAppEnable = false;
-    setStatusButtonOffStyle();
     startPendingPomodoroOffer();
     addLog("App started in Deactivated state");
   }

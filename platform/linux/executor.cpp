@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <fstream>
 #include <limits>
 #include <system_error>
 
@@ -52,6 +54,24 @@ class LockedExit {
 
 double monotonicSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double bootTimeSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_BOOTTIME, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+const std::string& currentBootId() {
+  static const std::string id = [] {
+    std::ifstream file("/proc/sys/kernel/random/boot_id");
+    std::string line;
+    std::getline(file, line);
+    // A UUID; anything else is no id this program can rely on.
+    if (line.size() != 36 || line.find_first_not_of("0123456789abcdef-") != std::string::npos) line.clear();
+    return line;
+  }();
+  return id;
 }
 
 // ---- ThreadRunLoop
@@ -471,5 +491,9 @@ os::Date SteadyClock::now() const {
 }
 
 double SteadyClock::monotonic() const { return monotonicSeconds(); }
+
+double SteadyClock::sinceBoot() const { return bootTimeSeconds(); }
+
+std::string SteadyClock::bootId() const { return currentBootId(); }
 
 }  // namespace linuxhost

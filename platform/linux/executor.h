@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,11 @@ namespace linuxhost {
 
 // Seconds on the steady clock (CLOCK_MONOTONIC: suspended time does not count).
 double monotonicSeconds();
+// Seconds since the boot, suspended time included (CLOCK_BOOTTIME).
+double bootTimeSeconds();
+// The kernel's id of this boot (/proc/sys/kernel/random/boot_id, read once); empty when it cannot
+// be read.
+const std::string& currentBootId();
 
 // How a run loop rests when nothing is due, in place of its condition variable.
 //  - wait(seconds) returns once wake() was called (also when that call came before the wait
@@ -214,6 +220,8 @@ class SteadyClock : public os::Clock {
  public:
   os::Date now() const override;
   double monotonic() const override;
+  double sinceBoot() const override;
+  std::string bootId() const override;
 };
 
 }  // namespace linuxhost

@@ -20,12 +20,22 @@
 
 namespace os {
 
+// The machine's clocks.
+//
+// Promises (any thread):
+//  - now() is the wall clock: a user or a time service may set it either way at any moment.
+//  - monotonic() never jumps and never goes back; it stands still while the machine sleeps.
+//  - sinceBoot() counts the seconds since this boot of the machine, time asleep included; no
+//    setting of the wall clock moves it, and it never goes back within a boot.
+//  - bootId() is the same text for every process of one boot and another one after a reboot;
+//    empty when the machine cannot tell (then no reading of sinceBoot() can be matched to a boot).
 class Clock {
  public:
   virtual ~Clock() = default;
   virtual Date now() const = 0;
-  // Seconds on a clock that never jumps.
   virtual double monotonic() const = 0;
+  virtual double sinceBoot() const = 0;
+  virtual std::string bootId() const = 0;
 };
 
 // Diagnostic lines on the standard output.

@@ -129,13 +129,37 @@ os::Updater& SimHost::updater() { return *updater_; }
 
 os::Date SimHost::wallNow() const { return options_.startWallTime.adding(executor_.now() + wallOffset_); }
 
-void SimHost::sleep(double seconds) {
-  if (!(seconds > 0) || !std::isfinite(seconds)) seconds = 0;
-  // Whole seconds print as the scenario wrote them.
-  Event length = seconds == std::floor(seconds) && seconds < 1e15 ? Event(static_cast<long long>(seconds))
-                                                                  : Event(seconds);
-  record("sleep", Event{{"seconds", length}, {"wake", stampOf(wallNow().adding(seconds))}});
+namespace {
+
+// A length of the machine's time off as steps give it; whole seconds print as the scenario wrote them.
+double timeOff(double seconds) { return seconds > 0 && std::isfinite(seconds) ? seconds : 0; }
+Event lengthEvent(double seconds) {
+  return seconds == std::floor(seconds) && seconds < 1e15 ? Event(static_cast<long long>(seconds))
+                                                          : Event(seconds);
+}
+
+}  // namespace
+
+void SimHost::reboot(double seconds) {
+  seconds = timeOff(seconds);
+  record("reboot", Event{{"seconds", lengthEvent(seconds)}, {"boot", stampOf(wallNow().adding(seconds))}});
+  const bool launched = instance_ > 0;
+  relaunchRequested_ = false;
+  if (running_) endInstance();
+  // A relaunch that was already on its way dies with the machine.
+  executor_.reset();
   wallOffset_ += seconds;
+  ++boot_;
+  bootStartedAt_ = executor_.now();
+  sleptSinceBoot_ = 0;
+  if (launched) launch(program_);
+}
+
+void SimHost::sleep(double seconds) {
+  seconds = timeOff(seconds);
+  record("sleep", Event{{"seconds", lengthEvent(seconds)}, {"wake", stampOf(wallNow().adding(seconds))}});
+  wallOffset_ += seconds;
+  sleptSinceBoot_ += seconds;
   if (!running_) return;
   executor_.async(os::DispatchQueue::Kind::Main,
                   [this] { workspaceCenter_.post(os::notification_names::kDidWake); });

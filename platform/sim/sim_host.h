@@ -7,7 +7,9 @@
 // Promises:
 //  - Installs itself as os::Host for its lifetime (and uninstalls in the destructor, which also
 //    ends a running program instance and removes the temporary folder).
-//  - Wall clock = start wall time + virtual monotonic time + every jumpWallClock() and sleep().
+//  - Wall clock = start wall time + virtual monotonic time + every jumpWallClock(), sleep() and
+//    reboot(). The boot-time clock = virtual monotonic time since the boot + the time slept since
+//    it; the boot id is "sim-boot-<n>", n counting the boots from 1.
 //  - Program instances: launch() starts one in the main context; a terminate the delegate agrees
 //    to ends it once the work item in which it happened returns (exit event, ui::Application::end,
 //    every queued item, timer, worker and pending network answer of it dropped, both notification
@@ -136,6 +138,16 @@ class SimHost final : public os::Host, public ui::Backend {
   // asleep; on waking, while an instance runs, posts kDidWake on the workspace centre via the main
   // queue (it runs with the next work, as a real wake-up would).
   void sleep(double seconds);
+
+  // Seconds since this boot, time asleep included, and this boot's id (os::Clock).
+  double sinceBoot() const { return executor_.now() - bootStartedAt_ + sleptSinceBoot_; }
+  std::string bootId() const { return "sim-boot-" + std::to_string(boot_); }
+  // The machine shuts down and starts again after `seconds` off (negative, NaN or infinite is 0):
+  // a running instance ends at once, unasked (a relaunch it asked for is dropped), the wall clock
+  // moves on by `seconds`, a new boot begins (its id, its boot-time clock from 0), and the program
+  // of the last launch starts again, as at a login. Records one "reboot" event (`seconds`, `boot`:
+  // the local wall time of the new boot) at the moment it goes down.
+  void reboot(double seconds);
 
   // --- the machine
   const MachineOptions& options() const { return options_; }
@@ -317,6 +329,9 @@ class SimHost final : public os::Host, public ui::Backend {
   std::unique_ptr<WebPages> webPages_;
 
   double wallOffset_ = 0;
+  int boot_ = 1;
+  double bootStartedAt_ = 0;
+  double sleptSinceBoot_ = 0;
   uint64_t heldModifierFlags_ = 0;
   bool selfActive_ = false;
 

@@ -28,6 +28,8 @@ class SimHost::ClockImpl final : public os::Clock {
   explicit ClockImpl(SimHost& h) : h_(h) {}
   os::Date now() const override { return h_.wallNow(); }
   double monotonic() const override { return h_.executor_.now(); }
+  double sinceBoot() const override { return h_.sinceBoot(); }
+  std::string bootId() const override { return h_.bootId(); }
 
  private:
   SimHost& h_;

@@ -384,28 +384,59 @@ TEST_F(ControllersTest, ThePomodoroListIsRefilledOnlyWhileTheLoadedWindowShowsIt
   }
 }
 
-TEST(PomodoroVcRefill, KeepsTheSelectedIndexWhileItStillExists) {
-  resetProgramState();
-  pomodoroVc screen;
-  screen.view();
-  ui::PopUpButton& popUp = *screen.popUpBtnFocusType;
-  arrFocusType = {focusType("A"), focusType("B"), focusType("C")};
-  screen.reFillFocusTypeList();
-  EXPECT_EQ(popUp.indexOfSelectedItem(), 0);
-  popUp.selectItem(2);
-  arrFocusType.insert(arrFocusType.begin(), focusType("New"));
-  screen.reFillFocusTypeList();
-  EXPECT_EQ(popUp.itemTitles(), (std::vector<std::string>{"New", "A", "B", "C"}));
-  EXPECT_EQ(popUp.indexOfSelectedItem(), 2);  // the index, not the title
-
-  popUp.selectItem(3);
-  arrFocusType = {focusType("A"), focusTypeEntry{}, focusTypeEntry{}, focusTypeEntry{}};
-  screen.reFillFocusTypeList();  // four entries, one item: back to the first
-  EXPECT_EQ(popUp.indexOfSelectedItem(), 0);
-
-  arrFocusType.clear();
-  screen.reFillFocusTypeList();
-  EXPECT_EQ(popUp.indexOfSelectedItem(), -1);
+// A refill keeps the type that was shown, wherever the list moved it; a type that is gone leaves
+// the default type selected, as nothing was chosen among those left.
+TEST(PomodoroVcRefill, KeepsTheSelectedTypeElseTakesTheDefault) {
+  focusTypeEntry anarchy = focusType("Anarchy");
+  anarchy["isDefault"] = os::Value::boolean(true);
+  using Types = std::vector<focusTypeEntry>;
+  struct Case {
+    const char* what;
+    Types before;
+    int selected;  // the item selected before the refill, -1 for none
+    Types after;
+    const char* expected;  // the selected title after it, empty for none
+  };
+  const Case cases[] = {
+      {"nothing selected yet: the first", {}, -1, {focusType("A"), focusType("B"), anarchy}, "A"},
+      {"a type added above",
+       {focusType("A"), focusType("B"), anarchy},
+       1,
+       {focusType("New"), focusType("A"), focusType("B"), anarchy},
+       "B"},
+      {"the type above removed",
+       {focusType("A"), focusType("B"), focusType("C"), anarchy},
+       2,
+       {focusType("B"), focusType("C"), anarchy},
+       "C"},
+      {"the type itself removed",
+       {focusType("A"), focusType("B"), focusType("C"), anarchy},
+       1,
+       {focusType("A"), focusType("C"), anarchy},
+       "Anarchy"},
+      {"gone, and no default type", {focusType("A"), focusType("B")}, 1, {focusType("A")}, "A"},
+      {"no type left", {focusType("A"), anarchy}, 0, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    resetProgramState();
+    pomodoroVc screen;
+    screen.view();
+    ui::PopUpButton& popUp = *screen.popUpBtnFocusType;
+    arrFocusType = c.before;
+    screen.reFillFocusTypeList();
+    if (c.selected >= 0) popUp.selectItem(c.selected);
+    arrFocusType = c.after;
+    screen.reFillFocusTypeList();
+    EXPECT_EQ(popUp.titleOfSelectedItem(), c.expected);
+    if (*c.expected) {
+      std::optional<size_t> starts = screen.selectedFocusIndex();
+      ASSERT_TRUE(starts);
+      EXPECT_EQ(*focusTypeName(arrFocusType[*starts]), c.expected);
+    } else {
+      EXPECT_EQ(popUp.indexOfSelectedItem(), -1);
+    }
+  }
 }
 
 // ---- cover windows

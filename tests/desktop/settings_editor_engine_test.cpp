@@ -316,7 +316,11 @@ TEST_F(SettingsEditorEngineTest, TheBundlesOwnPageEditsTheDayAndAHabitAndItsSave
   typeInto("breakAfterMinutes", "0");
   typeInto("morningHabits.0.name", "");
   click("save");
-  EXPECT_TRUE(pageShows("startTime.error", "Failed to match regex specified by 'pattern' constraint."))
+  EXPECT_TRUE(
+      pageShows("startTime.error",
+                "Start time \"25:00\" is not a time of day. Write the hour of the 24-hour clock, then "
+                "the minutes and seconds if you like, separated by colons, such as \"07:30\" or "
+                "\"21:00\"."))
       << consoleText();
   EXPECT_EQ(pageText("document.getElementById('breakAfterMinutes.error').textContent"),
             "Expected number greater than or equal to 1");

@@ -202,4 +202,26 @@ TEST(SteadyClock, ReadsTheSystemTimeAndAClockThatNeverGoesBack) {
   EXPECT_LE(a, clock.monotonic());
 }
 
+// The boot-time clock runs with the monotonic one and holds the time suspended besides, so it
+// never reads less; the boot's id is the kernel's, the same at every read.
+TEST(SteadyClock, TheBootTimeClockAndTheBootsId) {
+  linuxhost::SteadyClock clock;
+  const double monotonic = clock.monotonic();
+  const double boot = clock.sinceBoot();
+  EXPECT_GE(boot + 0.001, monotonic);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Read inside the monotonic span, so a busy machine's delay between the reads cannot widen it.
+  const double bootSpan = clock.sinceBoot() - boot;
+  const double monotonicSpan = clock.monotonic() - monotonic;
+  EXPECT_GE(bootSpan, 0.02);
+  EXPECT_LE(bootSpan, monotonicSpan + 0.001);
+
+  std::ifstream file("/proc/sys/kernel/random/boot_id");
+  std::string kernels;
+  ASSERT_TRUE(std::getline(file, kernels)) << "the kernel tells no boot id";
+  EXPECT_EQ(clock.bootId(), kernels);
+  EXPECT_EQ(clock.bootId().size(), 36u);
+  EXPECT_EQ(clock.bootId(), linuxhost::SteadyClock().bootId());
+}
+
 }  // namespace

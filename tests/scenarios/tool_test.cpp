@@ -76,6 +76,8 @@ TEST(ToolMalformed, EveryFaultIsExitTwoNamingWhereItIs) {
        "steps[1].sleep: must not be negative"},
       {R"({"start": "2024-01-01 08:00:00", "steps": [{"sleep": "an hour"}]})",
        "steps[0].sleep: must be a number"},
+      {R"({"start": "2024-01-01 08:00:00", "steps": [{"reboot": -60}]})",
+       "steps[0].reboot: must not be negative"},
       {R"({"start": "2024-01-01 08:00:00", "steps": [{"setClock": "yesterday"}]})",
        "steps[0].setClock: \"yesterday\" is not a local time"},
       {R"({"start": "2024-01-01 08:00:00", "steps": [{"advance": 1, "click": "a"}]})",

@@ -251,6 +251,70 @@ TEST(SimHostSleep, NoInstanceHearsAWakeOfATimeBeforeItRan) {
   EXPECT_EQ(eventsNamed(host, "launch").at(0)["t"], "2024-01-01 08:01:30.500");
 }
 
+// --- the boot ----------------------------------------------------------------------------------
+
+// The boot-time clock counts what passed since the boot, asleep included, whatever the wall clock
+// is set to; a reboot begins another boot: a new id, the clock from 0, the program started again.
+TEST(SimHostBoot, TheBootTimeClockCountsRealTimeAndARebootBeginsAnother) {
+  sim::SimHost host;
+  TinyProgram tiny;
+  host.launch(tiny.program());
+  host.runUntilIdle();
+  os::Clock& clock = host.clock();
+  const std::string firstBoot = clock.bootId();
+  EXPECT_EQ(firstBoot, "sim-boot-1");
+  EXPECT_EQ(clock.sinceBoot(), 0);
+
+  host.advance(10);
+  host.setWallClock(host.wallNow().adding(-86400));
+  EXPECT_EQ(clock.sinceBoot(), 10) << "a clock set back moves no real time";
+  host.setWallClock(host.wallNow().adding(2 * 86400));
+  EXPECT_EQ(clock.sinceBoot(), 10) << "nor one set forward";
+  host.sleep(3600);
+  EXPECT_EQ(clock.sinceBoot(), 3610) << "time asleep counts";
+  EXPECT_EQ(clock.monotonic(), 10) << "where the monotonic clock stands still";
+  EXPECT_EQ(clock.bootId(), firstBoot);
+
+  const os::Date before = host.wallNow();
+  host.reboot(120);
+  host.runUntilIdle();
+  EXPECT_EQ(clock.bootId(), "sim-boot-2");
+  EXPECT_EQ(clock.sinceBoot(), 0);
+  EXPECT_EQ(host.wallNow().since(before), 120) << "the machine was off that long";
+  EXPECT_TRUE(host.isProgramRunning());
+  EXPECT_EQ(host.instance(), 2);
+  host.advance(5);
+  EXPECT_EQ(clock.sinceBoot(), 5);
+
+  std::vector<std::string> lifecycle;
+  for (const auto& e : host.events())
+    if (e["event"] == "launch" || e["event"] == "exit" || e["event"] == "reboot")
+      lifecycle.push_back(e.dump());
+  EXPECT_EQ(
+      lifecycle,
+      (std::vector<std::string>{
+          R"({"t":"2024-01-01 08:00:00.000","event":"launch","instance":1})",
+          R"({"t":"2024-01-02 09:00:10.000","event":"reboot","seconds":120,"boot":"2024-01-02 09:02:10.000"})",
+          R"({"t":"2024-01-02 09:00:10.000","event":"exit","instance":1})",
+          R"({"t":"2024-01-02 09:02:10.000","event":"launch","instance":2})",
+      }));
+}
+
+// A relaunch the ended instance asked for dies with the machine: one instance comes back.
+TEST(SimHostBoot, ARebootDropsARelaunchOnItsWay) {
+  sim::SimHost host;
+  TinyProgram tiny;
+  host.launch(tiny.program());
+  host.runUntilIdle();
+  terminateFromMain(true);
+  host.runUntilIdle();
+  ASSERT_FALSE(host.isProgramRunning());
+  host.reboot(30);
+  host.advance(5);
+  EXPECT_EQ(host.instance(), 2);
+  EXPECT_TRUE(host.isProgramRunning());
+}
+
 TEST(SimHostNetwork, RoutesCompleteExactlyOnceOnTheNetworkContext) {
   sim::SimHost host;
   host.addRoute({"GET", "https://api.example.com/texts", 200, R"({"a":1})"});

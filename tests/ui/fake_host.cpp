@@ -30,6 +30,8 @@ struct FakeHost::Services {
     explicit FakeClock(FakeExecutor& e) : exec(e) {}
     os::Date now() const override { return os::Date::fromSeconds(1700000000 + exec.virtualExecutor.now()); }
     double monotonic() const override { return exec.virtualExecutor.now(); }
+    double sinceBoot() const override { return exec.virtualExecutor.now(); }
+    std::string bootId() const override { return "fake-boot"; }
     FakeExecutor& exec;
   } clock;
   struct FakeConsole : os::Console {

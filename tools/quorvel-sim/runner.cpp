@@ -286,6 +286,10 @@ void Runner::runStep(const Step& step) {
       host_->sleep(step.seconds);
       host_->runUntilIdle();  // the wake-up's own work, at the instant of waking
       break;
+    case Step::Kind::Reboot:
+      host_->reboot(step.seconds);
+      host_->runUntilIdle();  // the start at the login, at the instant of booting
+      break;
     case Step::Kind::Click:
       problem = driver_->click(step.text);
       break;

@@ -284,8 +284,10 @@ Step step(const json& j, const std::string& path, const std::string& zone) {
   s.name = j.begin().key();
   const json& v = j.begin().value();
   std::string p = member(path, s.name);
-  if (s.name == "advance" || s.name == "sleep") {
-    s.kind = s.name == "advance" ? Step::Kind::Advance : Step::Kind::Sleep;
+  if (s.name == "advance" || s.name == "sleep" || s.name == "reboot") {
+    s.kind = s.name == "advance" ? Step::Kind::Advance
+             : s.name == "sleep" ? Step::Kind::Sleep
+                                 : Step::Kind::Reboot;
     s.seconds = number(v, p);
     if (s.seconds < 0) fail(p, "must not be negative");
   } else if (s.name == "advanceTo" || s.name == "setClock") {

@@ -48,6 +48,7 @@ struct Step {
     AdvanceTo,
     SetClock,
     Sleep,
+    Reboot,
     Click,
     Type,
     Choose,
@@ -64,7 +65,7 @@ struct Step {
   };
   Kind kind = Kind::Advance;
   std::string name;    // the step's key ("click"), for error events
-  double seconds = 0;  // advance, sleep
+  double seconds = 0;  // advance, sleep, reboot
   os::Date until;      // advanceTo, setClock
   std::string text;    // click: the name; close: the window; type: the text
   std::string into;    // type: the field; choose: the pop-up button

@@ -194,6 +194,74 @@ TEST_F(PomodoroTest, AnOfferHeldBackByACallIsTriedAgainOnceAndShowsWhenTheCallIs
   EXPECT_TRUE(windowVisible());
 }
 
+// The morning's offer, after the routine the user goes through at 07:30, with two types of the
+// user's own above the Meetings and the default ones. The user picks "Write"; a type is then
+// removed in the preferences, with the window open or before it is offered again: the pop-up keeps
+// "Write", or takes the default type when "Write" itself went, and "Let's do it" starts that.
+TEST_F(PomodoroTest, ThePopUpKeepsTheTypeItShowedWhenTypesAreRemoved) {
+  struct Case {
+    const char* what;
+    bool windowOpen;  // the removal while the window shows, through "Edit focus modes"
+    const char* removed;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"the type above removed while the window shows", true, "Read", "Write"},
+      {"the type above removed, then offered again", false, "Read", "Write"},
+      {"the chosen type removed, then offered again", false, "Write", app::kDefaultFocusTypeName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    launchUsedBefore(
+        {.start = "2024-01-02 07:29:30"},
+        support::daySettings(json::array({support::habitJson("Water", 60)}), json::array(), json::array()),
+        "2024-01-01 07:31:00", [](support::Harness& hh) {
+          os::Value::Array types;
+          for (const char* name : {"Read", "Write"})
+            types.push_back(os::Value::dict({{"name", os::Value::string(name)},
+                                             {"color", os::Value::string("1E90FF")},
+                                             {"isAllowedAllApps", os::Value::boolean(true)},
+                                             {"isAllowedAllUrls", os::Value::boolean(true)}}));
+          hh.defaults().set(app::kUserdefaultsArrFocusTypes, os::Value::array(std::move(types)));
+        });
+    ASSERT_TRUE(h->advanceTo("2024-01-02 07:30:40"));
+    ASSERT_TRUE(h->click("btnStartFirstHabit"));
+    h->advance(60);
+    ASSERT_TRUE(h->click("btnMain"));
+    h->advance(3);
+    ASSERT_TRUE(windowVisible()) << "the morning's offer";
+    ASSERT_TRUE(h->choose("popUpBtnFocusType", "Write"));
+
+    if (c.windowOpen) {
+      ASSERT_TRUE(h->click("btnEditFocusMode"));
+    } else {
+      ASSERT_EQ(h->driver().close("pomodoroWindowController"), "");
+      ASSERT_TRUE(h->clickStatusItem());
+      ASSERT_TRUE(h->click("btnPreferences"));
+      ASSERT_TRUE(h->click("tab1"));
+    }
+    ASSERT_TRUE(h->click(c.removed));
+    h->answerNextAlert(0);
+    ASSERT_TRUE(h->click("btnRemoveFocusType"));
+    ASSERT_EQ(h->driver().close("preferencesWindowController"), "");
+    if (!c.windowOpen) {
+      h->advance(600);
+      ASSERT_TRUE(windowVisible()) << "offered again";
+    }
+    EXPECT_EQ(app::pomodoroVcObj()->popUpBtnFocusType->titleOfSelectedItem(), c.kept);
+
+    ASSERT_TRUE(h->click("btnLetsDoIt"));
+    std::vector<std::string> on;
+    for (size_t i : typesOn()) on.push_back(*app::focusTypeName(app::arrFocusType[i]));
+    if (std::string(c.kept) == app::kDefaultFocusTypeName) {
+      EXPECT_TRUE(on.empty());
+      EXPECT_EQ(app::pomodoroVcObj()->presentedViewControllers().size(), 1u) << "the default type asks first";
+    } else {
+      EXPECT_EQ(on, std::vector<std::string>{c.kept});
+    }
+  }
+}
+
 TEST_F(PomodoroTest, TheSimulatedCloseNeedsAVisibleWindowWithACloseButton) {
   start();
   EXPECT_EQ(h->driver().close("pomodoroWindowController"), "no visible window \"pomodoroWindowController\"");

@@ -462,6 +462,88 @@ TEST_F(SettingsTabTest, BothSavesWorkOfflineAgainstTheBundlesSchemaAndTheRelaunc
   EXPECT_EQ(app::breakAfterMinutes, 40);
 }
 
+// A schema that lets any time through (the site's, here) does not let the program lose a day to
+// one it cannot read: both saves refuse it with the sheet that says why, and store nothing. The
+// forms the program reads ("7:" is 07:00) are saved, also against the bundle's own schema.
+TEST_F(SettingsTabTest, BothSavesRefuseAWorkingTimeTheProgramCannotRead) {
+  const std::string notValid = std::string(
+      "Sorry it seems like your settings aren\u2019t valid. Please generate "
+      "settings at quorvel.example.com/settings");
+  struct Case {
+    const char* what;
+    bool page;
+    const char* key;
+    json value;
+    const char* informative;  // empty: it is saved
+  };
+  const Case cases[] = {
+      {"a start time in words, the text editor", false, "startTime", "seven",
+       "Start time \"seven\" is not a time of day. Write the hour of the 24-hour clock, then the minutes and "
+       "seconds if you like, separated by colons, such as \"07:30\" or \"21:00\"."},
+      {"a shut-off time past the clock, the page", true, "shutOffTime", "24:30",
+       "Shut-off time \"24:30\" is not a time of day. Write the hour of the 24-hour clock, then the minutes "
+       "and seconds if you like, separated by colons, such as \"07:30\" or \"21:00\"."},
+      {"a start time as a number, the page", true, "startTime", 7,
+       "Start time \"7\" is not a time of day. Write the hour of the 24-hour clock, then the minutes and "
+       "seconds if you like, separated by colons, such as \"07:30\" or \"21:00\"."},
+      {"a blank inside, the text editor", false, "startTime", "7: 30",
+       "Start time \"7: 30\" is not a time of day. Write the hour of the 24-hour clock, then the minutes and "
+       "seconds if you like, separated by colons, such as \"07:30\" or \"21:00\"."},
+      {"an hour and a colon, the text editor", false, "startTime", "7:", ""},
+      {"an hour and a colon, the page", true, "startTime", "7:", ""},
+  };
+  for (bool siteAnswers : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (siteAnswers ? ", the site's lax schema" : ", the bundle's schema"));
+      // The bundle's schema refuses what is no text by its type: the program's own words are
+      // looked for where a schema lets the value through.
+      if (!siteAnswers && !c.value.is_string()) continue;
+      open();
+      if (siteAnswers) serveSchema(200, kSchema.dump());
+      const std::string before = storedText();
+      json edited = stored;
+      edited[c.key] = c.value;
+      h->answerNextAlert(0);
+      if (c.page) {
+        post(edited.dump());
+      } else {
+        EXPECT_TRUE(h->click("btnAdvanced"));
+        EXPECT_TRUE(h->type("textViewJson", edited.dump(2)));
+        EXPECT_TRUE(h->click("btnSave"));
+      }
+      h->advance(1);
+      if (!*c.informative) {
+        EXPECT_NE(storedText(), before);
+        EXPECT_EQ(h->platformOperations("relaunch").size(), 1u);
+        continue;
+      }
+      ASSERT_EQ(alerts().size(), 1u);
+      EXPECT_EQ(alerts()[0]["message"], notValid);
+      // Said at its member, in place of what the schema says of it.
+      EXPECT_EQ(alerts()[0]["informative"], std::string(c.key) + ": " + c.informative);
+      EXPECT_EQ(storedText(), before);
+      EXPECT_TRUE(h->platformOperations("relaunch").empty());
+    }
+  }
+
+  // The page's own check before a save says it beside the field.
+  open();
+  serveSchema(200, kSchema.dump());
+  json edited = stored;
+  edited["startTime"] = "seven";
+  sim::PagePost m{"setting_check", json(json{{"request", 1}, {"settings", edited}}.dump()), std::nullopt,
+                  true};
+  EXPECT_EQ(h->driver().pagePosts("webview", m), "");
+  h->advance(1);
+  std::optional<json> answer;
+  for (const std::string& script : scripts())
+    if (script.rfind("settingsChecked(", 0) == 0) answer = json::parse(script.substr(16, script.size() - 18));
+  ASSERT_TRUE(answer);
+  EXPECT_EQ((*answer)["outcome"], "notValid");
+  EXPECT_EQ((*answer)["errors"][0]["path"], json::array({"startTime"}));
+  EXPECT_EQ((*answer)["errors"][0]["message"], cases[0].informative);
+}
+
 // The page asks before it saves, and is told what the save would say: the same schema, the same
 // validator, every error at its place. A check stores nothing, shows no sheet and keeps nothing
 // waiting.

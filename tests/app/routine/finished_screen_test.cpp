@@ -367,6 +367,12 @@ TEST_F(FinishedScreen, BreathingFinishedNamesTheIntroActivity) {
        "Breathing finished!\u2705 You\u2019ve earned your Quorvel. \U0001F4AA"},
       {"intro list not a list", json{{"welcomeInfo", {{"introActivities", "x"}}}},
        "Breathing finished!\u2705 You\u2019ve earned your Quorvel. \U0001F4AA"},
+      // Not a list of activities: the built-in breathing ran, and the title names it.
+      {"intro list of texts", json{{"welcomeInfo", {{"introActivities", json::array({"Box breath"})}}}},
+       "Breathing finished!\u2705 You\u2019ve earned your Quorvel. \U0001F4AA"},
+      {"intro list with a text after an activity",
+       json{{"welcomeInfo", {{"introActivities", json::array({{{"name", "Box breath"}}, 7})}}}},
+       "Breathing finished!\u2705 You\u2019ve earned your Quorvel. \U0001F4AA"},
       {"empty intro list", json{{"welcomeInfo", {{"introActivities", json::array()}}}},
        " finished!\u2705 You\u2019ve earned your Quorvel. \U0001F4AA"},
       {"first entry's name",

@@ -333,7 +333,10 @@ TEST_F(SettingsReaderTest, TimesThatWouldMakeTheNightLastAllDayGiveNone) {
       {"seven", "21:00", "No night: not a time of day: start time \"seven\".", {}},
       {"::::", "::::", "No night: not a time of day: start time \"::::\", shut-off time \"::::\".", {}},
       {"7:30", "", "No night: not a time of day: shut-off time \"\".", {}},
-      {"7:", "21:00", "No night: not a time of day: start time \"7:\".", {}},
+      {"7:", "21:00", "", {0, 1, 2, 3, 4, 5, 6, 22, 23}},
+      {":30", "21:00", "", {0, 22, 23}},
+      {"7: 30", "21:00", "No night: not a time of day: start time \"7: 30\".", {}},
+      {"7:30", "24:00", "No night: not a time of day: shut-off time \"24:00\".", {}},
       {"7:30", "21:00", "", {0, 1, 2, 3, 4, 5, 6, 7, 22, 23}},
       {"9", "2:00", "", {3, 4, 5, 6, 7, 8}},
   };

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/shared/formatting.h"
@@ -40,6 +41,28 @@ TEST(GetTimeFromString, PartsColonsAndBadNumbers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("\"") + c.text + "\"");
     EXPECT_EQ(getTimeFromString(c.text), c.expected);
+  }
+}
+
+// A working time: the parser's forms where every part is a number or empty, not all empty, and a
+// time of day; a text that would read as 0 by mistake is none.
+TEST(ParsedTimeOfDay, ThePartsFormsThatNameATimeOfDay) {
+  struct Case {
+    const char* text;
+    std::optional<Time> expected;
+  } cases[] = {
+      {"7", Time{7, 0, 0}},      {"07:30", Time{7, 30, 0}},      {"21:00:15", Time{21, 0, 15}},
+      {"7:", Time{7, 0, 0}},     {":30", Time{0, 30, 0}},        {"7::15", Time{7, 0, 15}},
+      {"7::", Time{7, 0, 0}},    {"+7:05", Time{7, 5, 0}},       {"007:0005", Time{7, 5, 0}},
+      {"0", Time{0, 0, 0}},      {"23:59:59", Time{23, 59, 59}}, {"", std::nullopt},
+      {":", std::nullopt},       {"::", std::nullopt},           {"1:2:3:4", std::nullopt},
+      {"7: 30", std::nullopt},   {" 7:30", std::nullopt},        {"seven", std::nullopt},
+      {"7pm", std::nullopt},     {"24:00", std::nullopt},        {"7:60", std::nullopt},
+      {"7:30:60", std::nullopt}, {"-1:00", std::nullopt},        {"9223372036854775808", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    EXPECT_EQ(parsedTimeOfDay(c.text), c.expected);
   }
 }
 

@@ -1,9 +1,14 @@
 // The application object's deadline checks: deactivation, reactivation and password expiry.
+#include <functional>
+
+#include "app/shared/password_store.h"
 #include "tests/app/shell/app_delegate_fixture.h"
 
 namespace {
 
 using app_delegate_test::AppDelegateTest;
+using app_delegate_test::daySettings;
+using nlohmann::json;
 using support::at;
 
 // --- deactivation and password expiry ----------------------------------------------------------
@@ -155,6 +160,87 @@ TEST_F(AppDelegateTest, PasswordExpiry) {
     EXPECT_EQ(timers(app::kClearPasswordTimerLabel), 0u);
     EXPECT_TRUE(h->isRunning());
     EXPECT_TRUE(h->platformOperations("relaunch").empty());
+  }
+}
+
+// The reset asked for on the password gate at 10:00, and what the machine does meanwhile. In the
+// boot that asked, 24 hours of real time decide, time asleep counted, however the clock is set and
+// however often the program relaunches; after a reboot the wall clock does, holding the deadline
+// that real time gave it.
+TEST_F(AppDelegateTest, ThePasswordResetWaitsTwentyFourHoursOfRealTime) {
+  struct Case {
+    const char* what;
+    std::function<void(support::Harness&)> meanwhile;  // from the request at 10:00
+    const char* keptAt;                                // local wall time at which the password is still there
+    const char* clearedAt;                             // and at which it is gone
+  };
+  const Case cases[] = {
+      {"the clock set forward a day",
+       [](support::Harness& m) {
+         m.advance(60);
+         m.host().setWallClock(at("2024-01-03 10:01:00"));
+       },
+       "2024-01-04 09:59:55", "2024-01-04 10:00:05"},
+      {"the clock set back 23 hours after 23 hours, then a settings save's relaunch",
+       [](support::Harness& m) {
+         m.advance(23 * 3600);
+         m.host().setWallClock(at("2024-01-02 10:00:00"));
+         m.advance(10);
+         support::onMain(m, [] { app::appdelegate()->quitAndRestartApp(); });
+         ASSERT_TRUE(m.completeRelaunch());
+       },
+       "2024-01-02 10:59:55", "2024-01-02 11:00:05"},
+      {"asleep past the deadline",
+       [](support::Harness& m) {
+         m.advance(60);
+         m.host().sleep(25 * 3600);
+       },
+       "", "2024-01-03 11:01:05"},
+      {"the clock set back 5 hours, then a reboot",
+       [](support::Harness& m) {
+         m.advance(2 * 3600);
+         m.host().setWallClock(at("2024-01-02 07:00:00"));
+         m.advance(10);
+         m.host().reboot(600);
+         m.host().runUntilIdle();
+       },
+       "2024-01-03 04:59:55", "2024-01-03 05:00:05"},
+      {"a reboot, then the clock set forward two days: the wall clock decides",
+       [](support::Harness& m) {
+         m.advance(60);
+         m.host().reboot(60);
+         m.host().runUntilIdle();
+         m.host().setWallClock(at("2024-01-04 10:02:00"));
+       },
+       "", "2024-01-04 10:02:05"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    json settings = daySettings();
+    for (const char* list : {"morningHabits", "eveningHabits", "breakActivities"})
+      settings[list] = json::array();
+    machine("2024-01-02 10:00:00");
+    usedBefore(settings);
+    set(app::kUserdefaultsAppPassword,
+        os::Value::string(*app::passwordRecord("secret", app::kPasswordIterationsAtLeast)));
+    launch();
+    ASSERT_TRUE(h->clickStatusItem());
+    ASSERT_TRUE(h->click("btnPreferences"));
+    h->answerNextAlert(0);
+    h->answerNextAlert(0);
+    ASSERT_TRUE(h->click("btnResetPassword"));
+    ASSERT_EQ(count("password will be clear after 24 hours - 2024-01-03 10:00:00"), 1);
+
+    c.meanwhile(*h);
+    if (*c.keptAt) {
+      ASSERT_TRUE(h->advanceTo(c.keptAt));
+      EXPECT_TRUE(h->defaults().has(app::kUserdefaultsAppPassword));
+    }
+    ASSERT_TRUE(h->advanceTo(c.clearedAt));
+    EXPECT_FALSE(h->defaults().has(app::kUserdefaultsAppPassword));
+    EXPECT_EQ(count("password is cleard after 24 hours"), 1);
+    EXPECT_FALSE(h->defaults().has(app::kUserdefaults24HoursClearPasswordBootId));
+    EXPECT_FALSE(h->defaults().has(app::kUserdefaults24HoursClearPasswordBootTime));
   }
 }
 

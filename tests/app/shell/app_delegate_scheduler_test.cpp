@@ -399,6 +399,104 @@ TEST_F(AppDelegateTest, MorningWithNothingToShowEndsTheNightAndArmsTheBreaks) {
   }
 }
 
+// A day of use with the sync folder chosen, where another computer writes its morning into the
+// sync file as this one's clock reads `writtenAt`: its clock reads later (it is in a zone ahead, or
+// runs fast), so the time it wrote lies ahead of this computer's now. Only this computer's own
+// record says its clock went back: the night comes and stays until the start, and the morning
+// counts as done on the other computer.
+TEST_F(AppDelegateTest, ASyncFileFromAComputerWhoseClockReadsLaterLeavesTheNight) {
+  struct Case {
+    const char* what;
+    const char* writtenAt;
+    const char* syncMorning;
+  };
+  for (const Case& c :
+       {Case{"its morning during this evening, 14 hours ahead", "2024-01-02 17:30:00", "2024-01-03 07:30:00"},
+        Case{"its morning in this night, an hour ahead", "2024-01-03 06:40:00", "2024-01-03 07:40:00"}}) {
+    SCOPED_TRACE(c.what);
+    json settings = daySettings();
+    settings["eveningHabits"] = json::array();
+    machine("2024-01-02 07:29:30");
+    usedBefore(settings);
+    set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-01 07:31:00")));
+    const std::string folder = h->host().folders().home + "/Sync";
+    set(app::kUserdefaultsSelectedFolder, os::Value::string(folder));
+    ASSERT_TRUE(h->writeFile(folder + "/.keep", ""));
+    launch();
+    // This morning's routine, done here.
+    ASSERT_TRUE(h->advanceTo("2024-01-02 07:30:40"));
+    ASSERT_TRUE(h->click("btnStartFirstHabit"));
+    h->advance(60);
+    ASSERT_TRUE(h->click("btnMain"));
+    h->advance(3);
+    ASSERT_FALSE(blockingWindowVisible());
+
+    const auto otherComputerWrites = [&] {
+      os::Value::Dict sync{{"lastMorningRoutine", os::Value::string(c.syncMorning)}};
+      ASSERT_TRUE(h->writeFile(folder + "/timestamp.plist", os::plistToXml(os::Value::dict(sync))));
+    };
+    const bool inTheEvening = std::string(c.writtenAt) < "2024-01-02 21:00:00";
+    if (inTheEvening) {
+      ASSERT_TRUE(h->advanceTo(c.writtenAt));
+      otherComputerWrites();
+    }
+    ASSERT_TRUE(h->advanceTo("2024-01-02 21:00:05"));
+    EXPECT_EQ(app::currentState, app::CURRENTSTATE::_FOCUS_SUMMARY_);
+    ASSERT_TRUE(h->click("btnContinue"));
+    EXPECT_EQ(app::currentState, app::CURRENTSTATE::_SHUTOFFMAC_);
+    if (!inTheEvening) {
+      ASSERT_TRUE(h->advanceTo(c.writtenAt));
+      otherComputerWrites();
+    }
+    ASSERT_TRUE(h->advanceTo("2024-01-03 07:29:55"));
+    EXPECT_EQ(app::currentState, app::CURRENTSTATE::_SHUTOFFMAC_);
+    EXPECT_TRUE(blockingWindowVisible());
+    EXPECT_EQ(count("Clock set back after the morning routine: night screen closed."), 0);
+    EXPECT_EQ(count("not working hours, Break Activities cancelled."), 0);
+
+    // The start ends the night; the routine was started today on the other computer.
+    ASSERT_TRUE(h->advanceTo("2024-01-03 07:30:05"));
+    EXPECT_EQ(app::currentState, app::CURRENTSTATE::_NOTHING_);
+    EXPECT_FALSE(blockingWindowVisible());
+    EXPECT_EQ(count("Showing morning habits."), 1);
+    EXPECT_EQ(timers("breakTimer"), 1u);
+  }
+}
+
+// The forms a time is read in, and a time that still cannot be read: it takes away only the roads
+// that need it (the morning routine its start time, the night both), never the rest of the day.
+TEST_F(AppDelegateTest, AWorkingTimeThatCannotBeReadLeavesTheDaysOtherRoads) {
+  struct Case {
+    const char* what;
+    const char* start;
+    const char* shutOff;
+    bool morning;  // the morning routine shows by 07:30:05
+    bool night;    // the night comes at 21:00
+  };
+  for (const Case& c : {Case{"an hour and a colon is that hour", "7:", "21:00", true, true},
+                        Case{"a start time in words", "seven", "21:00", false, false},
+                        Case{"a shut-off time past the clock", "07:30", "25:00", true, false}}) {
+    SCOPED_TRACE(c.what);
+    json settings = daySettings();
+    settings["startTime"] = c.start;
+    settings["shutOffTime"] = c.shutOff;
+    machine("2024-01-02 07:05:00");
+    usedBefore(settings);
+    set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-01 07:31:00")));
+    launch();
+    ASSERT_TRUE(h->advanceTo("2024-01-02 07:30:05"));
+    EXPECT_EQ(app::currentState == app::CURRENTSTATE::_MORNING_HABIT_, c.morning);
+    // Without a morning routine to arm them, the breaks are armed at the launch.
+    if (!c.morning) {
+      EXPECT_EQ(timers("breakTimer"), 1u);
+      ASSERT_TRUE(h->advanceTo("2024-01-02 07:55:05"));
+      EXPECT_EQ(app::currentState, app::CURRENTSTATE::_ACTIVITY_);
+    }
+    ASSERT_TRUE(h->advanceTo("2024-01-02 21:00:05"));
+    EXPECT_EQ(count("Initiating shut off process.") > 0, c.night);
+  }
+}
+
 TEST_F(AppDelegateTest, WorkingDayPastMidnightWorksEveryNight) {
   json settings = daySettings();
   settings["startTime"] = "09:00";
