@@ -141,6 +141,8 @@ using KnownFile = std::optional<os::FileInfo>;
   X(OptionalPath, quantityCsvURL, {})                                                           \
   X(OptionalPath, blockURL, {})                                                                 \
   X(std::string, blockWebUrlString, {})                                                         \
+  /* Whether this run has said that no browser answers the browser checks. */                   \
+  X(bool, isNoBrowserConnectedLogged, false)                                                    \
   /* The built-in web hook; the interface-text document may replace it by an https address. */  \
   X(std::string, webhookUrl, build_settings::kWebhookUrl)
 

@@ -51,10 +51,7 @@ void AppDelegate::applicationWillTerminate() {
        {&timerBackgroundThread, &timerCheckReactivateTime, &timerCheckClearPasswordTime,
         &timerAllowUrlForActivity, &timerAllowAppForActivity, &timerBlockUrl})
     timer->stop();
-  FocusBlock& block = focusBlock();
-  for (os::MainQueueTimer* timer :
-       {&block.timerAllowUrl, &block.timerCheckAllowedApps, &block.timerForFocusMode})
-    timer->stop();
+  focusBlock().stopTimers();
   pomodoroOffer_.stop();
   if (const auto& blocking = screenControllers().mainViewControllerObj.value) blocking->breakSchedule.stop();
 }

@@ -84,6 +84,8 @@ class AppDelegate : public ui::ApplicationDelegate,
   // The meeting offer while it is built and shown.
   std::shared_ptr<ui::Alert> alertSuggestFocusMode;
   bool isUserOnMeeting = false;
+  // The application of the call the offer was made for.
+  std::string offeredMeetingApplication;
   // The browser checks of the always-blocked sites and of a habit's or activity's allowed ones, and
   // the one-second check of its applications. The routine's end of a count stops the last two
   // (stopTimerActivitiesChecks).
@@ -91,8 +93,6 @@ class AppDelegate : public ui::ApplicationDelegate,
   os::MainQueueTimer timerAllowUrlForActivity{kAllowUrlForActivityTimerLabel,
                                               os::MainQueueTimer::Runs::onMainRunLoop};
   os::MainQueueTimer timerAllowAppForActivity{kActivityAllowedAppTimerLabel};
-  // The program's own web site, never sent to the block page (ownSiteHost).
-  std::string ownSite;
 
   // --- start-up
   void applicationWillFinishLaunching() override;
@@ -156,14 +156,11 @@ class AppDelegate : public ui::ApplicationDelegate,
   bool startTimerActivitiesAllowedApp() override;
   void stopTimerActivitiesChecks() override;
   void checkActivityAllowedApp();
-  // --- the browser checks (AppDelegate_tabs.cpp), each the tick of its timer: the allowed sites
-  // of a block (the block's timerAllowUrl), those of a habit or activity (timerAllowUrlForActivity), the
-  // always-blocked sites (timerBlockUrl).
-  void checkInBackground();
+  // --- the browser checks (AppDelegate_tabs.cpp), each the tick of its timer: the allowed sites of a
+  // habit or activity (timerAllowUrlForActivity), the always-blocked sites (timerBlockUrl). A
+  // block's own check is the block's (FocusBlock::checkInBackground).
   void checkInBackgroundForActivity();
   void blockUrlsInBackground();
-  // Whether this run has said that no browser answers.
-  bool isNoBrowserConnectedLogged = false;
 
   // --- Pomodoro
   void showAutoPomodoroModeView() override;
@@ -260,7 +257,7 @@ class AppDelegate : public ui::ApplicationDelegate,
   std::optional<MeetingMatch> runningMeetingApplication();
   bool isInCall();
   // The offer's answer "Block everything else".
-  void startMeetingsFocusBlock(size_t typeIndex);
+  void startMeetingsFocusBlock(size_t typeIndex, const std::string& application);
 };
 
 // The shared application's delegate if it is an AppDelegate; nullptr otherwise (and while no

@@ -54,20 +54,14 @@ void AppDelegate::frontApplicationChanged() {
   if (!front) return;
   const std::vector<std::string>& routineApps = *routineAllowApps(row);
   FocusBlock& block = focusBlock();
-  const FrontApplicationDecision decision = decideAtActivation(
-      row, front->key,
-      Allowances{block.isAllowedAllAppsInFocus, block.allowAppsPath, routineApps, installedFor(routineApps)});
+  const FrontApplicationDecision decision =
+      decideAtActivation(row, front->key, block.allowances(routineApps, installedFor(routineApps)));
 
   if (decision.hide) workspace().hide(front->application.pid);
-  if (decision.notify) block.showFocusAppBlockNotification(runningApplicationName(front->application));
-  if (decision.stopFocusSites) block.timerAllowUrl.stop();
+  block.frontApplicationDecided(decision, front->application);
   switch (decision.start) {
     case BrowserCheck::none:
-      break;
     case BrowserCheck::focusSites:
-      block.timerAllowUrl.start(1.0, true, [] {
-        if (AppDelegate* d = appdelegate()) d->checkInBackground();
-      });
       break;
     case BrowserCheck::routineSites:
       timerAllowUrlForActivity.start(1.0, true, [this] { checkInBackgroundForActivity(); });

@@ -576,19 +576,16 @@ TEST_F(AppDelegateTest, ShutOffTimeEndsARunningFocusBlockWithItsRow) {
   usedBefore();
   set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-02 07:30:00")));
   launch();
-  onMain([] {
-    app::arrFocusType.front()["isOn"] = os::Value::boolean(true);
-    app::focusBlock().startFocusModeTime = at("2024-01-02 20:30:00");
-    app::focusBlock().isFocusTimeType = app::FocusModeTimeType::_END_TIME_;
-  });
+  // An hour's block, started just before the shut-off.
+  onMain([] { app::focusBlock().start(0, 60, "", app::FocusStartPath::startScreen); });
   ASSERT_TRUE(app::isFocusModeOn());
   h->advance(5);
   EXPECT_FALSE(app::isFocusModeOn());
-  EXPECT_EQ(app::focusBlock().isFocusTimeType, app::FocusModeTimeType::_NONE_);
+  EXPECT_EQ(app::focusBlock().state().isFocusTimeType, app::FocusModeTimeType::_NONE_);
   EXPECT_EQ(count("focus mode finished"), 1);
   auto rows = h->statisticsRows();
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0], "focus block,2024-01-02 21:00:03,Meetings,1803,,,2024-01-02 20:30:00,,,,");
+  EXPECT_EQ(rows[0], "focus block,2024-01-02 21:00:03,Meetings,5,,,2024-01-02 20:59:58,,,,");
   EXPECT_EQ(app::currentState, app::CURRENTSTATE::_FOCUS_SUMMARY_);
 }
 
