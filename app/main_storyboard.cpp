@@ -1,5 +1,5 @@
 // The "Main" storyboard and the screen controllers' accessors, both expanded from the one screen
-// list: the only file that knows every screen's class.
+// list: the only file that knows every screen's class; and the focus block, made with its windows.
 #include "app/main_storyboard.h"
 
 #include <memory>
@@ -11,10 +11,12 @@
 #include "app/focus/discourageDefaultFocusVc.h"
 #include "app/focus/focusCompletedVc.h"
 #include "app/focus/focusSummaryVc.h"
+#include "app/focus/focus_windows.h"
 #include "app/focus/pomodoroVc.h"
 #include "app/focus/pomodoroWindowController.h"
 #include "app/focus/startingFocusModeVc.h"
 #include "app/leaving/abortDoneVc.h"
+#include "app/leaving/abort_road.h"
 #include "app/leaving/abortingCantHandleVc.h"
 #include "app/leaving/abortingConfirmVc.h"
 #include "app/leaving/abortingCountDownVc.h"
@@ -42,8 +44,19 @@ namespace app {
 namespace {
 
 template <class T>
+std::shared_ptr<T> made() {
+  return std::make_shared<T>();
+}
+// The blocking window is handed what the subsystems above it take over.
+template <>
+std::shared_ptr<ViewController> made<ViewController>() {
+  return std::make_shared<ViewController>(BlockingWindowHandOvers{
+      .abort = &abortHandOver(), .shutOff = &shutOffHandOver(), .summary = &summaryHandOver()});
+}
+
+template <class T>
 void scene(ui::Storyboard& storyboard, const char* identifier) {
-  storyboard.registerScene(identifier, [] { return std::make_shared<T>(); });
+  storyboard.registerScene(identifier, [] { return made<T>(); });
 }
 
 template <class T>
@@ -87,6 +100,14 @@ void registerMainStoryboard() {
 #define QV_SCREEN_PREFIX QV_SCREEN_REG_
   QV_SCREEN_LIST(QV_SCREEN_EXPAND_ENTRY)
 #undef QV_SCREEN_PREFIX
+}
+
+// The block is made with the windows it opens and closes, as the blocking window with its hand-overs.
+FocusBlock& focusBlock() {
+  std::lock_guard lock(madeOnceLock());
+  std::shared_ptr<FocusBlock>& block = programState().focusBlock;
+  if (!block) block = std::make_shared<FocusBlock>(&focusBlockWindows());
+  return *block;
 }
 
 ui::Storyboard& mainStoryboard() {

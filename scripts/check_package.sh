@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Checks a Debian package of the program (scripts/package.sh makes it): scripts/check_package.sh DEB
-# It must hold the program, the browsers' native-messaging host, the web module, the bundle's
+# It must hold the program, the browsers' native-messaging host, the web helper, the bundle's
 # resources with the browser extension, the desktop entry and its icon; unpacked, the program must
-# start from there and say the package's version. Names what is wrong on the standard error and
-# exits 1; says what it checked and exits 0 when nothing is.
+# start from there and say the package's version, and the web helper must load and start. Names
+# what is wrong on the standard error and exits 1; says what it checked and exits 0 when nothing is.
 set -euo pipefail
 deb=${1:?usage: check_package.sh DEB}
 work=$(mktemp -d)
@@ -14,18 +14,16 @@ fail() { echo "check_package: $deb: $*" >&2; failures=$((failures + 1)); }
 dpkg-deb -x "$deb" "$work/root"
 version=$(dpkg-deb -f "$deb" Version)
 root="$work/root"
-# What it holds, as paths under /usr; the web module lies in the architecture's library folder.
-for path in bin/quorvel bin/quorvel-browser-host \
+# What it holds, as paths under /usr.
+for path in bin/quorvel bin/quorvel-browser-host libexec/quorvel/quorvel-web \
   share/quorvel/settings-schema.json share/quorvel/browser_extension/manifest.json \
   share/quorvel/browser_extension/qvrl-focus.html \
   share/applications/app.quorvel.Quorvel.desktop share/icons/hicolor/128x128/apps/app.quorvel.Quorvel.png; do
   [ -f "$root/usr/$path" ] || fail "holds no /usr/$path"
 done
-for program in bin/quorvel bin/quorvel-browser-host; do
+for program in bin/quorvel bin/quorvel-browser-host libexec/quorvel/quorvel-web; do
   [ ! -f "$root/usr/$program" ] || [ -x "$root/usr/$program" ] || fail "/usr/$program is not executable"
 done
-modules=$(find "$root/usr/lib" -path '*/quorvel/quorvel-webengine.so' -type f 2>/dev/null | wc -l)
-[ "$modules" = 1 ] || fail "holds $modules web modules (usr/lib/<arch>/quorvel/quorvel-webengine.so), not 1"
 
 if [ -x "$root/usr/bin/quorvel" ]; then
   set +e
@@ -39,8 +37,20 @@ if [ -x "$root/usr/bin/quorvel" ]; then
   fi
 fi
 
+# The web helper, started by hand, loads its libraries and says that only the program starts it.
+helper="$root/usr/libexec/quorvel/quorvel-web"
+if [ -x "$helper" ]; then
+  set +e
+  said=$(cd "$work" && timeout 30 "$helper" 2>&1)
+  status=$?
+  set -e
+  if [ "$status" != 2 ] || [[ "$said" != *"Quorvel starts it itself"* ]]; then
+    fail "the unpacked web helper does not start (exit status $status): $said"
+  fi
+fi
+
 if [ "$failures" != 0 ]; then
   echo "check_package: $failures fault(s) in $deb" >&2
   exit 1
 fi
-echo "check_package: $deb holds the program $version, its browser host, web module, resources, desktop entry and icon; it starts"
+echo "check_package: $deb holds the program $version, its browser host, web helper, resources, desktop entry and icon; the program and its web helper start"

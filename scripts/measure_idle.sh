@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Measures the CPU that quorvel and the X server use while the program idles or keeps a screen
 # up, on a virtual X display with a tray host:
-#   scripts/measure_idle.sh [--screen NAME]... [--mascot MASCOT] [--build DIR] [SECONDS]
+#   scripts/measure_idle.sh [--screen NAME]... [--mascot MASCOT] [--build DIR] [--user NAME] [SECONDS]
 # SECONDS (600 by default) are measured after the screen is up. NAME is one of
 #   idle       the morning routine already done: nothing covers the screen, only the scheduler ticks
 #   welcome    the first run's welcome (a fresh home)
@@ -12,7 +12,7 @@
 #   video      a habit's count-down with its activity video playing: a page on 127.0.0.1 of the
 #              measurement's own, with an HTML5 video of a clip ffmpeg makes (test pattern, VP8);
 #              the habit ends 20 s after the measured span, its finished screen's button ends the
-#              routine, and 60 s after the habit's end the program and the web engine's helpers
+#              routine, and 60 s after the habit's end the program and the processes of its pages
 #              are measured once more
 #   all        the four at once (not video), each on its own display
 # (idle when none is named). --mascot MASCOT (stretch, walk, breathe, water or dance) makes every
@@ -21,22 +21,27 @@
 # screen (shutoff: the night's first), and prints the CPU time of quorvel and of its X server as a
 # share of one core (in clock ticks, and by the scheduler's own accounts to the nanosecond, also
 # as the CPU of one 5-second tick) and the context switches a minute of each of its threads; idle
-# also prints /usr/bin/time -v's report; idle and video print the web engine's helper processes
-# (none while no web view was shown) and, for video, their CPU and the resident, proportional and
-# private memory of the program and of its helpers before the habit, at the end of the measured
-# span and 60 s after the habit's end. --build DIR uses that build folder instead of building.
+# also prints /usr/bin/time -v's report; idle and video print the processes of the web pages (the
+# program's web helper and Chromium's processes below it; none while no web view was shown) and,
+# for video, their CPU and the resident, proportional and private memory of the program, of its web
+# helper and of Chromium's processes, each apart, before the habit, at the end of the measured span
+# and 60 s after the habit's end, and whether the program itself maps Qt WebEngine. --build DIR uses
+# that build folder instead of building. --user NAME runs the program as that (ordinary) user, as
+# people run it, with Chromium's sandbox on (as root Chromium runs without it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=600
 screens=()
 build=""
 mascot=""
+user=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --screen) screens+=("$2"); shift 2 ;;
     --build) build="$2"; shift 2 ;;
     --mascot) mascot="${2#mascot_}"; shift 2 ;;
-    -h|--help) sed -n '2,26p' "$0"; exit 0 ;;
+    --user) user="$2"; shift 2 ;;
+    -h|--help) sed -n '2,30p' "$0"; exit 0 ;;
     *) seconds="$1"; shift ;;
   esac
 done
@@ -45,6 +50,10 @@ if [ "${screens[*]}" = "all" ]; then screens=(idle welcome countdown shutoff); f
 for s in "${screens[@]}"; do
   case "$s" in idle|welcome|countdown|shutoff|video) ;; *) echo "unknown screen: $s" >&2; exit 2 ;; esac
 done
+if [ -n "$user" ] && ! id -u "$user" >/dev/null 2>&1; then
+  echo "no such user: $user (make one, e.g. useradd -m $user)" >&2
+  exit 2
+fi
 if [ -n "$mascot" ] && [ ! -f "$root/resources/mascot_$mascot.gif" ]; then
   echo "unknown mascot: $mascot (one of: $(cd "$root/resources" && ls mascot_*.gif | sed 's/mascot_//; s/\.gif//' | tr '\n' ' '))" >&2
   exit 2
@@ -254,7 +263,7 @@ print(f"  all threads              {total:8.1f} switches a minute")
 PY
 }
 
-# The processes below PID (Qt WebEngine's helpers), one a line.
+# The processes below PID (the web helper and Chromium's processes below it), one a line.
 helpers() {
   ps -e -o pid=,ppid= | python3 -c "
 import sys
@@ -280,12 +289,13 @@ helper_rss() {
   echo "$kb"
 }
 
-# Resident, proportional and private memory of the program and, together, of its helpers, as one
-# line each: memory LABEL PID.
+# Resident, proportional and private memory of the program, of its web helper (quorvel-web) and,
+# together, of Chromium's processes below the helper, one line each, and whether the program
+# itself maps Qt WebEngine: memory LABEL PID.
 memory() {
-  python3 - "$1" "$2" $(helpers "$2") <<'PY'
+  python3 - "$1" "$2" $(helpers "$2") <<'PY2'
 import sys
-label, pid, helpers = sys.argv[1], sys.argv[2], sys.argv[3:]
+label, pid, below = sys.argv[1], sys.argv[2], sys.argv[3:]
 def read(p):
     kb = {"Rss": 0, "Pss": 0, "Private": 0}
     try:
@@ -299,13 +309,38 @@ def read(p):
     except OSError:
         pass
     return kb
+def name(p):
+    try:
+        return open(f"/proc/{p}/comm").read().strip()
+    except OSError:
+        return ""
+def kind(p):
+    try:
+        args = open(f"/proc/{p}/cmdline").read().split("\0")
+    except OSError:
+        return "gone"
+    for a in args:
+        if a.startswith("--type="):
+            return a[len("--type="):]
+    return "browser"
 def line(who, kbs):
     total = {k: sum(kb[k] for kb in kbs) for k in ("Rss", "Pss", "Private")}
-    return (f"  {label:<7} {who:<22} resident {total['Rss'] / 1024:6.1f} MB  proportional "
+    return (f"  {label:<10} {who:<34} resident {total['Rss'] / 1024:6.1f} MB  proportional "
             f"{total['Pss'] / 1024:6.1f} MB  private {total['Private'] / 1024:6.1f} MB")
-print(line("quorvel", [read(pid)]))
-print(line(f"{len(helpers)} helper processes", [read(h) for h in helpers]))
-PY
+try:
+    mapped = "libQt6WebEngineCore" in open(f"/proc/{pid}/maps").read()
+except OSError:
+    mapped = False
+web = [p for p in below if name(p) == "quorvel-web"]
+chromium = [p for p in below if p not in web]
+kinds = {}
+for p in chromium:
+    kinds[kind(p)] = kinds.get(kind(p), 0) + 1
+print(line("quorvel" + (" (maps Qt WebEngine)" if mapped else ""), [read(pid)]))
+print(line(f"web helper: {len(web)} process{'es' if len(web) != 1 else ''}", [read(p) for p in web]))
+print(line(f"Chromium: {len(chromium)} ({', '.join(f'{n} {k}' for k, n in sorted(kinds.items())) or 'none'})",
+           [read(p) for p in chromium]))
+PY2
 }
 
 # A page on 127.0.0.1 with a looping video of a clip made here: serve_video HOME prints its address.
@@ -370,12 +405,20 @@ measure() {
     trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
     echo $! >>"$home/pids"
     sleep 1
-    exec /usr/bin/time -v -o "$home/time.txt" "$dir/quorvel" >"$home/stdout.txt" 2>"$home/stderr.txt"
+    as=()
+    if [ -n "$user" ]; then
+      # Its home and runtime folder are the user's, the folders above open to it; runuser would put
+      # the user's own HOME back.
+      chmod a+x "$work" "$home"
+      chown -R "$user" "$home/home" "$home/run"
+      as=(runuser -u "$user" -- env HOME="$HOME")
+    fi
+    exec /usr/bin/time -v -o "$home/time.txt" "${as[@]}" "$dir/quorvel" >"$home/stdout.txt" 2>"$home/stderr.txt"
   ) &
   local timer=$!
   local pid=""
   for _ in $(seq 50); do
-    pid=$(pgrep -P "$timer" -x quorvel || true)
+    pid=$(for p in $(helpers "$timer"); do [ "$(cat "/proc/$p/comm" 2>/dev/null)" != quorvel ] || echo "$p"; done | head -n 1)
     [ -n "$pid" ] && break
     sleep 0.2
   done
@@ -449,7 +492,7 @@ PY
   if [ "$screen" = "idle" ] || [ "$screen" = "video" ]; then
     grep -E "VmRSS|VmHWM" "/proc/$pid/status" >>"$home/result"
     python3 -c "import sys; n, kb, t, hz = sys.argv[1:]; \
-print(f'web engine helper processes: {n}, resident {int(kb) // 1024} MB together, {100 * int(t) / float(hz) / $seconds:.3f} % of one core')" \
+print(f'processes of the web pages (the web helper and Chromium): {n}, resident {int(kb) // 1024} MB together, {100 * int(t) / float(hz) / $seconds:.3f} % of one core')" \
       $(helpers "$pid" | wc -l) "$(helper_rss "$pid")" "$((w1 - w0))" "$hz" >>"$home/result"
   fi
   if [ "$screen" = "video" ]; then

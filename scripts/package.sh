@@ -11,7 +11,7 @@ args=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DQUORVEL_
 if command -v ccache >/dev/null 2>&1; then
   args+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-# Only the program is built (with the browser host and the web module it needs beside it); the
+# Only the program is built (with the browser host and the web helper it needs beside it); the
 # install step then takes it as it is.
 cmake -S "$root" -B "$dir" "${args[@]}" >/dev/null
 cmake --build "$dir" --parallel "${QUORVEL_JOBS:-$(nproc)}" --target quorvel >&2

@@ -25,7 +25,6 @@
 #include "platform/desktop/display.h"
 #include "platform/desktop/fonts_ahead.h"
 #include "platform/desktop/linux/desktop.h"
-#include "platform/desktop/web_engine.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -67,7 +66,6 @@ int main(int argc, char** argv) {
   desktop::DisplayCheck display = desktop::checkDisplay();
   if (display.available) {
     desktop::readFontConfigurationAhead();
-    desktop::prepareWebEngine();
     qt = std::make_unique<QApplication>(qtArgc, qtArgv);
     QApplication::setQuitOnLastWindowClosed(false);
     desk = std::make_unique<desktop::Desktop>(*qt, host);

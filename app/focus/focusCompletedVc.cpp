@@ -114,8 +114,9 @@ void writeBlockRow(const std::string& name, const std::string& achieved, const s
 bool focusCompletedVc::recordUnansweredBlock() {
   ui::Window* window = shownWindow(endingFocusWindowControllerObj.get());
   if (!window) return false;
-  writeBlockRow(currentFocusModeName,
-                std::to_string(focusBlock().focusModeMinutesToPerform) + " of " + currentFocusModeName, "");
+  writeBlockRow(
+      currentFocusModeName,
+      std::to_string(focusBlock().state().focusModeMinutesToPerform) + " of " + currentFocusModeName, "");
   window->close();
   return true;
 }

@@ -10,7 +10,6 @@
 #include "app/controls/bind_action.h"
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
-#include "app/routine/ViewController.h"
 #include "app/routine/routine_runner.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
@@ -321,13 +320,12 @@ std::shared_ptr<ui::View> focusSummaryVc::viewFor(ui::TableView& tableView, int 
   return rowView;
 }
 
-// The blocking window's night screen of the day's summary, written beside the summary it shows.
-void ViewController::showFocusSummaryView() {
-  (void)view();
-  addLog("Showing Focus Summary");
-  showScreen(false, focusSummaryVcObj().get());
-  enterState(CURRENTSTATE::_FOCUS_SUMMARY_);
-  storeNextStartTime(kUserdefaultsFocusSummaryShowedTillDate);
+ScreenHandOver& summaryHandOver() {
+  struct Summary : ScreenHandOver {
+    std::shared_ptr<ui::ViewController> screen() override { return focusSummaryVcObj(); }
+  };
+  static Summary summary;
+  return summary;
 }
 
 }  // namespace app

@@ -18,6 +18,7 @@
 #include "app/controls/Button.h"
 #include "app/controls/underLineButton.h"
 #include "app/focus/focus_summary.h"
+#include "app/routine/hand_overs.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controller.h"
 #include "platform/ui/table_view.h"
@@ -70,5 +71,9 @@ class focusSummaryVc : public ui::ViewController, public ui::TableViewDataSource
   std::vector<std::shared_ptr<ui::TextField>> focusHeadings_;
   std::vector<std::shared_ptr<ui::TextField>> activityHeadings_;
 };
+
+// The summary's side of the blocking window: the summary screen it shows at night
+// (focusSummaryVcObj).
+ScreenHandOver& summaryHandOver();
 
 }  // namespace app

@@ -2,23 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <utility>
 
-#include "app/controls/commonWindowController.h"
-#include "app/controls/view_extensions.h"
 #include "app/focus/app_blocking.h"
-#include "app/focus/focusCompletedVc.h"
 #include "app/focus/focus_types.h"
-#include "app/focus/pomodoroWindowController.h"
+#include "app/focus/front_browser.h"
 #include "app/shared/application_names.h"
-#include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
 #include "app/shared/interface_texts.h"
 #include "app/shared/local_time_text.h"
+#include "app/shared/time_of_day.h"
 #include "platform/os/calendar.h"
 #include "platform/os/runloop.h"
-#include "platform/ui/window.h"
 
 namespace app {
 
@@ -36,28 +31,18 @@ void fillAllowList(bool& allowAll, std::vector<std::string>& list, const char* f
   list = stringListIn(type, listKey);
 }
 
-void showFocusCompletedView() {
-  auto wc = getEndFocusModeWindowControllerObj();
-  if (!wc) return;
-  wc->setContentViewController(focusCompletedVcObj());
-  if (ui::Window* window = wc->window()) window->setStyleMask(window->styleMask() & ~ui::StyleMask::closable);
-  wc->showWindow();
-}
-
 }  // namespace
 
-FocusBlock& focusBlock() {
-  std::lock_guard lock(madeOnceLock());
-  std::shared_ptr<FocusBlock>& block = programState().focusBlock;
-  if (!block) block = std::make_shared<FocusBlock>();
-  return *block;
+std::optional<os::Date> FocusBlock::untilTime() const {
+  if (state_.isFocusTimeType != FocusModeTimeType::_END_TIME_) return std::nullopt;
+  return state_.endFocusModeTime;
 }
 
 void FocusBlock::start(int64_t index, int64_t minutes, const std::string& intention, FocusStartPath path) {
   if (index < 0 || static_cast<size_t>(index) >= arrFocusType.size()) return;
   const auto at = static_cast<size_t>(index);
   // A block whose completion questions were never answered: its row, and its window closed.
-  if (auto screen = focusCompletedVcObj()) screen->recordUnansweredBlock();
+  if (windows_) windows_->recordUnansweredBlock();
 
   const os::Date started = now();
   const double length = static_cast<double>(minutes) * 60.0;
@@ -71,8 +56,8 @@ void FocusBlock::start(int64_t index, int64_t minutes, const std::string& intent
 void FocusBlock::begin(size_t at, FocusStartPath path, os::Date started, std::optional<os::Date> plannedEnd,
                        int64_t minutes, double lengthSeconds, const std::string& intention) {
   const bool meeting = path == FocusStartPath::meeting;
-  startFocusModeTime = started;
-  endFocusModeTime = plannedEnd;
+  state_.startFocusModeTime = started;
+  state_.endFocusModeTime = plannedEnd;
   for (size_t i = 0; i < arrFocusType.size(); ++i) {
     if (i == at) {
       arrFocusType[i]["isOn"] = os::Value::boolean(true);
@@ -81,12 +66,12 @@ void FocusBlock::begin(size_t at, FocusStartPath path, os::Date started, std::op
     }
   }
   if (Shell* application = shell()) application->setStatusButtonFocusStyle(arrFocusType[at]);
-  timerForFocusMode.stop();
-  isFocusTimeType = FocusModeTimeType::_END_TIME_;
+  timerForFocusMode_.stop();
+  state_.isFocusTimeType = FocusModeTimeType::_END_TIME_;
   if (meeting) {
-    focusModeMinutesToPerform = 0;
+    state_.focusModeMinutesToPerform = 0;
   } else {
-    focusModeMinutesToPerform = minutes;
+    state_.focusModeMinutesToPerform = minutes;
     armLengthTimer(lengthSeconds);
   }
   isFocusModeStartedFromPomodoroMode = path == FocusStartPath::pomodoro;
@@ -97,61 +82,57 @@ void FocusBlock::begin(size_t at, FocusStartPath path, os::Date started, std::op
 }
 
 void FocusBlock::setFocusModeTimer(std::optional<int64_t> hour, std::optional<int64_t> minute) {
-  focusModeMinutesToPerform = minute.value_or(0);
+  state_.focusModeMinutesToPerform = minute.value_or(0);
   armLengthTimer(hour     ? static_cast<double>(*hour) * 3600.0
                  : minute ? static_cast<double>(*minute) * 60.0
                           : 3600.0);
 }
 
 void FocusBlock::armLengthTimer(double seconds) {
-  timerForFocusMode.start(seconds, false, [this] {
+  timerForFocusMode_.start(seconds, false, [this] {
     if (shell()) finish(false);
   });
 }
 
 void FocusBlock::focusModeStartted() {
-  isAutoMeetingsModeStarted = false;
-  addLog("focus mode Started until - " +
-         (endFocusModeTime ? os::DateFormatter("hh:mm a").string(*endFocusModeTime) : std::string()));
+  isAutoMeetingsModeStarted_ = false;
+  addLog("focus mode Started until - " + (state_.endFocusModeTime
+                                              ? os::DateFormatter("hh:mm a").string(*state_.endFocusModeTime)
+                                              : std::string()));
   fillAllowUrlArray();
   fillAllowAppArray();
-  arrNotificationShownForApps.clear();
+  arrNotificationShownForApps_.clear();
   // A disallowed application already in front is dealt with at once.
   if (Shell* application = shell()) application->frontApplicationChanged();
-  timerCheckAllowedApps.start(1.0, true, [this] {
+  timerCheckAllowedApps_.start(1.0, true, [this] {
     if (shell()) checkAllowedApp();
   });
-  if (ui::Window* pomodoro =
-          isPomodoroWindowLodded ? shownWindow(pomodoroWindowControllerObj().get()) : nullptr)
-    pomodoro->close();
+  if (windows_) windows_->closePomodoro();
 }
 
 void FocusBlock::fillAllowUrlArray() {
-  fillAllowList(isAllowedAllUrlsInFocus, allowUrl, "isAllowedAllUrls", "urlsArray");
+  fillAllowList(state_.isAllowedAllUrlsInFocus, state_.allowUrl, "isAllowedAllUrls", "urlsArray");
 }
 
 void FocusBlock::fillAllowAppArray() {
-  fillAllowList(isAllowedAllAppsInFocus, allowAppsPath, "isAllowedAllApps", "appsArray");
+  fillAllowList(state_.isAllowedAllAppsInFocus, state_.allowAppsPath, "isAllowedAllApps", "appsArray");
 }
 
 void FocusBlock::finish(bool fromShutOff) {
   addLog("focus mode finished");
   const std::string name = endRunningBlock(now());
 
-  if (isAutoMeetingsModeStarted) {
+  if (isAutoMeetingsModeStarted_) {
     StatisticsRow row = blockRow("focus block", name);
-    row.workAchieved = meetingWork(appUsedInAutoMeetingFocusMode);
+    row.workAchieved = meetingWork(appUsedInAutoMeetingFocusMode_);
     addEntryInCsv(row);
     return;
   }
   if (fromShutOff) {
     addEntryInCsv(blockRow("focus block", name));
   } else {
-    os::DispatchQueue::main().async([name] {
-      if (!shell()) return;
-      showFocusCompletedView();
-      if (auto screen = focusCompletedVcObj()) screen->resetData(name, false);
-      activateApplication();
+    os::DispatchQueue::main().async([windows = windows_, name] {
+      if (shell() && windows) windows->showCompletion(name);
     });
   }
   forgetMeeting();
@@ -164,22 +145,22 @@ void FocusBlock::abort() {
 }
 
 void FocusBlock::markMeeting(const std::string& application) {
-  isAutoMeetingsModeStarted = true;
-  appUsedInAutoMeetingFocusMode = application;
+  isAutoMeetingsModeStarted_ = true;
+  appUsedInAutoMeetingFocusMode_ = application;
 }
 
 std::optional<std::string> FocusBlock::meetingApplication() const {
-  if (!isAutoMeetingsModeStarted) return std::nullopt;
-  return appUsedInAutoMeetingFocusMode;
+  if (!isAutoMeetingsModeStarted_) return std::nullopt;
+  return appUsedInAutoMeetingFocusMode_;
 }
 
 void FocusBlock::forgetMeeting() {
-  isAutoMeetingsModeStarted = false;
-  appUsedInAutoMeetingFocusMode.clear();
+  isAutoMeetingsModeStarted_ = false;
+  appUsedInAutoMeetingFocusMode_.clear();
 }
 
 void FocusBlock::recordWaitingAnswers() {
-  if (auto screen = focusCompletedVcObj()) screen->recordAnswersAsTyped();
+  if (windows_) windows_->recordAnswersAsTyped();
 }
 
 namespace {
@@ -208,13 +189,13 @@ void FocusBlock::handOverForRelaunch() {
   const std::string name = runningFocusTypeName();
   const os::Date at = now();
   os::Value::Dict handed{{kHandedName, os::Value::string(name)},
-                         {kHandedStart, os::Value::date(startFocusModeTime.value_or(at))},
-                         {kHandedMinutes, os::Value::integer(focusModeMinutesToPerform)},
+                         {kHandedStart, os::Value::date(state_.startFocusModeTime.value_or(at))},
+                         {kHandedMinutes, os::Value::integer(state_.focusModeMinutesToPerform)},
                          {kHandedIntention, os::Value::string(whatToAchieveInFocusBlock)},
                          {kHandedPomodoro, os::Value::boolean(isFocusModeStartedFromPomodoroMode)},
                          {kHandedAt, os::Value::date(at)}};
-  if (endFocusModeTime) handed[kHandedEnd] = os::Value::date(*endFocusModeTime);
-  if (isAutoMeetingsModeStarted) handed[kHandedMeeting] = os::Value::string(appUsedInAutoMeetingFocusMode);
+  if (state_.endFocusModeTime) handed[kHandedEnd] = os::Value::date(*state_.endFocusModeTime);
+  if (isAutoMeetingsModeStarted_) handed[kHandedMeeting] = os::Value::string(appUsedInAutoMeetingFocusMode_);
   std::string error;
   if (os::Host::current().defaults().setAndStore(kUserdefaultsRunningFocusBlock,
                                                  os::Value::dict(std::move(handed)), &error)) {
@@ -254,8 +235,8 @@ void FocusBlock::resumeAfterRelaunch() {
   if (!at || (!meeting && !plannedEnd)) {
     // Nothing to go on with: what was done is kept as a row.
     addLog("The focus block handed over by the relaunch cannot go on; its row is written: " + *name);
-    startFocusModeTime = *started;
-    focusModeActualDurationPerformed =
+    state_.startFocusModeTime = *started;
+    state_.focusModeActualDurationPerformed =
         static_cast<int64_t>(std::trunc(relaunchedAt.value_or(*started).since(*started)));
     StatisticsRow row = blockRow("focus block", *name);
     if (meeting) row.workAchieved = meetingWork(*meeting);
@@ -278,8 +259,8 @@ void FocusBlock::resumeAfterRelaunch() {
 StatisticsRow FocusBlock::blockRow(const char* logType, const std::string& activity) const {
   return {.logType = logType,
           .activity = activity,
-          .durationInSeconds = std::to_string(focusModeActualDurationPerformed),
-          .startTime = localTimeText(startFocusModeTime.value_or(now()))};
+          .durationInSeconds = std::to_string(state_.focusModeActualDurationPerformed),
+          .startTime = localTimeText(state_.startFocusModeTime.value_or(now()))};
 }
 
 std::string FocusBlock::meetingWork(const std::string& application) {
@@ -291,10 +272,10 @@ std::string FocusBlock::endRunningBlock(os::Date end) {
   if (os::UserDefaults& defaults = os::Host::current().defaults();
       defaults.has(kUserdefaultsRunningFocusBlock))
     defaults.remove(kUserdefaultsRunningFocusBlock);
-  endFocusModeTime.reset();
-  timerForFocusMode.stop();
-  focusModeActualDurationPerformed =
-      static_cast<int64_t>(std::trunc(end.since(startFocusModeTime.value_or(end))));
+  state_.endFocusModeTime.reset();
+  timerForFocusMode_.stop();
+  state_.focusModeActualDurationPerformed =
+      static_cast<int64_t>(std::trunc(end.since(state_.startFocusModeTime.value_or(end))));
   const std::string name = runningFocusTypeName();
   for (focusTypeEntry& entry : arrFocusType)
     if (isTrueIn(entry, "isOn")) entry["isOn"] = os::Value::boolean(false);
@@ -302,9 +283,9 @@ std::string FocusBlock::endRunningBlock(os::Date end) {
   os::DispatchQueue::main().async([] {
     if (Shell* application = shell()) application->setStatusButtonPlainStyle();
   });
-  isFocusTimeType = FocusModeTimeType::_NONE_;
-  timerAllowUrl.stop();
-  timerCheckAllowedApps.stop();
+  state_.isFocusTimeType = FocusModeTimeType::_NONE_;
+  timerAllowUrl_.stop();
+  timerCheckAllowedApps_.stop();
   return name;
 }
 
@@ -318,17 +299,55 @@ std::optional<FrontApplication> frontApplication() {
 }
 
 void FocusBlock::checkAllowedApp() {
-  if (isAllowedAllAppsInFocus) return;
+  if (state_.isAllowedAllAppsInFocus) return;
   std::optional<FrontApplication> front = frontApplication();
   if (!front) return;
-  if (focusRuleAllows(front->key, false, allowAppsPath)) return;
+  if (focusRuleAllows(front->key, false, state_.allowAppsPath)) return;
   os::Host::current().workspace().hide(front->application.pid);
   showFocusAppBlockNotification(runningApplicationName(front->application));
-  timerAllowUrl.stop();
+  timerAllowUrl_.stop();
+}
+
+Allowances FocusBlock::allowances(std::vector<std::string> routineAllowApps,
+                                  std::vector<os::InstalledApplication> installed) const {
+  return Allowances{state_.isAllowedAllAppsInFocus, state_.allowAppsPath, std::move(routineAllowApps),
+                    std::move(installed)};
+}
+
+void FocusBlock::frontApplicationDecided(const FrontApplicationDecision& decision,
+                                         const os::RunningApplication& front) {
+  if (decision.notify) showFocusAppBlockNotification(runningApplicationName(front));
+  if (decision.stopFocusSites) timerAllowUrl_.stop();
+  if (decision.start != BrowserCheck::focusSites) return;
+  // Each firing posts its tick, so the tick runs behind what the main queue holds already.
+  timerAllowUrl_.start(1.0, true, [] {
+    os::DispatchQueue::main().async([] {
+      if (shell()) focusBlock().checkInBackground();
+    });
+  });
+}
+
+void FocusBlock::checkInBackground() {
+  if (!isFocusModeOn()) return timerAllowUrl_.stop();
+  if (state_.isAllowedAllUrlsInFocus) return;
+  const std::string endTime =
+      focusModeEndTimeText(state_.isFocusTimeType, state_.endFocusModeTime, shutOffTime, now());
+  const std::string name = runningFocusTypeName();
+  FrontBrowser front = frontBrowser();
+  if (front.kind == Front::unknown) return;
+  if (front.kind == Front::notBrowser) return timerAllowUrl_.stop();
+  std::optional<std::string> url = activeTab(front.browser);
+  if (!url || !mustLeaveAllowedSites(front.browser, *url, state_.allowUrl, alwaysAllowedPages())) return;
+  redirect(front.browser, {.oldUrl = *url, .focusModeEndTime = endTime, .focusMode = name});
+}
+
+void FocusBlock::stopTimers() {
+  for (os::MainQueueTimer* timer : {&timerAllowUrl_, &timerCheckAllowedApps_, &timerForFocusMode_})
+    timer->stop();
 }
 
 void FocusBlock::showFocusAppBlockNotification(const std::string& blockedName) {
-  if (!takeAppBlockNotification(arrNotificationShownForApps, blockedName)) return;
+  if (!takeAppBlockNotification(arrNotificationShownForApps_, blockedName)) return;
   const std::string text =
       interfaceText("common", "appBlockNotificationTitle").value_or(kAppBlockNotificationTitle);
   os::Host::current().userNotifications().deliver(

@@ -1,9 +1,11 @@
 #pragma once
 // A focus block under the screens: its life from the start to its row, and what it holds the
-// desktop to while it runs. One per program instance (focusBlock()); the start screen, the
-// Pomodoro window, the abort and completion screens and the application object's focus
-// operations all go through it. Main queue, but for the timers' own threads, whose firings only
-// post their work to the main queue.
+// desktop to while it runs. One per program instance (focusBlock(), which the storyboard makes
+// with the focus screens' windows); the start screen, the Pomodoro window, the abort and
+// completion screens and the application object's focus operations all go through it. It owns
+// its state and its three timers; what it asks of the windows is the FocusBlockWindows it is
+// made with. Main queue, but for the timers' own threads, whose firings only post their work to
+// the main queue.
 //
 // Promises:
 //  - start() of an index outside the focus types starts nothing. Otherwise a block whose completion
@@ -25,11 +27,15 @@
 //    once: it goes on with its start, its planned end (its length timer armed for what is left,
 //    at once when nothing is), its intention and its Pomodoro or meeting mark; when its type is
 //    gone, its row is written with the time done up to the relaunch.
+//  - The block's site check runs only while the block does: an activation starts it where the
+//    decision asks, and a tick that finds no block, or no browser in front, stops it, as a
+//    disallowed application in front and every end do.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/focus/app_blocking.h"
 #include "app/focus/browser_tab_checks.h"
 #include "app/shared/shell.h"
 #include "app/shared/state.h"
@@ -46,11 +52,46 @@ enum class FocusStartPath { startScreen, pomodoro, meeting };
 inline constexpr const char* kFocusLengthTimerLabel = "focusLength";
 inline constexpr const char* kAllowedAppsTimerLabel = "allowedAppsCheck";
 
+// The windows a block opens and closes, which the focus screens implement (focus_windows.h).
+class FocusBlockWindows {
+ public:
+  virtual ~FocusBlockWindows() = default;
+  // While the last block's completion window shows: its row with the questions unanswered, and the
+  // window closed.
+  virtual void recordUnansweredBlock() = 0;
+  // The same, but with the answers as typed when either holds text.
+  virtual void recordAnswersAsTyped() = 0;
+  // The completion window for the block of the type `name` that has just ended, in front.
+  virtual void showCompletion(const std::string& name) = 0;
+  // The Pomodoro window closed, when it shows.
+  virtual void closePomodoro() = 0;
+};
+
 class FocusBlock {
  public:
-  FocusBlock() = default;
+  // What the running or the last block holds, for the screens, the status menu and the rows to
+  // read; only the block's own operations change it.
+  struct State {
+    std::optional<os::Date> startFocusModeTime;
+    std::optional<os::Date> endFocusModeTime;
+    FocusModeTimeType isFocusTimeType = FocusModeTimeType::_NONE_;
+    int64_t focusModeActualDurationPerformed = 0;
+    int64_t focusModeMinutesToPerform = 0;
+    // The allow lists of the running type, and whether it allows everything.
+    bool isAllowedAllAppsInFocus = false;
+    bool isAllowedAllUrlsInFocus = false;
+    std::vector<std::string> allowUrl{""};
+    std::vector<std::string> allowAppsPath{""};
+  };
+
+  // Without windows (null) the block opens and closes none.
+  explicit FocusBlock(FocusBlockWindows* windows = nullptr) : windows_(windows) {}
   FocusBlock(const FocusBlock&) = delete;
   FocusBlock& operator=(const FocusBlock&) = delete;
+
+  const State& state() const { return state_; }
+  // The end a block timed until a time shows; nullopt for a meeting block and between blocks.
+  std::optional<os::Date> untilTime() const;
 
   // --- the block's life
   void start(int64_t index, int64_t minutes, const std::string& intention, FocusStartPath path);
@@ -83,33 +124,18 @@ class FocusBlock {
   // Rebuild the allow lists and their allow-everything flags from the running type.
   void fillAllowUrlArray();
   void fillAllowAppArray();
-  // Every second while a block runs (timerCheckAllowedApps): a disallowed application in front is
-  // hidden and named once in a notification.
-  void checkAllowedApp();
-  // The block's one notification for a hidden application.
-  void showFocusAppBlockNotification(const std::string& blockedName);
-
-  // The block's times and length.
-  os::MainQueueTimer timerForFocusMode{kFocusLengthTimerLabel};
-  std::optional<os::Date> startFocusModeTime;
-  std::optional<os::Date> endFocusModeTime;
-  FocusModeTimeType isFocusTimeType = FocusModeTimeType::_NONE_;
-  int64_t focusModeActualDurationPerformed = 0;
-  int64_t focusModeMinutesToPerform = 0;
-
-  // The allow lists, the applications already named in a notification, and the checks.
-  bool isAllowedAllAppsInFocus = false;
-  bool isAllowedAllUrlsInFocus = false;
-  std::vector<std::string> allowUrl{""};
-  std::vector<std::string> allowAppsPath{""};
-  std::vector<std::string> arrNotificationShownForApps{""};
-  // The allowed sites' check (started by the front application's change) and the applications'.
-  os::MainQueueTimer timerAllowUrl{kAllowUrlTimerLabel, os::MainQueueTimer::Runs::onMainRunLoop};
-  os::MainQueueTimer timerCheckAllowedApps{kAllowedAppsTimerLabel};
-
-  // A meeting block and its application.
-  bool isAutoMeetingsModeStarted = false;
-  std::string appUsedInAutoMeetingFocusMode;
+  // What lets an application be in front now: the block's allow lists with the running habit's or
+  // activity's applications.
+  Allowances allowances(std::vector<std::string> routineAllowApps,
+                        std::vector<os::InstalledApplication> installed) const;
+  // The block's part of an activation's decision for `front`: its one notification, and its site
+  // check stopped or started.
+  void frontApplicationDecided(const FrontApplicationDecision& decision, const os::RunningApplication& front);
+  // One tick of the site check: the front tab of a browser in front held to the block's allowed
+  // sites (a disallowed one goes to the block page).
+  void checkInBackground();
+  // The program ends: none of the block's timers outlives it.
+  void stopTimers();
 
  private:
   // The type at `at` on from `started` until `plannedEnd` (none for a meeting block), its length
@@ -122,6 +148,22 @@ class FocusBlock {
   // What every end does before its own steps; returns the running type's name.
   std::string endRunningBlock(os::Date now);
   void forgetMeeting();
+  // Every second while a block runs: a disallowed application in front is hidden and named once
+  // in a notification.
+  void checkAllowedApp();
+  void showFocusAppBlockNotification(const std::string& blockedName);
+
+  FocusBlockWindows* windows_;
+  State state_;
+  // The applications already named in a notification during this block.
+  std::vector<std::string> arrNotificationShownForApps_{""};
+  // A meeting block and its application.
+  bool isAutoMeetingsModeStarted_ = false;
+  std::string appUsedInAutoMeetingFocusMode_;
+  os::MainQueueTimer timerForFocusMode_{kFocusLengthTimerLabel};
+  // The allowed sites' check (started by the front application's change) and the applications'.
+  os::MainQueueTimer timerAllowUrl_{kAllowUrlTimerLabel, os::MainQueueTimer::Runs::onMainRunLoop};
+  os::MainQueueTimer timerCheckAllowedApps_{kAllowedAppsTimerLabel};
 };
 
 // The front application and its key; none when the workspace cannot tell, and then nothing is
@@ -132,7 +174,8 @@ struct FrontApplication {
 };
 std::optional<FrontApplication> frontApplication();
 
-// This program instance's block (made on first use; a relaunch starts a fresh one).
+// This program instance's block: made on first use by the storyboard (app/main_storyboard.cpp),
+// with the focus screens' windows; a relaunch starts a fresh one.
 FocusBlock& focusBlock();
 
 }  // namespace app

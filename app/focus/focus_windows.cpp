@@ -1,6 +1,9 @@
 // The focus window's screens as the status menu's focus rows open them (declared with the screen
-// controllers, which the rows reach).
+// controllers, which the rows reach), and the windows a focus block opens and closes.
+#include "app/focus/focus_windows.h"
+
 #include "app/controls/commonWindowController.h"
+#include "app/controls/view_extensions.h"
 #include "app/focus/abortingFocusModeVc.h"
 #include "app/focus/focusCompletedVc.h"
 #include "app/focus/pomodoroVc.h"
@@ -29,7 +32,37 @@ void showInFocusWindow(const std::shared_ptr<ui::ViewController>& screen) {
   if (ui::Window* window = wc->window()) window->setLevelKey(ui::WindowLevelKey::popUpMenu);
 }
 
+class FocusScreens final : public FocusBlockWindows {
+ public:
+  void recordUnansweredBlock() override {
+    if (auto screen = focusCompletedVcObj()) screen->recordUnansweredBlock();
+  }
+  void recordAnswersAsTyped() override {
+    if (auto screen = focusCompletedVcObj()) screen->recordAnswersAsTyped();
+  }
+  void showCompletion(const std::string& name) override {
+    if (auto wc = getEndFocusModeWindowControllerObj()) {
+      wc->setContentViewController(focusCompletedVcObj());
+      if (ui::Window* window = wc->window())
+        window->setStyleMask(window->styleMask() & ~ui::StyleMask::closable);
+      wc->showWindow();
+    }
+    if (auto screen = focusCompletedVcObj()) screen->resetData(name, false);
+    activateApplication();
+  }
+  void closePomodoro() override {
+    if (ui::Window* pomodoro =
+            isPomodoroWindowLodded ? shownWindow(pomodoroWindowControllerObj().get()) : nullptr)
+      pomodoro->close();
+  }
+};
+
 }  // namespace
+
+FocusBlockWindows& focusBlockWindows() {
+  static FocusScreens screens;
+  return screens;
+}
 
 void showStartingFocusMode(int64_t focusModeIndex, const std::string& focusType) {
   addLog("Showing Starting Focus Mode view");

@@ -116,22 +116,17 @@ void startAbort() {
     if (auto timer = timerViewcontrollerObj(); timer && timer->isCounting()) timer->stopTimerCount();
   // The count-down comes only after the right password (the gate's OK).
   if (abortNeedsPassword(currentState, isPasswordSet()))
-    vc->showPasswordView();
+    layGateOverBlockingWindow();
   else
     showAbortScreen(AbortScreen::countDown);
 }
 
-// The blocking window's abort road, written beside the road it starts.
-void ViewController::btnAbortClicked(void*) { startAbort(); }
-void ViewController::showAbortStartView() { showAbortScreen(AbortScreen::countDown); }
-void ViewController::showAbortConfirmationView() { showAbortScreen(AbortScreen::reason); }
-void ViewController::abortCancel() { cancelAbort(); }
-
-void ViewController::showPasswordView() {
-  auto gate = enterPasswordVcObj();
-  if (!gate) return;
-  gate->layOver(*view());
-  addLog("Showing enter password view");
+AbortHandOver& abortHandOver() {
+  struct Road : AbortHandOver {
+    void abortPressed() override { startAbort(); }
+  };
+  static Road road;
+  return road;
 }
 
 void showAbortScreen(AbortScreen screen, bool isAnyHabitRemoved, const std::string& failure) {

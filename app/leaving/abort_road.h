@@ -5,6 +5,7 @@
 // shows what is decided. Main queue.
 #include <string>
 
+#include "app/routine/hand_overs.h"
 #include "app/shared/state.h"
 
 namespace app {
@@ -57,5 +58,8 @@ void showAbortScreen(AbortScreen screen, bool isAnyHabitRemoved = false, const s
 
 // Back to the screen the abort left (abortReturnFor), its state pair restored.
 void cancelAbort();
+
+// The road as the blocking window hands its abort button over to it: startAbort().
+AbortHandOver& abortHandOver();
 
 }  // namespace app

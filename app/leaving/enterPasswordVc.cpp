@@ -9,6 +9,7 @@
 #include "app/controls/password_gate.h"
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
+#include "app/leaving/abort_road.h"
 #include "app/leaving/quitCountDownVc.h"
 #include "app/leaving/shutOffTimeVc.h"
 #include "app/routine/ViewController.h"
@@ -221,8 +222,8 @@ void enterPasswordVc::answer(PasswordCheck result) {
       view()->removeFromSuperview();
       if (currentState == CURRENTSTATE::_SHUTOFFMAC_) {
         if (auto shutOff = shutOffTimeVcObj()) shutOff->getAccessNowClicked();
-      } else if (auto vc = mainViewControllerObj()) {
-        vc->showAbortStartView();
+      } else {
+        showAbortScreen(AbortScreen::countDown);
       }
       break;
     case HostWindow::quitting:
@@ -250,8 +251,7 @@ void enterPasswordVc::closeHost() {
   const HostWindow host = hostWindow();
   if (host == HostWindow::blocking) {
     view()->removeFromSuperview();
-    if (currentState != CURRENTSTATE::_SHUTOFFMAC_)
-      if (auto vc = mainViewControllerObj()) vc->abortCancel();
+    if (currentState != CURRENTSTATE::_SHUTOFFMAC_) cancelAbort();
     return;
   }
   if (host != HostWindow::none) view()->window()->close();
@@ -304,6 +304,14 @@ void enterPasswordVc::alertforvalidation(const std::string& question, const std:
   ui::Window* window = isViewLoaded() ? view()->window() : nullptr;
   if (!window) return;
   warningAlert(question, text)->beginSheetModal(*window, [](int) {});
+}
+
+void layGateOverBlockingWindow() {
+  auto vc = mainViewControllerObj();
+  auto gate = enterPasswordVcObj();
+  if (!vc || !gate) return;
+  gate->layOver(*vc->view());
+  addLog("Showing enter password view");
 }
 
 }  // namespace app

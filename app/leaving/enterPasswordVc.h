@@ -39,7 +39,7 @@
 #include "app/controls/cursorButton.h"
 #include "app/controls/underLineButton.h"
 #include "app/shared/password_store.h"
-#include "platform/os/runloop.h"
+#include "platform/os/main_queue_timer.h"
 #include "platform/ui/controller.h"
 #include "platform/ui/secure_text_field.h"
 #include "platform/ui/text_field.h"
@@ -68,7 +68,8 @@ class enterPasswordVc : public ui::ViewController {
   bool isCurrentViewInMainWindow = false;
   std::string buttonResetPasswordText = "Reset Password";
   // This instance's one-shot reset timer; it outlives the gate's showing.
-  os::TimerRef timerCheckClearPasswordTime;
+  os::MainQueueTimer timerCheckClearPasswordTime{
+      kPasswordResetTimerLabel, os::MainQueueTimer::Runs::onMainRunLoop, os::RunLoopMode::Default};
 
   void btnOkClicked(void* sender = nullptr);
   void btnCancelClicked(void* sender = nullptr);
@@ -95,5 +96,9 @@ class enterPasswordVc : public ui::ViewController {
   uint64_t showing_ = 0;
   bool checking_ = false;
 };
+
+// Lays the gate (enterPasswordVcObj) over the whole blocking window, for the abort road and the
+// shut-off screen's early unlock; the state stays.
+void layGateOverBlockingWindow();
 
 }  // namespace app

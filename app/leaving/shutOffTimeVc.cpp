@@ -8,6 +8,7 @@
 #include "app/controls/bind_action.h"
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
+#include "app/leaving/enterPasswordVc.h"
 #include "app/leaving/reason_screen.h"
 #include "app/routine/ViewController.h"
 #include "app/routine/routine_runner.h"
@@ -144,7 +145,7 @@ void shutOffTimeVc::render(ShutOffEffect effect) {
       return showWindDown();
     case ShutOffEffect::passwordGate:
       // The wind-down view stays beneath the gate, which calls getAccessNowClicked() when satisfied.
-      if (auto vc = mainViewControllerObj()) vc->showPasswordView();
+      layGateOverBlockingWindow();
       return;
     case ShutOffEffect::emergencyView:
       return showEmergency();
@@ -227,15 +228,12 @@ void shutOffTimeVc::startUnlocking() {
   startTimer(kShutOffUnlockingSeconds);
 }
 
-// The blocking window's shut-off screen, written beside the screen it shows.
-void ViewController::shutOffMac() {
-  (void)view();
-  isHabitAlreadyShowed = false;
-  if (currentState == CURRENTSTATE::_SHUTOFFMAC_) return;
-  addLog("Showing Shut Off screen.");
-  showScreen(false, shutOffTimeVcObj().get());
-  enterState(CURRENTSTATE::_SHUTOFFMAC_);
-  breakSchedule.stop();
+ScreenHandOver& shutOffHandOver() {
+  struct ShutOff : ScreenHandOver {
+    std::shared_ptr<ui::ViewController> screen() override { return shutOffTimeVcObj(); }
+  };
+  static ShutOff shutOff;
+  return shutOff;
 }
 
 }  // namespace app

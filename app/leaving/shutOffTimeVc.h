@@ -20,6 +20,7 @@
 
 #include "app/controls/count_down.h"
 #include "app/leaving/shut_off_steps.h"
+#include "app/routine/hand_overs.h"
 #include "platform/ui/button.h"
 #include "platform/ui/controller.h"
 #include "platform/ui/image_view.h"
@@ -72,5 +73,8 @@ class shutOffTimeVc : public ui::ViewController {
   void offerUnlock();
   void startUnlocking();
 };
+
+// The night's side of the blocking window: the shut-off screen it shows (shutOffTimeVcObj).
+ScreenHandOver& shutOffHandOver();
 
 }  // namespace app

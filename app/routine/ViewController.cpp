@@ -10,6 +10,7 @@
 #include "app/controls/bind_action.h"
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
+#include "app/routine/alternative_choice.h"
 #include "app/routine/break_choice.h"
 #include "app/routine/finished_step.h"
 #include "app/routine/firstViewController.h"
@@ -152,6 +153,10 @@ void ViewController::showLogQuantityView() {
   // Re-adding brings it to the front, above the container and the abort button.
   root->addSubview(overlay);
   addConstraints(*root, *overlay);
+}
+
+void ViewController::btnAbortClicked(void*) {
+  if (handOvers_.abort) handOvers_.abort->abortPressed();
 }
 
 void ViewController::btnHiddenClicked(void*) {}
@@ -321,23 +326,7 @@ void ViewController::runActivity(const breakActivity& activity) {
   auto timer = timerViewcontrollerObj();
   if (!timer) return;
   const int64_t duration = activity.durationSeconds.value_or(0);
-  std::optional<activityChoice> choice;
-  if (activity.isRandomChoice == true && !activity.choices.empty()) {
-    if (auto third = thirdVcObj()) choice = third->currentActivityChoice;
-    // Only the announced alternative of this very activity counts.
-    if (choice &&
-        std::find(activity.choices.begin(), activity.choices.end(), *choice) == activity.choices.end())
-      choice.reset();
-    if (!choice) {
-      const std::string key = activity.name.value_or("");
-      std::optional<activityChoice> last;
-      if (auto it = lastShownRandomChoiceDic.find(key); it != lastShownRandomChoiceDic.end())
-        last = it->second;
-      choice = drawChoice(activity.choices, last);
-      if (choice) lastShownRandomChoiceDic[key] = *choice;
-    }
-  }
-  if (choice) {
+  if (std::optional<activityChoice> choice = alternativeToRun(activity)) {
     timer->startTimerActivity(duration, choice->name.value_or(""), randomElement(choice->urlsArray),
                               choice->logQuantityQuestion, activity, choice->logQuantity == true);
   } else {
@@ -431,6 +420,24 @@ void ViewController::breathingFinishedUnlockMachine() {
 }
 
 // --- night hand-over ---------------------------------------------------------------------------
+
+void ViewController::showFocusSummaryView() {
+  (void)view();
+  addLog("Showing Focus Summary");
+  showScreen(false, handOvers_.summary ? handOvers_.summary->screen().get() : nullptr);
+  enterState(CURRENTSTATE::_FOCUS_SUMMARY_);
+  storeNextStartTime(kUserdefaultsFocusSummaryShowedTillDate);
+}
+
+void ViewController::shutOffMac() {
+  (void)view();
+  isHabitAlreadyShowed = false;
+  if (currentState == CURRENTSTATE::_SHUTOFFMAC_) return;
+  addLog("Showing Shut Off screen.");
+  showScreen(false, handOvers_.shutOff ? handOvers_.shutOff->screen().get() : nullptr);
+  enterState(CURRENTSTATE::_SHUTOFFMAC_);
+  breakSchedule.stop();
+}
 
 void ViewController::closeShutOffScreen() {
   (void)view();

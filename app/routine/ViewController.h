@@ -6,12 +6,15 @@
 // unless another screen has taken the window meanwhile (the night's summary): the delayed unlock
 // acts only while its farewell shows.
 //
-// Break timer: the break schedule's (break_schedule.h). Main queue only.
+// Break timer: the break schedule's (break_schedule.h). The abort, the night's shut-off screen and
+// the day's summary belong to the subsystems above, which the window reaches through the hand-overs
+// it is made with (hand_overs.h). Main queue only.
 #include <cstdint>
 #include <memory>
 #include <optional>
 
 #include "app/routine/break_schedule.h"
+#include "app/routine/hand_overs.h"
 #include "app/shared/controllers.h"
 #include "app/shared/records.h"
 #include "platform/os/main_queue_timer.h"
@@ -25,6 +28,7 @@ namespace app {
 
 class ViewController : public ui::ViewController {
  public:
+  explicit ViewController(BlockingWindowHandOvers handOvers = {}) : handOvers_(handOvers) {}
   void loadView() override;
   void viewDidLoad() override;
 
@@ -38,9 +42,9 @@ class ViewController : public ui::ViewController {
   }};
 
   // --- night hand-over
-  // Written beside the screens they show, by the floors above: showFocusSummaryView in
-  // app/focus/focusSummaryVc.cpp, shutOffMac in app/leaving/shutOffTimeVc.cpp.
+  // The day's summary (the summary hand-over's screen), its night counted as shown.
   void showFocusSummaryView();
+  // The shut-off screen (the night hand-over's), unless it shows already; the break timer stopped.
   void shutOffMac();
   void emergencyStartDone();
   // Ends a showing night screen (the summary, the evening list, the shut-off screen): abort button hidden,
@@ -84,14 +88,8 @@ class ViewController : public ui::ViewController {
 
   void btnHiddenClicked(void* sender);
 
-  // --- the abort road: written with the road itself (app/leaving/abort_road.cpp), on the floor
-  // above, so the blocking window needs none of its screens.
+  // The abort button's action: the abort hand-over's road (app/leaving/abort_road) from here on.
   void btnAbortClicked(void* sender = nullptr);
-  void showAbortStartView();
-  void showAbortConfirmationView();
-  void abortCancel();
-  // Lays the password gate (enterPasswordVcObj) over the whole window; the state stays.
-  void showPasswordView();
 
   // The abort button shown or hidden, a password gate, a quantity prompt and a farewell over the
   // window taken down (the farewell's unlock with it), the container emptied, then the screen's
@@ -114,6 +112,7 @@ class ViewController : public ui::ViewController {
   // The farewell shown, and the unlock 3.0 s later.
   void unlockAfterFarewell();
 
+  BlockingWindowHandOvers handOvers_;
   // The farewell's delayed unlock; a screen shown meanwhile stops it.
   os::MainQueueTimer farewell_{"farewellUnlock", os::MainQueueTimer::Runs::onMainRunLoop,
                                os::RunLoopMode::Default};

@@ -33,14 +33,4 @@ std::optional<std::string> randomElement(const std::vector<std::string>& list) {
   return list[randomIndex(list.size())];
 }
 
-std::optional<activityChoice> drawChoice(const std::vector<activityChoice>& choices,
-                                         const std::optional<activityChoice>& lastShown) {
-  if (choices.empty()) return std::nullopt;
-  std::vector<size_t> differing;
-  for (size_t i = 0; i < choices.size(); ++i)
-    if (!lastShown || choices[i].name != lastShown->name) differing.push_back(i);
-  if (differing.empty()) return choices[randomIndex(choices.size())];
-  return choices[differing[randomIndex(differing.size())]];
-}
-
 }  // namespace app

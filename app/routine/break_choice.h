@@ -1,8 +1,8 @@
 #pragma once
 // The pure part of a break: which activities take part (in document order, split into those
 // included in every break and the others; in office mode only those marked office-friendly), and
-// the draws the runner makes (an address, a random-choice alternative). Draws use the host's
-// seedable random source, so the simulated machine repeats them exactly.
+// the runner's draws (an address; a random-choice alternative is alternative_choice.h's). Draws
+// use the host's seedable random source, so the simulated machine repeats them exactly.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -27,10 +27,5 @@ BreakLists splitBreakActivities(const std::vector<breakActivity>& all, bool offi
 size_t randomIndex(size_t count);
 // A uniformly drawn element; nullopt for an empty list.
 std::optional<std::string> randomElement(const std::vector<std::string>& list);
-
-// An alternative drawn among those whose name differs from `lastShown`'s; when none differs the
-// draw is kept among all. nullopt only for an empty list. Never loops.
-std::optional<activityChoice> drawChoice(const std::vector<activityChoice>& choices,
-                                         const std::optional<activityChoice>& lastShown);
 
 }  // namespace app

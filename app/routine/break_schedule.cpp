@@ -61,6 +61,7 @@ BreakSchedule::BreakSchedule(std::function<void()> startBreak) : startBreak_(std
 void BreakSchedule::stop() { timer_.stop(); }
 
 void BreakSchedule::arm() {
+  stop();
   addLog("Break Activity Timer reset Done.");
   if (arrAllbreakActivities.empty()) return;
   if (breakAfterMinutes <= 0) return;

@@ -2,8 +2,9 @@
 // The break timer, and the gates a break or the morning routine passes before it starts.
 //
 // Promises (main queue):
-//  - At most one break timer is armed: arm() stops the old one first. A stopped or replaced timer
-//    never fires, also when its firing is already on its way to the main queue.
+//  - At most one break timer is armed: arm() stops the old one first, also when it then arms
+//    nothing. A stopped or replaced timer never fires, also when its firing is already on its way
+//    to the main queue.
 //  - arm() logs "Break Activity Timer reset Done." and then arms nothing without break activities
 //    or without a positive interval (an interval of 0 would fire at the same instant forever).
 //  - A firing (fire()) logs "Initiating Break Activities" and asks the break gates: a closed one

@@ -272,24 +272,15 @@ void thirdVc::breathingFinished() {
 
 std::string thirdVc::chooseShownName(const breakActivity& activity) {
   // A random choice without alternatives is shown and run as a plain activity.
-  if (activity.isRandomChoice != true || activity.choices.empty()) return activity.name.value_or("");
-  const std::string key = activity.name.value_or("");
-  std::optional<activityChoice> last;
-  if (auto it = lastShownRandomChoiceDic.find(key); it != lastShownRandomChoiceDic.end()) last = it->second;
-  currentActivityChoice = drawAlternative(activity.choices, last);
-  if (!currentActivityChoice) {
-    lastShownRandomChoiceDic.erase(key);
-    return "";
-  }
-  lastShownRandomChoiceDic[key] = *currentActivityChoice;
-  return currentActivityChoice->name.value_or("");
+  if (std::optional<activityChoice> shown = announceAlternative(activity)) return shown->name.value_or("");
+  return activity.name.value_or("");
 }
 
 void thirdVc::startBreakActivity() {
   (void)view();
   clearLeftOverQuiz();
   lblProgress->setHidden(true);
-  currentActivityChoice.reset();
+  forgetAnnouncedAlternative();
   imgViewGif->setHidden(true);
   boxBreathingFinished->setHidden(true);
   lastActivityIndex = -1;
@@ -308,7 +299,7 @@ void thirdVc::activityFinished(int64_t index) {
   (void)view();
   clearLeftOverQuiz();
   lblProgress->setHidden(true);
-  currentActivityChoice.reset();
+  forgetAnnouncedAlternative();
   boxBreathingFinished->setHidden(true);
   imgViewGif->setHidden(true);
   lastActivityIndex = index;

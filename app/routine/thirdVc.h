@@ -8,9 +8,9 @@
 //    blocking window the button does nothing at all.
 //  - A habit or activity finish writes its statistics row here, or, when it asks for a quantity,
 //    lays the quantity screen over the window, which writes the row on OK (none on Cancel).
-//  - A random-choice activity about to start shows an alternative other than the one shown last
-//    for it (kept in lastShownRandomChoiceDic), stored in currentActivityChoice for the start;
-//    one alternative is shown every time; without alternatives it is a plain activity.
+//  - A random-choice activity about to start shows the alternative announceAlternative() draws
+//    (alternative_choice.h), the one its start runs; without alternatives it is a plain activity.
+//    Each fill forgets the alternative announced before it.
 //  - Every fill except breathingFinished() first removes a left-over next-habit quiz.
 // Main queue only.
 #include <cstdint>
@@ -46,8 +46,6 @@ class thirdVc : public ui::ViewController {
   int64_t lastHabitIndex = -1;
   // -1 while the break's start screen shows.
   int64_t lastActivityIndex = -1;
-  // The alternative the main button starts next (random-choice activities only).
-  std::optional<activityChoice> currentActivityChoice;
 
   // The main button's action (sender ignored); also the Return key's and the quiz's start.
   void btnMainClicked(void* sender = nullptr);
@@ -63,7 +61,7 @@ class thirdVc : public ui::ViewController {
   void habitFinished(bool morning, int64_t index);
   void clearLeftOverQuiz();
   void openNextHabitQuiz();
-  // The name to show for `activity`; sets currentActivityChoice and the memory for a random choice.
+  // The name to show for `activity`: a random choice's announced alternative.
   std::string chooseShownName(const breakActivity& activity);
   void setMainTitle(const std::string& text);
 };

@@ -44,8 +44,7 @@ bool enterApplicationMode() {
 }  // namespace
 
 void leaveApplicationMode() {
-  os::stopAndForget(timerAllowUrlForActivity);
-  os::stopAndForget(timerAllowAppForActivity);
+  if (Shell* d = shell()) d->stopTimerActivitiesChecks();
   currentHabitPlaying.reset();
   currentActivityPlaying.reset();
 }
@@ -191,10 +190,7 @@ void timerViewcontroller::showRemaining() {
 
 void timerViewcontroller::scheduleTick() {
   counting_ = true;
-  tick_.post([this] {
-    tick_.start(kTickInterval, true, [this] { performTimerCount(); });
-    timer = tick_.timer();
-  });
+  tick_.post([this] { tick_.start(kTickInterval, true, [this] { performTimerCount(); }); });
 }
 
 void timerViewcontroller::performTimerCount() {
@@ -208,7 +204,6 @@ void timerViewcontroller::performTimerCount() {
       });
   if (currentTimer < totalDuration) return;
   tick_.finish();
-  if (timer) timer->invalidate();
   releaseDisplaySleepAssertion();
   counting_ = false;
   tick_.post([this] { endAction(); }, os::MainQueueTimer::Via::globalQueue);
@@ -243,7 +238,6 @@ void timerViewcontroller::endAction() {
 void timerViewcontroller::stopTick() {
   tick_.stop();
   counting_ = false;
-  if (timer) timer->invalidate();
   releaseDisplaySleepAssertion();
 }
 

@@ -70,8 +70,6 @@ class timerViewcontroller : public ui::ViewController {
   std::shared_ptr<ui::ImageView> imgViewGif;
 
   // --- fields
-  // The running count's tick; after the count ends it still holds the invalidated timer.
-  os::TimerRef timer;
   // Seconds counted so far (counts up) and the count's length.
   int64_t currentTimer = 0;
   int64_t totalDuration = 0;

@@ -248,7 +248,7 @@ void forgetResetBoot() {
 
 }  // namespace
 
-bool requestPasswordReset(os::TimerRef& oneShot) {
+bool requestPasswordReset(os::MainQueueTimer& oneShot) {
   addLog("Enter password view reset clicked");
   os::Host& host = os::Host::current();
   os::UserDefaults& defaults = host.defaults();
@@ -275,17 +275,12 @@ bool requestPasswordReset(os::TimerRef& oneShot) {
     addLog("The password reset could not be stored: " + error);
     return false;
   }
-  os::stopAndForget(oneShot);
   addLog("password will be clear after 24 hours - " + localTimeText(deadline));
   // Its 24 hours stand still while the machine sleeps: by the time it fires the watch may have
   // cleared the password already and a new one stands, or a later reset is pending.
-  oneShot = os::Timer::make(
-      kPasswordResetSeconds, false,
-      [](os::Timer&) {
-        if (passwordResetDue()) clearPassword();
-      },
-      "passwordReset");
-  os::RunLoop::main().add(oneShot, os::RunLoopMode::Default);
+  oneShot.start(kPasswordResetSeconds, false, [] {
+    if (passwordResetDue()) clearPassword();
+  });
   if (Shell* d = shell()) d->watchPasswordResetDeadline();
   return true;
 }

@@ -25,7 +25,7 @@
 #include <string_view>
 
 #include "platform/os/date.h"
-#include "platform/os/runloop.h"
+#include "platform/os/main_queue_timer.h"
 
 namespace app {
 
@@ -69,9 +69,10 @@ void upgradeLegacyPassword();
 
 // The reset requested on a gate: the deadline now + 24 h stored and logged, and beside it this
 // boot's id and the boot-time clock's reading 24 h on (os::Clock); `oneShot` (the requesting
-// gate's own timer) armed on the main run loop to clear the password then. False, with nothing
-// changed but a log line, when the deadline cannot be stored.
-bool requestPasswordReset(os::TimerRef& oneShot);
+// gate's own timer, on the main run loop in its default mode) armed to clear the password then.
+// False, with nothing changed but a log line, when the deadline cannot be stored.
+inline constexpr const char* kPasswordResetTimerLabel = "passwordReset";
+bool requestPasswordReset(os::MainQueueTimer& oneShot);
 // Whether a reset is pending: a date stands under the deadline key (anything else is no reset).
 bool passwordResetPending();
 // Whether a pending reset has come due: in the boot that asked (relaunches of the program

@@ -48,6 +48,9 @@ class Shell {
   // False, with the reason in the log, when none of its applications could be opened: then
   // nothing was started and it is to be timed on the blocking window.
   virtual bool startTimerActivitiesAllowedApp() = 0;
+  // That count ended: its checks of the front application and of the browsers stopped, none of
+  // their ticks run after.
+  virtual void stopTimerActivitiesChecks() = 0;
 };
 
 // The running application's delegate as a Shell; nullptr while no program instance runs.

@@ -58,6 +58,12 @@ enum class FocusModeTimeType { QV_FOCUSMODETIMETYPE_CASES(QV_ENUM_CASE) };
 // "isAllowedAllUrls" and the optional markers "isDefault" and "isMeetings".
 using focusTypeEntry = os::Value::Dict;
 using RandomChoiceMap = std::map<std::string, activityChoice>;
+// The alternative a break's screen announced, and the activity (by name) it was drawn for.
+struct AnnouncedChoice {
+  std::string activity;
+  activityChoice choice;
+};
+using OptionalAnnouncedChoice = std::optional<AnnouncedChoice>;
 using WindowList = std::vector<std::shared_ptr<ui::Window>>;
 // The box last highlighted under the pointer (only customBox uses it).
 using HoverBoxRef = std::weak_ptr<customBox>;
@@ -86,21 +92,19 @@ using KnownFile = std::optional<os::FileInfo>;
   X(bool, startTimeUnreadable, false)                      \
   X(bool, shutOffTimeUnreadable, false)
 
-#define QV_STATE_ROUTINE_RUNTIME(X)                                                              \
-  X(std::vector<breakActivity>, arrActivitiesIncludeInEveryBreak, {})                            \
-  X(std::vector<breakActivity>, arrActivitiesExcludeInEveryBreak, {})                            \
-  X(bool, isAnyMandatoryActivityIncluded, false)                                                 \
-  X(bool, isMandatoryActivityGoing, false)                                                       \
-  X(std::optional<habit>, currentHabitPlaying, {})                                               \
-  X(std::optional<breakActivity>, currentActivityPlaying, {})                                    \
-  X(std::optional<habit>, introActivity, {})                                                     \
-  X(std::optional<os::Date>, lastActivityPerformedTime, {})                                      \
-  X(RandomChoiceMap, lastShownRandomChoiceDic, {})                                               \
-  X(bool, isPromptToRememberHabitShowedInLastHabit, false)                                       \
-  /* Application mode's checks while a habit or activity runs in the user's own applications. */ \
-  X(os::TimerRef, timerAllowUrlForActivity, {})                                                  \
-  X(os::TimerRef, timerAllowAppForActivity, {})                                                  \
-  X(StringList, newGifsNamesArray,                                                               \
+#define QV_STATE_ROUTINE_RUNTIME(X)                                   \
+  X(std::vector<breakActivity>, arrActivitiesIncludeInEveryBreak, {}) \
+  X(std::vector<breakActivity>, arrActivitiesExcludeInEveryBreak, {}) \
+  X(bool, isAnyMandatoryActivityIncluded, false)                      \
+  X(bool, isMandatoryActivityGoing, false)                            \
+  X(std::optional<habit>, currentHabitPlaying, {})                    \
+  X(std::optional<breakActivity>, currentActivityPlaying, {})         \
+  X(std::optional<habit>, introActivity, {})                          \
+  X(std::optional<os::Date>, lastActivityPerformedTime, {})           \
+  X(RandomChoiceMap, lastShownRandomChoiceDic, {})                    \
+  X(OptionalAnnouncedChoice, announcedActivityChoice, {})             \
+  X(bool, isPromptToRememberHabitShowedInLastHabit, false)            \
+  X(StringList, newGifsNamesArray,                                    \
     {"mascot_stretch", "mascot_walk", "mascot_breathe", "mascot_water", "mascot_dance"})
 
 #define QV_STATE_FOCUS(X)                            \
@@ -137,6 +141,8 @@ using KnownFile = std::optional<os::FileInfo>;
   X(OptionalPath, quantityCsvURL, {})                                                           \
   X(OptionalPath, blockURL, {})                                                                 \
   X(std::string, blockWebUrlString, {})                                                         \
+  /* Whether this run has said that no browser answers the browser checks. */                   \
+  X(bool, isNoBrowserConnectedLogged, false)                                                    \
   /* The built-in web hook; the interface-text document may replace it by an https address. */  \
   X(std::string, webhookUrl, build_settings::kWebhookUrl)
 

@@ -47,14 +47,11 @@ void AppDelegate::applicationWillTerminate() {
   addLog("Application Will Terminate");
   os::Host::current().console().print("applicationWillTerminate");
   // A worker thread lives as long as its timer: stopped here, the process ends without waiting.
-  for (os::TimerRef* timer : {&timerBackgroundThread, &timerCheckReactivateTime, &timerCheckClearPasswordTime,
-                              &timerAllowUrlForActivity, &timerAllowAppForActivity, &timerBlockUrl}) {
-    if (*timer) (*timer)->invalidate();
-  }
-  FocusBlock& block = focusBlock();
   for (os::MainQueueTimer* timer :
-       {&block.timerAllowUrl, &block.timerCheckAllowedApps, &block.timerForFocusMode})
+       {&timerBackgroundThread, &timerCheckReactivateTime, &timerCheckClearPasswordTime,
+        &timerAllowUrlForActivity, &timerAllowAppForActivity, &timerBlockUrl})
     timer->stop();
+  focusBlock().stopTimers();
   pomodoroOffer_.stop();
   if (const auto& blocking = screenControllers().mainViewControllerObj.value) blocking->breakSchedule.stop();
 }

@@ -7,15 +7,16 @@
 // focus blocks (app/focus/focus_block runs every block), and refuses every termination it did not
 // ask for itself.
 //
-// Everything runs on the main queue except the three 5-second timers and the one-second
-// application check of a habit or activity, each on its own background thread, whose actions only
-// post their work to the main queue.
+// Everything runs on the main queue. The three 5-second timers and the one-second application
+// check of a habit or activity tick on background threads of their own and hand each tick to the
+// main queue (os::MainQueueTimer); the browser checks tick on the main run loop.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/focus/browser_tab_checks.h"
 #include "app/focus/focus_block.h"
 #include "app/focus/focus_types.h"
 #include "app/shared/HotKey.h"
@@ -26,7 +27,6 @@
 #include "app/shared/url_matching.h"
 #include "platform/os/date.h"
 #include "platform/os/main_queue_timer.h"
-#include "platform/os/runloop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/event.h"
 #include "platform/ui/menu.h"
@@ -76,17 +76,23 @@ class AppDelegate : public ui::ApplicationDelegate,
   // The stop chord, grabbed at the display server from the second start-up stage on, so that no
   // window (a dialog's modal loop) can swallow it.
   std::shared_ptr<HotKey> hotKeyStopChord;
-  os::TimerRef timerCheckReactivateTime;
-  os::TimerRef timerCheckClearPasswordTime;
-  os::TimerRef timerBackgroundThread;
+  // The 5-second checks: the deactivation's deadline (with the scheduler's tick), the password
+  // reset's, and the scheduler.
+  os::MainQueueTimer timerCheckReactivateTime{kReactivateTimerLabel};
+  os::MainQueueTimer timerCheckClearPasswordTime{kClearPasswordTimerLabel};
+  os::MainQueueTimer timerBackgroundThread{kSchedulerTimerLabel};
   // The meeting offer while it is built and shown.
   std::shared_ptr<ui::Alert> alertSuggestFocusMode;
   bool isUserOnMeeting = false;
-  os::TimerRef timerBlockUrl;
-  // timerAllowAppForActivity and timerAllowUrlForActivity are program state: the routine runner
-  // stops them at the end of a habit or activity.
-  // The program's own web site, never sent to the block page (ownSiteHost).
-  std::string ownSite;
+  // The application of the call the offer was made for.
+  std::string offeredMeetingApplication;
+  // The browser checks of the always-blocked sites and of a habit's or activity's allowed ones, and
+  // the one-second check of its applications. The routine's end of a count stops the last two
+  // (stopTimerActivitiesChecks).
+  os::MainQueueTimer timerBlockUrl{kBlockUrlTimerLabel, os::MainQueueTimer::Runs::onMainRunLoop};
+  os::MainQueueTimer timerAllowUrlForActivity{kAllowUrlForActivityTimerLabel,
+                                              os::MainQueueTimer::Runs::onMainRunLoop};
+  os::MainQueueTimer timerAllowAppForActivity{kActivityAllowedAppTimerLabel};
 
   // --- start-up
   void applicationWillFinishLaunching() override;
@@ -103,12 +109,7 @@ class AppDelegate : public ui::ApplicationDelegate,
   void checkLastHabitShowDate(os::Date lastHabitShowDate);
   // Starts the one scheduler timer.
   void setBackgroundThreadTimer() override;
-  // A repeating 5-second timer on a new background thread whose firings run `action` there;
-  // stored in `timer` (an older one there is only let go, not stopped).
-  void setRepeatingCheckTimer(std::function<void()> action, os::TimerRef& timer, const char* label);
-  // The scheduler timer's action: posts one tick to the main queue.
-  static void backgroundThread();
-  // One scheduler tick (main queue).
+  // One scheduler tick (main queue): the scheduler timer's work.
   void schedulerTick();
   // Stops a running habit or activity count, on the blocking window or in the user's
   // applications (its application mode with it); the state pair stays for the caller to replace.
@@ -118,9 +119,6 @@ class AppDelegate : public ui::ApplicationDelegate,
 
   // --- deactivation, reactivation and password expiry
   void menuItem_Reactivate();
-  // The timers' actions (their own threads): hand their work to the main queue.
-  static void checkFourHourActivateTime();
-  static void checkTwentyFourHourActivateTime();
 
   // --- cover windows
   void showExtraWindows() override;
@@ -156,15 +154,13 @@ class AppDelegate : public ui::ApplicationDelegate,
   // Application mode of a habit or activity: its check (timerAllowAppForActivity, every second),
   // its applications launched and its first allowed address opened.
   bool startTimerActivitiesAllowedApp() override;
+  void stopTimerActivitiesChecks() override;
   void checkActivityAllowedApp();
-  // --- the browser checks (AppDelegate_tabs.cpp), each the tick of its timer: the allowed sites
-  // of a block (the block's timerAllowUrl), those of a habit or activity (timerAllowUrlForActivity), the
-  // always-blocked sites (timerBlockUrl).
-  void checkInBackground();
+  // --- the browser checks (AppDelegate_tabs.cpp), each the tick of its timer: the allowed sites of a
+  // habit or activity (timerAllowUrlForActivity), the always-blocked sites (timerBlockUrl). A
+  // block's own check is the block's (FocusBlock::checkInBackground).
   void checkInBackgroundForActivity();
   void blockUrlsInBackground();
-  // Whether this run has said that no browser answers.
-  bool isNoBrowserConnectedLogged = false;
 
   // --- Pomodoro
   void showAutoPomodoroModeView() override;
@@ -249,11 +245,6 @@ class AppDelegate : public ui::ApplicationDelegate,
   // The reset's question while it is open.
   std::weak_ptr<ui::Alert> resetQuestion;
   void showPomodoroWindow();
-  // Stops the timer in `field` and puts there a repeating 1-second timer on a thread of its own
-  // whose ticks run `tick` on the main queue, none after the timer has been stopped.
-  static void startBackgroundCheck(os::TimerRef& field, void (AppDelegate::*tick)(), const char* label);
-  // Replaces the timer in `field` with a repeating 1-second one of `tick` on the main run loop.
-  static void startMainLoopCheck(os::TimerRef& field, void (AppDelegate::*tick)(), const char* label);
   // The automatic offer; a new one replaces the one pending.
   os::MainQueueTimer pomodoroOffer_{"pomodoroOffer", os::MainQueueTimer::Runs::onMainRunLoop,
                                     os::RunLoopMode::Default};
@@ -266,7 +257,7 @@ class AppDelegate : public ui::ApplicationDelegate,
   std::optional<MeetingMatch> runningMeetingApplication();
   bool isInCall();
   // The offer's answer "Block everything else".
-  void startMeetingsFocusBlock(size_t typeIndex);
+  void startMeetingsFocusBlock(size_t typeIndex, const std::string& application);
 };
 
 // The shared application's delegate if it is an AppDelegate; nullptr otherwise (and while no

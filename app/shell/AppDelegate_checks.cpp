@@ -4,7 +4,6 @@
 #include "app/shared/state.h"
 #include "app/shell/AppDelegate.h"
 #include "platform/os/host.h"
-#include "platform/os/runloop.h"
 
 namespace app {
 
@@ -12,48 +11,20 @@ namespace {
 
 // Whether the deadline under `key` has come; the check's timer is stopped then, and when there is
 // no deadline.
-bool deadlineReached(const char* key, os::TimerRef& timer) {
+bool deadlineReached(const char* key, os::MainQueueTimer& timer) {
   os::Host& host = os::Host::current();
   std::optional<os::Date> deadline = host.defaults().date(key);
   if (deadline && host.clock().now() < *deadline) return false;
-  os::stopAndForget(timer);
+  timer.stop();
   return deadline.has_value();
 }
 
 }  // namespace
 
-void AppDelegate::setRepeatingCheckTimer(std::function<void()> action, os::TimerRef& timer,
-                                         const char* label) {
-  // Armed on a thread of its own; the handle comes back at once, so the main queue can stop it
-  // before that thread has armed it.
-  timer = os::scheduledTimerOnNewThread(
-      kCheckInterval, true, [action = std::move(action)](os::Timer&) { action(); }, label);
-}
-
 void AppDelegate::setBackgroundThreadTimer() {
   // One scheduler per process.
-  if (timerBackgroundThread && timerBackgroundThread->isValid()) return;
-  setRepeatingCheckTimer(backgroundThread, timerBackgroundThread, kSchedulerTimerLabel);
-}
-
-void AppDelegate::backgroundThread() {
-  os::DispatchQueue::main().async([] {
-    if (AppDelegate* d = appdelegate()) d->schedulerTick();
-  });
-}
-
-void AppDelegate::checkFourHourActivateTime() {
-  backgroundThread();
-  // Behind the tick.
-  os::DispatchQueue::main().async([] {
-    if (AppDelegate* d = appdelegate()) d->reactivationDeadlineTest();
-  });
-}
-
-void AppDelegate::checkTwentyFourHourActivateTime() {
-  os::DispatchQueue::main().async([] {
-    if (AppDelegate* d = appdelegate()) d->passwordExpiryTest();
-  });
+  if (timerBackgroundThread.isArmed()) return;
+  timerBackgroundThread.start(kCheckInterval, true, [this] { schedulerTick(); });
 }
 
 void AppDelegate::reactivationDeadlineTest() {
@@ -63,7 +34,7 @@ void AppDelegate::reactivationDeadlineTest() {
 void AppDelegate::passwordExpiryTest() {
   reviewPasswordResetDeadline();
   if (passwordResetPending() && !passwordResetDue()) return;
-  os::stopAndForget(timerCheckClearPasswordTime);
+  timerCheckClearPasswordTime.stop();
   if (passwordResetDue()) clearExpiredPassword();
 }
 
@@ -78,13 +49,12 @@ void AppDelegate::reactivateAfterDeadline() {
 void AppDelegate::clearExpiredPassword() { clearPassword(); }
 
 void AppDelegate::watchPasswordResetDeadline() {
-  if (timerCheckClearPasswordTime && timerCheckClearPasswordTime->isValid()) return;
-  setRepeatingCheckTimer(checkTwentyFourHourActivateTime, timerCheckClearPasswordTime,
-                         kClearPasswordTimerLabel);
+  if (timerCheckClearPasswordTime.isArmed()) return;
+  timerCheckClearPasswordTime.start(kCheckInterval, true, [this] { passwordExpiryTest(); });
 }
 
 void AppDelegate::menuItem_Reactivate() {
-  os::stopAndForget(timerCheckReactivateTime);
+  timerCheckReactivateTime.stop();
   os::UserDefaults& defaults = os::Host::current().defaults();
   defaults.set(kUserdefaultsIsAppEnabled, os::Value::boolean(true));
   defaults.remove(kUserdefaults4HourReActivateTime);

@@ -3,7 +3,6 @@
 // block's lists and checks app/focus/focus_block's; this file reads the workspace and carries
 // them out. Main queue; the habit's or activity's one-second check ticks on a thread of its own
 // and hands each tick to the main queue.
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,37 +44,9 @@ const std::vector<std::string>* routineAllowApps(BlockingRow row) {
 
 }  // namespace
 
-void AppDelegate::startBackgroundCheck(os::TimerRef& field, void (AppDelegate::*tick)(), const char* label) {
-  os::stopAndForget(field);
-  // A tick already posted when the timer is stopped finds it stopped and does nothing.
-  auto armed = std::make_shared<std::weak_ptr<os::Timer>>();
-  field = os::scheduledTimerOnNewThread(
-      1.0, true,
-      [armed, tick](os::Timer&) {
-        os::DispatchQueue::main().async([armed, tick] {
-          std::shared_ptr<os::Timer> timer = armed->lock();
-          if (!timer || !timer->isValid()) return;
-          if (AppDelegate* d = appdelegate()) (d->*tick)();
-        });
-      },
-      label);
-  *armed = field;
-}
-
-void AppDelegate::startMainLoopCheck(os::TimerRef& field, void (AppDelegate::*tick)(), const char* label) {
-  os::stopAndForget(field);
-  field = os::Timer::make(
-      1.0, true,
-      [tick](os::Timer&) {
-        if (AppDelegate* d = appdelegate()) (d->*tick)();
-      },
-      label);
-  os::RunLoop::main().add(field, os::RunLoopMode::Common);
-}
-
 void AppDelegate::frontApplicationChanged() {
-  os::stopAndForget(timerBlockUrl);
-  os::stopAndForget(timerAllowUrlForActivity);
+  timerBlockUrl.stop();
+  timerAllowUrlForActivity.stop();
 
   const BlockingRow row = blockingRow(currentState, currentAction, currentHabitPlaying.has_value(),
                                       currentActivityPlaying.has_value(), isFocusModeOn());
@@ -83,27 +54,20 @@ void AppDelegate::frontApplicationChanged() {
   if (!front) return;
   const std::vector<std::string>& routineApps = *routineAllowApps(row);
   FocusBlock& block = focusBlock();
-  const FrontApplicationDecision decision = decideAtActivation(
-      row, front->key,
-      Allowances{block.isAllowedAllAppsInFocus, block.allowAppsPath, routineApps, installedFor(routineApps)});
+  const FrontApplicationDecision decision =
+      decideAtActivation(row, front->key, block.allowances(routineApps, installedFor(routineApps)));
 
   if (decision.hide) workspace().hide(front->application.pid);
-  if (decision.notify) block.showFocusAppBlockNotification(runningApplicationName(front->application));
-  if (decision.stopFocusSites) block.timerAllowUrl.stop();
+  block.frontApplicationDecided(decision, front->application);
   switch (decision.start) {
     case BrowserCheck::none:
-      break;
     case BrowserCheck::focusSites:
-      block.timerAllowUrl.start(1.0, true, [] {
-        if (AppDelegate* d = appdelegate()) d->checkInBackground();
-      });
       break;
     case BrowserCheck::routineSites:
-      startMainLoopCheck(timerAllowUrlForActivity, &AppDelegate::checkInBackgroundForActivity,
-                         kAllowUrlForActivityTimerLabel);
+      timerAllowUrlForActivity.start(1.0, true, [this] { checkInBackgroundForActivity(); });
       break;
     case BrowserCheck::alwaysBlockedSites:
-      startMainLoopCheck(timerBlockUrl, &AppDelegate::blockUrlsInBackground, kBlockUrlTimerLabel);
+      timerBlockUrl.start(1.0, true, [this] { blockUrlsInBackground(); });
       break;
   }
 }
@@ -112,7 +76,7 @@ void AppDelegate::checkActivityAllowedApp() {
   const BlockingRow row = blockingRow(currentState, currentAction, currentHabitPlaying.has_value(),
                                       currentActivityPlaying.has_value(), false);
   if (row == BlockingRow::none) {
-    os::stopAndForget(timerAllowAppForActivity);
+    timerAllowAppForActivity.stop();
     return;
   }
   std::optional<FrontApplication> front = frontApplication();
@@ -120,12 +84,12 @@ void AppDelegate::checkActivityAllowedApp() {
   const std::vector<std::string>& apps = *routineAllowApps(row);
   if (routineRuleAllows(front->key, apps, installedFor(apps))) return;
   workspace().hide(front->application.pid);
-  os::stopAndForget(timerAllowUrlForActivity);
+  timerAllowUrlForActivity.stop();
 }
 
 bool AppDelegate::startTimerActivitiesAllowedApp() {
   // The check of a count before this one (its end outlived by the shut-off) goes in any case.
-  os::stopAndForget(timerAllowAppForActivity);
+  timerAllowAppForActivity.stop();
   std::optional<std::vector<std::string>> apps, urls;
   std::string name;
   if (currentState == CURRENTSTATE::_MORNING_HABIT_ || currentState == CURRENTSTATE::_EVENING_HABIT_) {
@@ -172,8 +136,7 @@ bool AppDelegate::startTimerActivitiesAllowedApp() {
   // The first once more, so that it ends up in front.
   if (firstOpened) workspace().launchApplication(*firstOpened);
 
-  startBackgroundCheck(timerAllowAppForActivity, &AppDelegate::checkActivityAllowedApp,
-                       kActivityAllowedAppTimerLabel);
+  timerAllowAppForActivity.start(1.0, true, [this] { checkActivityAllowedApp(); });
   if (urls && !urls->empty()) {
     if (std::optional<std::string> address = allowedAddressToOpen(urls->front()))
       workspace().openUrl(*address);
@@ -181,6 +144,11 @@ bool AppDelegate::startTimerActivitiesAllowedApp() {
       addLog("not opening the allowed address - " + urls->front());
   }
   return true;
+}
+
+void AppDelegate::stopTimerActivitiesChecks() {
+  timerAllowUrlForActivity.stop();
+  timerAllowAppForActivity.stop();
 }
 
 }  // namespace app

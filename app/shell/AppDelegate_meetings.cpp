@@ -99,7 +99,7 @@ std::optional<AppDelegate::MeetingMatch> AppDelegate::runningMeetingApplication(
 
 void AppDelegate::checkIsMeetingsGoingOn() {
   if (!isInCall()) {
-    if (focusBlock().isAutoMeetingsModeStarted && isFocusModeOn()) focusModeFinished(false);
+    if (focusBlock().meetingApplication() && isFocusModeOn()) focusModeFinished(false);
     if (isUserOnMeeting) {
       isUserOnMeeting = false;
       setStatusButtonPlainStyle();
@@ -123,7 +123,7 @@ void AppDelegate::checkIsMeetingsGoingOn() {
   if (isUserOnMeeting) return;
   // No block starts under the night's screens: the offer waits for the day, the call going on.
   if (isShutOffTimeGoing()) return;
-  focusBlock().appUsedInAutoMeetingFocusMode = match->application;
+  offeredMeetingApplication = match->application;
   isUserOnMeeting = true;
   alertSuggestFocusMode = makeMeetingOffer();
   const int response = alertSuggestFocusMode->runModal();
@@ -149,12 +149,11 @@ void AppDelegate::checkIsMeetingsGoingOn() {
     alertSuggestFocusMode.reset();
     return;
   }
-  focusBlock().appUsedInAutoMeetingFocusMode = match->application;
-  startMeetingsFocusBlock(match->typeIndex);
+  offeredMeetingApplication = match->application;
+  startMeetingsFocusBlock(match->typeIndex, match->application);
 }
 
-void AppDelegate::startMeetingsFocusBlock(size_t typeIndex) {
-  const std::string application = focusBlock().appUsedInAutoMeetingFocusMode;
+void AppDelegate::startMeetingsFocusBlock(size_t typeIndex, const std::string& application) {
   // The start clears the automatic mark of the block before.
   startFocusModeOfType(static_cast<int64_t>(typeIndex), 0, "", FocusStartPath::meeting);
   alertSuggestFocusMode.reset();

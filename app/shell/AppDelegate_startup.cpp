@@ -4,10 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "app/focus/browser_tab_checks.h"
 #include "app/focus/focus_block.h"
 #include "app/shared/AVMonitor.h"
-#include "app/shared/build_settings.h"
 #include "app/shared/debug_log.h"
 #include "app/shared/interface_texts.h"
 #include "app/shared/launch_agent.h"
@@ -31,7 +29,6 @@ namespace app {
 
 void AppDelegate::applicationWillFinishLaunching() {
   os::Host& host = os::Host::current();
-  ownSite = ownSiteHost(build_settings::kWebsiteUrl);
 
   // 1. Software update: its relaunch must be let through.
   host.updater().setWillRelaunchHandler([] {
@@ -262,7 +259,11 @@ void AppDelegate::initialWork() {
 
   // Still ahead: the check runs the tick meanwhile and reactivates at it.
   if (deadline)
-    setRepeatingCheckTimer(checkFourHourActivateTime, timerCheckReactivateTime, kReactivateTimerLabel);
+    timerCheckReactivateTime.start(kCheckInterval, true, [this] {
+      schedulerTick();
+      // Behind the tick, which may have relaunched the program.
+      if (AppDelegate* d = appdelegate()) d->reactivationDeadlineTest();
+    });
 
   if (statusbutton) statusbutton->setActionName("togglePopover:");
   ui::Application::shared().addLocalMonitorForEvents(ui::EventMask::keyDown, [](const ui::Event& e) {

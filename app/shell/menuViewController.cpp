@@ -251,11 +251,8 @@ int menuViewController::numberOfRows(ui::TableView&) {
     state->setHidden(!isFocusModeOn());
     if (isFocusModeOn()) {
       std::string text = onText;
-      const FocusBlock& block = focusBlock();
-      if (block.isFocusTimeType == FocusModeTimeType::_END_TIME_ && block.endFocusModeTime) {
-        text = replacingOccurrences(untilTimeText, "<TIME>",
-                                    os::DateFormatter("hh:mm a").string(*block.endFocusModeTime));
-      }
+      if (std::optional<os::Date> until = focusBlock().untilTime())
+        text = replacingOccurrences(untilTimeText, "<TIME>", os::DateFormatter("hh:mm a").string(*until));
       state->setStringValue(text);
     }
   }

@@ -89,10 +89,10 @@ void Tray::sync() {
   bool visible = item && item->isVisible;
   if (item) {
     ui::Button& button = item->button();
-    // The files are looked up only when the image changes.
-    QString image = button.image() ? qText(button.image()->description()) : QString();
-    if (image_ != image) {
-      image_ = image;
+    // Each sync compares the model's own values: the files are looked up, the tip is made and
+    // the icon drawn only when they change.
+    if (!image_ || *image_ != button.image()) {
+      image_ = button.image();
       std::optional<QString> file = button.image() ? trayImageFile(*button.image(), renderer_) : std::nullopt;
       if (!file && os::Host::isInstalled())
         if (auto logo = os::Host::current().bundle().pathForResource("logo", "png")) file = qText(*logo);
@@ -104,10 +104,9 @@ void Tray::sync() {
       look_ = look;
       icon_->setIcon(statusIcon(look));
     }
-    QString tip = toolTipFor(button);
-    if (tip != toolTip_) {
-      toolTip_ = tip;
-      icon_->setToolTip(tip);
+    if (!tipFrom_ || tipFrom_->first != button.title() || tipFrom_->second != button.toolTip()) {
+      tipFrom_.emplace(button.title(), button.toolTip());
+      icon_->setToolTip(toolTipFor(button));
     }
   }
   if (visible && !trayChecked_) {

@@ -27,10 +27,13 @@
 #include <QSystemTrayIcon>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/status_icon.h"
 #include "platform/ui/geometry.h"
+#include "platform/ui/image.h"
 
 namespace desktop {
 
@@ -66,12 +69,14 @@ class Tray : public QObject {
 
   Renderer& renderer_;
   std::unique_ptr<QSystemTrayIcon> icon_;
-  // The image the icon file was last looked up for; none before the first.
-  std::optional<QString> image_;
+  // The image the icon file was last looked up for (none: the button had none); nothing before
+  // the first sync.
+  std::optional<std::optional<ui::Image>> image_;
   QString iconFile_;
   // What the icon was last drawn from; none before the first.
   std::optional<StatusLook> look_;
-  QString toolTip_;
+  // The button's title and tool tip the icon's tip was last made from; none before the first.
+  std::optional<std::pair<std::string, std::string>> tipFrom_;
   bool trayChecked_ = false;
   // The status menu's current opening.
   bool menuPlaced_ = false;

@@ -1,7 +1,10 @@
 // Web views: a page of the web engine while the view shows one (made when it first shows, released
-// when it has nothing to show), a quiet panel before that and wherever the engine cannot start.
+// when it has nothing to show), a quiet panel before that, wherever the engine cannot start, and
+// once a page is lost (its helper ended) until the view loads again or is shown afresh.
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <map>
@@ -76,7 +79,9 @@ class WebViewWidget : public QWidget, public ui::WebPageEngine {
     // and with the last one the engine's profile and renderer. A view merely hidden in a shown
     // window keeps its page paused.
     if (page_ && !shown && (!page || !window || !window->isVisible())) releasePage();
-    if (!page_ && shown && page) startPage(model);
+    // A lost page is not made again for the same load while the view stays in sight.
+    if (!shown) lostLoad_ = -1;
+    if (!page_ && shown && page && model.loadCount() != lostLoad_) startPage(model);
 
     if (page_) {
       page_->configure(settingsOf(model));
@@ -159,11 +164,9 @@ class WebViewWidget : public QWidget, public ui::WebPageEngine {
       later([url](ui::WebView& m) { m.pageDidCommit(url); });
     };
     events.finished = [later](const std::string& url) {
-      webEngineStarted();
       later([url](ui::WebView& m) { m.pageDidFinish(url); });
     };
     events.failed = [later](const std::string& url, const std::string& error) {
-      webEngineStarted();
       later([url, error](ui::WebView& m) { m.pageDidFail(url, error); });
     };
     events.decide = [weak](const std::string& url, bool isMainFrame, bool userInitiated) {
@@ -182,10 +185,26 @@ class WebViewWidget : public QWidget, public ui::WebPageEngine {
                                 value ? std::string() : why};
       later([message = std::move(message)](ui::WebView& m) { m.receiveScriptMessage(message); });
     };
+    // Out of the engine's call first: the page goes with it.
+    events.gone = [self = QPointer<WebViewWidget>(this)] {
+      if (!self) return;
+      QTimer::singleShot(0, self.data(), [self] {
+        if (self) self->pageLost();
+      });
+    };
     page_ = engine->makePage(this, std::move(events));
     page_->configure(settingsOf(model));
     layout()->addWidget(page_->widget());
     model.attachEngine(this);
+  }
+
+  void pageLost() {
+    auto model = state_->model.lock();
+    if (!page_ || !model) return;
+    model->detachEngine(this);
+    releasePage();
+    lostLoad_ = model->loadCount();
+    update(*model);
   }
 
   void updatePanel(const ui::WebView& model, const QString& address) {
@@ -207,6 +226,8 @@ class WebViewWidget : public QWidget, public ui::WebPageEngine {
   QString panelKey_;
   std::unique_ptr<WebPage> page_;
   int loaded_ = -1;
+  // The load whose page was lost, while the view stays in sight.
+  int lostLoad_ = -1;
   bool playing_ = false;
   std::set<std::string> refusedLogged_;
 };

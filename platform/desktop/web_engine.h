@@ -1,27 +1,23 @@
 #pragma once
-// The web engine behind the presenter's web views. Qt WebEngine lives in a module of its own
-// (quorvel-webengine.so), loaded the first time a web view is shown: linked into the program, its
-// libraries alone would cost the idle program some 30 MB, and its helper processes more.
+// The web engine behind the presenter's web views. The pages live in a helper process of the
+// program's own (quorvel-web, platform/desktop/webengine/web_helper.h), reached over a channel
+// of their own (platform/desktop/web_channel.h): the program itself never maps Qt WebEngine, so
+// its memory after a page is what it was before.
 //
 // Promises:
-//  - prepareWebEngine(), before the QApplication is made, turns Chromium's sandbox off when
-//    running as root (it refuses to start sandboxed as root), and nothing else. It loads and
-//    starts nothing; pages are drawn without the GPU, so Qt needs no shared OpenGL context.
-//  - webEngine() loads the module on its first call and returns its engine, or nullptr when it
-//    cannot (the module, Qt WebEngine's libraries or its helper process missing); the reason is
-//    written to stderr once, and later calls answer at once. The module stays loaded.
-//  - The engine's own diagnostics stay off the terminal unless QUORVEL_WEB_DIAGNOSTICS is set
-//    (to anything but "" or "0"): from the module's load on, pages' console lines (category
-//    "js") and the engine's categories are dropped, and so is what Qt says in its default
-//    category until the first page has loaded or failed (the engine's start: its parameters,
-//    its graphics backend); Chromium's own log lines are cut to fatal ones. The rest of the
-//    program's messages go on to the handler that was installed before.
-//  - Pages share one off-the-record profile, made with the first page and released with the
-//    last, so no page's renderer or cache outlives the pages. When Chromium runs unsandboxed
-//    (as root) its renderers are started without a zygote: with the last page gone no helper
-//    process is left. Sandboxed, Chromium's two zygote processes stay for the program's life
-//    (Qt WebEngine cannot stop its engine and start it again in one process).
-//  - The interface below passes only Qt and standard types, so the module needs none of the
+//  - webEngine() is the engine, or nullptr where pages cannot be shown: on a display that is
+//    neither X11 nor off screen (Wayland), without the helper program, or once a helper said Qt
+//    WebEngine cannot start there; the reason is written to stderr once.
+//  - The helper is started with the first page and ended a minute after the last page went
+//    (QUORVEL_WEB_HELPER_GRACE, in seconds from 0 to 60, shortens the minute); a page made within
+//    the minute is the same helper's. A helper that ends with pages still open (a crash, a kill)
+//    costs those pages: each one's owner hears `gone`, and the next page starts a fresh helper.
+//  - On X11 a page is the helper's own window inside the view's widget: the X server gives the
+//    page its clicks, keys and wheel straight, and the page moves, resizes, hides and stacks
+//    with its window. Off screen the page runs drawn nowhere and the widget shows an empty page.
+//  - A main frame's message reaches the owner only when it comes from the document the page
+//    last committed (by its origin), and only from the page it names.
+//  - The interface below passes only Qt and standard types, so the helper needs none of the
 //    program's own code.
 //  Main thread only.
 #include <QWidget>
@@ -51,6 +47,9 @@ struct WebPageEvents {
   std::function<void(const std::string& name, const std::string& bodyJson, const std::string& frameUrl,
                      bool isMainFrame)>
       message;
+  // The page is lost (its helper ended or could not start): nothing more comes from it, and no
+  // evaluation still running is answered.
+  std::function<void()> gone;
 };
 
 struct WebPageSettings {
@@ -88,23 +87,15 @@ class WebEngine {
   virtual std::unique_ptr<WebPage> makePage(QWidget* parent, WebPageEvents events) = 0;
 };
 
-// Whether the engine's own diagnostics were asked for (read afresh at each call; the module reads
-// it too).
+// Whether the engine's own diagnostics were asked for (read afresh at each call, by the helper).
 inline bool webEngineDiagnosticsAsked() {
   const char* asked = std::getenv("QUORVEL_WEB_DIAGNOSTICS");
   return asked && *asked && std::string_view(asked) != "0";
 }
 
-void prepareWebEngine();
 WebEngine* webEngine();
-// A page has loaded or failed for the first time: the engine's start is over, Qt's messages of
-// its default category reach the terminal again.
-void webEngineStarted();
-// The module file webEngine() loads from now on (tests: a missing one stands for an engine that
-// cannot start). Empty: the default places.
-void useWebEngineModule(const std::string& path);
+// The helper program webEngine() starts from now on (tests: a missing one stands for pages that
+// cannot be shown). Empty: the default places.
+void useWebHelper(const std::string& path);
 
 }  // namespace desktop
-
-// The module's one entry, by this name.
-extern "C" desktop::WebEngine* quorvel_web_engine();

@@ -125,7 +125,7 @@ void ThreadRunLoop::addAt(os::TimerRef timer, os::RunLoopMode mode, double due) 
   {
     std::lock_guard<std::mutex> lock(mutex_);
     push(mode == os::RunLoopMode::Common ? commonHeap_ : defaultHeap_, Entry{std::move(timer), due, 0});
-    if (waiter_) waiter_->wake();
+    if (waiter_ && !runsLoopWork()) waiter_->wake();
   }
   wake_.notify_all();
 }
@@ -177,7 +177,10 @@ bool ThreadRunLoop::fireDue(std::unique_lock<std::mutex>& lock) {
   {
     // The timer and its block are dropped outside the lock: their destructors may post.
     os::TimerRef timer = std::move(e.timer);
+    unseenWork_ = true;
     bool fired = timer->fire();
+    // Also after: a nested loop the timer ran may have followed what came before.
+    unseenWork_ = true;
     if (fired && timer->repeats() && timer->isValid()) {
       double step = os::timerStep(timer->timeInterval(), timer->repeats());
       double next = os::nextDueTime(e.due, step, monotonicSeconds());
@@ -195,15 +198,37 @@ bool ThreadRunLoop::runQueued(std::unique_lock<std::mutex>& lock) {
   std::function<void()> work = std::move(queue_.front());
   queue_.pop_front();
   lock.unlock();
+  unseenWork_ = true;
   work();
   work = nullptr;
-  if (afterEachItem_) afterEachItem_();
+  unseenWork_ = true;
+  if (afterEachItem_) {
+    unseenWork_ = false;
+    afterEachItem_();
+  }
+  lock.lock();
+  return true;
+}
+
+bool ThreadRunLoop::runsLoopWork() const {
+  // The thread first: only the loop's own thread may read inBody_.
+  return std::this_thread::get_id() == owner_ && inBody_;
+}
+
+bool ThreadRunLoop::followUnseenWork(std::unique_lock<std::mutex>& lock) {
+  if (!unseenWork_ || !beforeRest_) return false;
+  unseenWork_ = false;
+  lock.unlock();
+  beforeRest_();
   lock.lock();
   return true;
 }
 
 void ThreadRunLoop::loop(const std::function<bool()>& done) {
-  auto leave = [this] {
+  const bool wasInBody = inBody_;
+  inBody_ = true;
+  auto leave = [this, wasInBody] {
+    inBody_ = wasInBody;
     // The outermost loop that ends consumes the stop request.
     if (--depth_ == 0) {
       stopRequested_ = false;
@@ -232,7 +257,10 @@ void ThreadRunLoop::loop(const std::function<bool()>& done) {
     if (fired && finished()) break;
     bool ran = runQueued(lock);
     if (fired || ran) {
-      if (waiter_ && monotonicSeconds() - lastRest_ >= kBusyPoll) rest(lock, 0);
+      if (waiter_ && monotonicSeconds() - lastRest_ >= kBusyPoll) {
+        followUnseenWork(lock);
+        rest(lock, 0);
+      }
       continue;
     }
     if (stopRequested_) continue;
@@ -246,6 +274,8 @@ void ThreadRunLoop::loop(const std::function<bool()>& done) {
       lock.lock();
       continue;
     }
+    // The hook may post or arm: the loop looks again before it rests.
+    if (followUnseenWork(lock)) continue;
     double now = monotonicSeconds();
     // Without a timer due, only a nested loop wakes by itself (for its done()).
     double wait = done ? kNestedWake : std::numeric_limits<double>::infinity();
@@ -257,9 +287,12 @@ void ThreadRunLoop::loop(const std::function<bool()>& done) {
 
 void ThreadRunLoop::rest(std::unique_lock<std::mutex>& lock, double seconds) {
   if (LoopWaiter* waiter = waiter_) {
+    const bool wasInBody = inBody_;
+    inBody_ = false;
     lock.unlock();
     waiter->wait(seconds);
     lock.lock();
+    inBody_ = wasInBody;
     lastRest_ = monotonicSeconds();
   } else if (std::isinf(seconds)) {
     wake_.wait(lock);
@@ -311,7 +344,7 @@ void ThreadRunLoop::post(std::function<void()> work) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(std::move(work));
-    if (waiter_) waiter_->wake();
+    if (waiter_ && !runsLoopWork()) waiter_->wake();
   }
   wake_.notify_all();
 }

@@ -87,11 +87,18 @@ class ThreadRunLoop : public os::RunLoop {
   // Makes a resting loop look again at what it holds.
   void wake();
   const std::shared_ptr<LoopHandle>& handle() const { return handle_; }
-  // The main queue lives on the main loop; posting wakes it.
+  // The main queue lives on the main loop; posting wakes it. Posting or arming from the loop's
+  // own thread while it runs an item or a timer wakes no waiter: the loop looks at its queue and
+  // timers again before it rests.
   void post(std::function<void()> work);
   // Runs after every main-queue item (a presenter keeps its windows in step with the model).
   // Set and run on the loop's own thread only; an empty function removes it.
   void setAfterEachItem(std::function<void()> hook) { afterEachItem_ = std::move(hook); }
+  // Runs before a rest (a waiter's poll included) when loop work ran that the hook after each
+  // item has not followed: a timer fired, or an item is still under way (a nested loop rests
+  // inside it), since either hook last ran. After an item whose hook ran, and while nothing
+  // fires, a rest goes without it. Set and run on the loop's own thread only.
+  void setBeforeRest(std::function<void()> hook) { beforeRest_ = std::move(hook); }
   // Rests in `waiter` from now on, nested loops included; nullptr goes back to the condition
   // variable. On the loop's own thread only. A waiter must stay alive while it is set; the old
   // one gets one last wake() (a wait of it still running returns) and none after this returns,
@@ -127,6 +134,12 @@ class ThreadRunLoop : public os::RunLoop {
   // Fires one due timer, if any; called and returns with the lock held.
   bool fireDue(std::unique_lock<std::mutex>& lock);
   bool runQueued(std::unique_lock<std::mutex>& lock);
+  // Whether the caller is the loop's own thread running loop work: what it posts or arms is seen
+  // before the loop rests, so no waiter need wake.
+  bool runsLoopWork() const;
+  // Runs the hook before a rest when loop work went unfollowed; true when it ran. Called and
+  // returns with the lock held.
+  bool followUnseenWork(std::unique_lock<std::mutex>& lock);
   void loop(const std::function<bool()>& done);
   // Called and returns with the lock held.
   void rest(std::unique_lock<std::mutex>& lock, double seconds);
@@ -141,6 +154,11 @@ class ThreadRunLoop : public os::RunLoop {
   uint64_t nextSeq_ = 0;
   std::deque<std::function<void()>> queue_;
   std::function<void()> afterEachItem_;
+  std::function<void()> beforeRest_;
+  // The loop's thread only: loop work ran that neither hook has followed yet.
+  bool unseenWork_ = false;
+  // The loop's thread only: it runs loop work now, not a rest (nor a waiter's event handler).
+  bool inBody_ = false;
   LoopWaiter* waiter_ = nullptr;  // guarded by mutex_
   double lastRest_ = 0;           // loop's thread only
   bool stopRequested_ = false;

@@ -223,7 +223,7 @@ void LinuxHost::listenForBrowsers() {
 
 std::string LinuxHost::loginName() const { return currentLoginName(); }
 std::string LinuxHost::timeZoneId() const { return zone_.zoneId(); }
-std::string LinuxHost::localeId() const { return currentLocaleId(); }
+std::string LinuxHost::localeId() const { return locale_; }
 std::string LinuxHost::systemVersion() const { return currentSystemVersion(); }
 
 uint64_t LinuxHost::heldModifierFlags() const {

@@ -13,7 +13,8 @@
 // second start finds the lock held at once.
 //
 // Waking from sleep posts kDidWake on the workspace centre via the main queue (WakeWatch). The
-// time zone is the system's, read again only after /etc's entries for it change (ZoneWatch).
+// time zone is the system's, read again only after /etc's entries for it change (ZoneWatch); the
+// locale is the environment's at the start ($LC_ALL, $LC_TIME, $LANG).
 //
 // Capture devices are the sound server's sources and the video nodes (CaptureDevices); display-sleep
 // assertions are screen-saver or logind inhibitors (InhibitingPower).
@@ -189,6 +190,9 @@ class LinuxHost : public os::Host, public ui::Backend {
   std::unique_ptr<ThreadExecutor> executor_;
   SteadyClock clock_;
   mutable ZoneWatch zone_;
+  // The environment's locale, read once: a running program's environment stays as its session
+  // gave it, and the calendar asks for it several times a tick.
+  const std::string locale_ = currentLocaleId();
   StdoutConsole console_;
   os::NotificationCenter defaultCenter_;
   os::NotificationCenter workspaceCenter_;

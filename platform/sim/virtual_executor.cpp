@@ -377,16 +377,23 @@ void VirtualExecutor::runNested(os::MainLoopState state, const std::function<boo
   if (states_.size() > level) states_.resize(level);
 }
 
-std::size_t VirtualExecutor::liveTimerCount(std::string_view label) {
+std::vector<os::TimerRef> VirtualExecutor::liveTimers(std::string_view label) {
   purgeWorkers();
-  std::size_t n = 0;
-  auto count = [&](const Loop& loop) {
+  std::vector<os::TimerRef> found;
+  auto collect = [&](const Loop& loop) {
     for (auto& e : loop.entries)
-      if (e->timer->isValid() && e->timer->label() == label) ++n;
+      if (e->timer->isValid() && e->timer->label() == label) found.push_back(e->timer);
   };
-  count(*main_->loop);
-  for (auto& [id, w] : workers_) count(*w->loop);
-  return n;
+  collect(*main_->loop);
+  for (auto& [id, w] : workers_) collect(*w->loop);
+  return found;
+}
+
+std::size_t VirtualExecutor::liveTimerCount(std::string_view label) { return liveTimers(label).size(); }
+
+os::TimerRef VirtualExecutor::liveTimer(std::string_view label) {
+  std::vector<os::TimerRef> found = liveTimers(label);
+  return found.empty() ? nullptr : found.front();
 }
 
 std::size_t VirtualExecutor::workerCount() {

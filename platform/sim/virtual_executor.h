@@ -74,6 +74,9 @@ class VirtualExecutor final : public os::Executor {
 
   // Valid armed timers with this label, across every run loop.
   std::size_t liveTimerCount(std::string_view label);
+  // The first of them (the main loop's before the workers'), or null: a test fires it by hand to
+  // race its firing.
+  os::TimerRef liveTimer(std::string_view label);
   // Worker contexts still alive: a body not yet run, or a valid timer in their run loop.
   std::size_t workerCount();
   ContextKind currentContextKind() const;
@@ -135,6 +138,7 @@ class VirtualExecutor final : public os::Executor {
   bool stopped() const { return halted_ || stopping_; }
   void finishIfEnding();
   void purgeWorkers();
+  std::vector<os::TimerRef> liveTimers(std::string_view label);
   void dropEverything();
   void reportError(const std::string& text);
   bool heldBack(const Loop& loop, const TimerEntry& e) const;

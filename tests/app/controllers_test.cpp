@@ -230,14 +230,38 @@ TEST_F(ControllersTest, TheEndOfFocusWindowGetsThePopUpMenuLevelOnceOnly) {
 
 // ---- program instances
 
-TEST_F(ControllersTest, ARelaunchStartsWithNoControllerMade) {
+// Every variable of the list holding its controller, the self-stored ones stored as their screens do.
+void makeEveryController() {
   for (const FirstUse& c : firstUseControllers()) c.obj();
   for (const OnDemand& c : onDemandControllers()) c.get();
-  selectJsonVcObj = std::make_shared<ui::ViewController>();
-  focusPreferencesVcObj = std::make_shared<ui::ViewController>();
-  blockedUrlsVcObj = std::make_shared<ui::ViewController>();
+#define QV_SCREEN_MAKE_madeOnce(cls, var, getter, hook)
+#define QV_SCREEN_MAKE_window(cls, var, getter, hook)
+#define QV_SCREEN_MAKE_onDemand(cls, var, getter, hook)
+#define QV_SCREEN_MAKE_windowOnDemand(cls, var, getter, hook)
+#define QV_SCREEN_MAKE_scene(cls, var, getter, hook)
+#define QV_SCREEN_MAKE_selfStored(cls, var, getter, hook) var = std::make_shared<ui::ViewController>();
+#define QV_SCREEN_PREFIX QV_SCREEN_MAKE_
+  QV_SCREEN_LIST(QV_SCREEN_EXPAND_ENTRY)
+#undef QV_SCREEN_PREFIX
+}
+
+// The list's lines that hold a controller: every kind but a bare scene.
+size_t controllerVariables() {
+#define QV_SCREEN_COUNT_madeOnce(cls, var, getter, hook) +1
+#define QV_SCREEN_COUNT_window QV_SCREEN_COUNT_madeOnce
+#define QV_SCREEN_COUNT_onDemand QV_SCREEN_COUNT_madeOnce
+#define QV_SCREEN_COUNT_windowOnDemand QV_SCREEN_COUNT_madeOnce
+#define QV_SCREEN_COUNT_selfStored QV_SCREEN_COUNT_madeOnce
+#define QV_SCREEN_COUNT_scene(cls, var, getter, hook)
+#define QV_SCREEN_PREFIX QV_SCREEN_COUNT_
+  return 0 QV_SCREEN_LIST(QV_SCREEN_EXPAND_ENTRY);
+#undef QV_SCREEN_PREFIX
+}
+
+TEST_F(ControllersTest, ARelaunchStartsWithNoControllerMade) {
+  makeEveryController();
   std::weak_ptr<ViewController> old = mainViewControllerObj();
-  EXPECT_EQ(heldControllers().size(), 34u);
+  EXPECT_EQ(heldControllers().size(), controllerVariables());
 
   ASSERT_TRUE(h.restart());
   EXPECT_EQ(heldControllers(), std::vector<std::string>{});

@@ -11,7 +11,6 @@
 #include <memory>
 
 #include "platform/desktop/renderer.h"
-#include "platform/desktop/web_engine.h"
 #include "platform/os/notifications.h"
 #include "platform/os/runloop.h"
 #include "platform/ui/application.h"
@@ -87,13 +86,12 @@ inline void ensureQt(bool onDisplay = false) {
   static char* argv[] = {name, nullptr};
   if (testApplication()) return;
   if (!onDisplay) qputenv("QT_QPA_PLATFORM", "offscreen");
-  desktop::prepareWebEngine();
+  // The pages' helper ends a second after a test's last page, so no test starts with another's.
+  if (!qEnvironmentVariableIsSet("QUORVEL_WEB_HELPER_GRACE")) qputenv("QUORVEL_WEB_HELPER_GRACE", "1");
   testApplication() = new QApplication(argc, argv);
 }
 
-// After the last test (a global test environment's tear-down): Qt WebEngine stops its Chromium
-// when the QApplication goes; a process that ends with the engine still running frees memory under
-// its threads' feet.
+// After the last test (a global test environment's tear-down).
 inline void endQt() {
   delete testApplication();
   testApplication() = nullptr;

@@ -194,6 +194,30 @@ TEST_F(HostLoopTest, AWindowThatDoesNotChangeLetsTheLoopRest) {
   EXPECT_LE(refreshes, 3);
 }
 
+TEST_F(HostLoopTest, ATickWhoseItemChangesNothingMoreRefreshesOnce) {
+  desktop::Presenter presenter;
+  desktop::HostLoop link(presenter);
+  link.attach(loop());
+  int refreshes = 0;
+  presenter.afterRefresh = [&] { ++refreshes; };
+  runMainQueue();
+  refreshes = 0;
+
+  // The scheduler's way: a main-loop timer whose tick is an item on the main queue.
+  constexpr int kTicks = 10;
+  int ticks = 0;
+  auto tick = os::Timer::scheduled(0.02, true, [&](os::Timer&) {
+    os::DispatchQueue::main().async([&] {
+      if (++ticks == kTicks) host.threads().stopMain();
+    });
+  });
+  EXPECT_TRUE(runMainUntilStopped(host.threads()));
+  tick->invalidate();
+  EXPECT_EQ(ticks, kTicks);
+  // One after each item; a second before each rest would double it.
+  EXPECT_LE(refreshes, kTicks + 2);
+}
+
 TEST_F(HostLoopTest, AClickInsideAModalLoopOpenedByAClickReachesTheModel) {
   desktop::Presenter presenter;
   desktop::HostLoop link(presenter);

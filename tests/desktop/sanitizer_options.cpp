@@ -1,14 +1,8 @@
 // What the sanitized builds leave to the libraries: Qt keeps fontconfig's caches until the process
-// ends, Qt's session-bus link on a real display keeps libdbus's buffers, and Qt WebEngine's
-// Chromium (loaded by the web view tests only) frees some objects with a sized delete of another
-// size and keeps some allocations for the life of the process. None of it is this program's.
+// ends, and Qt's session-bus link on a real display keeps libdbus's buffers. None of it is this
+// program's. (Qt WebEngine runs in the web helper, which has its own.)
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n"
-         "leak:libdbus-1.so\n"
-         "leak:libQt6WebEngineCore.so\n";
+         "leak:libdbus-1.so\n";
 }
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __asan_default_options();
-extern "C" const char* __asan_default_options() { return "new_delete_type_mismatch=0"; }
-#endif

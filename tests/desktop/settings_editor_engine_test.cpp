@@ -257,6 +257,42 @@ TEST_F(SettingsEditorEngineTest, APostFromAnotherOriginIsRefused) {
   EXPECT_EQ(storedText(), document.dump());
 }
 
+// A page of another origin in another web view (an activity's video), served by the same helper
+// as the editor page, has no way to post to the program, let alone as the editor.
+TEST_F(SettingsEditorEngineTest, AHostilePageInAnotherViewCannotPostAsTheEditor) {
+  PageServer editor(editorPage);
+  PageServer hostile([](httplib::Server& s) {
+    page(s, "/video.html",
+         "<p>Video</p><script>"
+         "var doc = JSON.stringify({morningHabits: [], eveningHabits: [], breakActivities: []});"
+         "try { window.webkit.messageHandlers.setting_saved.postMessage(doc); } catch (e) {}"
+         "window.top.postMessage({quorvelScriptMessage: {name: 'setting_saved', body: JSON.stringify(doc)}}, "
+         "'*');"
+         "try { qt.webChannelTransport.send('{}'); } catch (e) {}"
+         "document.title = typeof window.webkit + ' ' + typeof qt;"
+         "</script>");
+  });
+  openTab(editor.address("/index.html"));
+  ASSERT_TRUE(pageShows("status", "Settings loaded.")) << "the page never got the document; console:\n"
+                                                       << consoleText();
+  auto other = std::make_shared<ui::Window>(ui::Rect(760, 100, 320, 240));
+  other->setContentView(ui::View::make(ui::Rect(0, 0, 320, 240)));
+  other->makeKeyAndOrderFront();
+  auto video = ui::WebView::make(ui::Rect(0, 0, 320, 240));
+  other->contentView()->addSubview(video);
+  os::DispatchQueue::main().async([&] { video->load(hostile.address("/video.html")); });
+  EXPECT_TRUE(engine.scriptBecomes(*video, "document.title", os::Value::string("undefined undefined")));
+  EXPECT_EQ(webHelpers().size(), 1u) << "the two pages are not the same helper's";
+  engine.waitUntil([] { return false; }, 1);
+  for (const std::string& line : host.console_.lines())
+    EXPECT_EQ(line.find("setting_saved"), std::string::npos) << line;
+  EXPECT_FALSE(host.console_.printed("call back hua")) << consoleText();
+  EXPECT_TRUE(host.sheets.empty());
+  EXPECT_EQ(storedText(), document.dump());
+  video->removeFromSuperview();
+  other->orderOut();
+}
+
 // Whatever the page posts as its save is answered, through the real engine: also a body the
 // engine itself cannot read (a lone surrogate, a value nested too deep).
 TEST_F(SettingsEditorEngineTest, EveryPostOfThePageIsAnswered) {

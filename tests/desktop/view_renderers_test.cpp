@@ -479,7 +479,7 @@ TEST_F(ViewRenderersTest, TableShowsItsRowsAndAClickOnARowSelectsIt) {
 }
 
 TEST_F(ViewRenderersTest, AWebViewWhoseEngineCannotStartIsAQuietPanelNamingTheAddress) {
-  desktop::useWebEngineModule("/nonexistent/quorvel-webengine.so");
+  desktop::useWebHelper("/nonexistent/quorvel-web");
   auto window = shownWindow(ui::Rect(0, 0, 400, 200));
   auto web = ui::WebView::make(ui::Rect(0, 0, 400, 200));
   window->contentView()->addSubview(web);
@@ -498,7 +498,7 @@ TEST_F(ViewRenderersTest, AWebViewWhoseEngineCannotStartIsAQuietPanelNamingTheAd
   renderer.render(*window);
   EXPECT_EQ(panel->text(), "");
   EXPECT_EQ(renderer.widgetFor(*web), shown);
-  desktop::useWebEngineModule("");
+  desktop::useWebHelper("");
 }
 
 // Draws a solid 20 x 10 image into files the image views show.

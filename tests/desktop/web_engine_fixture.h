@@ -1,54 +1,50 @@
 #pragma once
 // Pages through the real web engine: a loopback page server of the test's own (each one its own
 // origin), and the real main loop with a presenter on it, run until what a test waits for holds.
-#include <httplib.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "platform/desktop/linux/host_loop.h"
 #include "platform/desktop/presenter.h"
 #include "platform/ui/web_view.h"
 #include "tests/desktop/desktop_fixture.h"
+#include "tests/desktop/page_server.h"
+#include "tests/linux/process_tree.h"
 
 namespace desktoptest {
+
+using linuxhost::testing::Descendant;
+using linuxhost::testing::descendants;
+using linuxhost::testing::mapsWebEngine;
 
 // The engine's first start takes a few seconds; a page a second or two.
 inline constexpr double kPatience = 40;
 
-class PageServer {
- public:
-  explicit PageServer(const std::function<void(httplib::Server&)>& routes) {
-    routes(server_);
-    // A connection the engine keeps open would hold the stop for the keep-alive's time-out.
-    server_.set_keep_alive_max_count(1);
-    port = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    // Stopped only once it listens, or the stop could come first and the listen never end.
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ~PageServer() {
-    server_.stop();
-    thread_.join();
-  }
-  PageServer(const PageServer&) = delete;
-  PageServer& operator=(const PageServer&) = delete;
-  std::string address(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port) + path;
-  }
-  int port = 0;
+// The web helpers this process started.
+inline std::vector<int> webHelpers() {
+  std::vector<int> pids;
+  for (const Descendant& d : descendants())
+    if (d.parent == static_cast<int>(getpid()) && d.name == "quorvel-web") pids.push_back(d.pid);
+  return pids;
+}
 
- private:
-  httplib::Server server_;
-  std::thread thread_;
-};
+// The processes of the web pages under this one: the helpers and Chromium's own.
+inline int pageProcesses() {
+  int n = 0;
+  for (const Descendant& d : descendants())
+    n += d.name == "quorvel-web" || d.command.find("QtWebEngineProcess") != std::string::npos;
+  return n;
+}
 
-inline void page(httplib::Server& s, const std::string& path, std::string html) {
-  s.Get(path, [html](const httplib::Request&, httplib::Response& r) { r.set_content(html, "text/html"); });
+inline int renderers() {
+  int n = 0;
+  for (const Descendant& d : descendants()) n += d.command.find("--type=renderer") != std::string::npos;
+  return n;
 }
 
 // A presenter on the main loop of `threads`, between attach() (Qt and the host up) and detach().

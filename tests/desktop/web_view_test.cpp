@@ -2,17 +2,10 @@
 // on 127.0.0.1 from two ports (two origins).
 #include "platform/ui/web_view.h"
 
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -226,56 +219,12 @@ TEST_F(WebEngineViewTest, APageThatFailsIsReportedAndShowsNoErrorPage) {
   }
 }
 
-// The web engine's helper processes under this one, by whether they are a zygote Chromium keeps
-// for its sandbox (a direct child) or anything else (a renderer).
-struct Helpers {
-  int zygotes = 0;
-  int others = 0;
-};
-
-Helpers engineHelpers() {
-  std::map<int, int> parentOf;
-  std::map<int, std::string> commandOf;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    auto close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    int parent = std::atoi(line.c_str() + close + 4);  // after ") S "
-    std::ifstream cmdline(entry.path() / "cmdline");
-    std::string command((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-    parentOf[std::stoi(name)] = parent;
-    commandOf[std::stoi(name)] = command;
-  }
-  const int self = static_cast<int>(getpid());
-  Helpers found;
-  for (const auto& [pid, command] : commandOf) {
-    if (command.find("QtWebEngineProcess") == std::string::npos) continue;
-    int up = parentOf[pid];
-    while (up > 1 && up != self) up = parentOf.count(up) ? parentOf[up] : 0;
-    if (up != self) continue;
-    if (parentOf[pid] == self && command.find("--type=zygote") != std::string::npos)
-      ++found.zygotes;
-    else
-      ++found.others;
-  }
-  return found;
-}
-
 // The engine is released with the last page it shows: a view made blank and hidden, or whose
-// window closed, keeps no page, and the helper processes of those pages end. Unsandboxed, no
-// helper process at all is left; sandboxed, Chromium's zygotes stay.
+// window closed, keeps no page, and once the helper's grace (a second in these tests) is over no
+// process of the pages is left, sandboxed or not.
 TEST_F(WebEngineViewTest, WithTheLastPageGoneTheEnginesHelperProcessesEnd) {
   PageServer server([](httplib::Server& s) { page(s, "/page.html", "<p>Walk around</p>"); });
-  const bool unsandboxed = std::getenv("QTWEBENGINE_DISABLE_SANDBOX") &&
-                           std::string(std::getenv("QTWEBENGINE_DISABLE_SANDBOX")) == "1";
-  auto released = [&] {
-    Helpers h = engineHelpers();
-    return h.others == 0 && (!unsandboxed || h.zygotes == 0);
-  };
+  auto released = [&] { return pageProcesses() == 0; };
   struct Case {
     const char* name;
     std::function<void()> leave;
@@ -294,10 +243,9 @@ TEST_F(WebEngineViewTest, WithTheLastPageGoneTheEnginesHelperProcessesEnd) {
     window->makeKeyAndOrderFront();
     finishedUrls.clear();
     loadAndFinish(server.address("/page.html"));
-    ASSERT_GT(engineHelpers().others, 0) << "no renderer for the page";
+    ASSERT_GT(renderers(), 0) << "no renderer for the page";
     os::DispatchQueue::main().async([&] { c.leave(); });
-    EXPECT_TRUE(waitUntil(released)) << "helpers left: " << engineHelpers().zygotes << " zygotes, "
-                                     << engineHelpers().others << " others";
+    EXPECT_TRUE(waitUntil(released)) << pageProcesses() << " processes of the pages left";
     auto after = evaluate("1");
     ASSERT_TRUE(after.has_value());
     EXPECT_EQ(after->error, ui::kNoPageError);

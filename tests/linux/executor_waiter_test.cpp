@@ -259,3 +259,123 @@ TEST_F(WaiterTest, AnUnsetWaiterIsWokenOnceAndThenLeftAlone) {
 }
 
 }  // namespace
+
+TEST_F(WaiterTest, WhatTheLoopsOwnWorkPostsOrArmsWakesNoWaiterAndRunsBeforeTheNextRest) {
+  // `start(next)` makes loop work that posts or arms `next`.
+  struct Case {
+    const char* name;
+    std::function<void(std::function<void()>)> start;
+  };
+  const Case cases[] = {
+      {"an item posts",
+       [](std::function<void()> next) {
+         os::DispatchQueue::main().async([next] { os::DispatchQueue::main().async(next); });
+       }},
+      {"an item arms a timer",
+       [this](std::function<void()> next) {
+         os::DispatchQueue::main().async([this, next] {
+           loop().add(Timer::make(0, false, [next](Timer&) { next(); }), RunLoopMode::Common);
+         });
+       }},
+      {"a timer posts",
+       [this](std::function<void()> next) {
+         loop().add(Timer::make(0, false, [next](Timer&) { os::DispatchQueue::main().async(next); }),
+                    RunLoopMode::Common);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeWaiter fresh;
+    // Only a wake-up ends a rest: work left for the rest to find would show as a lost second.
+    fresh.restLength = [](double, int) { return kPatience; };
+    std::vector<std::string> log;
+    fresh.onWait = [&](const FakeWaiter::Rest& r) { log.push_back(r.bound == 0 ? "poll" : "rest"); };
+    loop().setWaiter(&fresh);
+    int wakesAtNext = -1;
+    c.start([&] {
+      log.push_back("next");
+      wakesAtNext = fresh.wakes();
+      stopMain();
+    });
+    // Handing the work in from outside the loop wakes it, as before.
+    const int wakesBefore = fresh.wakes();
+    const double began = monotonicSeconds();
+    loop().run();
+    loop().setWaiter(nullptr);
+
+    EXPECT_EQ(wakesAtNext, wakesBefore);
+    EXPECT_EQ(log, std::vector<std::string>{"next"});
+    EXPECT_LT(monotonicSeconds() - began, kPatience / 2);
+  }
+}
+
+TEST_F(WaiterTest, WorkPostedFromInsideARestStillWakesIt) {
+  FakeWaiter fresh;
+  fresh.restLength = [](double, int) { return kPatience; };
+  bool ran = false;
+  fresh.onWait = [&](const FakeWaiter::Rest&) {
+    // As a click handled while the loop rests.
+    if (fresh.rests().size() == 1)
+      os::DispatchQueue::main().async([&] {
+        ran = true;
+        stopMain();
+      });
+  };
+  loop().setWaiter(&fresh);
+  loop().run();
+  loop().setWaiter(nullptr);
+  EXPECT_TRUE(ran);
+  ASSERT_FALSE(fresh.rests().empty());
+  EXPECT_TRUE(fresh.rests().front().woken);
+}
+
+TEST_F(WaiterTest, TheHookBeforeARestFollowsOnlyLoopWorkNoItemHookSaw) {
+  std::vector<std::string> log;
+  loop().setAfterEachItem([&] { log.push_back("after item"); });
+  loop().setBeforeRest([&] { log.push_back("before rest"); });
+  waiter.onWait = [&](const FakeWaiter::Rest& r) {
+    if (r.bound > 0) log.push_back("rest");
+  };
+  loop().setWaiter(&waiter);
+  struct Case {
+    const char* name;
+    std::function<void()> start;
+    std::vector<std::string> expected;  // up to the first rest at the outermost loop
+  };
+  bool nestedOver = false;
+  const Case cases[] = {
+      {"an item, its hook ran",
+       [&] { os::DispatchQueue::main().async([&] { log.push_back("item"); }); },
+       {"item", "after item", "rest"}},
+      {"a timer that posts nothing",
+       [&] {
+         loop().add(Timer::make(0, false, [&](Timer&) { log.push_back("timer"); }), RunLoopMode::Common);
+       },
+       {"timer", "before rest", "rest"}},
+      {"an item that rests in a nested loop",
+       [&] {
+         os::DispatchQueue::main().async([&] {
+           log.push_back("item");
+           loop().add(Timer::make(0.01, false, [&](Timer&) { nestedOver = true; }), RunLoopMode::Common);
+           host_.threads().runNested(MainLoopState::Modal, [&] { return nestedOver; });
+         });
+       },
+       // The item's change before the nested loop is followed before that loop's first rest.
+       {"item", "before rest", "rest"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.clear();
+    nestedOver = false;
+    c.start();
+    // Ends the run at the first rest of the outermost loop after the case's work.
+    auto end = Timer::make(0.05, false, [&](Timer&) { stopMain(); });
+    loop().add(end, RunLoopMode::Common);
+    loop().run();
+    ASSERT_GE(log.size(), c.expected.size());
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + static_cast<long>(c.expected.size())),
+              c.expected);
+  }
+  loop().setAfterEachItem(nullptr);
+  loop().setBeforeRest(nullptr);
+}

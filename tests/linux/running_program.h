@@ -102,6 +102,7 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   void signal(int number) { kill(pid_, number); }
   // Whether its handler for `number` is installed (the caught-signal mask the kernel reports).
   bool catches(int number) const {

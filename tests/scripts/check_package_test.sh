@@ -14,15 +14,17 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 # the tree), built as $work/NAME.deb.
 plant() {
   local tree="$work/$1"
-  mkdir -p "$tree/DEBIAN" "$tree/usr/bin" "$tree/usr/lib/x86_64-linux-gnu/quorvel" \
+  mkdir -p "$tree/DEBIAN" "$tree/usr/bin" "$tree/usr/libexec/quorvel" \
     "$tree/usr/share/quorvel/browser_extension" "$tree/usr/share/applications" \
     "$tree/usr/share/icons/hicolor/128x128/apps"
   printf 'Package: quorvel\nVersion: 0.1.0\nArchitecture: all\nMaintainer: Q <q@example.com>\nDescription: planted\n' \
     >"$tree/DEBIAN/control"
   printf '#!/bin/sh\necho "quorvel 0.1.0"\n' >"$tree/usr/bin/quorvel"
   printf '#!/bin/sh\nexit 1\n' >"$tree/usr/bin/quorvel-browser-host"
-  chmod +x "$tree/usr/bin/quorvel" "$tree/usr/bin/quorvel-browser-host"
-  for f in lib/x86_64-linux-gnu/quorvel/quorvel-webengine.so share/quorvel/settings-schema.json \
+  printf '#!/bin/sh\necho "quorvel-web shows Quorvel'"'"'s web pages; Quorvel starts it itself." >&2\nexit 2\n' \
+    >"$tree/usr/libexec/quorvel/quorvel-web"
+  chmod +x "$tree/usr/bin/quorvel" "$tree/usr/bin/quorvel-browser-host" "$tree/usr/libexec/quorvel/quorvel-web"
+  for f in share/quorvel/settings-schema.json \
     share/quorvel/browser_extension/manifest.json share/quorvel/browser_extension/qvrl-focus.html \
     share/applications/app.quorvel.Quorvel.desktop share/icons/hicolor/128x128/apps/app.quorvel.Quorvel.png; do
     echo x >"$tree/usr/$f"
@@ -47,12 +49,14 @@ check whole 0 "holds the program 0.1.0"
 cases=(
   "no-host|rm usr/bin/quorvel-browser-host|holds no /usr/bin/quorvel-browser-host"
   "no-program|rm usr/bin/quorvel|holds no /usr/bin/quorvel"
-  "no-module|rm usr/lib/x86_64-linux-gnu/quorvel/quorvel-webengine.so|holds 0 web modules"
+  "no-web-helper|rm usr/libexec/quorvel/quorvel-web|holds no /usr/libexec/quorvel/quorvel-web"
+  "web-helper-not-executable|chmod -x usr/libexec/quorvel/quorvel-web|/usr/libexec/quorvel/quorvel-web is not executable"
   "no-extension|rm -r usr/share/quorvel/browser_extension|holds no /usr/share/quorvel/browser_extension/manifest.json"
   "no-entry|rm usr/share/applications/app.quorvel.Quorvel.desktop|holds no /usr/share/applications/app.quorvel.Quorvel.desktop"
   "no-icon|rm usr/share/icons/hicolor/128x128/apps/app.quorvel.Quorvel.png|holds no /usr/share/icons/hicolor/128x128/apps/app.quorvel.Quorvel.png"
   "host-not-executable|chmod -x usr/bin/quorvel-browser-host|/usr/bin/quorvel-browser-host is not executable"
   "program-fails|printf '#!/bin/sh\necho cannot load >&2\nexit 127\n' >usr/bin/quorvel|does not start (--version: exit status 127): cannot load"
+  "web-helper-fails|printf '#!/bin/sh\necho cannot load libQt6WebEngineCore.so.6 >&2\nexit 127\n' >usr/libexec/quorvel/quorvel-web|the unpacked web helper does not start (exit status 127): cannot load libQt6WebEngineCore.so.6"
   "other-version|printf '#!/bin/sh\necho quorvel 0.0.9\n' >usr/bin/quorvel|says \"quorvel 0.0.9\", not \"quorvel 0.1.0\""
 )
 for c in "${cases[@]}"; do

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "platform/desktop/style.h"
-#include "platform/desktop/web_engine.h"
 #include "tools/quorvel-screenshots/shots.h"
 
 namespace {
@@ -80,7 +79,6 @@ int main(int argc, char** argv) {
   if (platform.isEmpty() || platform == "offscreen") {
     if (!offscreenOfSize(options.screenSize, configDir)) qputenv("QT_QPA_PLATFORM", "offscreen");
   }
-  desktop::prepareWebEngine();
   QApplication qt(argc, argv);
   // The house look, as the program shows its windows.
   desktop::houseStyle().applyTo(qt);

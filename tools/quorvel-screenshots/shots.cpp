@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -13,12 +14,13 @@
 #include <utility>
 
 #include "app/focus/discourageDefaultFocusVc.h"
+#include "app/focus/focus_block.h"
+#include "app/focus/focus_types.h"
 #include "app/focus/startingFocusModeVc.h"
 #include "app/routine/habit_progress.h"
 #include "app/routine/thirdVc.h"
 #include "app/shared/controllers.h"
 #include "app/shared/state.h"
-#include "app/shell/AppDelegate.h"
 #include "app/shell/menuViewController.h"
 #include "app/shell/program.h"
 #include "platform/desktop/renderer.h"
@@ -66,10 +68,13 @@ struct Stage {
   std::string statusMenu() {
     host.virtualExecutor().runInMain([] {
       app::isOfficeModeEnabled = true;
-      if (!app::arrFocusType.empty()) app::arrFocusType.back()["isOn"] = os::Value::boolean(true);
-      app::focusBlock().isFocusTimeType = app::FocusModeTimeType::_END_TIME_;
-      app::focusBlock().endFocusModeTime =
+      if (app::arrFocusType.empty()) return;
+      const auto until =
           os::DateFormatter("yyyy-MM-dd HH:mm:ss", kZone, "en_US_POSIX").date("2024-01-02 17:05:00");
+      const double seconds = until ? until->since(os::Host::current().clock().now()) : 0;
+      app::focusBlock().start(static_cast<int64_t>(app::arrFocusType.size() - 1),
+                              static_cast<int64_t>(std::lround(seconds / 60)), "",
+                              app::FocusStartPath::startScreen);
     });
     std::string problem = driver.statusItemClick();
     if (!problem.empty()) return problem;
@@ -83,28 +88,16 @@ struct Stage {
     host.runUntilIdle();
     return {};
   }
-  // A "Deep work" block running since 09:00 for 25 minutes, as its start screen leaves it.
+  // A "Deep work" block started at 09:00 for 25 minutes, as its start screen starts it.
   std::string focusBlock() {
     host.virtualExecutor().runInMain([] {
-      const os::DateFormatter wall("yyyy-MM-dd HH:mm:ss", kZone, "en_US_POSIX");
       app::arrFocusType.insert(app::arrFocusType.begin(),
                                app::focusTypeEntry{{"name", os::Value::string("Deep work")},
                                                    {"color", os::Value::string("3C7DD0")},
-                                                   {"isOn", os::Value::boolean(true)}});
-      app::focusBlock().startFocusModeTime = wall.date("2024-01-02 09:00:00");
-      app::focusBlock().endFocusModeTime = wall.date("2024-01-02 09:25:00");
-      app::focusBlock().isFocusTimeType = app::FocusModeTimeType::_END_TIME_;
-      app::focusBlock().focusModeMinutesToPerform = 25;
-      app::whatToAchieveInFocusBlock =
-          "Draft the quarterly report: the numbers, the summary and the next steps";
-    });
-    host.runUntilIdle();
-    return {};
-  }
-  // The running block ends by its own time, as its length timer ends it.
-  std::string finishFocusBlock() {
-    host.virtualExecutor().runInMain([] {
-      if (app::AppDelegate* d = app::appdelegate()) d->focusModeFinished(false);
+                                                   {"isOn", os::Value::boolean(false)}});
+      app::focusBlock().start(0, 25,
+                              "Draft the quarterly report: the numbers, the summary and the next steps",
+                              app::FocusStartPath::startScreen);
     });
     host.runUntilIdle();
     return {};
@@ -338,8 +331,8 @@ std::vector<Sequence> sequences() {
          {"_NOTHING_", "_READY_"},
          [](Stage& s) {
            std::string problem = s.click("btnCancel");
+           // Its length timer ends the block meanwhile, at 09:25.
            if (problem.empty()) problem = s.advance(5 * 60);
-           if (problem.empty()) problem = s.finishFocusBlock();
            if (problem.empty())
              problem =
                  s.driver.type("textViewAchieve", "The numbers and the summary, the next steps half done.");

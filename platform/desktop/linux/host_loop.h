@@ -4,12 +4,14 @@
 //
 // Promises:
 //  - attach(loop) refreshes after every main-queue item, so a model change made by an item (or
-//    inside one) is on screen when the item ends, and sets a QtLoopWaiter on the loop that
-//    refreshes before every rest (changes made by timers) and then handles Qt's input while the
-//    loop rests: whenever nothing is due, idle or inside a modal nested loop, and once a sixtieth
-//    of a second while the loop stays busy. A click therefore reaches the model between items,
-//    never inside one. detach(), or the link's destruction, takes both back and leaves the loop
-//    resting on its own.
+//    inside one) is on screen when the item ends, and before a rest that follows what no such
+//    refresh saw (a timer's changes, an item's before the nested loop it runs), and sets a
+//    QtLoopWaiter on the loop that refreshes before a rest after Qt's events that may reach the
+//    model or a wake-up, then handles Qt's input while the loop rests: whenever nothing is due,
+//    idle or inside a modal nested loop, and once a sixtieth of a second while the loop stays
+//    busy. A click therefore reaches the model between items, never inside one. A tick whose
+//    item changes nothing more refreshes once. detach(), or the link's destruction, takes all of
+//    it back and leaves the loop resting on its own.
 //  Make and use on the main thread after a QApplication exists; destroy before the QApplication
 //  and the presenter, and never from inside a rest.
 #include <memory>

@@ -30,6 +30,20 @@ double steadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Stops a wait's bound when the wait ends, thrown-through included, so it wakes no later wait.
+class BoundScope {
+ public:
+  explicit BoundScope(QTimer* bound) : bound_(bound) {}
+  ~BoundScope() {
+    if (bound_) bound_->stop();
+  }
+  BoundScope(const BoundScope&) = delete;
+  BoundScope& operator=(const BoundScope&) = delete;
+
+ private:
+  QTimer* bound_;
+};
+
 // Marks what Qt handles that may reach model code: anything but its own housekeeping.
 class EventWatch : public QObject {
  public:
@@ -75,6 +89,7 @@ bool QtLoopWaiter::useQt() {
     QObject::disconnect(appGone_);
     // The dispatcher goes with the application; later wake-ups must not reach it.
     appGone_ = QObject::connect(app, &QObject::destroyed, [this] {
+      bounds_.clear();
       std::lock_guard<std::mutex> gone(mutex_);
       dispatcher_ = nullptr;
     });
@@ -106,7 +121,7 @@ void QtLoopWaiter::wait(double seconds) {
     woken = wokenSinceWait_;
     wokenSinceWait_ = false;
   }
-  if (stirred_ || woken || steadySeconds() >= boundEnd_) {
+  if (stirred_ || woken || (!loopFollowsItsWork_ && steadySeconds() >= boundEnd_)) {
     if (beforeWait_) beforeWait_();
     // After the hook: what its own work made Qt handle is not news.
     stirred_ = false;
@@ -122,14 +137,19 @@ void QtLoopWaiter::wait(double seconds) {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     return;
   }
-  // One timer per wait: a nested wait must not stop the bound of the wait around it.
-  QTimer bound;
+  QTimer* bound = nullptr;
   if (std::isfinite(seconds)) {
-    bound.setTimerType(Qt::PreciseTimer);
-    bound.setSingleShot(true);
+    while (bounds_.size() < static_cast<size_t>(depth_)) {
+      auto made = std::make_unique<QTimer>();
+      made->setTimerType(Qt::PreciseTimer);
+      made->setSingleShot(true);
+      bounds_.push_back(std::move(made));
+    }
+    bound = bounds_[static_cast<size_t>(depth_ - 1)].get();
     // Rounded up: waking a little early would only come back to wait the rest of a millisecond.
-    bound.start(static_cast<int>(std::min(std::ceil(seconds * 1000), static_cast<double>(INT_MAX))));
+    bound->start(static_cast<int>(std::min(std::ceil(seconds * 1000), static_cast<double>(INT_MAX))));
   }
+  BoundScope stopAfter(bound);
   QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 

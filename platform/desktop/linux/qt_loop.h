@@ -11,7 +11,9 @@
 //    loop's timers were not due) and none was woken, and Qt handled only events that reach no
 //    model code: paints, update, layout and polish requests, deferred deletes, children coming
 //    and going, and Qt's own timers (an animation's next frame, a caret's blink). The first wait
-//    runs it.
+//    runs it. With setLoopFollowsItsWork(true) the waits in between and their bounds count no
+//    more: the loop's own hooks follow its items and timers, and beforeWait follows Qt and
+//    wake-ups alone.
 //  - wake() is thread-safe and never lost: one that comes before a wait makes it return at once.
 //  - Re-entrant: a Qt event handler run by wait() (a click) may run a nested run loop, which
 //    waits again inside it.
@@ -27,10 +29,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/linux/executor.h"
 
 class QAbstractEventDispatcher;
+class QTimer;
 
 namespace desktop {
 
@@ -46,6 +50,9 @@ class QtLoopWaiter : public linuxhost::LoopWaiter {
 
   // Runs on the main thread, the loop's lock let go, before every wait (nested ones too).
   void setBeforeWait(std::function<void()> hook) { beforeWait_ = std::move(hook); }
+  // On where the loop follows its own work (ThreadRunLoop::setAfterEachItem and setBeforeRest);
+  // off by default. The main thread only.
+  void setLoopFollowsItsWork(bool follows) { loopFollowsItsWork_ = follows; }
   // Waits running now, the nested ones included.
   int depth() const { return depth_; }
 
@@ -60,7 +67,11 @@ class QtLoopWaiter : public linuxhost::LoopWaiter {
   bool stirred_ = true;
   // When the latest wait's bound ran out (the loop's next timer was due then).
   double boundEnd_ = 0;
+  bool loopFollowsItsWork_ = false;
   std::unique_ptr<QObject> watch_;  // the application's event filter that sets stirred_
+  // The bound of the wait at each depth, made once and stopped after each wait: a nested wait
+  // must not stop the bound of the wait around it, and an idle tick makes no timer object.
+  std::vector<std::unique_ptr<QTimer>> bounds_;
   QMetaObject::Connection appGone_;
   std::mutex mutex_;
   std::condition_variable woken_;

@@ -94,17 +94,17 @@ TEST_F(FocusBlockTest, AnHourAndAHalfFromTheStartScreenEndsOnTimeWithTheCompleti
 
   EXPECT_FALSE(startScreenShows());
   EXPECT_EQ(count("focus mode Started until - 03:45 PM"), 1);
-  EXPECT_EQ(app::focusBlock().focusModeMinutesToPerform, 90);
-  EXPECT_EQ(app::focusBlock().startFocusModeTime, at("2024-01-01 14:15:00"));
-  EXPECT_EQ(app::focusBlock().endFocusModeTime, at("2024-01-01 15:45:00"));
-  EXPECT_EQ(app::focusBlock().isFocusTimeType, app::FocusModeTimeType::_END_TIME_);
+  EXPECT_EQ(app::focusBlock().state().focusModeMinutesToPerform, 90);
+  EXPECT_EQ(app::focusBlock().state().startFocusModeTime, at("2024-01-01 14:15:00"));
+  EXPECT_EQ(app::focusBlock().state().endFocusModeTime, at("2024-01-01 15:45:00"));
+  EXPECT_EQ(app::focusBlock().state().isFocusTimeType, app::FocusModeTimeType::_END_TIME_);
   EXPECT_EQ(app::whatToAchieveInFocusBlock, "Draft the quarterly report");
   EXPECT_FALSE(app::isFocusModeStartedFromPomodoroMode);
   EXPECT_EQ(app::runningFocusTypeIndex(), std::optional<size_t>(0));
   EXPECT_EQ(storedIsOn(0), std::optional<bool>(true)) << "the start saves the list";
-  EXPECT_EQ(app::focusBlock().allowAppsPath, std::vector<std::string>{"/Applications/Editor.app"});
-  EXPECT_FALSE(app::focusBlock().isAllowedAllAppsInFocus);
-  EXPECT_TRUE(app::focusBlock().isAllowedAllUrlsInFocus);
+  EXPECT_EQ(app::focusBlock().state().allowAppsPath, std::vector<std::string>{"/Applications/Editor.app"});
+  EXPECT_FALSE(app::focusBlock().state().isAllowedAllAppsInFocus);
+  EXPECT_TRUE(app::focusBlock().state().isAllowedAllUrlsInFocus);
   EXPECT_EQ(timers(app::kFocusLengthTimerLabel), 1u);
   EXPECT_EQ(timers(app::kAllowedAppsTimerLabel), 1u);
   EXPECT_EQ(statusButton().title(), "FOCUS");
@@ -117,10 +117,11 @@ TEST_F(FocusBlockTest, AnHourAndAHalfFromTheStartScreenEndsOnTimeWithTheCompleti
   h->advance(0.1);
   EXPECT_EQ(count("focus mode finished"), 1);
   EXPECT_FALSE(app::isFocusModeOn());
-  EXPECT_EQ(app::focusBlock().focusModeActualDurationPerformed, 5400);
-  EXPECT_EQ(app::focusBlock().isFocusTimeType, app::FocusModeTimeType::_NONE_);
-  EXPECT_FALSE(app::focusBlock().endFocusModeTime);
-  EXPECT_EQ(app::focusBlock().startFocusModeTime, at("2024-01-01 14:15:00")) << "kept for the completion row";
+  EXPECT_EQ(app::focusBlock().state().focusModeActualDurationPerformed, 5400);
+  EXPECT_EQ(app::focusBlock().state().isFocusTimeType, app::FocusModeTimeType::_NONE_);
+  EXPECT_FALSE(app::focusBlock().state().endFocusModeTime);
+  EXPECT_EQ(app::focusBlock().state().startFocusModeTime, at("2024-01-01 14:15:00"))
+      << "kept for the completion row";
   EXPECT_EQ(timers(app::kFocusLengthTimerLabel), 0u);
   EXPECT_EQ(timers(app::kAllowedAppsTimerLabel), 0u);
   EXPECT_EQ(statusButton().title(), "");
@@ -175,7 +176,7 @@ TEST_F(FocusBlockTest, TheNumberFieldsKeepTwoDigitsWithinTwelveHoursAndFiftyNine
   ASSERT_TRUE(h->type("textFieldMinutesValue", "1"));
   EXPECT_TRUE(startButton()->isEnabled());
   ASSERT_TRUE(h->click("btnStartFocus"));
-  EXPECT_EQ(app::focusBlock().focusModeMinutesToPerform, 1);
+  EXPECT_EQ(app::focusBlock().state().focusModeMinutesToPerform, 1);
 }
 
 TEST_F(FocusBlockTest, EachShowingStartsAtTwentyMinutesWithAnEmptyIntention) {
@@ -260,7 +261,7 @@ TEST_F(FocusBlockTest, StartingWhileTheCompletionWindowWaitsWritesTheUnansweredR
   EXPECT_EQ(f[7], "20 of " + f[2]) << "the last block's planned minutes and name";
   EXPECT_EQ(f[8] + f[9] + f[10], "");
   EXPECT_EQ(app::runningFocusTypeIndex(), std::optional<size_t>(1));
-  EXPECT_EQ(app::focusBlock().focusModeMinutesToPerform, 45);
+  EXPECT_EQ(app::focusBlock().state().focusModeMinutesToPerform, 45);
 }
 
 // The start window is opened from windows above the normal level: the preferences, and the last
@@ -336,9 +337,9 @@ TEST_F(FocusBlockTest, EachEndWritesItsOwnRowAndLeavesNoTypeOn) {
         d.focusModeFinished(c.end == Case::shutOff);
       }
     });
-    EXPECT_EQ(app::focusBlock().focusModeActualDurationPerformed, 95);
+    EXPECT_EQ(app::focusBlock().state().focusModeActualDurationPerformed, 95);
     EXPECT_FALSE(app::isFocusModeOn());
-    EXPECT_EQ(app::focusBlock().isFocusTimeType, app::FocusModeTimeType::_NONE_);
+    EXPECT_EQ(app::focusBlock().state().isFocusTimeType, app::FocusModeTimeType::_NONE_);
     EXPECT_EQ(timers(app::kFocusLengthTimerLabel), 0u);
     EXPECT_EQ(timers(app::kAllowedAppsTimerLabel), 0u);
     EXPECT_EQ(statusButton().title(), "");
@@ -351,7 +352,7 @@ TEST_F(FocusBlockTest, EachEndWritesItsOwnRowAndLeavesNoTypeOn) {
       EXPECT_TRUE(rows.empty());
     }
     // A meeting block stays marked as one after its row; only an abort clears the mark.
-    EXPECT_EQ(app::focusBlock().isAutoMeetingsModeStarted, c.meeting && c.end != Case::abort);
+    EXPECT_EQ(app::focusBlock().meetingApplication().has_value(), c.meeting && c.end != Case::abort);
     h->advance(25 * 60);
     EXPECT_EQ(count("focus mode finished"), c.end == Case::abort ? 0 : 1) << "the length timer ends nothing";
   }
@@ -367,7 +368,7 @@ TEST_F(FocusBlockTest, ALengthTimerFiringDuringAnAbortEndsNothing) {
     h->advance(1199);
     onMain([&] {
       // The firing is handed to the main queue behind the abort.
-      os::TimerRef length = app::focusBlock().timerForFocusMode.timer();
+      os::TimerRef length = h->host().virtualExecutor().liveTimer(app::kFocusLengthTimerLabel);
       ASSERT_TRUE(length && length->fire());
       app::appdelegate()->focusModeAborted();
       if (startAgain) app::appdelegate()->startFocusModeOfType(0, 20, "", app::FocusStartPath::startScreen);
@@ -406,16 +407,16 @@ TEST_F(FocusBlockTest, AllowListsFollowTheRunningTypeAndReadOnlyTexts) {
   });
   // B is the last one on; a list holding anything but texts counts as empty.
   EXPECT_EQ(app::runningFocusTypeName(), "B");
-  EXPECT_TRUE(app::focusBlock().allowAppsPath.empty());
-  EXPECT_TRUE(app::focusBlock().isAllowedAllAppsInFocus);
-  EXPECT_EQ(app::focusBlock().allowUrl, std::vector<std::string>{"example.org"});
-  EXPECT_FALSE(app::focusBlock().isAllowedAllUrlsInFocus);
+  EXPECT_TRUE(app::focusBlock().state().allowAppsPath.empty());
+  EXPECT_TRUE(app::focusBlock().state().isAllowedAllAppsInFocus);
+  EXPECT_EQ(app::focusBlock().state().allowUrl, std::vector<std::string>{"example.org"});
+  EXPECT_FALSE(app::focusBlock().state().isAllowedAllUrlsInFocus);
   onMain([] {
     for (auto& entry : app::arrFocusType) entry["isOn"] = os::Value::boolean(false);
     app::appdelegate()->fillAllowAppArray();
   });
-  EXPECT_TRUE(app::focusBlock().allowAppsPath.empty());
-  EXPECT_FALSE(app::focusBlock().isAllowedAllAppsInFocus);
+  EXPECT_TRUE(app::focusBlock().state().allowAppsPath.empty());
+  EXPECT_FALSE(app::focusBlock().state().isAllowedAllAppsInFocus);
 }
 
 }  // namespace

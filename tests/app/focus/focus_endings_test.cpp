@@ -46,17 +46,11 @@ class FocusEndingsTest : public support::DayOfUseTest {
                                                    {"isOn", os::Value::boolean(false)}});
     });
   }
-  // A block of the first type as its start leaves it, planned for `minutes`.
+  // A block of the first type, started for `minutes`.
   void runBlock(const std::string& intention = "Draft the report", int minutes = 20, bool pomodoro = false) {
     onMain([=] {
-      const os::Date now = os::Host::current().clock().now();
-      app::arrFocusType.front()["isOn"] = os::Value::boolean(true);
-      app::focusBlock().startFocusModeTime = now;
-      app::focusBlock().endFocusModeTime = now.adding(minutes * 60.0);
-      app::focusBlock().isFocusTimeType = app::FocusModeTimeType::_END_TIME_;
-      app::focusBlock().focusModeMinutesToPerform = minutes;
-      app::whatToAchieveInFocusBlock = intention;
-      app::isFocusModeStartedFromPomodoroMode = pomodoro;
+      app::focusBlock().start(0, minutes, intention,
+                              pomodoro ? app::FocusStartPath::pomodoro : app::FocusStartPath::startScreen);
     });
   }
   // The user clicks the running type's row of the status menu.
@@ -127,8 +121,8 @@ TEST_F(FocusEndingsTest, ABlockAbortedAfter95Point7SecondsRecordsNinetyFiveSecon
   openAbortScreen();
   abortWith(0);
   EXPECT_FALSE(app::isFocusModeOn());
-  EXPECT_EQ(app::focusBlock().isFocusTimeType, app::FocusModeTimeType::_NONE_);
-  EXPECT_EQ(app::focusBlock().focusModeActualDurationPerformed, 95);
+  EXPECT_EQ(app::focusBlock().state().isFocusTimeType, app::FocusModeTimeType::_NONE_);
+  EXPECT_EQ(app::focusBlock().state().focusModeActualDurationPerformed, 95);
   EXPECT_FALSE(focusWindow()->isVisible());
   const auto log = h->debugLog();
   EXPECT_EQ(count("focus mode Aborted"), 1);
@@ -188,7 +182,7 @@ TEST_F(FocusEndingsTest, EachReasonEndsTheBlockItsOwnWay) {
     h->advance(0);
     EXPECT_FALSE(app::isFocusModeOn());
     EXPECT_EQ(completionWindowVisible(), c.questions);
-    EXPECT_FALSE(app::focusBlock().isAutoMeetingsModeStarted && c.index != 1);
+    EXPECT_FALSE(app::focusBlock().meetingApplication().has_value() && c.index != 1);
     EXPECT_EQ(count(std::string("Focus mode abort clicked with reason - ") + builtIn[c.index]), 1);
     const auto written = rows();
     std::vector<std::string> types;
@@ -331,8 +325,8 @@ TEST_F(FocusEndingsTest, ASecondBlockShowsEmptyAnswersItsOwnIntentionAndWritesEm
 TEST_F(FocusEndingsTest, APomodoroBlocksAnswersOfferThePomodoroWindowThreeHundredSecondsLater) {
   start();
   runBlock("Inbox", 25, true);
+  // Its length ends it.
   h->advance(1500);
-  onMain([] { app::appdelegate()->focusModeFinished(false); });
   h->advance(0);
   // An offer still pending from earlier is replaced: one offer at a time.
   onMain([] { app::appdelegate()->schedulePomodoroOffer(100); });

@@ -85,24 +85,24 @@ TEST_F(FocusRelaunchTest, ABlockGoesOnAfterTheRelaunchAsItWas) {
     ASSERT_EQ(h->instance(), 2);
     EXPECT_EQ(typesOn(), std::vector<std::string>{"Deep work"});
     const app::FocusBlock& block = app::focusBlock();
-    EXPECT_EQ(block.startFocusModeTime, at("2024-01-02 10:00:00"));
+    EXPECT_EQ(block.state().startFocusModeTime, at("2024-01-02 10:00:00"));
     EXPECT_EQ(app::whatToAchieveInFocusBlock, "Draft the report");
     EXPECT_EQ(app::isFocusModeStartedFromPomodoroMode, c.path == app::FocusStartPath::pomodoro);
     EXPECT_EQ(app::appdelegate()->statusbutton->title(), "FOCUS");
     EXPECT_FALSE(h->defaults().has(app::kUserdefaultsRunningFocusBlock)) << "taken once";
     if (!*c.endsAt) {
       EXPECT_EQ(block.meetingApplication(), std::optional<std::string>("zoom"));
-      EXPECT_FALSE(block.endFocusModeTime.has_value());
+      EXPECT_FALSE(block.state().endFocusModeTime.has_value());
       continue;
     }
-    EXPECT_EQ(block.endFocusModeTime, at(c.endsAt));
-    EXPECT_EQ(block.focusModeMinutesToPerform, 30);
+    EXPECT_EQ(block.state().endFocusModeTime, at(c.endsAt));
+    EXPECT_EQ(block.state().focusModeMinutesToPerform, 30);
     ASSERT_TRUE(h->advanceTo("2024-01-02 10:29:59"));
     EXPECT_EQ(count("focus mode finished"), 0);
     ASSERT_TRUE(h->advanceTo(c.endsAt));
     EXPECT_EQ(count("focus mode finished"), 1);
     EXPECT_TRUE(completionWindowVisible());
-    EXPECT_EQ(app::focusBlock().focusModeActualDurationPerformed, 1800);
+    EXPECT_EQ(app::focusBlock().state().focusModeActualDurationPerformed, 1800);
   }
 }
 

@@ -82,10 +82,10 @@ TEST_F(PomodoroTest, ThePopUpStartsTheChosenNamesTypePastNamelessAndRepeatedEntr
     EXPECT_EQ(count("pomodoro mode Started"), 1);
     EXPECT_EQ(count("focus mode Started until - 12:25 PM"), 1);
     EXPECT_EQ(app::whatToAchieveInFocusBlock, "Draft the report");
-    EXPECT_EQ(app::focusBlock().isFocusTimeType, app::FocusModeTimeType::_END_TIME_);
+    EXPECT_EQ(app::focusBlock().state().isFocusTimeType, app::FocusModeTimeType::_END_TIME_);
     EXPECT_TRUE(app::isFocusModeStartedFromPomodoroMode);
-    EXPECT_EQ(app::focusBlock().focusModeMinutesToPerform, 25);
-    EXPECT_EQ(app::focusBlock().endFocusModeTime, support::at("2024-01-01 12:25:00"));
+    EXPECT_EQ(app::focusBlock().state().focusModeMinutesToPerform, 25);
+    EXPECT_EQ(app::focusBlock().state().endFocusModeTime, support::at("2024-01-01 12:25:00"));
     EXPECT_EQ(app::appdelegate()->statusbutton->title(), "FOCUS");
     std::optional<os::Value::Array> stored = h->defaults().array(app::kUserdefaultsArrFocusTypes);
     ASSERT_TRUE(stored);
@@ -116,7 +116,7 @@ TEST_F(PomodoroTest, TheBlockEndsAfter25MinutesAndTheNextStartAnswersForItsOpenC
             std::vector<std::string>{
                 "focus block,2024-01-01 12:26:00,Write,1500,,,2024-01-01 12:00:00,25 of Write,,,"});
   EXPECT_FALSE(app::getEndFocusModeWindowControllerObj()->window()->isVisible());
-  EXPECT_EQ(app::focusBlock().startFocusModeTime, support::at("2024-01-01 12:26:00"));
+  EXPECT_EQ(app::focusBlock().state().startFocusModeTime, support::at("2024-01-01 12:26:00"));
 }
 
 TEST_F(PomodoroTest, TheDocumentsTextsReplaceOnlyWhereTheyAreTexts) {

@@ -158,14 +158,14 @@ TEST_F(FocusTabTest, ARunningTypesSitesAndFlagsReachItsBlockAtOnce) {
   ASSERT_TRUE(app::isTrueIn(app::arrFocusType[0], "isOn"));
   EXPECT_TRUE(tab()->toggleButton->isOn());
   ASSERT_TRUE(h->click("radioBtnAllowSelectedUrls"));
-  EXPECT_FALSE(app::focusBlock().isAllowedAllUrlsInFocus);
+  EXPECT_FALSE(app::focusBlock().state().isAllowedAllUrlsInFocus);
   ASSERT_TRUE(h->click("btnAddUrl"));
   ASSERT_TRUE(h->type("textField", "*docs*"));
   ASSERT_TRUE(h->click("btnAdd"));
-  EXPECT_EQ(app::focusBlock().allowUrl, (std::vector<std::string>{"*docs*"}));
+  EXPECT_EQ(app::focusBlock().state().allowUrl, (std::vector<std::string>{"*docs*"}));
   ASSERT_TRUE(h->click("*docs*"));
   ASSERT_TRUE(h->click("btnRemoveUrl"));
-  EXPECT_TRUE(app::focusBlock().allowUrl.empty());
+  EXPECT_TRUE(app::focusBlock().state().allowUrl.empty());
   // Another type's switch while this one runs: the alert, and the switch stays off.
   selectRow(1);
   EXPECT_FALSE(tab()->toggleButton->isOn());

@@ -99,6 +99,33 @@ TEST_F(BreakScheduleTest, NothingIsArmedWithoutActivitiesOrAPositiveInterval) {
   }
 }
 
+// An arming that arms nothing still stops the timer armed before it.
+TEST_F(BreakScheduleTest, ArmingWithNothingToArmStopsTheOlderTimer) {
+  struct Row {
+    const char* what;
+    std::vector<breakActivity> activities;
+    int64_t minutes;
+  };
+  for (const Row& row : std::vector<Row>{{"no activities", {}, 1}, {"no interval", {walk()}, 0}}) {
+    SCOPED_TRACE(row.what);
+    onMain([&] {
+      arrAllbreakActivities = {walk()};
+      breakAfterMinutes = 1;
+      schedule->arm();
+    });
+    h.advance(30);
+    onMain([&] {
+      arrAllbreakActivities = row.activities;
+      breakAfterMinutes = row.minutes;
+      schedule->arm();
+    });
+    EXPECT_EQ(armedTimers(), 0u);
+    EXPECT_FALSE(schedule->isArmed());
+    h.advance(24 * 3600);
+    EXPECT_EQ(breaks, 0);
+  }
+}
+
 TEST_F(BreakScheduleTest, TheFirstClosedGateDecidesAndTheMorningIsHeldBySameReasons) {
   struct Row {
     std::function<void(BreakScheduleTest&)> make;

@@ -117,7 +117,7 @@ TEST_F(BreakScreens, StartScreenAnnouncesTheActivityAndItsDuration) {
     EXPECT_EQ(third().btnMain->title(), std::string("Start ") + c.time + " Skip");
     EXPECT_EQ(third().btnMain->toolTip(), third().btnMain->title());
     EXPECT_EQ(third().lastActivityIndex, -1);
-    EXPECT_FALSE(third().currentActivityChoice.has_value());
+    EXPECT_FALSE(app::announcedAlternative().has_value());
     EXPECT_TRUE(third().lblProgress->isHidden());
     EXPECT_TRUE(third().imgViewGif->isHidden());
     EXPECT_TRUE(third().boxBreathingFinished->isHidden());
@@ -258,11 +258,11 @@ TEST_F(BreakScreens, RandomChoiceShowsItsAlternativesInTurnAcrossBreaks) {
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
     startScreen();
-    ASSERT_TRUE(third().currentActivityChoice.has_value());
-    const std::string shown = third().currentActivityChoice->name.value_or("");
+    ASSERT_TRUE(app::announcedAlternative().has_value());
+    const std::string shown = app::announcedAlternative()->name.value_or("");
     EXPECT_EQ(third().lblTitle->stringValue(), "Do 30 seconds of " + shown + "; " + shown + "!");
     EXPECT_EQ(third().btnMain->title(), "Start 30 seconds " + shown);
-    EXPECT_EQ(app::lastShownRandomChoiceDic.at("Legs"), *third().currentActivityChoice);
+    EXPECT_EQ(app::lastShownRandomChoiceDic.at("Legs"), *app::announcedAlternative());
     EXPECT_NE(shown, previous);
     previous = shown;
   }
@@ -273,22 +273,41 @@ TEST_F(BreakScreens, RandomChoiceEdgeCases) {
   lists({}, {randomChoice("Legs", 30, {alt("Squats")})}, false, 0);
   for (int i = 0; i < 3; ++i) {
     startScreen();
-    ASSERT_TRUE(third().currentActivityChoice.has_value());
+    ASSERT_TRUE(app::announcedAlternative().has_value());
     EXPECT_EQ(third().btnMain->title(), "Start 30 seconds Squats");
   }
   // No alternatives: a plain activity under its own name, no alternative stored.
   lists({}, {randomChoice("Legs", 30, {})}, false, 0);
   startScreen();
-  EXPECT_FALSE(third().currentActivityChoice.has_value());
+  EXPECT_FALSE(app::announcedAlternative().has_value());
   EXPECT_EQ(third().btnMain->title(), "Start 30 seconds Legs");
 
   // The next activity of a break chooses too; a finish clears the previous choice first.
   lists({act("Stretch", 20), randomChoice("Arms", 60, {alt("Curls"), alt("Dips")})}, {}, true, 0);
   finished(0, "Stretch");
-  ASSERT_TRUE(third().currentActivityChoice.has_value());
-  EXPECT_EQ(third().btnMain->title(), "Start 1 minute " + third().currentActivityChoice->name.value_or(""));
+  ASSERT_TRUE(app::announcedAlternative().has_value());
+  EXPECT_EQ(third().btnMain->title(), "Start 1 minute " + app::announcedAlternative()->name.value_or(""));
   finished(1, "Curls");
-  EXPECT_FALSE(third().currentActivityChoice.has_value());
+  EXPECT_FALSE(app::announcedAlternative().has_value());
+}
+
+// A count started with no announcement for its activity (another activity's does not count) draws
+// by the same rule as the screens, and what it runs is kept as the announced one.
+TEST_F(BreakScreens, ACountWithoutItsAnnouncementDrawsByTheScreensRule) {
+  const breakActivity legs =
+      randomChoice("Legs", 30, {alt("Squats", "How many?"), alt("Squats", "How deep?")});
+  lists({}, {legs}, false, 0);
+  for (int i = 0; i < 20; ++i) {
+    SCOPED_TRACE(i);
+    onMain([&] {
+      app::lastShownRandomChoiceDic = {{"Legs", alt("Squats", "How many?")}};
+      app::announcedActivityChoice = app::AnnouncedChoice{"Arms", alt("Squats", "How many?")};
+      vc().startCurrentActivity();
+    });
+    EXPECT_EQ(app::timerViewcontrollerObj()->logQuantityQuestion, "How deep?");
+    ASSERT_TRUE(app::announcedAlternative());
+    EXPECT_EQ(app::announcedAlternative()->logQuantityQuestion, "How deep?");
+  }
 }
 
 // Through the real break: the start screen's alternative is what runs, and its name is logged.
@@ -302,8 +321,8 @@ TEST_F(BreakScreens, AlternativeShownIsTheOneRunAndLogged) {
                     {"choices", json::array({{{"name", "Squats"}, {"videoUrl", json::array()}},
                                              {{"name", "Lunges"}, {"videoUrl", json::array()}}})}}})));
   onMain([&] { vc().breakSchedule.fire(); });
-  ASSERT_TRUE(third().currentActivityChoice.has_value());
-  const std::string shown = third().currentActivityChoice->name.value_or("");
+  ASSERT_TRUE(app::announcedAlternative().has_value());
+  const std::string shown = app::announcedAlternative()->name.value_or("");
   const std::string begun = stamp();
   onMain([&] { third().btnMainClicked(); });
   h->advance(31);

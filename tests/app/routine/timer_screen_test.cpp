@@ -151,7 +151,7 @@ TEST_F(TimerScreenTest, CountsDownOnceASecondAndEndsOnTheTickThatReachesTheDurat
     EXPECT_EQ(label(), "00:00");
     EXPECT_EQ(morningOvers(), 1);
     EXPECT_EQ(ticks(), 0u);
-    EXPECT_FALSE(screen().timer->isValid());
+    EXPECT_FALSE(screen().isCounting());
     // Not one tick later either.
     h->advance(5);
     EXPECT_EQ(morningOvers(), 1);

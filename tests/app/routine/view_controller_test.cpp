@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/routine/ViewController.h"
+#include "app/routine/alternative_choice.h"
 #include "app/routine/break_choice.h"
 #include "app/routine/mainWindowController.h"
 #include "app/shared/controllers.h"
@@ -556,13 +557,60 @@ TEST(BreakChoice, RedrawAvoidsTheLastShownAndNeverLoops) {
   };
   const std::vector<app::activityChoice> two = {choice("Tea"), choice("Water")};
   std::set<std::string> drawn;
-  for (int i = 0; i < 40; ++i) drawn.insert(*app::drawChoice(two, choice("Tea"))->name);
+  for (int i = 0; i < 40; ++i) drawn.insert(*app::drawAlternative(two, choice("Tea"))->name);
   EXPECT_EQ(drawn, (std::set<std::string>{"Water"}));
   drawn.clear();
-  for (int i = 0; i < 40; ++i) drawn.insert(*app::drawChoice(two, std::nullopt)->name);
+  for (int i = 0; i < 40; ++i) drawn.insert(*app::drawAlternative(two, std::nullopt)->name);
   EXPECT_EQ(drawn.size(), 2u);
-  EXPECT_EQ(app::drawChoice({choice("Tea")}, choice("Tea"))->name, "Tea");
-  EXPECT_FALSE(app::drawChoice({}, choice("Tea")));
+  EXPECT_EQ(app::drawAlternative({choice("Tea")}, choice("Tea"))->name, "Tea");
+  EXPECT_FALSE(app::drawAlternative({}, choice("Tea")));
 }
 
 }  // namespace
+
+// The blocking window made with hand-overs of its own: the abort press, the shut-off screen and the
+// summary are theirs, each asked at its own step only.
+TEST(BlockingWindowHandOvers, EachIsAskedAtItsStepAndItsScreenShows) {
+  support::Harness h{support::bareProgram()};
+  struct Abort : app::AbortHandOver {
+    int pressed = 0;
+    void abortPressed() override { ++pressed; }
+  };
+  struct Screen : app::ScreenHandOver {
+    explicit Screen(const char* name) : made(std::make_shared<ui::ViewController>()) {
+      made->setView(ui::View::make());
+      made->view()->setIdentifier(name);
+    }
+    std::shared_ptr<ui::ViewController> made;
+    int asked = 0;
+    std::shared_ptr<ui::ViewController> screen() override {
+      ++asked;
+      return made;
+    }
+  };
+  Abort abort;
+  Screen shutOff("night screen"), summary("summary screen");
+  support::onMain(h, [&] {
+    auto window = std::make_shared<app::ViewController>(
+        app::BlockingWindowHandOvers{.abort = &abort, .shutOff = &shutOff, .summary = &summary});
+    auto shown = [&] {
+      auto subs = window->containerView->subviews();
+      return subs.size() == 1 ? subs.front()->identifier() : std::string();
+    };
+    (void)window->view();
+    window->btnAbort->setHidden(false);
+    ASSERT_TRUE(window->btnAbort->performClick());
+    EXPECT_EQ(abort.pressed, 1);
+    EXPECT_EQ(shutOff.asked + summary.asked, 0);
+
+    window->showFocusSummaryView();
+    EXPECT_EQ(shown(), "summary screen");
+    EXPECT_EQ(app::currentState, CURRENTSTATE::_FOCUS_SUMMARY_);
+    window->shutOffMac();
+    EXPECT_EQ(shown(), "night screen");
+    EXPECT_EQ(app::currentState, CURRENTSTATE::_SHUTOFFMAC_);
+    EXPECT_EQ(abort.pressed, 1);
+    EXPECT_EQ(summary.asked, 1);
+    EXPECT_EQ(shutOff.asked, 1);
+  });
+}

@@ -146,7 +146,8 @@ TEST_F(PasswordStoreTest, StartUpUpgradesTheLegacyFormAndSaysWhenAValueCannotBeR
 
 TEST_F(PasswordStoreTest, TheResetClearsThePasswordAtItsDeadline) {
   launchWith(app::kUserdefaultsAppPassword, os::Value::string("c2VjcmV0"));
-  os::TimerRef gateTimer;
+  os::MainQueueTimer gateTimer{app::kPasswordResetTimerLabel, os::MainQueueTimer::Runs::onMainRunLoop,
+                               os::RunLoopMode::Default};
   onMain([&] { app::requestPasswordReset(gateTimer); });
   EXPECT_EQ(count("password will be clear after 24 hours - 2024-01-03 10:00:00"), 1);
   EXPECT_EQ(h->host().virtualExecutor().liveTimerCount("passwordExpiryCheck"), 1u);
@@ -206,7 +207,8 @@ TEST_F(PasswordStoreTest, AtStartUpADeadlineTooFarAheadComesBackAndOneThatIsNoDa
 // on waking, and the late timer must not take a password set after that.
 TEST_F(PasswordStoreTest, ALateResetTimerLeavesAPasswordSetAfterTheClear) {
   launchWith(app::kUserdefaultsAppPassword, os::Value::string("c2VjcmV0"));
-  os::TimerRef gateTimer;
+  os::MainQueueTimer gateTimer{app::kPasswordResetTimerLabel, os::MainQueueTimer::Runs::onMainRunLoop,
+                               os::RunLoopMode::Default};
   onMain([&] { app::requestPasswordReset(gateTimer); });
   h->host().sleep(25 * 3600);
   h->advance(5);

@@ -18,7 +18,6 @@ namespace {
 void dirtyEveryKindOfVariable() {
   currentState = CURRENTSTATE::_SHUTOFFMAC_;
   currentAction = ACTION::_FINISHED_;
-  focusBlock().isFocusTimeType = FocusModeTimeType::_END_TIME_;
   currentHabitIndex = 3;
   currentActivityIndex = 2;
   arrAllMorningHabits.push_back(habit{.name = "Push-ups"});
@@ -26,7 +25,7 @@ void dirtyEveryKindOfVariable() {
   startTime = Time{7, 0, 0};
   lastShownRandomChoiceDic["Walk"] = activityChoice{.name = "Outside"};
   arrFocusType.push_back(focusTypeEntry{{"name", os::Value::string("Deep work")}});
-  focusBlock().timerForFocusMode.start(60, false, [] {});
+  focusBlock().start(static_cast<int64_t>(arrFocusType.size() - 1), 1, "", FocusStartPath::startScreen);
   isAppEnable = false;
   isHabitAlreadyShowed = false;
   configjson["common"] = {{"appName", "Other"}};
@@ -35,11 +34,11 @@ void dirtyEveryKindOfVariable() {
   webhookUrl = "https://elsewhere.example.com/";
 }
 
-void expectInitialValues() {
+void expectInitialValues(sim::SimHost& host) {
   EXPECT_EQ(currentState, CURRENTSTATE::_NOTHING_);
   EXPECT_EQ(lastCurrentState, CURRENTSTATE::_NOTHING_);
   EXPECT_EQ(currentAction, ACTION::_READY_);
-  EXPECT_EQ(focusBlock().isFocusTimeType, FocusModeTimeType::_NONE_);
+  EXPECT_EQ(focusBlock().state().isFocusTimeType, FocusModeTimeType::_NONE_);
   EXPECT_EQ(currentHabitIndex, -1);
   EXPECT_EQ(currentActivityIndex, -1);
   EXPECT_TRUE(arrAllMorningHabits.empty());
@@ -47,7 +46,7 @@ void expectInitialValues() {
   EXPECT_FALSE(startTime.has_value());
   EXPECT_TRUE(lastShownRandomChoiceDic.empty());
   EXPECT_TRUE(arrFocusType.empty());
-  EXPECT_FALSE(focusBlock().timerForFocusMode.isArmed());
+  EXPECT_EQ(host.virtualExecutor().liveTimerCount(kFocusLengthTimerLabel), 0u);
   EXPECT_TRUE(isAppEnable);
   EXPECT_TRUE(isHabitAlreadyShowed);
   EXPECT_TRUE(isPromptToRememberHabit);
@@ -66,7 +65,7 @@ TEST(ProgramStateTest, RelaunchStartsFromEveryInitialValue) {
   // The state's own reset with a delegate that does nothing: the application object's start-up
   // sets many of these variables itself.
   host.launch(ui::Program{resetProgramState, [] { return std::make_shared<ui::ApplicationDelegate>(); }});
-  expectInitialValues();
+  expectInitialValues(host);
 
   dirtyEveryKindOfVariable();
   os::DispatchQueue::main().async([] {
@@ -78,7 +77,7 @@ TEST(ProgramStateTest, RelaunchStartsFromEveryInitialValue) {
   EXPECT_EQ(currentHabitIndex, 3);  // the old instance's values stay until the new one starts
   host.advance(1);
   ASSERT_EQ(host.instance(), 2);
-  expectInitialValues();
+  expectInitialValues(host);
 }
 
 TEST(ProgramStateTest, NamesAreBoundToTheOneState) {

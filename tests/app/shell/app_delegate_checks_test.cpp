@@ -123,7 +123,7 @@ TEST_F(AppDelegateTest, ReactivateFromTheMenuStopsTheCheckAndRelaunches) {
   set(app::kUserdefaultsIsAppEnabled, os::Value::boolean(false));
   set(app::kUserdefaults4HourReActivateTime, os::Value::date(at("2024-01-02 15:00:00")));
   launch();
-  os::TimerRef check = app::appdelegate()->timerCheckReactivateTime;
+  os::TimerRef check = app::appdelegate()->timerCheckReactivateTime.timer();
   ASSERT_TRUE(check);
   onMain([] { app::appdelegate()->menuItem_Reactivate(); });
   EXPECT_FALSE(check->isValid());

@@ -548,24 +548,24 @@ TEST_F(AppDelegateTest, MorningStartStopsARunningActivityTimerFirst) {
   set(app::kUserdefaultsFocusSummaryShowedTillDate, os::Value::date(at("2024-01-02 07:30:00")));
   set(app::kUserdefaultsEveningHabitsShowedTillDate, os::Value::date(at("2024-01-02 07:30:00")));
   launch();
-  os::TimerRef countDown;
   onMain([&] {
     // A break activity runs on the blocking window with its video and its display-sleep assertion.
     auto screen = app::timerViewcontrollerObj();
-    (void)screen->view();
-    countDown = os::Timer::make(1, true, [](os::Timer&) {});
-    os::RunLoop::main().add(countDown, os::RunLoopMode::Common);
-    screen->timer = countDown;
-    screen->webView->setHidden(false);
-    screen->webViewUrl = "https://www.example.com/videos/squats";
+    app::breakActivity squats;
+    squats.name = "Squats";
+    squats.durationSeconds = 60;
+    screen->startTimerActivity(60, "Squats", "https://www.example.com/videos/squats", std::nullopt, squats,
+                               false);
     app::currentState = app::CURRENTSTATE::_ACTIVITY_;
     app::currentAction = app::ACTION::_RUNNING_;
-    app::createDisplaySleepAssertion();
   });
   ASSERT_TRUE(blockingWindowVisible());
   ASSERT_EQ(h->host().ownAssertionCount(), 1u);
+  ASSERT_EQ(timers("activityTick"), 1u);
+  ASSERT_FALSE(app::timerViewcontrollerObj()->webView->isHidden());
   h->advance(5);
-  EXPECT_FALSE(countDown->isValid());
+  EXPECT_EQ(timers("activityTick"), 0u);
+  EXPECT_FALSE(app::timerViewcontrollerObj()->isCounting());
   EXPECT_EQ(h->host().ownAssertionCount(), 0u);
   EXPECT_EQ(app::timerViewcontrollerObj()->webViewUrl, "about:blank");
   EXPECT_EQ(app::currentState, app::CURRENTSTATE::_MORNING_HABIT_);
@@ -576,19 +576,16 @@ TEST_F(AppDelegateTest, ShutOffTimeEndsARunningFocusBlockWithItsRow) {
   usedBefore();
   set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-02 07:30:00")));
   launch();
-  onMain([] {
-    app::arrFocusType.front()["isOn"] = os::Value::boolean(true);
-    app::focusBlock().startFocusModeTime = at("2024-01-02 20:30:00");
-    app::focusBlock().isFocusTimeType = app::FocusModeTimeType::_END_TIME_;
-  });
+  // An hour's block, started just before the shut-off.
+  onMain([] { app::focusBlock().start(0, 60, "", app::FocusStartPath::startScreen); });
   ASSERT_TRUE(app::isFocusModeOn());
   h->advance(5);
   EXPECT_FALSE(app::isFocusModeOn());
-  EXPECT_EQ(app::focusBlock().isFocusTimeType, app::FocusModeTimeType::_NONE_);
+  EXPECT_EQ(app::focusBlock().state().isFocusTimeType, app::FocusModeTimeType::_NONE_);
   EXPECT_EQ(count("focus mode finished"), 1);
   auto rows = h->statisticsRows();
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0], "focus block,2024-01-02 21:00:03,Meetings,1803,,,2024-01-02 20:30:00,,,,");
+  EXPECT_EQ(rows[0], "focus block,2024-01-02 21:00:03,Meetings,5,,,2024-01-02 20:59:58,,,,");
   EXPECT_EQ(app::currentState, app::CURRENTSTATE::_FOCUS_SUMMARY_);
 }
 

@@ -96,7 +96,7 @@ TEST_F(MeetingsTest, AConfiguredApplicationMatchesByBundleNameIgnoringCaseAndFol
     EXPECT_EQ(app::appdelegate()->isUserOnMeeting, c.offered);
     EXPECT_EQ(count("Mic/Camera Is On"), 1) << "the camera alone is a call";
     if (c.offered) {
-      EXPECT_EQ(app::focusBlock().appUsedInAutoMeetingFocusMode, os::lastPathComponent(c.configured));
+      EXPECT_EQ(app::appdelegate()->offeredMeetingApplication, os::lastPathComponent(c.configured));
     }
   }
 }
@@ -105,15 +105,14 @@ TEST_F(MeetingsTest, AnOfferAcceptedAfterAnotherBlockStartedLeavesThatBlockAlone
   start({"/Applications/Microsoft Teams.app"}, {"/Applications/Microsoft Teams.app"});
   h->answerNextAlertWith([](ui::Alert&) {
     // While the offer is up, the user starts another type from the menu.
-    app::arrFocusType[0]["isOn"] = os::Value::boolean(true);
-    app::focusBlock().isFocusTimeType = app::FocusModeTimeType::_END_TIME_;
+    app::focusBlock().start(0, 25, "", app::FocusStartPath::startScreen);
     return 0;
   });
   setCall(true);
   h->advance(5);
   EXPECT_EQ(count("Meetings focus mode not started: a focus mode is on"), 1);
   EXPECT_EQ(typesOn(), std::vector<size_t>{0});
-  EXPECT_FALSE(app::focusBlock().isAutoMeetingsModeStarted);
+  EXPECT_FALSE(app::focusBlock().meetingApplication().has_value());
   EXPECT_EQ(app::appdelegate()->alertSuggestFocusMode, nullptr);
 }
 
@@ -126,7 +125,7 @@ TEST_F(MeetingsTest, ABlockAcceptedWhileTheFocusStartWindowShowsEndsWithTheCall)
   h->advance(5);
   EXPECT_FALSE(app::startingFocusWindowControllerObj()->window()->isVisible());
   EXPECT_EQ(typesOn(), std::vector<size_t>{meetingsIndex()});
-  EXPECT_TRUE(app::focusBlock().isAutoMeetingsModeStarted);
+  EXPECT_TRUE(app::focusBlock().meetingApplication().has_value());
   EXPECT_EQ(app::appdelegate()->statusbutton->title(), "FOCUS");
 
   setCall(false);

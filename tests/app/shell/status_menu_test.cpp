@@ -3,12 +3,16 @@
 // row's click closes the menu and does its row's work.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/focus/abortingFocusModeVc.h"
+#include "app/focus/focus_block.h"
+#include "app/focus/focus_types.h"
 #include "app/focus/pomodoroWindowController.h"
 #include "app/focus/startingFocusModeVc.h"
 #include "app/leaving/enterPasswordVc.h"
@@ -18,6 +22,7 @@
 #include "app/shared/state.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/menuViewController.h"
+#include "platform/os/host.h"
 #include "platform/os/value.h"
 #include "platform/ui/application.h"
 #include "platform/ui/menu.h"
@@ -69,6 +74,11 @@ class StatusMenuTest : public support::DayOfUseTest {
     auto* cell = table ? dynamic_cast<app::tblCellFocus*>(table->viewAtRow(index).get()) : nullptr;
     EXPECT_NE(cell, nullptr) << "row " << index;
     return cell ? *cell : none;
+  }
+  // The whole minutes from now to `wallTime`, for a block that ends then.
+  static int64_t minutesUntil(const char* wallTime) {
+    return static_cast<int64_t>(
+        std::lround(support::at(wallTime).since(os::Host::current().clock().now()) / 60));
   }
   double focusSectionHeight() { return app::menuViewControllerObj()->focusModeBoxHeight->constant(); }
 };
@@ -191,25 +201,28 @@ TEST_F(StatusMenuTest, RowsFollowTheStateAtTheOpeningAndTheViewStacksTheVisibleO
 
 TEST_F(StatusMenuTest, TheStateLabelGivesTheEndTimeOnlyForABlockUntilATime) {
   start();
+  // How the type came to be on: a block started until a time, a meeting's block, or none at all.
+  enum class Started { until, meeting, none };
   struct Case {
     const char* what;
-    app::FocusModeTimeType timeType;
-    std::optional<const char*> end;
+    Started started;
+    const char* end;
     const char* shown;
   } cases[] = {
-      {"until 17:05", app::FocusModeTimeType::_END_TIME_, "2024-01-01 17:05:00", "On Until 05:05 PM"},
-      {"until a morning time", app::FocusModeTimeType::_END_TIME_, "2024-01-02 09:30:00",
-       "On Until 09:30 AM"},
-      {"a meetings block has no end time", app::FocusModeTimeType::_NONE_, std::nullopt, "On"},
-      {"an end time type without a time", app::FocusModeTimeType::_END_TIME_, std::nullopt, "On"},
+      {"until 17:05", Started::until, "2024-01-01 17:05:00", "On Until 05:05 PM"},
+      {"until a morning time", Started::until, "2024-01-02 09:30:00", "On Until 09:30 AM"},
+      {"a meetings block has no end time", Started::meeting, nullptr, "On"},
+      {"a type on without a block", Started::none, nullptr, "On"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     onMain([&] {
-      app::arrFocusType = {focusType("Deep work", os::Value::boolean(true), os::Value::string("#3366CC"))};
-      app::focusBlock().isFocusTimeType = c.timeType;
-      app::focusBlock().endFocusModeTime =
-          c.end ? std::optional<os::Date>(support::at(*c.end)) : std::nullopt;
+      if (app::isFocusModeOn()) app::focusBlock().abort();
+      app::arrFocusType = {focusType("Deep work", os::Value::boolean(c.started == Started::none),
+                                     os::Value::string("#3366CC"))};
+      if (c.started == Started::meeting) app::focusBlock().start(0, 0, "", app::FocusStartPath::meeting);
+      if (c.started == Started::until)
+        app::focusBlock().start(0, minutesUntil(c.end), "", app::FocusStartPath::startScreen);
     });
     openMenu();
     EXPECT_FALSE(hidden("lblOn"));
@@ -266,9 +279,8 @@ TEST_F(StatusMenuTest, TextsComeOnceFromTheMenuSectionElseTheBuiltInOnes) {
                                    {"menuItemFocusTitle", 7},
                                    {"untilTimeText", "Busy till <TIME>"},
                                    {"onText", json::array()}};
-    app::arrFocusType = {focusType("Deep work", os::Value::boolean(true), {})};
-    app::focusBlock().isFocusTimeType = app::FocusModeTimeType::_END_TIME_;
-    app::focusBlock().endFocusModeTime = support::at("2024-01-01 17:05:00");
+    app::arrFocusType = {focusType("Deep work", os::Value::boolean(false), {})};
+    app::focusBlock().start(0, minutesUntil("2024-01-01 17:05:00"), "", app::FocusStartPath::startScreen);
   });
   openMenu();
   EXPECT_EQ(text("lblTitleQuit"), "Leave");

@@ -1,5 +1,7 @@
-// The Qt WebEngine side of the presenter's web views, built as a module the program loads when a
-// web view is first shown (platform/desktop/web_engine.h).
+#include "platform/desktop/webengine/qt_web_engine.h"
+
+#include <unistd.h>
+
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -19,9 +21,8 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
-
-#include "platform/desktop/web_engine.h"
 
 // Qt's own, exported for Qt WebEngine, declared in no public header.
 QT_BEGIN_NAMESPACE
@@ -280,30 +281,61 @@ bool engineFilesPresent() {
          QFileInfo::exists(resources + QStringLiteral("/qtwebengine_resources.pak"));
 }
 
-}  // namespace
-}  // namespace desktop
+struct Messages {
+  bool starting = true;
+  QtMessageHandler next = nullptr;
+};
 
-extern "C" __attribute__((visibility("default"))) desktop::WebEngine* quorvel_web_engine() {
-  static desktop::QtWebEngine* engine = []() -> desktop::QtWebEngine* {
-    if (!desktop::engineFilesPresent()) return nullptr;
-    // Drawn in software: the GPU path needs the shared OpenGL context that Qt makes only at
-    // start-up, for every program, shown web view or not. A choice of the caller's stands.
-    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS")) {
-      QByteArray flags = "--disable-gpu";
-      // Chromium's own log lines only when asked for.
-      if (!desktop::webEngineDiagnosticsAsked()) flags += " --log-level=3";
-      // Unsandboxed, the renderers need no zygote: started on their own, they end with their
-      // pages and leave no helper process behind. Sandboxed, Chromium keeps its zygotes.
-      if (qEnvironmentVariable("QTWEBENGINE_DISABLE_SANDBOX") == QStringLiteral("1")) flags += " --no-zygote";
-      qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
-    }
-    if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+Messages& messages() {
+  static Messages m;
+  return m;
+}
+
+bool engineMessage(const QMessageLogContext& context) {
+  std::string_view category = context.category ? context.category : "default";
+  if (category == "js" || category.rfind("qt.webengine", 0) == 0) return true;
+  return category == "default" && messages().starting;
+}
+
+void filterEngineMessages(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (engineMessage(context) && type != QtFatalMsg) return;
+  messages().next(type, context, message);
+}
+
+}  // namespace
+
+void prepareQtWebEngine() {
+  // Chromium will not run sandboxed as root; an explicit choice of the caller's stands.
+  if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  // Drawn in software: the GPU path needs a shared OpenGL context made at start-up, which loads
+  // the OpenGL driver.
+  if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS")) {
+    QByteArray flags = "--disable-gpu";
+    if (!webEngineDiagnosticsAsked()) flags += " --log-level=3";
+    // Unsandboxed, the renderers need no zygote: started on their own, they end with their
+    // pages. Sandboxed, Chromium keeps its zygotes while the helper lives.
+    if (qEnvironmentVariable("QTWEBENGINE_DISABLE_SANDBOX") == QStringLiteral("1")) flags += " --no-zygote";
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+  }
+  if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND")) qputenv("QT_QUICK_BACKEND", "software");
+  if (!webEngineDiagnosticsAsked()) messages().next = qInstallMessageHandler(filterEngineMessages);
+}
+
+WebEngine* qtWebEngine(std::string* reason) {
+  static QtWebEngine* engine = []() -> QtWebEngine* {
+    if (!engineFilesPresent()) return nullptr;
     // The engine reads the shared context's format even when it uses none: one never made (so no
     // driver is loaded) stands in.
     if (!qt_gl_global_share_context()) qt_gl_set_global_share_context(new QOpenGLContext(qApp));
-    return new desktop::QtWebEngine();
+    return new QtWebEngine();
   }();
+  if (!engine && reason) *reason = "Qt WebEngine cannot start (its helper process or resources are missing)";
   return engine;
 }
 
-#include "web_engine_module.moc"
+void qtWebEngineStarted() { messages().starting = false; }
+
+}  // namespace desktop
+
+#include "qt_web_engine.moc"

@@ -1,0 +1,177 @@
+#include "platform/desktop/web_channel.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QPointer>
+#include <QTimer>
+#include <cerrno>
+#include <chrono>
+
+namespace desktop {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int millisecondsLeft(Clock::time_point until) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+Clock::time_point after(double seconds) {
+  return Clock::now() + std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
+}  // namespace
+
+std::string textIn(const nlohmann::json& message, const char* key) {
+  auto it = message.find(key);
+  return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool flagIn(const nlohmann::json& message, const char* key, bool otherwise) {
+  auto it = message.find(key);
+  return it != message.end() && it->is_boolean() ? it->get<bool>() : otherwise;
+}
+
+int64_t numberIn(const nlohmann::json& message, const char* key) {
+  auto it = message.find(key);
+  return it != message.end() && it->is_number_integer() ? it->get<int64_t>() : -1;
+}
+
+WebChannel::WebChannel(int fd) : fd_(fd) {
+  int flags = fcntl(fd_, F_GETFL);
+  if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+  readNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+  QObject::connect(readNotifier_.get(), &QSocketNotifier::activated, this, [this] { readable(); });
+  writeNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
+  writeNotifier_->setEnabled(false);
+  QObject::connect(writeNotifier_.get(), &QSocketNotifier::activated, this, [this] { writable(); });
+}
+
+WebChannel::~WebChannel() {
+  readNotifier_.reset();
+  writeNotifier_.reset();
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void WebChannel::send(const nlohmann::json& message) {
+  if (fd_ < 0) return;
+  out_ += os::frame(message);
+  if (!writeSome()) close();
+}
+
+bool WebChannel::flush(double seconds) {
+  const Clock::time_point until = after(seconds);
+  while (fd_ >= 0 && !out_.empty()) {
+    pollfd p{fd_, POLLOUT, 0};
+    int ready = ::poll(&p, 1, millisecondsLeft(until));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    if (!writeSome()) close();
+  }
+  return fd_ >= 0;
+}
+
+std::optional<nlohmann::json> WebChannel::waitFor(const std::function<bool(const nlohmann::json&)>& accept,
+                                                  double seconds) {
+  const Clock::time_point until = after(seconds);
+  if (!flush(seconds)) return std::nullopt;
+  size_t looked = 0;
+  for (;;) {
+    for (; looked < kept_.size(); ++looked) {
+      if (!accept(kept_[looked])) continue;
+      nlohmann::json found = std::move(kept_[looked]);
+      kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(looked));
+      // What came before it is handed on from the event loop, in order.
+      if (!kept_.empty()) QTimer::singleShot(0, this, [this] { deliverKept(); });
+      return found;
+    }
+    if (fd_ < 0) return std::nullopt;
+    pollfd p{fd_, POLLIN, 0};
+    int ready = ::poll(&p, 1, millisecondsLeft(until));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      if (!kept_.empty()) QTimer::singleShot(0, this, [this] { deliverKept(); });
+      return std::nullopt;
+    }
+    if (!readSome()) close();
+  }
+}
+
+void WebChannel::readable() {
+  if (!readSome()) close();
+  deliverKept();
+}
+
+void WebChannel::writable() {
+  if (!writeSome()) close();
+}
+
+bool WebChannel::readSome() {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      reader_.feed(std::string_view(buffer, static_cast<size_t>(n)));
+      while (std::optional<os::FrameReader::Message> m = reader_.next()) {
+        if (m->tooLong) continue;
+        if (std::optional<nlohmann::json> j = os::parseMessage(m->text)) kept_.push_back(std::move(*j));
+      }
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    return false;
+  }
+}
+
+bool WebChannel::writeSome() {
+  while (!out_.empty()) {
+    // Never SIGPIPE: a helper that has gone is the channel closing, not the program's end.
+    ssize_t n = ::send(fd_, out_.data(), out_.size(), MSG_NOSIGNAL);
+    if (n > 0) {
+      out_.erase(0, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    return false;
+  }
+  writeNotifier_->setEnabled(!out_.empty());
+  if (out_.empty() && out_.capacity() > 65536) std::string().swap(out_);
+  return true;
+}
+
+void WebChannel::deliverKept() {
+  if (delivering_) return;
+  delivering_ = true;
+  QPointer<WebChannel> self(this);
+  while (!kept_.empty()) {
+    nlohmann::json message = std::move(kept_.front());
+    kept_.pop_front();
+    if (onMessage) onMessage(message);
+    if (!self) return;
+  }
+  delivering_ = false;
+}
+
+void WebChannel::close() {
+  if (fd_ < 0) return;
+  // Disabled, not deleted: the close may come inside one of their own signals.
+  readNotifier_->setEnabled(false);
+  writeNotifier_->setEnabled(false);
+  ::close(fd_);
+  fd_ = -1;
+  out_.clear();
+  // Told from the event loop: the close may come inside a caller's send().
+  QTimer::singleShot(0, this, [this] {
+    if (closedReported_) return;
+    closedReported_ = true;
+    if (onClosed) onClosed();
+  });
+}
+
+}  // namespace desktop

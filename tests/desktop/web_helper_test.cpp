@@ -1,0 +1,305 @@
+// The web pages' helper process as the program sees it: started with the first page, one for
+// every page, ended after the last; a helper that dies costs its pages and nothing else; a page
+// posts only for itself, and the program takes a main frame's post only for the document the page
+// committed, whatever a helper says. Off screen, with pages served by the test on 127.0.0.1.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QLabel>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/desktop/web_channel.h"
+#include "platform/desktop/web_engine.h"
+#include "platform/os/json_frames.h"
+#include "platform/ui/web_view.h"
+#include "tests/desktop/web_engine_fixture.h"
+#include "tests/desktop/window_manager.h"
+
+namespace desktoptest {
+namespace {
+
+using nlohmann::json;
+
+class WebHelperTest : public DesktopTest {
+ protected:
+  void SetUp() override {
+    DesktopTest::SetUp();
+    engine.attach();
+    window = shownWindow(ui::Rect(100, 100, 640, 320));
+    for (auto* web : {&first, &second}) {
+      *web = ui::WebView::make(ui::Rect(web == &first ? 0 : 320, 0, 320, 320));
+      window->contentView()->addSubview(*web);
+    }
+    // Whatever an earlier test in this process left has its second of grace.
+    ASSERT_TRUE(waitUntil([] { return webHelpers().empty(); }, 20)) << "a helper of an earlier test stays";
+  }
+  void TearDown() override {
+    engine.detach();
+    first.reset();
+    second.reset();
+    window.reset();
+    DesktopTest::TearDown();
+  }
+
+  bool waitUntil(const std::function<bool()>& done, double seconds = kPatience) {
+    return engine.waitUntil(done, seconds);
+  }
+
+  // Loads `url` into `web` and waits for its page to say `text`.
+  bool shows(ui::WebView& web, const std::string& url, const std::string& text) {
+    os::DispatchQueue::main().async([&web, url] { web.load(url); });
+    return engine.scriptBecomes(web, "document.body ? document.body.innerText : ''", os::Value::string(text));
+  }
+
+  // Makes the view blank and hidden, and waits until it has no page.
+  void leave(ui::WebView& web) {
+    os::DispatchQueue::main().async([&web] {
+      web.load(ui::kBlankPageAddress);
+      web.setHidden(true);
+    });
+    waitUntil([&] {
+      auto r = engine.evaluate(web, "1");
+      return r && r->error == ui::kNoPageError;
+    });
+  }
+
+  // The view's quiet panel, when it shows one.
+  QLabel* panelOf(ui::WebView& web) {
+    QWidget* w = engine.presenter.renderer().widgetFor(web);
+    auto* panel = w ? w->findChild<QLabel*>() : nullptr;
+    return panel && panel->isVisible() ? panel : nullptr;
+  }
+
+  EngineLoop engine{host.threads()};
+  std::shared_ptr<ui::Window> window;
+  std::shared_ptr<ui::WebView> first, second;
+};
+
+TEST_F(WebHelperTest, TheHelperStartsWithTheFirstPageServesEveryPageAndEndsAfterTheLast) {
+  PageServer server([](httplib::Server& s) {
+    page(s, "/a.html", "<p>Walk around</p>");
+    page(s, "/b.html", "<p>Stretch</p>");
+  });
+  // Views that show nothing start nothing.
+  waitUntil([] { return false; }, 1);
+  EXPECT_TRUE(webHelpers().empty());
+
+  ASSERT_TRUE(shows(*first, server.address("/a.html"), "Walk around"));
+  std::vector<int> helpers = webHelpers();
+  ASSERT_EQ(helpers.size(), 1u);
+  const int helper = helpers[0];
+  EXPECT_FALSE(mapsWebEngine(static_cast<int>(getpid()))) << "the program itself maps Qt WebEngine";
+  EXPECT_TRUE(mapsWebEngine(helper));
+
+  ASSERT_TRUE(shows(*second, server.address("/b.html"), "Stretch"));
+  EXPECT_EQ(webHelpers(), std::vector<int>{helper});
+  leave(*first);
+  EXPECT_EQ(webHelpers(), std::vector<int>{helper});
+
+  // Its last page gone, the helper waits out its grace (set long enough here to see it), then
+  // ends with every process of its pages.
+  setenv("QUORVEL_WEB_HELPER_GRACE", "6", 1);
+  leave(*second);
+  EXPECT_EQ(webHelpers(), std::vector<int>{helper}) << "ended before its grace";
+  setenv("QUORVEL_WEB_HELPER_GRACE", "1", 1);
+  EXPECT_TRUE(waitUntil([] { return pageProcesses() == 0; })) << pageProcesses() << " processes left";
+
+  // The next page has a fresh one.
+  os::DispatchQueue::main().async([&] { first->setHidden(false); });
+  ASSERT_TRUE(shows(*first, server.address("/a.html"), "Walk around"));
+  helpers = webHelpers();
+  ASSERT_EQ(helpers.size(), 1u);
+  EXPECT_NE(helpers[0], helper);
+}
+
+TEST_F(WebHelperTest, AHelperThatDiesCostsItsPagesAndTheNextPageStartsAFreshOne) {
+  PageServer server([](httplib::Server& s) {
+    page(s, "/a.html", "<p>Walk around</p>");
+    page(s, "/b.html", "<p>Stretch</p>");
+  });
+  const std::string a = server.address("/a.html"), b = server.address("/b.html");
+  ASSERT_TRUE(shows(*first, a, "Walk around"));
+  ASSERT_TRUE(shows(*second, b, "Stretch"));
+  ASSERT_EQ(webHelpers().size(), 1u);
+  const int helper = webHelpers()[0];
+  EXPECT_EQ(panelOf(*first), nullptr);
+
+  ASSERT_EQ(kill(helper, SIGKILL), 0);
+  // Each view falls back to its quiet panel naming its address, and has no page to ask.
+  ASSERT_TRUE(waitUntil([&] { return panelOf(*first) && panelOf(*second); }, 20))
+      << "no panel after the crash";
+  EXPECT_EQ(panelOf(*first)->text().toStdString(), a);
+  EXPECT_EQ(panelOf(*second)->text().toStdString(), b);
+  for (auto* web : {first.get(), second.get()}) {
+    auto r = engine.evaluate(*web, "1");
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ(r->error, ui::kNoPageError);
+  }
+  // The helper is reaped, not left a zombie; nothing starts again on its own.
+  EXPECT_TRUE(waitUntil([] { return webHelpers().empty(); }, 20));
+  waitUntil([] { return false; }, 1);
+  EXPECT_TRUE(webHelpers().empty());
+
+  // A new load starts a fresh helper; the other view keeps its panel until it loads again.
+  ASSERT_TRUE(shows(*first, a, "Walk around"));
+  ASSERT_EQ(webHelpers().size(), 1u);
+  EXPECT_NE(webHelpers()[0], helper);
+  EXPECT_EQ(panelOf(*first), nullptr);
+  ASSERT_NE(panelOf(*second), nullptr);
+  EXPECT_EQ(panelOf(*second)->text().toStdString(), b);
+}
+
+// Two pages of one helper, each with a handler of the same name: what one posts reaches its own
+// view only, named by its own address, however it dresses its post.
+TEST_F(WebHelperTest, APagesPostsReachItsOwnViewOnlyUnderItsOwnAddress) {
+  PageServer editor([](httplib::Server& s) {
+    page(s, "/index.html",
+         "<p>Editor</p><script>window.webkit.messageHandlers.setting_saved.postMessage('mine');</script>");
+  });
+  const std::string editorPage = editor.address("/index.html");
+  PageServer hostile([&](httplib::Server& s) {
+    page(s, "/video.html",
+         "<p>Video</p><script>"
+         "window.webkit.messageHandlers.setting_saved.postMessage('{\"breakAfterMinutes\": 1}');"
+         // The bridge's own envelope, claiming the editor's address and main frame.
+         "window.top.postMessage({quorvelScriptMessage: {name: 'setting_saved', body: '\"forged\"', "
+         "frameUrl: '" +
+             editorPage +
+             "', main: true}}, '*');"
+             "history.pushState({}, '', '/index.html');"
+             "window.webkit.messageHandlers.setting_saved.postMessage('after a push');"
+             "</script>");
+  });
+  const std::string hostilePage = hostile.address("/video.html");
+  std::vector<ui::ScriptMessage> toEditor, toVideo;
+  first->addScriptMessageHandler("setting_saved", [&](const ui::ScriptMessage& m) { toEditor.push_back(m); });
+  second->addScriptMessageHandler("setting_saved", [&](const ui::ScriptMessage& m) { toVideo.push_back(m); });
+  ASSERT_TRUE(shows(*first, editorPage, "Editor"));
+  ASSERT_TRUE(shows(*second, hostilePage, "Video"));
+  ASSERT_TRUE(waitUntil([&] { return toVideo.size() >= 3; }))
+      << toVideo.size() << " posts of the video page came";
+  waitUntil([] { return false; }, 1);
+
+  ASSERT_EQ(toEditor.size(), 1u);
+  EXPECT_EQ(toEditor[0].body, os::Value::string("mine"));
+  EXPECT_EQ(toEditor[0].frameUrl, editorPage);
+  ASSERT_EQ(toVideo.size(), 3u);
+  for (const ui::ScriptMessage& m : toVideo) {
+    SCOPED_TRACE(m.frameUrl);
+    EXPECT_TRUE(m.isMainFrame);
+    EXPECT_EQ(m.frameUrl.rfind("http://127.0.0.1:" + std::to_string(hostile.port) + "/", 0), 0u);
+  }
+  EXPECT_EQ(toVideo[1].body, os::Value::string("forged"));
+}
+
+// A helper of the test's own (this test program, below) that reports what a real one never
+// would: a main frame's post from a document other than the one the page committed. The program
+// takes the posts of the committed document and of sub-frames, and drops that one.
+TEST_F(WebHelperTest, TheProgramTakesAMainFramesPostOnlyFromTheDocumentThePageCommitted) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string script = dir.filePath("fake-helper").toStdString();
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::ofstream(script) << "#!/bin/sh\nexec env QUORVEL_FAKE_WEB_HELPER=1 '" << self
+                        << "' --gtest_filter='FakeWebHelperChild.*' \"$@\"\n";
+  ASSERT_EQ(chmod(script.c_str(), 0700), 0);
+  desktop::useWebHelper(script);
+  std::vector<ui::ScriptMessage> messages;
+  first->addScriptMessageHandler("setting_saved", [&](const ui::ScriptMessage& m) { messages.push_back(m); });
+  const std::string editorPage = "http://127.0.0.1:9/index.html";
+  os::DispatchQueue::main().async([&] { first->load(editorPage); });
+  const bool ended = waitUntil([&] {
+    return std::any_of(messages.begin(), messages.end(),
+                       [](const auto& m) { return m.body == os::Value::string("last"); });
+  });
+  desktop::useWebHelper("");
+  ASSERT_TRUE(ended) << messages.size() << " messages came";
+  std::vector<std::string> bodies;
+  for (const auto& m : messages) bodies.push_back(m.body.asString() ? *m.body.asString() : "?");
+  EXPECT_EQ(bodies, (std::vector<std::string>{"from a frame", "honest", "last"}));
+  EXPECT_EQ(messages[0].frameUrl, "http://127.0.0.1:1");
+  EXPECT_FALSE(messages[0].isMainFrame);
+  EXPECT_EQ(messages[1].frameUrl, editorPage);
+  EXPECT_TRUE(messages[1].isMainFrame);
+}
+
+// The fake helper, run by the test above in a process of its own on the channel's descriptor.
+TEST(FakeWebHelperChild, ReportsAPostOfAnotherDocument) {
+  if (!std::getenv("QUORVEL_FAKE_WEB_HELPER")) GTEST_SKIP() << "run by the test above as its helper";
+  const int fd = desktop::kWebHelperChannelFd;
+  auto send = [fd](const json& m) {
+    const std::string bytes = os::frame(m);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  };
+  auto post = [&](int64_t page, const char* body, const std::string& frameUrl, bool mainFrame) {
+    send({{"type", "message"},
+          {"page", page},
+          {"name", "setting_saved"},
+          {"body", json(body).dump()},
+          {"frameUrl", frameUrl},
+          {"mainFrame", mainFrame}});
+  };
+  send({{"type", "ready"}});
+  os::FrameReader reader(desktop::kMaxWebChannelMessageBytes);
+  char buffer[65536];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+    reader.feed(std::string_view(buffer, static_cast<size_t>(n)));
+    while (auto m = reader.next()) {
+      std::optional<json> j = os::parseMessage(m->text);
+      if (j && desktop::textIn(*j, "type") == "quit") return;
+      if (!j || desktop::textIn(*j, "type") != "load") continue;
+      const std::string url = desktop::textIn(*j, "url");
+      const int64_t page = desktop::numberIn(*j, "page");
+      if (url == ui::kBlankPageAddress) continue;
+      send({{"type", "committed"}, {"page", page}, {"url", url}});
+      send({{"type", "finished"}, {"page", page}, {"url", url}});
+      post(page, "from another document", "http://127.0.0.1:2/index.html", true);
+      post(page, "from a frame", "http://127.0.0.1:1", false);
+      post(page, "honest", url, true);
+      post(page, "last", url + "#end", true);
+    }
+  }
+}
+
+// Where the program cannot take the helper's window into its own (Wayland: any display platform
+// but X11 and off screen), web views show their addresses: no helper is started, and the reason is
+// said once. The checks run in a child on Qt's "minimal" platform.
+TEST(WebPagesOffX11, NoHelperStartsAndTheReasonIsSaidOnce) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string log = dir.filePath("child.log").toStdString();
+  const pid_t child = spawnLogged({"/proc/self/exe", "--gtest_filter=WebPagesOffX11Child.*"},
+                                  {"QT_QPA_PLATFORM=minimal", "QUORVEL_TEST_OFF_X11=1"}, log);
+  ASSERT_GT(child, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const std::string said = fileText(log);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+  EXPECT_NE(said.find("[  PASSED  ] 1 test"), std::string::npos) << said;
+  const std::string reason = "quorvel: web views show their addresses only: web pages are shown on X11 only";
+  const size_t first = said.find(reason);
+  EXPECT_NE(first, std::string::npos) << said;
+  EXPECT_EQ(said.find(reason, first + 1), std::string::npos) << "said more than once:\n" << said;
+}
+
+TEST(WebPagesOffX11Child, WebViewsHaveNoEngine) {
+  if (!std::getenv("QUORVEL_TEST_OFF_X11")) GTEST_SKIP() << "run by WebPagesOffX11 in a process of its own";
+  static int argc = 1;
+  static char name[] = "test_desktop";
+  static char* argv[] = {name, nullptr};
+  testApplication() = new QApplication(argc, argv);
+  ASSERT_EQ(QGuiApplication::platformName(), "minimal");
+  EXPECT_EQ(desktop::webEngine(), nullptr);
+  EXPECT_EQ(desktop::webEngine(), nullptr);
+  EXPECT_TRUE(webHelpers().empty());
+}
+
+}  // namespace
+}  // namespace desktoptest
