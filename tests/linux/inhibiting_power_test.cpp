@@ -3,8 +3,6 @@
 #include <gio/gunixfdlist.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,7 +11,6 @@
 #include <filesystem>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <thread>
 
 #include "app/shared/power_assertions.h"
 #include "platform/linux/linux_host.h"
@@ -28,6 +25,8 @@ namespace {
 using testing::BusService;
 using testing::ChildProcess;
 using testing::eventually;
+using testing::listeningSocket;
+using testing::SlowBus;
 
 const char* kScreenSaverXml =
     "<node><interface name='org.freedesktop.ScreenSaver'>"
@@ -53,73 +52,6 @@ const char* kInhibitorXml =
 const char* kClientXml =
     "<node><interface name='org.gnome.SessionManager.Client'>"
     "<method name='GetUnixProcessId'><arg type='u' direction='out'/></method></interface></node>";
-
-// A unix socket bound at `path` that listens and takes connections.
-int listeningSocket(const std::string& path) {
-  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 8) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// A busy login's bus: a bus at `path` that passes everything to and from `bus` (a unix socket
-// path), but answers a new connection's first bytes only after `slowness`.
-class SlowBus {
- public:
-  SlowBus(const std::string& path, std::string bus, std::chrono::milliseconds slowness)
-      : listening_(listeningSocket(path)), bus_(std::move(bus)), slowness_(slowness) {
-    if (listening_ >= 0) thread_ = std::thread([this] { run(); });
-  }
-  ~SlowBus() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (listening_ >= 0) close(listening_);
-  }
-  bool up() const { return listening_ >= 0; }
-
- private:
-  void run() {
-    int client = -1;
-    while (!stop_ && client < 0) {
-      pollfd p{listening_, POLLIN, 0};
-      if (poll(&p, 1, 20) > 0) client = accept(listening_, nullptr, nullptr);
-    }
-    if (client < 0) return;
-    int bus = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", bus_.c_str());
-    if (connect(bus, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) stop_ = true;
-    const auto answerFrom = std::chrono::steady_clock::now() + slowness_;
-    char buffer[4096];
-    while (!stop_) {
-      const bool answering = std::chrono::steady_clock::now() >= answerFrom;
-      pollfd p[2] = {{client, POLLIN, 0}, {bus, static_cast<short>(answering ? POLLIN : 0), 0}};
-      if (poll(p, 2, 10) <= 0) continue;
-      if (p[0].revents) {
-        ssize_t n = ::read(client, buffer, sizeof buffer);
-        if (n <= 0 || ::write(bus, buffer, static_cast<size_t>(n)) != n) break;
-      }
-      if (p[1].revents) {
-        ssize_t n = ::read(bus, buffer, sizeof buffer);
-        if (n <= 0 || ::write(client, buffer, static_cast<size_t>(n)) != n) break;
-      }
-    }
-    close(bus);
-    close(client);
-  }
-
-  int listening_;
-  std::string bus_;
-  std::chrono::milliseconds slowness_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
 
 // No process has this number.
 constexpr uint32_t kGonePid = 2147483632u;
