@@ -3,7 +3,6 @@
 #include <gio/gunixfdlist.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 
 namespace linuxhost {
@@ -104,22 +103,13 @@ GDBusConnection* BusLink::connection(std::string* error, int timeoutMs) {
 
 std::optional<VariantRef> BusLink::call(const char* destination, const char* path, const char* interface,
                                         const char* method, GVariant* parameters, const char* replyType,
-                                        std::string* error, GUnixFDList** fds, int timeoutMs) {
-  const auto start = std::chrono::steady_clock::now();
+                                        std::string* error, GUnixFDList** fds, int timeoutMs,
+                                        int connectTimeoutMs) {
   GDBusConnection* bus = nullptr;
-  if (timeoutMs > 0)
-    bus = connection(error, timeoutMs);
+  if (timeoutMs > 0 && connectTimeoutMs > 0)
+    bus = connection(error, connectTimeoutMs);
   else if (error)
     *error = "out of time";
-  // What the connection's making took is the call's no more.
-  timeoutMs -= static_cast<int>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-          .count());
-  if (bus && timeoutMs <= 0) {
-    g_object_unref(bus);
-    bus = nullptr;
-    if (error) *error = "out of time";
-  }
   if (!bus) {
     if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
     return std::nullopt;

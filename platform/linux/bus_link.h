@@ -5,7 +5,8 @@
 // on a context of its own and the calls are synchronous.
 //
 // Promises:
-//  - Every call, the connection's own handshake included, ends within its time-out.
+//  - Every call ends within its time-out, and a connection's making, when one is needed first,
+//    within its own.
 //  - The session bus is $DBUS_SESSION_BUS_ADDRESS, else "$XDG_RUNTIME_DIR/bus" when that socket
 //    exists; nothing is ever auto-launched. The system bus is $DBUS_SYSTEM_BUS_ADDRESS, else the
 //    standard socket.
@@ -53,6 +54,9 @@ using VariantRef = GRef<GVariant, unrefVariant>;
 
 // How long any one bus call may take.
 inline constexpr int kBusCallTimeoutMs = 250;
+// How long a connection's making may take before its first call. Once per connection, and what a
+// slow login's busy bus is slow at: a quarter second lost the first assertion to it.
+inline constexpr int kBusConnectTimeoutMs = 1000;
 
 // logind's manager on the system bus.
 inline constexpr const char* kLogindService = "org.freedesktop.login1";
@@ -71,13 +75,14 @@ class BusLink {
   std::optional<std::string> address() const;
 
   // Calls a method; its reply (of `replyType` when given), or nullopt with `error` set. `fds`, when
-  // given, receives the file descriptors that came with the reply (the caller owns the list). The
-  // call, a connection's making included, ends within `timeoutMs` (none is made when it is not
-  // above 0).
+  // given, receives the file descriptors that came with the reply (the caller owns the list). A
+  // missing connection is made within `connectTimeoutMs`, then the call ends within `timeoutMs`
+  // (none is made when either is not above 0).
   std::optional<VariantRef> call(const char* destination, const char* path, const char* interface,
                                  const char* method, GVariant* parameters, const char* replyType,
                                  std::string* error = nullptr, GUnixFDList** fds = nullptr,
-                                 int timeoutMs = kBusCallTimeoutMs);
+                                 int timeoutMs = kBusCallTimeoutMs,
+                                 int connectTimeoutMs = kBusConnectTimeoutMs);
 
  private:
   // A new reference to the open connection, made when missing or closed; nullptr and `error` set

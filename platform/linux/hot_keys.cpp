@@ -207,9 +207,15 @@ class SessionHotKeys::X11 {
     std::vector<xcb_generic_event_t*> batch;
     while (!xcb_connection_has_error(connection_)) {
       while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) batch.push_back(event);
-      // A release may be the first half of a repeat whose press is still on its way.
-      pollfd more{fd, POLLIN, 0};
-      if (!batch.empty() && typeOf(batch.back()) == XCB_KEY_RELEASE && poll(&more, 1, 5) > 0) continue;
+      // A release may be the first half of a repeat whose press is still on its way. The server
+      // makes both halves at once, so its answer to a request sent now comes after that press,
+      // however slow the machine.
+      for (size_t seen = 0;
+           !batch.empty() && typeOf(batch.back()) == XCB_KEY_RELEASE && batch.size() != seen;) {
+        seen = batch.size();
+        free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) batch.push_back(event);
+      }
       for (size_t i = 0; i < batch.size(); ++i) {
         if (i + 1 < batch.size() && repeats(batch[i], batch[i + 1]))
           ++i;

@@ -40,7 +40,8 @@ void add(os::Value::Dict& out, const std::string& pid, const char* trueType, con
       {{"AssertionTrueType", os::Value::string(trueType)}, {"Process Name", os::Value::string(name)}}));
 }
 
-// The time a list has left for its next call, at most one call's time-out.
+// The time a list has left for its next call, at most one call's time-out; a connection's making
+// gets the same, so a list at most twice that (kInhibitorListMs allows it).
 class Budget {
  public:
   Budget() : until_(std::chrono::steady_clock::now() + std::chrono::milliseconds(kInhibitorListMs)) {}
@@ -56,8 +57,8 @@ class Budget {
 
 std::optional<VariantRef> ask(BusLink& bus, const Budget& budget, const char* path, const char* interface,
                               const char* method, const char* replyType) {
-  return bus.call(kSessionManager, path, interface, method, nullptr, replyType, nullptr, nullptr,
-                  budget.next());
+  const int left = budget.next();
+  return bus.call(kSessionManager, path, interface, method, nullptr, replyType, nullptr, nullptr, left, left);
 }
 
 std::optional<std::string> stringReply(BusLink& bus, const Budget& budget, const char* path,
@@ -79,9 +80,9 @@ std::optional<os::Value> IdleInhibitors::byProcess() {
 }
 
 bool IdleInhibitors::addLogind(os::Value::Dict& out) {
-  const Budget budget;
+  const int left = Budget().next();
   auto reply = system_.call(kLogindService, kLogindPath, kLogindManager, "ListInhibitors", nullptr,
-                            "(a(ssssuu))", nullptr, nullptr, budget.next());
+                            "(a(ssssuu))", nullptr, nullptr, left, left);
   if (!reply) return false;
   GVariantIter* list = nullptr;
   g_variant_get(reply->get(), "(a(ssssuu))", &list);

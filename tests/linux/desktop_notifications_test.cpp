@@ -134,6 +134,22 @@ class NotificationsTest : public ::testing::Test {
   testing::PrivateBus bus{env, "session"};
 };
 
+// A busy login's bus, slower to let a connection in than one call may take: the server is still
+// asked what it reads before the first notification, so markup in the body shows as written.
+TEST_F(NotificationsTest, OnASlowBusTheFirstNotificationStillKnowsTheServersMarkup) {
+  NotificationServer server(bus.address(), {"body", "body-markup"});
+  ASSERT_EQ(server.failure(), "");
+  testing::SlowBus slow(env.path("slow.bus"), env.path("session.bus"),
+                        std::chrono::milliseconds(2 * kBusCallTimeoutMs));
+  ASSERT_TRUE(slow.up());
+  env.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + env.path("slow.bus"));
+  DesktopNotifications notifications;
+  notifications.deliver("Focus", "<i>Deep work</i>", false);
+  std::vector<Notified> got = server.received(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].body, "&lt;i&gt;Deep work&lt;/i&gt;");
+}
+
 TEST_F(NotificationsTest, TextsArrivePlainAndTheSoundIsTheFreedesktopHint) {
   const std::string title = "<b>Slack</b> & co isn't allowed";
   const std::string body = "<i>Deep work</i> & more";

@@ -3,9 +3,9 @@
 #include <gio/gunixfdlist.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +25,8 @@ namespace {
 using testing::BusService;
 using testing::ChildProcess;
 using testing::eventually;
+using testing::listeningSocket;
+using testing::SlowBus;
 
 const char* kScreenSaverXml =
     "<node><interface name='org.freedesktop.ScreenSaver'>"
@@ -137,6 +139,24 @@ TEST_F(PowerTest, TheScreenSaverInhibitsWithOurNameAndUnInhibitsWithItsCookie) {
                                       "Inhibit ('Quorvel', 'Another reason')", "UnInhibit (7,)"}));
   power.reset();  // what is still held goes with the program
   EXPECT_EQ(saver->calls().back(), "UnInhibit (8,)");
+}
+
+// A busy login's session bus, slower to let a connection in than one call may take: the first
+// assertion still reaches the screen saver, and the next calls go on the connection made.
+TEST_F(PowerTest, TheFirstAssertionOnASlowBusStillReachesTheScreenSaver) {
+  auto saver = screenSaver();
+  SlowBus slow(env.path("slow.bus"), env.path("session.bus"),
+               std::chrono::milliseconds(2 * kBusCallTimeoutMs));
+  ASSERT_TRUE(slow.up());
+  env.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + env.path("slow.bus"));
+  InhibitingPower power;
+  ::testing::internal::CaptureStderr();
+  uint32_t id = power.createAssertion("NoDisplaySleepAssertion", 255, "Reason for activity");
+  std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(power.heldBy(id), InhibitingPower::Way::ScreenSaver) << said;
+  power.releaseAssertion(id);
+  EXPECT_EQ(saver->calls(),
+            (std::vector<std::string>{"Inhibit ('Quorvel', 'Reason for activity')", "UnInhibit (7,)"}));
 }
 
 // As the program's timed count takes and gives back its assertion, through the host.
@@ -258,12 +278,8 @@ TEST_F(PowerTest, OtherProcessesIdleAndSleepInhibitorsComeByProcess) {
 // A bus whose socket takes connections but never answers: every step gives up within its time-out.
 TEST_F(PowerTest, BusesThatNeverAnswerHoldACallerOnlyForTheirTimeOuts) {
   const std::string path = env.path("silent.bus");
-  int silent = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-  ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(silent, 8), 0);
+  int silent = listeningSocket(path);
+  ASSERT_GE(silent, 0);
   env.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path);
   env.set("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + path);
 
@@ -275,7 +291,8 @@ TEST_F(PowerTest, BusesThatNeverAnswerHoldACallerOnlyForTheirTimeOuts) {
   EXPECT_FALSE(power.assertionsByProcess().has_value());
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(power.heldBy(id), InhibitingPower::Way::Recorded);
-  EXPECT_LT(seconds, 3.0);  // four connection attempts of a quarter second each, not GLib's 25 s
+  // Two connection attempts for the assertion, two within the listing's budget; not GLib's 25 s.
+  EXPECT_LT(seconds, (2 * kBusConnectTimeoutMs + 2 * kInhibitorListMs) / 1000.0 + 1.0);
   close(silent);
 }
 

@@ -2,9 +2,17 @@
 // A D-Bus message bus of the test's own (dbus-daemon with the session configuration on a socket in
 // the test's temporary folder), and a small service of the test's own on such a bus: objects from
 // introspection XML whose method calls a handler answers, on a thread and main context of the
-// service's own, each call recorded as "<method> <arguments as GVariant text>".
+// service's own, each call recorded as "<method> <arguments as GVariant text>"; and a slow bus in
+// front of such a bus.
 #include <gio/gio.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -150,6 +158,73 @@ class BusService {
   std::string failure_;
   std::mutex mutex_;
   std::vector<std::string> calls_;
+};
+
+// A unix socket bound at `path` that listens and takes connections.
+inline int listeningSocket(const std::string& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 8) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A busy login's bus: a bus at `path` that takes one connection and passes everything to and
+// from `bus` (a unix socket path), but answers its first bytes only after `slowness`.
+class SlowBus {
+ public:
+  SlowBus(const std::string& path, std::string bus, std::chrono::milliseconds slowness)
+      : listening_(listeningSocket(path)), bus_(std::move(bus)), slowness_(slowness) {
+    if (listening_ >= 0) thread_ = std::thread([this] { run(); });
+  }
+  ~SlowBus() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (listening_ >= 0) close(listening_);
+  }
+  bool up() const { return listening_ >= 0; }
+
+ private:
+  void run() {
+    int client = -1;
+    while (!stop_ && client < 0) {
+      pollfd p{listening_, POLLIN, 0};
+      if (poll(&p, 1, 20) > 0) client = accept(listening_, nullptr, nullptr);
+    }
+    if (client < 0) return;
+    int bus = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", bus_.c_str());
+    if (connect(bus, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) stop_ = true;
+    const auto answerFrom = std::chrono::steady_clock::now() + slowness_;
+    char buffer[4096];
+    while (!stop_) {
+      const bool answering = std::chrono::steady_clock::now() >= answerFrom;
+      pollfd p[2] = {{client, POLLIN, 0}, {bus, static_cast<short>(answering ? POLLIN : 0), 0}};
+      if (poll(p, 2, 10) <= 0) continue;
+      if (p[0].revents) {
+        ssize_t n = ::read(client, buffer, sizeof buffer);
+        if (n <= 0 || ::write(bus, buffer, static_cast<size_t>(n)) != n) break;
+      }
+      if (p[1].revents) {
+        ssize_t n = ::read(bus, buffer, sizeof buffer);
+        if (n <= 0 || ::write(client, buffer, static_cast<size_t>(n)) != n) break;
+      }
+    }
+    close(bus);
+    close(client);
+  }
+
+  int listening_;
+  std::string bus_;
+  std::chrono::milliseconds slowness_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
 };
 
 }  // namespace linuxhost::testing
