@@ -192,7 +192,7 @@ awk -v rules="$rules" -v root="$root" -v build="$build" -v objectList="$work/obj
   # Every include of every project file with a floor that this compilation opened.
   function judgeCompilation(   source, path, from, i, target, to, key) {
     if (object == "") return
-    source = firstOpened
+    source = firstOpened != "" ? firstOpened : anyOpened
     if (wanted && !(object in asked)) return
     if (wanted) found[object] = 1
     # A record of a source since removed (Ninja keeps it) says nothing of the tree.
@@ -237,10 +237,13 @@ awk -v rules="$rules" -v root="$root" -v build="$build" -v objectList="$work/obj
       }
     }
   }
-  /^@ / { judgeCompilation(); object = norm(substr($0, 3)); firstOpened = ""; delete opened; next }
+  /^@ / { judgeCompilation(); object = norm(substr($0, 3)); firstOpened = ""; anyOpened = ""; delete opened; next }
   {
     path = norm($0)
-    if (firstOpened == "") firstOpened = path
+    # A sanitizer ignore list or the like may be named before the source: the source is the
+    # first file that has a compile command.
+    if (firstOpened == "" && (path in searchDirs)) firstOpened = path
+    if (anyOpened == "") anyOpened = path
     opened[path] = 1
   }
   END {

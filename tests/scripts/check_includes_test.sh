@@ -43,9 +43,10 @@ app/routine/thirdVc.cpp           <string>                         -            
 '
 
 # Plants `file` including `written` (and the header it names) in a fresh tree, compiles it as the
-# project's build does and runs the check on that compilation.
+# project's build does and runs the check on that compilation. A fourth argument is a file the
+# dependency record names before the source, as a sanitizer's ignore list is.
 plant_and_check() {
-  local file=$1 written=$2 header=$3
+  local file=$1 written=$2 header=$3 named_first=${4:-}
   local tree="$work/tree" build="$work/build"
   rm -rf "$tree" "$build"
   mkdir -p "$tree/app" "$tree/platform" "$tree/$(dirname "$file")" "$build"
@@ -62,6 +63,7 @@ plant_and_check() {
   printf '[\n{\n  "directory": "%s",\n  "command": "%s",\n  "file": "%s"\n}\n]\n' \
     "$build" "$command" "$source" >"$build/compile_commands.json"
   (cd "$build" && $command) || return 125
+  [ -z "$named_first" ] || sed -i "1s|: |: $named_first |" "$build/planted.o.d"
   bash "$check" "$tree" "$build" planted.o
 }
 
@@ -78,6 +80,17 @@ while read -r file written header expected; do
   esac
   judge "$file including $written" "$expected" "$got" "$work/err" "^$file: includes $header"
 done <<<"$cases"
+
+# A record that names a file without a compile command before the source still judges the source.
+: >"$work/ignorelist.txt"
+for verdict in 'pass "app/routine/ViewController.h"' 'refuse "app/focus/focus_types.h"'; do
+  read -r expected written <<<"$verdict"
+  header=${written//\"/}
+  plant_and_check app/leaving/abort_road.cpp "$written" "$header" "$work/ignorelist.txt" 2>"$work/err"
+  case $? in 0) got=pass ;; 125) got=uncompiled ;; *) got=refuse ;; esac
+  judge "abort_road.cpp including $written after an ignore list" "$expected" "$got" "$work/err" \
+    "^app/leaving/abort_road.cpp: includes $header"
+done
 
 # The project's own compilations pass.
 bash "$check" "$(cd "$(dirname "$check")/.." && pwd)" "$project_build" 2>"$work/err" ||
