@@ -303,7 +303,7 @@ namespace {
 class BackWindow {
  public:
   BackWindow(const CsvBytes& bytes, uint64_t floor, uint64_t end)
-      : bytes_(bytes), floor_(floor), from_(end), end_(end) {}
+      : bytes_(bytes), floor_(floor), from_(end) {}
 
   uint64_t floor() const { return floor_; }
   bool failed() const { return failed_; }
@@ -353,8 +353,7 @@ class BackWindow {
 
   const CsvBytes& bytes_;
   uint64_t floor_;
-  uint64_t from_;  // held_ is [from_, end_)
-  uint64_t end_;
+  uint64_t from_;  // held_ is [from_, the end it was made with)
   std::string held_;
   uint64_t piece_ = 4096;
   bool failed_ = false;
