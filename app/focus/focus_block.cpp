@@ -175,11 +175,6 @@ constexpr const char* kHandedPomodoro = "pomodoro";
 constexpr const char* kHandedMeeting = "meeting";
 constexpr const char* kHandedAt = "relaunchedAt";
 
-const os::Value* member(const os::Value::Dict& dict, const char* key) {
-  auto it = dict.find(key);
-  return it == dict.end() ? nullptr : &it->second;
-}
-
 }  // namespace
 
 void FocusBlock::handOverForRelaunch() {
@@ -211,17 +206,18 @@ void FocusBlock::handOverForRelaunch() {
 void FocusBlock::resumeAfterRelaunch() {
   os::UserDefaults& defaults = os::Host::current().defaults();
   if (!defaults.has(kUserdefaultsRunningFocusBlock)) return;
-  std::optional<os::Value::Dict> handed = defaults.dictionary(kUserdefaultsRunningFocusBlock);
+  std::optional<os::Value::Dict> handedDict = defaults.dictionary(kUserdefaultsRunningFocusBlock);
   defaults.remove(kUserdefaultsRunningFocusBlock);
-  const os::Value* nameValue = handed ? member(*handed, kHandedName) : nullptr;
-  const os::Value* startValue = handed ? member(*handed, kHandedStart) : nullptr;
+  const os::Value handed = handedDict ? os::Value::dict(std::move(*handedDict)) : os::Value();
+  const auto read = [&](const char* key) { return handed.find(key); };
+  const os::Value* nameValue = read(kHandedName);
+  const os::Value* startValue = read(kHandedStart);
   const std::string* name = nameValue ? nameValue->asString() : nullptr;
   std::optional<os::Date> started = startValue ? startValue->asDate() : std::nullopt;
   if (!name || !started) {
     addLog("The focus block handed over by the relaunch cannot be read; it is dropped.");
     return;
   }
-  const auto read = [&](const char* key) { return member(*handed, key); };
   std::optional<os::Date> plannedEnd = read(kHandedEnd) ? read(kHandedEnd)->asDate() : std::nullopt;
   const int64_t minutes = read(kHandedMinutes) ? read(kHandedMinutes)->asInt().value_or(0) : 0;
   const std::string* intention = read(kHandedIntention) ? read(kHandedIntention)->asString() : nullptr;
