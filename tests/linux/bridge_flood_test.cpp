@@ -31,12 +31,14 @@
 #include "platform/linux/local_socket.h"
 #include "tests/linux/bridge_test_support.h"
 #include "tests/linux/linux_test_env.h"
+#include "tests/linux/process_tree.h"
 
 namespace linuxhost {
 namespace {
 
 using nlohmann::json;
 using testing::BrowserEnd;
+using testing::residentBytes;
 using testing::TempEnv;
 
 // Open descriptors of this process; INT_MAX when not even one is left to look with.
@@ -61,14 +63,6 @@ double cpuOverASecond() {
   const double before = cpuSeconds();
   std::this_thread::sleep_for(std::chrono::seconds(1));
   return cpuSeconds() - before;
-}
-
-long residentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6) * 1024;
-  return -1;
 }
 
 // A desktop session's soft limit on open descriptors, for the life of the object.
