@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/os/runloop.h"
+
 namespace linuxhost {
 
 namespace {
@@ -178,7 +180,12 @@ void LocalRequests::serve() {
     int client = socket_.accept();
     if (client < 0) continue;
     if (peerIsSameUser(client) && readSome(client, 64) == kFrontRequest) {
-      if (onRequest_) onRequest_();
+      // One at a time on the main queue: a flood of requests is one of them there.
+      if (!pending_->exchange(true))
+        os::DispatchQueue::main().async([pending = pending_, request = onRequest_] {
+          pending->store(false);
+          if (request) request();
+        });
       writeAll(client, "ok\n");
     }
     ::close(client);

@@ -4,13 +4,16 @@
 // Promises (LocalRequests):
 //  - listen(path, onRequest) makes an owner-only socket (mode 0600; a stale file at the path is
 //    replaced) and answers on a thread of its own: a connection from a process of the same user
-//    that sends `kFrontRequest` gets onRequest run on that thread, then "ok\n" back; anything
-//    else, or another user's process, is closed unanswered. Each connection has 1 s to speak.
+//    that sends `kFrontRequest` gets "ok\n" back and onRequest run on the main queue, where one
+//    waits at most: a request that comes while one waits there adds none. Anything else, or
+//    another user's process, is closed unanswered. Each connection has 1 s to speak.
 //  - stop() (also by the destructor) ends the thread and removes the socket file.
 //  - askLocal(path, request) sends a request and is true when it was answered "ok", within
 //    about a second in all.
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -79,6 +82,7 @@ class LocalRequests {
  private:
   void serve();
   std::function<void()> onRequest_;
+  std::shared_ptr<std::atomic<bool>> pending_ = std::make_shared<std::atomic<bool>>(false);
   ListeningSocket socket_;
   std::thread thread_;
 };

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -21,11 +22,13 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/shared/build_settings.h"
 #include "platform/linux/command_line.h"
 #include "platform/linux/linux_host.h"
+#include "platform/linux/local_socket.h"
 #include "platform/os/date.h"
 #include "platform/os/defaults.h"
 #include "platform/os/files.h"
@@ -289,6 +292,39 @@ TEST_F(ProgramTest, ASecondStartBringsTheRunningOnesScreenToTheFront) {
   EXPECT_TRUE(testing::eventually([&] { return x.topWindow() != other && x.topWindow() != XCB_WINDOW_NONE; }))
       << first.errors();
   EXPECT_FALSE(first.wait(0));
+}
+
+// Processes of the user's own ask for the front without pause, every one answered at once: the
+// program keeps one raise at a time on its main queue, so a termination signal in the middle of
+// the flood still ends it at once.
+TEST_F(ProgramTest, AFloodOfFrontRequestsHoldsUpNoSignal) {
+  testing::XServer x;
+  ASSERT_TRUE(x.up()) << x.failure();
+  Program program(environment({"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb"}), env.path("flooded"));
+  ASSERT_TRUE(program.started()) << QUORVEL_BINARY;
+  ASSERT_TRUE(testing::eventually([&] { return x.topWindow() != XCB_WINDOW_NONE; }, 20))
+      << "no window of the program came up: " << program.errors();
+  ASSERT_TRUE(testing::eventually([&] { return program.catches(SIGTERM); })) << program.errors();
+  const std::string socket = env.path("run") + "/" + LinuxHost::kBundleIdentifier + ".sock";
+  std::atomic<bool> stop{false};
+  std::atomic<long> answered{0};
+  std::vector<std::thread> flooders;
+  for (int i = 0; i < 8; ++i)
+    flooders.emplace_back([&] {
+      while (!stop)
+        if (askLocal(socket, kFrontRequest)) ++answered;
+    });
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  const auto sent = Clock::now();
+  program.signal(SIGTERM);
+  std::optional<int> status = program.wait(kEndsWithin + 30);
+  const double took = secondsSince(sent);
+  stop = true;
+  for (std::thread& t : flooders) t.join();
+  EXPECT_GT(answered.load(), 1000) << "the flood never got going";
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(status) << "\n"
+                                                                         << program.errors();
+  EXPECT_LT(took, kEndsWithin);
 }
 
 // The program's covering screens on a display of the test's own, beside another application's
