@@ -16,6 +16,8 @@
 //  - On X11 a page is the helper's own window inside the view's widget: the X server gives the
 //    page its clicks, keys and wheel straight, and the page moves, resizes, hides and stacks
 //    with its window. Off screen the page runs drawn nowhere and the widget shows an empty page.
+//  - A page shows no JavaScript dialog: alert() returns at once, confirm() is true (so a page
+//    that asks to stay when left, beforeunload, is left) and prompt() is null.
 //  - A main frame's message reaches the owner only when it comes from the document the page
 //    last committed (by its origin), and only from the page it names.
 //  - The interface below passes only Qt and standard types, so the helper needs none of the

@@ -224,6 +224,33 @@ TEST_F(WebHelperTest, AnAddressAPageMakesMegabytesLongIsToldCutShort) {
   EXPECT_EQ(first->committedUrl().rfind(address + "?xxx", 0), 0u);
 }
 
+// A page that asks with the browser's dialogs shows none and has its answers at once; closed while
+// it asks again and again (an alert every few milliseconds, a handler that would keep it), it
+// goes, and the helper serves its other page on.
+TEST_F(WebHelperTest, APageGetsNoDialogsAndItsCloseWhileItAsksCostsNoOtherPage) {
+  PageServer server([](httplib::Server& s) {
+    page(s, "/asks.html",
+         "<p>Asking</p><script>"
+         "window.addEventListener('beforeunload', function (e) { e.preventDefault(); e.returnValue = 'stay'; "
+         "});"
+         "setTimeout(function () {"
+         "  alert('Stand up'); var c = confirm('Sure?'); var p = prompt('Why?', 'because');"
+         "  document.body.innerText = 'answered ' + c + ' ' + p;"
+         "  setInterval(function () { alert('again'); }, 5);"
+         "}, 0);</script>");
+    page(s, "/b.html", "<p>Stretch</p>");
+    page(s, "/c.html", "<p>Breathe</p>");
+  });
+  ASSERT_TRUE(shows(*second, server.address("/b.html"), "Stretch"));
+  ASSERT_EQ(webHelpers().size(), 1u);
+  const int helper = webHelpers()[0];
+  ASSERT_TRUE(shows(*first, server.address("/asks.html"), "answered true null")) << "a dialog holds the page";
+  leave(*first);
+  EXPECT_EQ(webHelpers(), std::vector<int>{helper});
+  EXPECT_TRUE(shows(*second, server.address("/c.html"), "Breathe"));
+  EXPECT_EQ(webHelpers(), std::vector<int>{helper});
+}
+
 // Two pages of one helper, each with a handler of the same name: what one posts reaches its own
 // view only, named by its own address, however it dresses its post.
 TEST_F(WebHelperTest, APagesPostsReachItsOwnViewOnlyUnderItsOwnAddress) {
