@@ -111,8 +111,6 @@ std::string crashReportsFolder() {
 }
 
 std::string instanceLockPath() {
-  if (const std::string runtime = runtimeFolder(); !runtime.empty())
-    return runtime + "/quorvel-" + std::to_string(getuid()) + ".lock";
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0' || std::strchr(host, '/'))
     std::strcpy(host, "localhost");

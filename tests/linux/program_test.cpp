@@ -27,6 +27,7 @@
 
 #include "app/shared/build_settings.h"
 #include "platform/linux/command_line.h"
+#include "platform/linux/launch_agents.h"
 #include "platform/linux/linux_host.h"
 #include "platform/linux/local_socket.h"
 #include "platform/os/date.h"
@@ -162,6 +163,30 @@ TEST_F(ProgramTest, ASecondStartSaysSoAtOnce) {
   ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
   EXPECT_EQ(WEXITSTATUS(*status), 3);
   EXPECT_EQ(second.errors(), "Quorvel is already running.\n");
+  EXPECT_FALSE(first.wait(0));
+}
+
+// One instance per home whatever the environment: a second start with a runtime folder of its
+// own, or none (su, sudo -u, an ssh session without a login manager), says so and ends.
+TEST_F(ProgramTest, ASecondStartFromAnotherSessionSaysSoToo) {
+  Program first(environment(), env.path("first"));
+  ASSERT_TRUE(first.started()) << QUORVEL_BINARY;
+  settledDefaults();
+  const std::string otherRun = env.path("other-run");
+  fs::create_directories(otherRun);
+  chmod(otherRun.c_str(), 0700);
+  for (const std::string& runtime : {otherRun, std::string()}) {
+    SCOPED_TRACE("runtime folder \"" + runtime + "\"");
+    std::vector<std::string> environment;
+    for (const std::string& e : this->environment())
+      if (e.rfind("XDG_RUNTIME_DIR=", 0) != 0) environment.push_back(e);
+    if (!runtime.empty()) environment.push_back("XDG_RUNTIME_DIR=" + runtime);
+    Program second(environment, env.path("second"));
+    std::optional<int> status = second.wait(10);
+    ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status) << "\n" << second.errors();
+    EXPECT_EQ(WEXITSTATUS(*status), kAlreadyRunningExitStatus);
+    EXPECT_EQ(second.errors(), "Quorvel is already running.\n");
+  }
   EXPECT_FALSE(first.wait(0));
 }
 
