@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +124,15 @@ class WebHelperTest : public DesktopTest {
     });
   }
 
+  // What the quiet panel of a view whose page stopped says.
+  static std::string stopped(const std::string& address) {
+    return "The page stopped. Click here to load it again.\n" + address;
+  }
+  std::string panelText(ui::WebView& web) {
+    QLabel* panel = panelOf(web);
+    return panel ? panel->text().toStdString() : std::string();
+  }
+
   // The view's quiet panel, when it shows one.
   QLabel* panelOf(ui::WebView& web) {
     QWidget* w = engine.presenter.renderer().widgetFor(web);
@@ -187,8 +198,8 @@ TEST_F(WebHelperTest, AHelperThatDiesCostsItsPagesAndTheNextPageStartsAFreshOne)
   // Each view falls back to its quiet panel naming its address, and has no page to ask.
   ASSERT_TRUE(waitUntil([&] { return panelOf(*first) && panelOf(*second); }, 20))
       << "no panel after the crash";
-  EXPECT_EQ(panelOf(*first)->text().toStdString(), a);
-  EXPECT_EQ(panelOf(*second)->text().toStdString(), b);
+  EXPECT_EQ(panelText(*first), stopped(a));
+  EXPECT_EQ(panelText(*second), stopped(b));
   for (auto* web : {first.get(), second.get()}) {
     auto r = engine.evaluate(*web, "1");
     ASSERT_TRUE(r.has_value());
@@ -205,7 +216,18 @@ TEST_F(WebHelperTest, AHelperThatDiesCostsItsPagesAndTheNextPageStartsAFreshOne)
   EXPECT_NE(webHelpers()[0], helper);
   EXPECT_EQ(panelOf(*first), nullptr);
   ASSERT_NE(panelOf(*second), nullptr);
-  EXPECT_EQ(panelOf(*second)->text().toStdString(), b);
+  EXPECT_EQ(panelText(*second), stopped(b));
+
+  // A press on the panel, as it says, loads the page again.
+  const int loads = second->loadCount();
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(panelOf(*second), &press);
+  EXPECT_EQ(second->loadCount(), loads + 1);
+  EXPECT_EQ(second->url(), b);
+  ASSERT_TRUE(engine.scriptBecomes(*second, "document.body ? document.body.innerText : ''",
+                                   os::Value::string("Stretch")));
+  EXPECT_EQ(panelOf(*second), nullptr);
 }
 
 // A page that makes its address megabytes long (a history step of its script's): the program is
@@ -351,14 +373,12 @@ TEST_F(WebHelperTest, AHelperThatFloodsItsChannelIsEndedWhileTheMainLoopTurnsOn)
     host.threads().mainLoop().add(tick, os::RunLoopMode::Common);
     const std::string address = std::string("http://127.0.0.1:9/") + flood.kind + ".html";
     os::DispatchQueue::main().async([this, address] { first->load(address); });
-    const bool lost =
-        waitUntil([&] { return panelOf(*first) && panelOf(*first)->text().toStdString() == address; });
+    const bool lost = waitUntil([&] { return panelText(*first) == stopped(address); });
     const bool reaped = waitUntil([] { return fakeHelpers() == 0; }, 20);
     tick->invalidate();
     desktop::useWebHelper("");
     ASSERT_TRUE(lost) << "the flooding helper still serves its page after " << written() << " writes";
     EXPECT_TRUE(reaped);
-    EXPECT_EQ(panelOf(*first)->text().toStdString(), address);
     EXPECT_GT(written(), 0);
     EXPECT_LT(written(), flood.writes) << "the whole flood was taken";
     int64_t gap = 0;
