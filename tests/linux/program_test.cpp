@@ -514,7 +514,7 @@ TEST_F(ProgramTest, AnUnreadableDefaultsFileIsLeftAsItIsAndTheProgramRunsOn) {
   EXPECT_EQ(info.st_mode & 07777, 0u);
   std::vector<std::string> beside;
   for (const auto& entry : fs::directory_iterator(defaultsFolder()))
-    beside.push_back(entry.path().filename());
+    if (entry.path() != instanceLockPath()) beside.push_back(entry.path().filename());
   EXPECT_EQ(beside, std::vector<std::string>{fs::path(defaultsFile()).filename()});
   ASSERT_EQ(chmod(defaultsFile().c_str(), 0600), 0);  // so that a test run by a user can read it back
   EXPECT_EQ(testing::readFile(defaultsFile()), original);
