@@ -213,6 +213,8 @@ void LinuxHost::installBrowserManifests() {
 }
 
 void LinuxHost::listenForBrowsers() {
+  // A browser's host is believed for the browser that started it, the one in front.
+  browsers_.setFrontProcess([this] { return workspace_.frontProcess(); });
   const std::string socket = bridge::socketPath();
   if (socket.empty() || !browsers_.listen(socket))
     std::fprintf(stderr, "quorvel: the browser bridge cannot listen (%s)\n",
