@@ -165,8 +165,9 @@ void addEntryInCsv(const StatisticsRow& fields) {
   if (!asLeft) {
     const CsvBytes bytes = statisticsFileBytes(path);
     std::optional<std::string> first = firstLineOf(bytes, info->size);
-    if (first && !isHeader(*first)) {
+    if (first && !isHeader(*first) && info->size <= kStatisticsReadBack) {
       // The reader takes the first line for the names: they go in front of whatever is there.
+      // A longer file is never read whole for it: the row goes after what is there.
       std::optional<std::string> content = files.contents(path, &error);
       if (!content) {
         dropRow(error);
