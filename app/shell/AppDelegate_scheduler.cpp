@@ -155,6 +155,11 @@ void AppDelegate::schedulerTick() {
   if (!isHabitAlreadyShowed) {
     if (t < *start) {
       host.console().print("First Date is smaller then second date. all ok ");
+    } else if (std::optional<os::Date> last = storedDate(kUserdefaultsLastHabitShowDate);
+               last && isToday(*last)) {
+      // The night said the morning is due, but this calendar day has had it: the clock was set back
+      // into the evening, whose screens and counts stay as they are.
+      isHabitAlreadyShowed = true;
     } else {
       abortAllProcess();
       startHabitsCall();

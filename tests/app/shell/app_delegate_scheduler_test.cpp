@@ -237,6 +237,71 @@ TEST_F(AppDelegateTest, NightRelaunchSkipsWhatWasShownTonightWithItsLogLines) {
   EXPECT_EQ(app::currentState, app::CURRENTSTATE::_SHUTOFFMAC_);
 }
 
+// The night of a day whose morning routine was done, then the clock set back into that evening:
+// the night's screens and counts stay, nothing of the morning comes back.
+TEST_F(AppDelegateTest, AClockSetBackFromTheNightIntoTheSameEveningBringsNoMorning) {
+  struct Case {
+    const char* what;
+    // From the summary at 21:00:10 to the screen the clock goes back on.
+    std::function<void()> toTheScreen;
+    app::CURRENTSTATE shows;  // two minutes after the clock went back
+    const char* lastRow;      // the statistics' last row then
+  };
+  const char* morningRow = "morning routine,2024-01-02 20:56:30,Water,60,,,2024-01-02 20:55:30,,,,";
+  const Case cases[] = {
+      {"the summary", [] {}, app::CURRENTSTATE::_FOCUS_SUMMARY_, morningRow},
+      {"the shut-off screen",
+       [&] {
+         ASSERT_TRUE(h->click("btnContinue"));
+         h->advance(30);
+         ASSERT_TRUE(h->click("btnStartFirstHabit"));
+         h->advance(60);
+         ASSERT_EQ(app::currentState, app::CURRENTSTATE::_SHUTOFFMAC_);
+       },
+       app::CURRENTSTATE::_SHUTOFFMAC_,
+       "evening routine,2024-01-02 21:01:40,Tidy,60,,,2024-01-02 21:00:40,,,,"},
+      {"an evening habit counting",
+       [&] {
+         ASSERT_TRUE(h->click("btnContinue"));
+         h->advance(30);
+         ASSERT_TRUE(h->click("btnStartFirstHabit"));
+         h->advance(10);
+       },
+       app::CURRENTSTATE::_SHUTOFFMAC_,
+       "evening routine,2024-01-02 20:00:50,Tidy,60,,,2024-01-02 21:00:40,,,,"},
+      {"the evening list a reboot brought back",
+       [&] {
+         h->host().reboot(60);
+         h->host().runUntilIdle();
+         ASSERT_EQ(app::currentState, app::CURRENTSTATE::_EVENING_HABIT_);
+       },
+       app::CURRENTSTATE::_EVENING_HABIT_, morningRow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    machine("2024-01-02 20:55:00");
+    usedBefore();
+    set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-01 07:31:00")));
+    launch();
+    h->advance(30);
+    ASSERT_TRUE(h->click("btnStartFirstHabit"));
+    h->advance(60);
+    ASSERT_TRUE(h->click("btnMain"));
+    ASSERT_TRUE(h->advanceTo("2024-01-02 21:00:10"));
+    ASSERT_EQ(app::currentState, app::CURRENTSTATE::_FOCUS_SUMMARY_);
+    c.toTheScreen();
+
+    h->host().setWallClock(at("2024-01-02 20:00:00"));
+    h->advance(120);
+    EXPECT_EQ(count("Initiating morning habits."), 1);
+    EXPECT_EQ(count("Showing morning habits."), 1);
+    EXPECT_EQ(app::currentState, c.shows);
+    EXPECT_TRUE(blockingWindowVisible());
+    ASSERT_FALSE(h->statisticsRows().empty());
+    EXPECT_EQ(h->statisticsRows().back(), c.lastRow);
+  }
+}
+
 TEST_F(AppDelegateTest, EmergencyPostponement) {
   struct Case {
     const char* what;
