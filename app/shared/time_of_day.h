@@ -65,4 +65,15 @@ void storeNextStartTime(const char* key);
 // time in it is another computer's clock, which may read later than this one.
 bool morningRanAheadOfNowOn(os::Date day);
 
+// The morning routine is done when it is finished (its unlock) or left by a guarded way out (an
+// abort with a reason, the emergency, the shortened routine), not when its list is shown:
+//  - markMorningRoutineShown() stores the last-habit date and the unfinished mark beside it;
+//  - markMorningRoutineDone() removes the mark and records the morning in the sync file;
+//  - morningRoutineLeftUnfinished() is true while the mark belongs to the showing that the
+//    last-habit date records, so an end of the program before the routine was done (a reboot, a
+//    log-out, a crash, a relaunch) does not count as done.
+void markMorningRoutineShown();
+void markMorningRoutineDone();
+bool morningRoutineLeftUnfinished();
+
 }  // namespace app

@@ -94,6 +94,8 @@ void AppDelegate::checkWindowState() {
 
   if (std::optional<os::Date> last = storedDate(kUserdefaultsLastHabitShowDate)) {
     checkLastHabitShowDate(*last);
+    // Shown but never done: the program ended in the middle of it.
+    if (morningRoutineLeftUnfinished()) isHabitAlreadyShowed = false;
   } else {
     isHabitAlreadyShowed = false;
   }
@@ -284,8 +286,7 @@ void AppDelegate::startHabitsCall() {
   isHabitAlreadyShowed = true;
   showBlockingWindow(true);
   if (vc) vc->showAllMorningHabits();
-  defaults.set(kUserdefaultsLastHabitShowDate, os::Value::date(now()));
-  writeMorningRoutineDate();
+  markMorningRoutineShown();
   showExtraWindows();
 }
 
