@@ -162,20 +162,21 @@ void markMorningRoutineShown() {
   const os::Value shownAt = os::Value::date(host.clock().now());
   host.defaults().set(kUserdefaultsLastHabitShowDate, shownAt);
   host.defaults().set(kUserdefaultsMorningRoutineUnfinished, shownAt);
+  writeMorningRoutineDate();
 }
 
 void markMorningRoutineDone() {
   os::UserDefaults& defaults = os::Host::current().defaults();
-  if (!defaults.has(kUserdefaultsMorningRoutineUnfinished)) return;
-  defaults.remove(kUserdefaultsMorningRoutineUnfinished);
-  writeMorningRoutineDate();
+  if (defaults.has(kUserdefaultsMorningRoutineUnfinished))
+    defaults.remove(kUserdefaultsMorningRoutineUnfinished);
 }
 
-bool morningRoutineLeftUnfinished() {
+std::optional<os::Date> unfinishedMorningShowing() {
   os::UserDefaults& defaults = os::Host::current().defaults();
   std::optional<os::Date> unfinished = defaults.date(kUserdefaultsMorningRoutineUnfinished);
   std::optional<os::Date> shown = defaults.date(kUserdefaultsLastHabitShowDate);
-  return unfinished && shown && os::Calendar::current().compareDays(*unfinished, *shown) == 0;
+  if (unfinished && shown && os::Calendar::current().compareDays(*unfinished, *shown) == 0) return unfinished;
+  return std::nullopt;
 }
 
 }  // namespace app

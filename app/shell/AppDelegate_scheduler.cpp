@@ -95,7 +95,7 @@ void AppDelegate::checkWindowState() {
   if (std::optional<os::Date> last = storedDate(kUserdefaultsLastHabitShowDate)) {
     checkLastHabitShowDate(*last);
     // Shown but never done: the program ended in the middle of it.
-    if (morningRoutineLeftUnfinished()) isHabitAlreadyShowed = false;
+    if (unfinishedMorningShowing()) isHabitAlreadyShowed = false;
   } else {
     isHabitAlreadyShowed = false;
   }
@@ -276,6 +276,11 @@ void AppDelegate::startHabitsCall() {
   // Done today on another computer (a time later than now there is its clock reading later), or
   // here before the clock went back (the night in between asked again).
   std::optional<os::Date> doneElsewhere = getMorningRoutineDate();
+  // The sync file's time of this computer's own showing, never finished, proves nothing: only one
+  // written after it (another computer's) does.
+  if (std::optional<os::Date> unfinished = unfinishedMorningShowing();
+      doneElsewhere && unfinished && !(*doneElsewhere > *unfinished))
+    doneElsewhere.reset();
   if ((doneElsewhere && isToday(*doneElsewhere)) || morningRanAheadOfNowOn(now()))
     isHabitAlreadyShowed = true;
   if (isHabitAlreadyShowed || arrAllMorningHabits.empty()) {

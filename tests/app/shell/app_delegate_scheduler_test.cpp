@@ -114,6 +114,15 @@ TEST_F(AppDelegateTest, AMorningRoutineComesBackAfterARestartUntilItIsDone) {
          ASSERT_TRUE(h->completeRelaunch());
        },
        true},
+      {"a reboot on the list after another computer recorded the routine", daySettings(),
+       [&] {
+         os::Value::Dict sync{{"lastMorningRoutine", os::Value::string("2024-01-02 07:40:20")}};
+         ASSERT_TRUE(h->writeFile(h->host().folders().home + "/Sync/timestamp.plist",
+                                  os::plistToXml(os::Value::dict(sync))));
+         h->host().reboot(60);
+         h->host().runUntilIdle();
+       },
+       false},
       {"finished, then a reboot", daySettings(),
        [&] {
          ASSERT_TRUE(h->click("btnStartFirstHabit"));
@@ -141,7 +150,8 @@ TEST_F(AppDelegateTest, AMorningRoutineComesBackAfterARestartUntilItIsDone) {
     machine("2024-01-02 07:40:00");
     usedBefore(c.settings);
     set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-01 07:31:00")));
-    // The sync file tells other computers of a routine done, so it too waits for the end.
+    // The sync file records the showing, as before: this computer's own record of a showing never
+    // finished does not count as a routine done elsewhere.
     const std::string folder = h->host().folders().home + "/Sync";
     ASSERT_TRUE(h->writeFile(folder + "/notes.txt", ""));
     set(app::kUserdefaultsSelectedFolder, os::Value::string(folder));
@@ -159,7 +169,7 @@ TEST_F(AppDelegateTest, AMorningRoutineComesBackAfterARestartUntilItIsDone) {
     EXPECT_EQ(blockingWindowVisible(), c.comesBack);
     std::optional<os::Date> synced;
     onMain([&] { synced = app::getMorningRoutineDate(); });
-    EXPECT_EQ(synced.has_value(), !c.comesBack);
+    EXPECT_TRUE(synced.has_value());
     // A day's later ticks keep to it.
     h->advance(600);
     EXPECT_EQ(count("Showing morning habits."), c.comesBack ? 2 : 1);
@@ -790,7 +800,8 @@ TEST_F(AppDelegateTest, TheNightEndsACountInTheUsersApplications) {
     machine(c.launchAt);
     usedBefore(c.settings);
     set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-01 07:31:00")));
-    // The sync file tells other computers of a routine done, so it too waits for the end.
+    // The sync file records the showing, as before: this computer's own record of a showing never
+    // finished does not count as a routine done elsewhere.
     const std::string folder = h->host().folders().home + "/Sync";
     ASSERT_TRUE(h->writeFile(folder + "/notes.txt", ""));
     set(app::kUserdefaultsSelectedFolder, os::Value::string(folder));
