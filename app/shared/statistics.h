@@ -68,13 +68,12 @@ std::vector<StatisticsRecord> readStatisticsRows(std::string_view text);
 // How far back from the file's end statisticsRowsAfter reads at most: far more than a day's rows.
 inline constexpr uint64_t kStatisticsReadBack = 4 * kMaxCsvRecordBytes;
 
-// The same rows of a file of `size` bytes, read from its end back to the last row whose
-// "Timestamp" reads at or before `since` (or to the header, or kStatisticsReadBack, or a line too
-// long to be a row): of the rows after that one, in file order, those that `keep` accepts. Memory
-// and time follow what is read, never more than a few times kStatisticsReadBack, whatever the
-// file's length and bytes.
-std::vector<StatisticsRecord> statisticsRowsAfter(const CsvBytes& bytes, uint64_t size, os::Date since,
-                                                  const std::function<bool(const StatisticsRecord&)>& keep);
+// The same rows of a file of `size` bytes, read from its end back to the header (or
+// kStatisticsReadBack, or a line too long to be a row): of every row within that bound, in file
+// order, those that `keep` accepts, whatever their time stamps' order. Memory and time follow what
+// is read, never more than a few times kStatisticsReadBack, whatever the file's length and bytes.
+std::vector<StatisticsRecord> recentStatisticsRows(const CsvBytes& bytes, uint64_t size,
+                                                   const std::function<bool(const StatisticsRecord&)>& keep);
 // The bytes of the file at `path`, through the host's files.
 CsvBytes statisticsFileBytes(const std::string& path);
 

@@ -415,7 +415,6 @@ TEST_F(StatisticsTest, WhatARowAndTheSummaryReadIsBoundedWhateverTheFileHolds) {
        "break,2023-12-01 08:00:00,Tea,60,,,,,,,\n"
        "focus block,2023-12-01 10:00:00,Deep work,60,,,,\"Draft,\nthen review\",,,\n"},
   };
-  const os::Date since = support::at("2024-01-01 07:00:00");
   for (const Case& c : cases) {
     std::vector<std::pair<Read, Read>> costs;  // of the row, of the summary
     for (uint64_t megabytes : {8, 16}) {
@@ -431,8 +430,8 @@ TEST_F(StatisticsTest, WhatARowAndTheSummaryReadIsBoundedWhateverTheFileHolds) {
       read = {};
       const std::string walk = "break,2024-01-01 09:00:00,Walk,300,,,,,,,\n";
       const uint64_t size = host_.files().regularFileInfo(path_)->size;
-      const auto today = app::statisticsRowsAfter(app::statisticsFileBytes(path_), size, since,
-                                                  [](const app::StatisticsRecord&) { return true; });
+      const auto today = app::recentStatisticsRows(app::statisticsFileBytes(path_), size,
+                                                   [](const app::StatisticsRecord&) { return true; });
       costs.emplace_back(row, read);
       EXPECT_LE(row.calls, 32u);
       EXPECT_LE(read.calls, 128u);
