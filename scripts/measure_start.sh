@@ -75,13 +75,14 @@ tray=$!
 sleep 1
 
 # Runs PROGRAM in a fresh home under the probe's timing, or in the background for the crowd:
-# in_home HOME COMMAND...
+# in_home HOME COMMAND..., always in a subshell of its own, which the command replaces (so ending
+# a crowd's process ends the program itself, not a shell above it).
 in_home() {
   local home="$1"
   shift
   mkdir -p "$home/config" "$home/data" "$home/run"
   chmod 700 "$home/run"
-  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" "$@"
+  HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/run" exec "$@"
 }
 
 # The floor's window is as large as quorvel's first one, and its tray icon quorvel's.
