@@ -1,6 +1,8 @@
 // Starts a program on the X display of $DISPLAY and prints the milliseconds from its exec to the
 // first top-level window it maps (the window's _NET_WM_PID is the program's), and the CPU time its
-// threads had used by then: first_window_probe PROGRAM [ARG...] prints "WALL_MS CPU_MS". The
+// threads had used by then, and the window's size: first_window_probe PROGRAM [ARG...] prints
+// "WALL_MS CPU_MS WIDTH HEIGHT". With QUORVEL_PROBE_MAPS=FILE set, the process is stopped at that
+// moment and its /proc/PID/maps copied to FILE before it is killed. The
 // program's own output is dropped, and it is killed then. Exit status 1 when no window came
 // within 20 s.
 #define _GNU_SOURCE
@@ -61,6 +63,18 @@ static double cpu_ms(pid_t pid) {
   return ns / 1e6;
 }
 
+static void copy_maps(pid_t pid, const char* to) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/maps", (int)pid);
+  FILE* in = fopen(path, "r");
+  FILE* out = fopen(to, "w");
+  char buffer[4096];
+  size_t n;
+  while (in && out && (n = fread(buffer, 1, sizeof buffer, in)) > 0) fwrite(buffer, 1, n, out);
+  if (in) fclose(in);
+  if (out) fclose(out);
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     fprintf(stderr, "usage: first_window_probe PROGRAM [ARG...]\n");
@@ -99,7 +113,18 @@ int main(int argc, char** argv) {
       double at = now_ms();
       xcb_window_t w = ((xcb_map_notify_event_t*)e)->window;
       if (window_pid(c, w, pid_atom) == child) {
-        printf("%.1f %.1f\n", at - start, cpu_ms(child));
+        const char* maps_copy = getenv("QUORVEL_PROBE_MAPS");
+        if (maps_copy && *maps_copy) kill(child, SIGSTOP);
+        double cpu = cpu_ms(child);
+        int width = 0, height = 0;
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), NULL);
+        if (g) {
+          width = g->width;
+          height = g->height;
+          free(g);
+        }
+        if (maps_copy && *maps_copy) copy_maps(child, maps_copy);
+        printf("%.1f %.1f %d %d\n", at - start, cpu, width, height);
         status = 0;
         free(e);
         break;

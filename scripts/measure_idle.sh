@@ -18,7 +18,10 @@
 # (idle when none is named). --mascot MASCOT (stretch, walk, breathe, water or dance) makes every
 # count-down show that mascot: the program runs on a copy of the resources where each mascot's
 # picture is that one. Each runs in a throw-away home prepared so the program shows that
-# screen (shutoff: the night's first), and prints the CPU time of quorvel and of its X server as a
+# screen (shutoff: the night's first) at any time of day: a stored day whose night lies hours away
+# (idle: the program's own day with its times moved). Before and after the measured span the run
+# checks that the screen named is what shows (the debug log's screens, the program's mapped
+# windows) and fails, exit status 1, when it is not. Each prints the CPU time of quorvel and of its X server as a
 # share of one core (in clock ticks, and by the scheduler's own accounts to the nanosecond, also
 # as the CPU of one 5-second tick) and the context switches a minute of each of its threads; idle
 # also prints /usr/bin/time -v's report; idle and video print the processes of the web pages (the
@@ -41,7 +44,7 @@ while [ $# -gt 0 ]; do
     --build) build="$2"; shift 2 ;;
     --mascot) mascot="${2#mascot_}"; shift 2 ;;
     --user) user="$2"; shift 2 ;;
-    -h|--help) sed -n '2,30p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,33p' "$0"; exit 0 ;;
     *) seconds="$1"; shift ;;
   esac
 done
@@ -94,17 +97,19 @@ hz=$(getconf CLK_TCK)
 # Stores the defaults that make the program show `screen` at start-up: plist FILE SCREEN
 # [VIDEO_ADDRESS VIDEO_HABIT_SECONDS].
 prepare_defaults() {
-  python3 - "$1" "$2" "${3:-}" "${4:-0}" <<'PY'
+  python3 - "$1" "$2" "${3:-}" "${4:-0}" "$root/resources/settings.json" <<'PY'
 import datetime, json, plistlib, sys
 path, screen = sys.argv[1], sys.argv[2]
 video = sys.argv[3] if len(sys.argv) > 3 else ""
 video_seconds = int(sys.argv[4]) if len(sys.argv) > 4 else 0
 if screen == "welcome":
-    sys.exit(0)  # a fresh home: the first run
+    sys.exit(0)  # a fresh home: the first run, which shows its welcome before any night
 now_local = datetime.datetime.now()
 now = datetime.datetime.now(datetime.timezone.utc).replace(tzinfo=None)
 def hhmm(minutes_from_now):
     return (now_local + datetime.timedelta(minutes=minutes_from_now)).strftime("%H:%M")
+# The working day is the 16 hours around now and the night the 8 beyond them, so the screen named
+# shows at any time of day (a day across midnight is one the program keeps).
 def habit(name, seconds):
     return {"name": name, "durationSeconds": seconds, "videoUrl": []}
 day = {"morningHabits": [habit("Stretch", 1800), habit("Plan the day", 300)],
@@ -130,21 +135,27 @@ elif screen == "shutoff":
     # Nothing of the night is stored; the measurement goes through its screens.
     day["shutOffTime"], day["startTime"] = hhmm(-60), hhmm(60 * 6)
     day["eveningHabits"] = [habit("Tidy the desk", 10)]
-if screen != "idle":
-    defaults["kUserdefaultsSelectedJson"] = json.dumps(day)
+if screen == "idle":
+    # The program's own day, as before, with only its times moved around now: its shut-off at
+    # 21:00 would otherwise bring the night's cover to a run after it.
+    with open(sys.argv[5]) as f:
+        day = dict(json.load(f), startTime=day["startTime"], shutOffTime=day["shutOffTime"])
+defaults["kUserdefaultsSelectedJson"] = json.dumps(day)
 with open(path, "wb") as f:
     plistlib.dump(defaults, f, fmt=plistlib.FMT_BINARY)
 PY
 }
 
 # The centre of the largest button of one colour on the screen of Xvfb's frame buffer file (an
-# XWD image): find_button FILE [white]; the style's accent colour unless "white". Prints "x y",
-# nothing when no such button shows. A focus ring has that colour too, but only its outline.
+# XWD image): find_button FILE [white|white-lowest]; the style's accent colour unless white;
+# white-lowest: the lowest white button rather than the largest. Prints "x y", nothing when no
+# such button shows. A focus ring has that colour too, but only its outline.
 find_button() {
   python3 - "$1" "${2:-accent}" <<'PY'
 import struct, sys
 data = open(sys.argv[1], "rb").read()
-white = sys.argv[2] == "white"
+white = sys.argv[2].startswith("white")
+lowest = sys.argv[2] == "white-lowest"
 header = struct.unpack(">25I", data[:100])
 size, width, height, bpp, line = header[0], header[4], header[5], header[11], header[12]
 colours = header[19]
@@ -168,7 +179,12 @@ for y in sorted(rows):
         bands[-1].append(y)
     else:
         bands.append([y])
-best = max(bands, key=lambda band: sum(len(rows[y]) for y in band), default=[])
+if lowest:
+    # Bands of a button's size, not a stray pixel's.
+    bands = [band for band in bands if sum(len(rows[y]) for y in band) > 50]
+    best = bands[-1] if bands else []
+else:
+    best = max(bands, key=lambda band: sum(len(rows[y]) for y in band), default=[])
 if sum(len(rows[y]) for y in best) > 50:
     # A band may hold another button's outline beside it: the button is the longest run of its
     # fullest row, and the rows around it that run's middle goes through.
@@ -192,8 +208,8 @@ if sum(len(rows[y]) for y in best) > 50:
 PY
 }
 
-# Clicks the button that find_button finds: click_button HOME DISPLAY_NUMBER [white]; false when
-# none shows.
+# Clicks the button that find_button finds: click_button HOME DISPLAY_NUMBER [white|white-lowest];
+# false when none shows.
 click_button() {
   local at
   at=$(find_button "$1/fb/Xvfb_screen0" "${3:-}")
@@ -212,12 +228,49 @@ logged() {
   return 1
 }
 
+# Whether SCREEN is what shows: check_screen HOME SCREEN PID DISPLAY_NUMBER; prints what shows
+# instead, nothing when it is the screen named. The debug log says which screens came (the home is
+# fresh, so it holds this run alone) and the X server which of the program's windows are mapped: a
+# screen of the routine or the night covers the display, the idle program shows no window but its
+# tray icon.
+check_screen() {
+  local log="$1/home/.local/share/app.quorvel.Quorvel/Debug_Logs.txt"
+  local night=("Showing Focus Summary" "Initiate and run Evening Habits." "Showing Shut Off screen.")
+  local need=() refuse=()
+  case "$2" in
+    idle) refuse=("Showing first time welcome activity." "Showing morning habits." "${night[@]}"
+      "Showing Starting Focus Mode view") ;;
+    welcome) need=("Showing first time welcome activity."); refuse=("Showing morning habits." "${night[@]}") ;;
+    countdown | video) need=("current startFirstMorningHabit called")
+      refuse=("current morning Habit Over called" "${night[@]}") ;;
+    shutoff) need=("Showing Shut Off screen.") ;;
+  esac
+  local line
+  for line in "${need[@]}"; do
+    grep -qF -- "$line" "$log" 2>/dev/null || { echo "the log lacks \"$line\""; return; }
+  done
+  for line in "${refuse[@]}"; do
+    grep -qF -- "$line" "$log" 2>/dev/null && { echo "the log holds \"$line\""; return; }
+  done
+  local big=0 w
+  for w in $(DISPLAY=":$4" xdotool search --onlyvisible --pid "$3" 2>/dev/null); do
+    DISPLAY=":$4" xdotool getwindowgeometry "$w" 2>/dev/null |
+      awk '/Geometry:/ {split($2, g, "x"); exit !(g[1] >= 400 && g[2] >= 300)}' && big=$((big + 1))
+  done
+  if [ "$2" = idle ] && [ "$big" -gt 0 ]; then
+    echo "$big window(s) of the program shown"
+  elif [ "$2" != idle ] && [ "$big" -eq 0 ]; then
+    echo "no window of the program shown"
+  fi
+}
+
 # The night as a person goes through it, up to the shut-off screen: reach_shutoff HOME
 # DISPLAY_NUMBER; prints what went wrong, nothing when the screen is up.
 reach_shutoff() {
   logged "$1" "Showing Focus Summary" 20 || { echo "the focus summary did not show"; return; }
   sleep 1
-  click_button "$1" "$2" white || { echo "the focus summary's Continue was not found"; return; }
+  # Continue is the summary's last button, below the link to the statistics.
+  click_button "$1" "$2" white-lowest || { echo "the focus summary's Continue was not found"; return; }
   logged "$1" "Initiate and run Evening Habits." 10 || { echo "Continue did not bring the evening list"; return; }
   # The list's start button shows once its 20-second reflection is over.
   sleep 22
@@ -315,14 +368,18 @@ def name(p):
     except OSError:
         return ""
 def kind(p):
+    # Chromium rewrites its processes' command lines into one text, the arguments apart by
+    # spaces rather than NULs. A utility process is named by the service it runs.
     try:
-        args = open(f"/proc/{p}/cmdline").read().split("\0")
+        args = open(f"/proc/{p}/cmdline").read().replace("\0", " ").split()
     except OSError:
         return "gone"
-    for a in args:
-        if a.startswith("--type="):
-            return a[len("--type="):]
-    return "browser"
+    flags = dict(a[2:].split("=", 1) for a in args if a.startswith("--") and "=" in a)
+    role = flags.get("type", "browser")
+    if role == "utility":
+        service = flags.get("utility-sub-type", "")
+        role += f" ({service.split('.')[0]})" if service else ""
+    return role
 def line(who, kbs):
     total = {k: sum(kb[k] for kb in kbs) for k in ("Rss", "Pss", "Private")}
     return (f"  {label:<10} {who:<34} resident {total['Rss'] / 1024:6.1f} MB  proportional "
@@ -429,9 +486,9 @@ measure() {
   echo "$pid" >>"$home/pids"
   local note=""
   if [ "$screen" = "shutoff" ]; then
-    local wrong
-    wrong=$(reach_shutoff "$home" "$number")
-    [ -n "$wrong" ] && note=" ($wrong: not the shut-off screen)"
+    local reached
+    reached=$(reach_shutoff "$home" "$number")
+    [ -n "$reached" ] && note=" ($reached: not the shut-off screen)"
   else
     sleep 15
   fi
@@ -444,6 +501,19 @@ measure() {
     else
       note=" (the start button was not found: no count-down)"
     fi
+  fi
+  local wrong
+  wrong=$(check_screen "$home" "$screen" "$pid" "$number")
+  if [ -n "$wrong" ]; then
+    echo "$screen: not the screen named before the measured span ($wrong)$note" >"$home/result"
+    echo "  the debug log's last lines:" >>"$home/result"
+    tail -n 12 "$home/home/.local/share/app.quorvel.Quorvel/Debug_Logs.txt" 2>/dev/null | sed 's/^/    /' >>"$home/result"
+    touch "$home/failed"
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$timer" 2>/dev/null || true
+    xargs -r kill <"$home/pids" 2>/dev/null || true
+    rm -f "$home/pids"
+    return
   fi
   local q0 x0 q1 x1
   q0=$(ticks "$pid")
@@ -459,6 +529,11 @@ measure() {
   local w1
   w1=$(helper_ticks "$pid")
   switches "$pid" >"$home/switches.after"
+  wrong=$(check_screen "$home" "$screen" "$pid" "$number")
+  if [ -n "$wrong" ]; then
+    note="$note (not the screen named at the measured span's end: $wrong)"
+    touch "$home/failed"
+  fi
   if [ "$screen" = "video" ]; then
     memory during "$pid" >>"$home/memory"
     # The habit's end brings its finished screen; its button ends the routine, as a person does.
@@ -516,4 +591,12 @@ for s in "${screens[@]}"; do
   pids+=($!)
 done
 wait "${pids[@]}" 2>/dev/null || true
-for s in "${screens[@]}"; do cat "$work/$s/result" 2>/dev/null || echo "$s: no result"; done
+failed=0
+for s in "${screens[@]}"; do
+  cat "$work/$s/result" 2>/dev/null || { echo "$s: no result"; failed=1; }
+  [ -e "$work/$s/failed" ] && failed=1
+done
+if [ "$failed" -ne 0 ]; then
+  echo "measure_idle: a screen named was not what showed; its figures measure something else" >&2
+  exit 1
+fi

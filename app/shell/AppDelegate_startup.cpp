@@ -90,11 +90,14 @@ void AppDelegate::applicationWillFinishLaunching() {
     statusbutton->setFont(ui::Font::system(10));
   }
 
-  // 14. First probe of camera and microphone (answers dropped).
-  os::DispatchQueue::global().async([] {
-    std::shared_ptr<AVMonitor> monitor = avmonitor();
-    (void)monitor->isMicOn();
-    (void)monitor->isACameraOn();
+  // 14. First probe of camera and microphone (answers dropped): a warm-up, so it waits for the
+  // first window rather than load the sound server's library beside it.
+  host.afterFirstWindow([] {
+    os::DispatchQueue::global().async([] {
+      std::shared_ptr<AVMonitor> monitor = avmonitor();
+      (void)monitor->isMicOn();
+      (void)monitor->isACameraOn();
+    });
   });
 
   // 15. Interface texts; the second stage follows their download.

@@ -15,6 +15,8 @@
 #include <functional>
 #include <random>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/linux/bridge/bridge_protocol.h"
 #include "platform/linux/bridge/host_manifests.h"
@@ -146,9 +148,11 @@ LinuxHost::LinuxHost(std::string resourcesPath)
       network_(std::make_unique<CurlNetwork>()) {
   ThreadExecutor* executor = executor_.get();
   // The settings a start-up or a screen changes in one go are one write (with its fsyncs), made
-  // once the change's main-queue item has run: the first window does not wait for a dozen.
-  defaults_.writeBehind([executor](std::function<void()> write) {
-    executor->async(os::DispatchQueue::Kind::Main, std::move(write));
+  // once the change's main-queue item has run; the start-up's own, which no one has asked for yet,
+  // once its first window is up: the first window does not wait for them.
+  defaults_.writeBehind([this, executor](std::function<void()> write) {
+    executor->async(os::DispatchQueue::Kind::Main,
+                    [this, write = std::move(write)]() mutable { afterFirstWindow(std::move(write)); });
   });
   os::NotificationCenter* center = &workspaceCenter_;
   bool watching = wakeWatch_.start([executor, center] {
@@ -254,6 +258,25 @@ void LinuxHost::beginSheetAlert(ui::Alert& alert, ui::Window& parent, std::funct
 std::optional<std::vector<std::string>> LinuxHost::runModalPanel(ui::OpenPanel& panel) {
   if (ui::Presentation* front = frontEnd_.load()) return front->runModalPanel(panel);
   return std::nullopt;
+}
+
+void LinuxHost::afterFirstWindow(std::function<void()> work) {
+  if (!work) return;
+  if (startUpShown_ || !frontEnd_.load()) {
+    work();
+    return;
+  }
+  afterFirstWindow_.push_back(std::move(work));
+  if (afterFirstWindow_.size() > 1) return;
+  // A start that shows no window holds nothing for long.
+  os::performAfterDelay(kFirstWindowWaitSeconds, [alive = std::weak_ptr<bool>(alive_), this] {
+    if (alive.lock()) firstWindowShown();
+  });
+}
+
+void LinuxHost::firstWindowShown() {
+  startUpShown_ = true;
+  for (std::function<void()>& work : std::exchange(afterFirstWindow_, {})) work();
 }
 
 void LinuxHost::applicationDidTerminate() {

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/linux/bridge/bridge_browsers.h"
 #include "platform/linux/capture_devices.h"
@@ -165,6 +166,14 @@ class LinuxHost : public os::Host, public ui::Backend {
   // nullptr before destroying it).
   void setFrontEnd(ui::Presentation* frontEnd) { frontEnd_.store(frontEnd); }
   ui::Presentation* frontEnd() const { return frontEnd_.load(); }
+  // Headless, or once the front end has said firstWindowShown(), at once; else held until it says
+  // so, or kFirstWindowWaitSeconds after the first work was held (a start that shows no window).
+  // Main thread.
+  void afterFirstWindow(std::function<void()> work) override;
+  // The front end's word that a window of the program (or the status menu) is on the screen; the
+  // held work then runs, in the order it came. Main thread.
+  void firstWindowShown();
+  static constexpr double kFirstWindowWaitSeconds = 10;
 
   // ui::Backend
   std::vector<ui::Screen> screens() override;
@@ -223,6 +232,10 @@ class LinuxHost : public os::Host, public ui::Backend {
   WakeWatch wakeWatch_;
   std::atomic<bool> relaunchRequested_{false};
   std::atomic<ui::Presentation*> frontEnd_{nullptr};
+  bool startUpShown_ = false;                            // main thread
+  std::vector<std::function<void()>> afterFirstWindow_;  // main thread
+  // Reaches the host from the held work's time-out; gone with the host.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace linuxhost

@@ -1,5 +1,8 @@
 #include "platform/linux/login_items.h"
 
+#include <sys/stat.h>
+
+#include <optional>
 #include <sstream>
 
 #include "platform/linux/folders.h"
@@ -213,8 +216,14 @@ bool AutostartLoginItems::insert(const std::string& path, const std::optional<os
   os::FileSystem files;
   const std::string dir = folder();
   if (!files.createDirectory(dir)) return false;
-  return files.writeAtomically(dir + "/" + autostartFileName(bundle_.identifier),
-                               autostartEntryContent(bundle_.name, program));
+  const std::string file = dir + "/" + autostartFileName(bundle_.identifier);
+  const std::string content = autostartEntryContent(bundle_.name, program);
+  // Every start asks for the entry: one already as it would be written costs no write and no fsync.
+  struct stat info {};
+  if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    if (std::optional<std::string> now = files.contents(file); now && *now == content) return true;
+  }
+  return files.writeAtomically(file, content);
 }
 
 bool AutostartLoginItems::remove(const os::LoginItem& item) {

@@ -305,6 +305,10 @@ class Host {
 
   // Starts this program again one second from now, after this instance has ended.
   virtual void relaunch() = 0;
+
+  // Runs `work` (main thread) once a window of the program is on the screen: what the first window
+  // need not wait for comes after it. A host that shows no windows itself runs it at once.
+  virtual void afterFirstWindow(std::function<void()> work) { work(); }
 };
 
 }  // namespace os

@@ -3,6 +3,7 @@
 #include "platform/linux/login_items.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -57,6 +58,25 @@ TEST_F(LoginItemsTest, InsertingTheBundleWritesAnEntryForTheExecutable) {
   EXPECT_TRUE(items.remove(snapshot->at(0)));
   EXPECT_EQ(items.snapshot(), std::vector<os::LoginItem>{});
   EXPECT_FALSE(items.remove(os::LoginItem{"../escape.desktop"}));
+}
+
+// Every start inserts the entry: one already as it would be written is left as it is (no new
+// file, so no fsync), one that differs is written afresh.
+TEST_F(LoginItemsTest, AnEntryAsItWouldBeWrittenIsLeftAloneAndAnotherReplaced) {
+  AutostartLoginItems items(bundle, exe);
+  const std::string file = autostart("app.quorvel.Quorvel.desktop");
+  ASSERT_TRUE(items.insert(bundle.path, std::nullopt));
+  const std::string written = testing::readFile(file);
+  struct stat before {};
+  ASSERT_EQ(stat(file.c_str(), &before), 0);
+  ASSERT_TRUE(items.insert(bundle.path, std::nullopt));
+  struct stat after {};
+  ASSERT_EQ(stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+
+  writeEntry("app.quorvel.Quorvel.desktop", "[Desktop Entry]\nExec=/elsewhere\n");
+  ASSERT_TRUE(items.insert(bundle.path, std::nullopt));
+  EXPECT_EQ(testing::readFile(file), written);
 }
 
 TEST_F(LoginItemsTest, OtherEntriesResolveToTheProgramTheyStart) {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <atomic>
@@ -350,6 +351,67 @@ TEST_F(ProgramTest, AFloodOfFrontRequestsHoldsUpNoSignal) {
   ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(status) << "\n"
                                                                          << program.errors();
   EXPECT_LT(took, kEndsWithin);
+}
+
+// What the process maps when its first window (the first run's welcome) is mapped, read from
+// /proc with the process stopped at that moment: Qt, which draws it, and neither the sound
+// server's library nor Qt WebEngine, which it does not need; nor has it written the start-up's
+// settings (their fsyncs). The sound server's library (the first probe of the microphone) and the
+// settings file come once the window is up.
+TEST_F(ProgramTest, AtItsFirstWindowTheProgramMapsWhatDrawsItAndHasNotWaitedForTheRest) {
+  testing::XServer x;
+  ASSERT_TRUE(x.up()) << x.failure();
+  xcb_connection_t* c = xcb_connect(x.display().c_str(), nullptr);
+  ASSERT_FALSE(xcb_connection_has_error(c));
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+  xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+  const char pidName[] = "_NET_WM_PID";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(pidName), pidName), nullptr);
+  ASSERT_NE(atom, nullptr);
+  const xcb_atom_t pidAtom = atom->atom;
+  free(atom);
+  xcb_flush(c);
+
+  Program program(environment({"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb"}), env.path("first"));
+  ASSERT_TRUE(program.started()) << QUORVEL_BINARY;
+  const std::string maps = "/proc/" + std::to_string(program.pid()) + "/maps";
+  std::string atFirstWindow;
+  bool settingsAtFirstWindow = false;
+  const Clock::time_point start = Clock::now();
+  while (atFirstWindow.empty() && secondsSince(start) < 30 && !xcb_connection_has_error(c)) {
+    xcb_generic_event_t* event = xcb_poll_for_event(c);
+    if (!event) {
+      usleep(2000);
+      continue;
+    }
+    if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+      const xcb_window_t window = reinterpret_cast<xcb_map_notify_event_t*>(event)->window;
+      xcb_get_property_reply_t* owner = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+      if (owner && xcb_get_property_value_length(owner) == 4 &&
+          *static_cast<uint32_t*>(xcb_get_property_value(owner)) == static_cast<uint32_t>(program.pid())) {
+        program.signal(SIGSTOP);
+        atFirstWindow = testing::readFile(maps);
+        settingsAtFirstWindow = fs::exists(defaultsFile());
+        program.signal(SIGCONT);
+      }
+      free(owner);
+    }
+    free(event);
+  }
+  xcb_disconnect(c);
+  ASSERT_FALSE(atFirstWindow.empty()) << "no window of the program was mapped: " << program.errors();
+  EXPECT_NE(atFirstWindow.find("libQt6Gui"), std::string::npos);
+  EXPECT_EQ(atFirstWindow.find("libpulse"), std::string::npos)
+      << "the sound library is mapped at the first window";
+  EXPECT_EQ(atFirstWindow.find("libQt6WebEngine"), std::string::npos);
+  EXPECT_TRUE(
+      testing::eventually([&] { return testing::readFile(maps).find("libpulse") != std::string::npos; }, 20))
+      << "the first probe of the microphone did not follow the window";
+  EXPECT_FALSE(settingsAtFirstWindow) << "the start-up's settings were written before the first window";
+  EXPECT_TRUE(testing::eventually([&] { return fs::exists(defaultsFile()); }, 20));
 }
 
 // The program's covering screens on a display of the test's own, beside another application's

@@ -1,12 +1,54 @@
 #include "platform/desktop/linux/desktop.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QMetaObject>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/desktop/style.h"
 
 namespace desktop {
+
+// Watches for the first of the presenter's windows, or a popup (the status menu), to be on the
+// screen (exposed, so mapped), tells the host once and then stops watching.
+class FirstWindowWatch : public QObject {
+ public:
+  FirstWindowWatch(QApplication& qt, Presenter& presenter, linuxhost::LinuxHost& host)
+      : qt_(qt), presenter_(presenter), host_(host) {
+    qt_.installEventFilter(this);
+  }
+  ~FirstWindowWatch() override { qt_.removeEventFilter(this); }
+  FirstWindowWatch(const FirstWindowWatch&) = delete;
+  FirstWindowWatch& operator=(const FirstWindowWatch&) = delete;
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Expose || done_) return false;
+    auto* window = qobject_cast<QWindow*>(watched);
+    if (!window || !window->isExposed() || !ours(*window)) return false;
+    done_ = true;
+    qt_.removeEventFilter(this);
+    // After the expose has been handled: the window's first paint comes before the held work.
+    QMetaObject::invokeMethod(
+        this, [this] { host_.firstWindowShown(); }, Qt::QueuedConnection);
+    return false;
+  }
+
+ private:
+  // A model window's, or a menu the person opened: not the tray icon's own.
+  bool ours(const QWindow& window) const {
+    if (window.type() == Qt::Popup) return true;
+    for (const auto& widget : presenter_.renderer().stackingOrder())
+      if (widget && widget->windowHandle() == &window) return true;
+    return false;
+  }
+
+  QApplication& qt_;
+  Presenter& presenter_;
+  linuxhost::LinuxHost& host_;
+  bool done_ = false;
+};
 
 Desktop::Desktop(QApplication& qt, linuxhost::LinuxHost& host) : host_(host) {
   houseStyle().applyTo(qt);
@@ -23,6 +65,7 @@ Desktop::Desktop(QApplication& qt, linuxhost::LinuxHost& host) : host_(host) {
   frontEnd_ = std::make_unique<DesktopFrontEnd>(*presenter_, host.executor());
   frontEnd_->heldModifiers = [] { return Input::heldModifierFlags(); };
   host.setFrontEnd(frontEnd_.get());
+  firstWindow_ = std::make_unique<FirstWindowWatch>(qt, *presenter_, host);
   // An activation brings the windows in front even while the model thinks the program is there:
   // another application may have taken the keyboard meanwhile.
   host.workspace().setBringToFront([this] { raiseWindows(); });
@@ -52,6 +95,7 @@ QRect Desktop::trayIconOnScreen() const {
 
 Desktop::~Desktop() {
   host_.workspace().setBringToFront(nullptr);
+  firstWindow_.reset();
   host_.setFrontEnd(nullptr);
   frontEnd_.reset();
   presenter_->afterRefresh = nullptr;

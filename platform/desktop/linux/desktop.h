@@ -8,6 +8,8 @@
 //    makes the host ask the desktop for screens, alerts, panels and held modifier keys.
 //  - Every refresh renders the model's windows, then brings the tray icon in step, then writes
 //    where the views stand when QUORVEL_VIEW_FRAMES asks for it (view_frames.h).
+//  - Once the first of the model's windows, or the status menu, is exposed on the screen, the
+//    host hears firstWindowShown() from the main queue.
 //  - raiseWindows() raises the shown windows, bottom to top as last stacked, and activates the top;
 //    every activation of the program (the host's activateSelf) does so too, from the main queue.
 //  - The destructor hands the host back its headless answers and takes everything down in the
@@ -29,6 +31,8 @@ class QApplication;
 
 namespace desktop {
 
+class FirstWindowWatch;
+
 class Desktop {
  public:
   Desktop(QApplication& qt, linuxhost::LinuxHost& host);
@@ -49,6 +53,8 @@ class Desktop {
   std::unique_ptr<Tray> tray_;
   std::unique_ptr<DesktopFrontEnd> frontEnd_;
   std::optional<ViewFrames> frames_;
+  // Tells the host when the first window is on the screen (what waited for it then runs).
+  std::unique_ptr<FirstWindowWatch> firstWindow_;
   // The tray icon's place on the screen in device pixels; empty while it does not show.
   QRect trayIconOnScreen() const;
 };
