@@ -340,11 +340,24 @@ void Renderer::focusKeyWindow() {
   QWidget* target = nullptr;
   if (auto* view = dynamic_cast<ui::View*>(key->firstResponder())) target = widgetFor(*view);
   if (target && !top->isAncestorOf(target)) target = nullptr;
-  if (focusedTop_ == top && focusedWidget_ == target) return;
-  focusedTop_ = top;
-  focusedWidget_ = target;
-  top->activateWindow();
-  if (target) target->setFocus(Qt::OtherFocusReason);
+  if (focusedTop_ != top || focusedWidget_ != target) {
+    focusedTop_ = top;
+    focusedWidget_ = target;
+    top->activateWindow();
+    if (target) target->setFocus(Qt::OtherFocusReason);
+  }
+  // Qt gives a cover's focus to a button of its own choosing; the window keeps it instead.
+  if (!target && ui::coversItsScreen(*key)) {
+    QWidget* now = top->focusWidget();
+    if (!now || (now != top && now != chosenFocus_)) top->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+bool Renderer::focusChosen(const QWidget& widget) const {
+  if (&widget == chosenFocus_.data()) return true;
+  ui::Window* key = keyWindow ? keyWindow() : nullptr;
+  auto* view = key ? dynamic_cast<ui::View*>(key->firstResponder()) : nullptr;
+  return view && widgetFor(*view) == &widget;
 }
 
 QWidget* Renderer::dialogOwner() const {
