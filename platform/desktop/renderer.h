@@ -22,7 +22,8 @@
 //    only goes when the model hides it.
 //  - Windows: each model window is one top-level Qt window at its frame on its screen. A
 //    borderless window whose frame covers its screen is frameless and full screen on that screen.
-//    Levels above the normal one stay on top. Roles: "alert"
+//    Levels above the normal one stay on top. A titled window of its own (no dialog, sheet or
+//    menu) that the model does not make resizable has the model's size fixed and no maximise. Roles: "alert"
 //    is an application-modal dialog, a sheet (a window with a sheet parent, or the role "sheet") a
 //    window-modal dialog attached to its parent's window, "panel" a dialog, "menu" a frameless tool window on
 //    top that takes no focus. An alert or panel without a sheet parent belongs to dialogOwner() as it comes
