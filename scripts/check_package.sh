@@ -2,7 +2,9 @@
 # Checks a Debian package of the program (scripts/package.sh makes it): scripts/check_package.sh DEB
 # It must hold the program, the browsers' native-messaging host, the web helper, the bundle's
 # resources with the browser extension, the desktop entry and its icon; unpacked, the program must
-# start from there and say the package's version, and the web helper must load and start. Names
+# start from there and say the package's version, and the web helper must load and start. It holds
+# what Debian asks (copyright, changelog, manual pages), depends on the Qt plugins that open a
+# window, and lintian finds no error in it. Names
 # what is wrong on the standard error and exits 1; says what it checked and exits 0 when nothing is.
 set -euo pipefail
 deb=${1:?usage: check_package.sh DEB}
@@ -18,7 +20,8 @@ root="$work/root"
 for path in bin/quorvel bin/quorvel-browser-host libexec/quorvel/quorvel-web \
   share/quorvel/settings-schema.json share/quorvel/browser_extension/manifest.json \
   share/quorvel/browser_extension/qvrl-focus.html \
-  share/applications/app.quorvel.Quorvel.desktop share/icons/hicolor/128x128/apps/app.quorvel.Quorvel.png; do
+  share/applications/app.quorvel.Quorvel.desktop share/icons/hicolor/128x128/apps/app.quorvel.Quorvel.png \
+  share/doc/quorvel/copyright share/doc/quorvel/changelog.gz share/man/man1/quorvel.1.gz; do
   [ -f "$root/usr/$path" ] || fail "holds no /usr/$path"
 done
 for program in bin/quorvel bin/quorvel-browser-host libexec/quorvel/quorvel-web; do
@@ -49,8 +52,22 @@ if [ -x "$helper" ]; then
   fi
 fi
 
+# An install without recommends must still open a window.
+depends=$(dpkg-deb -f "$deb" Depends)
+[[ "$depends" == *qt6-qpa-plugins* ]] || fail "does not depend on qt6-qpa-plugins: $depends"
+
+if command -v lintian >/dev/null 2>&1; then
+  set +e
+  lint=$(lintian --fail-on none "$deb" 2>&1)
+  set -e
+  errors=$(grep '^E: ' <<<"$lint" || true)
+  [ -z "$errors" ] || fail "lintian finds errors:"$'\n'"$errors"
+else
+  fail "lintian is not installed (scripts/setup.sh installs it)"
+fi
+
 if [ "$failures" != 0 ]; then
   echo "check_package: $failures fault(s) in $deb" >&2
   exit 1
 fi
-echo "check_package: $deb holds the program $version, its browser host, web helper, resources, desktop entry and icon; the program and its web helper start"
+echo "check_package: $deb holds the program $version, its browser host, web helper, resources, desktop entry, icon, copyright, changelog and manual page; the program and its web helper start; lintian finds no error"

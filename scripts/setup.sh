@@ -37,8 +37,9 @@ packages=(
   clang-14 libclang-rt-14-dev llvm-14
   # The block page's test in a real browser.
   chromium
-  # The Debian package (scripts/package.sh): its library dependencies are found with these.
-  dpkg-dev file
+  # The Debian package (scripts/package.sh): its library dependencies are found with these; lintian
+  # judges it (scripts/check_package.sh).
+  dpkg-dev file lintian
   # The browser bridge's tests: real headless browsers with the extension loaded.
   chromium firefox-esr
 )

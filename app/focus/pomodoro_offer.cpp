@@ -21,6 +21,8 @@ bool inCall() {
 bool startWindowShown() {
   return focusModeStartWindowLodded && shownWindow(startingFocusWindowControllerObj().get());
 }
+// The ended block's questions wait for their answers; the offer would open over their field.
+bool completionWindowShown() { return shownWindow(endingFocusWindowControllerObj.get()) != nullptr; }
 }  // namespace
 
 const GateTable& pomodoroOfferGates() {
@@ -30,6 +32,8 @@ const GateTable& pomodoroOfferGates() {
       {isPreventUserIdleDisplaySleepOn, "PreventUserIdleDisplaySleep is On: Pomodoro Mode View cancelled",
        true, false},
       {startWindowShown, "focusModeStartWindowLodded .Auto Pomodoro Mode View cancelled", true, false},
+      {completionWindowShown, "The completed block's questions are open: Auto Pomodoro Mode View cancelled",
+       true, false},
       {isShutOffTimeGoing, "This is Shut Off time. Auto Pomodoro Mode View cancelled", false, false},
   };
   return gates;

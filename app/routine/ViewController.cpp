@@ -145,6 +145,11 @@ void ViewController::showScreen(bool abortShown, ui::ViewController* screen) {
   addConstraints(*containerView, *screenView);
 }
 
+void ViewController::hideAbortOnceOver() {
+  auto third = thirdVcObj();
+  if (third && third->offersUnlock()) btnAbort->setHidden(true);
+}
+
 void ViewController::showLogQuantityView() {
   auto screen = logQuantityVcObj();
   if (!screen) return;
@@ -275,6 +280,7 @@ void ViewController::morningHabitOver() {
   auto third = thirdVcObj();
   showScreen(true, third.get());
   if (third) third->morningHabitFinished(currentHabitIndex);
+  hideAbortOnceOver();
   enterState(CURRENTSTATE::_MORNING_HABIT_, ACTION::_FINISHED_);
 }
 
@@ -367,6 +373,7 @@ void ViewController::activityOver() {
   auto third = thirdVcObj();
   showScreen(true, third.get());
   if (third) third->activityFinished(currentActivityIndex);
+  hideAbortOnceOver();
   enterState(CURRENTSTATE::_ACTIVITY_, ACTION::_FINISHED_);
 }
 

@@ -111,6 +111,8 @@ class ViewController : public ui::ViewController {
   void endApplicationMode();
   // The farewell shown, and the unlock 3.0 s later.
   void unlockAfterFarewell();
+  // A finished screen whose main button unlocks the machine offers no abort beside it.
+  void hideAbortOnceOver();
 
   BlockingWindowHandOvers handOvers_;
   // The farewell's delayed unlock; a screen shown meanwhile stops it.

@@ -126,6 +126,12 @@ void thirdVc::viewDidLoad() {
 void thirdVc::setMainTitle(const std::string& text) {
   btnMain->setTitle(text);
   btnMain->setToolTip(text);
+  offersUnlock_ = false;
+}
+
+void thirdVc::offerUnlock() {
+  setMainTitle(unlockMachineButtonText);
+  offersUnlock_ = true;
 }
 
 void thirdVc::clearLeftOverQuiz() {
@@ -235,7 +241,7 @@ void thirdVc::habitFinished(bool morning, int64_t index) {
   if (morning && !hasNext) {
     imgViewGif->setHidden(false);
     lblTitle->setStringValue(replacingOccurrences(lastActivityFinishedText, "<ACTIVITY>", name));
-    setMainTitle(unlockMachineButtonText);
+    offerUnlock();
     // No draw here, so none may linger into the next routine.
     randomIntToRememberNextHabit = 0;
     playSound("afterMorningRoutine");
@@ -247,7 +253,7 @@ void thirdVc::habitFinished(bool morning, int64_t index) {
   if (!hasNext) {
     // Only reached by a caller outside the contract: nothing follows to announce.
     randomIntToRememberNextHabit = 0;
-    setMainTitle(unlockMachineButtonText);
+    offerUnlock();
     return;
   }
 
@@ -266,6 +272,7 @@ void thirdVc::breathingFinished() {
     name = intro->empty() ? std::string() : textIn(&intro->front(), "name").value_or("");
   lblTitle->setStringValue(replacingOccurrences(lastActivityFinishedText, "<ACTIVITY>", name));
   btnMain->setTitle(unlockMachineButtonText);
+  offersUnlock_ = true;
 }
 
 // --- breaks --------------------------------------------------------------------------------------
@@ -316,7 +323,7 @@ void thirdVc::activityFinished(int64_t index) {
     const std::string shown = chooseShownName(*next);
     setMainTitle(getstartActivityButtonText(next->durationSeconds.value_or(0), shown));
   } else {
-    setMainTitle(unlockMachineButtonText);
+    offerUnlock();
     imgViewGif->setHidden(false);
   }
   playSound("everyActivity");

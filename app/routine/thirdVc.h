@@ -56,6 +56,8 @@ class thirdVc : public ui::ViewController {
   void eveningHabitFinished(int64_t index);
   void startBreakActivity();
   void activityFinished(int64_t index);
+  // The main button unlocks the machine: the routine or break is over, nothing is left to abort.
+  bool offersUnlock() const { return offersUnlock_; }
 
  private:
   void habitFinished(bool morning, int64_t index);
@@ -64,6 +66,8 @@ class thirdVc : public ui::ViewController {
   // The name to show for `activity`: a random choice's announced alternative.
   std::string chooseShownName(const breakActivity& activity);
   void setMainTitle(const std::string& text);
+  void offerUnlock();
+  bool offersUnlock_ = false;
 };
 
 }  // namespace app

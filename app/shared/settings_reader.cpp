@@ -302,6 +302,8 @@ void readSettingsJsonDictionary() {
   // Equal times keep the day (its morning routine, its breaks); only the night is empty.
   if (startTime && shutOffTime && *startTime == *shutOffTime)
     addLog("No night: the start and shut-off times are equal.");
+  // A start time saved since the night's screens stored their dates moves those dates with it.
+  followStartTime();
 }
 
 }  // namespace app

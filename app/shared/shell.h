@@ -39,7 +39,7 @@ class Shell {
   virtual void frontApplicationChanged() = 0;
   // The Pomodoro window offered again after `seconds`; it replaces an offer still pending.
   virtual void schedulePomodoroOffer(double seconds) = 0;
-  // The preferences' focus tab, when it shows, follows a block's start or end.
+  // The preferences' focus tab, when it shows, and the open status menu follow a block's start or end.
   virtual void focusTabFollowsRunningState(bool started) = 0;
   // The preferences window on its focus tab, behind the password gate when it was not showing.
   virtual void showFocusPreferences() = 0;

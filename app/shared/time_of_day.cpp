@@ -151,6 +151,22 @@ void storeNextStartTime(const char* key) {
     host.defaults().set(key, os::Value::date(*next));
 }
 
+void followStartTime() {
+  if (!startTime) return;
+  os::Host& host = os::Host::current();
+  const os::Date now = host.clock().now();
+  const std::optional<os::Date> next = nextStartInstantAfter(now);
+  for (const char* key : {kUserdefaultsFocusSummaryShowedTillDate, kUserdefaultsEveningHabitsShowedTillDate,
+                          kUserdefaultsShutdownAborted}) {
+    const std::optional<os::Date> until = host.defaults().date(key);
+    if (!until || *until < now) continue;
+    // One beyond the next start (stored while the clock ran ahead) holds nothing back: left so.
+    const std::optional<os::Date> moved = todayAt(*startTime, *until);
+    if (moved && (!next || !(*next < *moved)) && *moved != *until)
+      host.defaults().set(key, os::Value::date(*moved));
+  }
+}
+
 bool morningRanAheadOfNowOn(os::Date day) {
   os::Host& host = os::Host::current();
   std::optional<os::Date> shown = host.defaults().date(kUserdefaultsLastHabitShowDate);

@@ -60,6 +60,12 @@ std::optional<os::Date> nextStartInstantAfter(os::Date now);
 std::optional<os::Date> latestStartInstantAtOrBefore(os::Date now);
 // The same, stored under `key` when both times are set (nothing stored otherwise).
 void storeNextStartTime(const char* key);
+// The night's stored "until" dates (the summary's, the evening routine's, an emergency's) that are
+// still ahead follow the start time as read now: each becomes that time on its own calendar day,
+// so a moved start time neither brings a screen of the night back before it nor keeps the next
+// night's away. A date stored at the same times stays as it is, and so does one that would lie
+// beyond the next start instant (it holds nothing back).
+void followStartTime();
 // Whether this computer's own record of its morning routine lies ahead of now on `day`'s calendar
 // day: that day's routine ran here before the clock was set back. The sync file cannot say so: a
 // time in it is another computer's clock, which may read later than this one.

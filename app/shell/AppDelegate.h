@@ -193,7 +193,8 @@ class AppDelegate : public ui::ApplicationDelegate,
   // it acted on (the key reaches one screen, never the one its action brought up).
   const ui::Event* keyDownMonitor(const ui::Event& event);
   // Control-Shift-Command-Escape, from the grab or from a window that got it: stops a running
-  // timer and hides the blocking window and the cover windows.
+  // timer and hides the blocking window and the cover windows; at night it postpones the night to
+  // the next start time.
   void stopChordPressed();
   // The scheduler's meeting check (AppDelegate_meetings.cpp): the call look on the status button,
   // once per call the offer of the meetings focus type (a modal alert: the scheduler keeps

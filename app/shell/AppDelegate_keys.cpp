@@ -2,9 +2,10 @@
 // routine's, the day's summary's Continue, the shut-off screen's Get access now; the last two never
 // under the password gate), and Control-Shift-Command-Escape is the way out of a covered screen: it
 // arms the break timer, leaves a day's screen (a routine, a break, an abort) for the ordinary state
-// and, on the first run, starts the scheduler, as the unlocks would. The chord comes by the display
-// server's grab (a hot key) and, where that is refused, by the key monitor. Every event is passed on
-// but a Return that pressed a button.
+// and, on the first run, starts the scheduler, as the unlocks would; at night it postpones the
+// night to the next start time, as the emergency unlock does, on every screen of the night. The chord comes
+// by the display server's grab (a hot key) and, where that is refused, by the key monitor. Every event is
+// passed on but a Return that pressed a button.
 #include <algorithm>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "app/routine/thirdVc.h"
 #include "app/shared/controllers.h"
 #include "app/shared/state.h"
+#include "app/shared/time_of_day.h"
 #include "app/shell/AppDelegate.h"
 #include "platform/os/host.h"
 #include "platform/ui/application.h"
@@ -146,12 +148,19 @@ bool pressShowingMainButton() {
 void AppDelegate::stopChordPressed() {
   if (isBlockingWindowVisible()) {
     abortAllProcess();
-    hideBlockingWindow();
+    auto vc = mainViewControllerObj();
+    if (isShutOffTimeGoing()) {
+      // At night it is the night's way out, whichever of its screens shows: the night is postponed
+      // to the next start time, as the emergency unlock does.
+      if (vc) vc->emergencyStartDone();
+    } else {
+      hideBlockingWindow();
+      enterStateAfterStopChord();
+    }
     // Taken away, neither the morning nor an abort holds breaks back; like an unlock, the break
     // timer is armed (a routine's start stopped it, and nothing else would arm it before the next
     // day).
-    enterStateAfterStopChord();
-    if (auto vc = mainViewControllerObj()) vc->setActivityTimer();
+    if (vc) vc->setActivityTimer();
   }
   hideBlankWindowInSecondaryMonitor();
   // The welcome's unlock would have started the scheduler; hidden this way, nothing else will.

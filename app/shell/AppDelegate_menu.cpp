@@ -52,6 +52,10 @@ void AppDelegate::showFocusPreferences() {
   if (prefs && prefs->showOnTab(kFocusTabIndex)) activateApplication();
 }
 
-void AppDelegate::focusTabFollowsRunningState(bool started) { app::focusTabFollowsRunningState(started); }
+void AppDelegate::focusTabFollowsRunningState(bool started) {
+  app::focusTabFollowsRunningState(started);
+  // An open status menu follows too: no "On Until" after the block has ended.
+  if (statusBarMenu && statusBarMenu->isOpen()) menuViewControllerObj()->reloadData();
+}
 
 }  // namespace app

@@ -96,6 +96,7 @@ bool Input::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Enter:
     case QEvent::Leave:
     case QEvent::Show:
+    case QEvent::FocusIn:
       break;
     default:
       return false;
@@ -119,6 +120,14 @@ bool Input::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Leave:
       left(widget);
       return false;
+    case QEvent::FocusIn:
+      // The person's own moves of the focus: a click, or a Tab key in its own delivery.
+      if (Qt::FocusReason why = static_cast<QFocusEvent&>(*event).reason();
+          why == Qt::MouseFocusReason ||
+          (tabbing_ && (why == Qt::TabFocusReason || why == Qt::BacktabFocusReason)))
+        renderer_.noteChosenFocus(&widget);
+      tabbing_ = false;
+      return false;
     case QEvent::Show:
       // Moves over the window reach the filter without a button held.
       if (widget.isWindow() && !widget.hasMouseTracking() && renderer_.windowFor(&widget))
@@ -141,9 +150,19 @@ bool Input::key(QWidget& widget, QKeyEvent& event) {
   QWidget* top = widget.window();
   ui::Window* window = renderer_.windowFor(top);
   if (!window) return false;
-  if (!ui::Application::shared().sendKeyEvent(eventFor(event, window))) return false;
-  event.accept();
-  return true;
+  tabbing_ =
+      event.type() == QEvent::KeyPress && (event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab);
+  if (ui::Application::shared().sendKeyEvent(eventFor(event, window))) {
+    event.accept();
+    return true;
+  }
+  // Space on a cover presses a button only when the person chose it (Tab, a click) or the model did.
+  if (event.key() == Qt::Key_Space && ui::coversItsScreen(*window) &&
+      qobject_cast<QAbstractButton*>(&widget) && !renderer_.focusChosen(widget)) {
+    event.accept();
+    return true;
+  }
+  return false;
 }
 
 bool Input::isQtControl(const QWidget& widget) const {

@@ -7,6 +7,9 @@
 //    equivalents; a modifier key as flagsChanged). When a monitor swallows it or a key
 //    equivalent takes it, Qt's widgets never see it; otherwise Qt delivers it as usual, so an
 //    editor types it once, through Qt. Keys in widgets of no model window are not delivered.
+//  - Space on a button of a window covering its screen reaches the model, and the button only
+//    when the person moved the focus there (Tab, a click) or it is the model's first responder
+//    (Renderer::focusChosen): a cover's first focus presses nothing.
 //  - The pointer entering, moving in and leaving a model window moves the model's pointer
 //    (Application::movePointer, in the window's content coordinates, y up from the bottom; no
 //    window once it left them all), so tracking areas' owners get entered / exited.
@@ -67,6 +70,8 @@ class Input : public QObject {
   KeySighting lastKey_;
   QPointer<QWidget> lastKeyWidget_;
   QPointer<QWidget> pointerTop_;
+  // A Tab key is being delivered: the next focus-in is the person's move.
+  bool tabbing_ = false;
 };
 
 }  // namespace desktop

@@ -64,6 +64,16 @@ void blockFocus(QWidget& top, bool blocked) {
   }
 }
 
+bool resizable(const ui::Window& window) { return (window.styleMask() & ui::StyleMask::resizable) != 0; }
+
+// A titled window of its own (no dialog, sheet or menu, which are sized to their content) that the
+// model does not let the person resize.
+bool fixedSize(const ui::Window& window) {
+  const std::string& role = window.role();
+  return (window.styleMask() & ui::StyleMask::titled) != 0 && !resizable(window) && !window.sheetParent() &&
+         role != "sheet" && role != "alert" && role != "panel" && role != "menu";
+}
+
 bool covers(const ui::Rect& frame, const ui::Rect& screen) {
   constexpr double kSlack = 0.5;
   return frame.minX() <= screen.minX() + kSlack && frame.minY() <= screen.minY() + kSlack &&
@@ -196,6 +206,10 @@ void Renderer::applyKind(ui::Window& window, WindowNode& node) {
     parent = node.owner;
   }
   if (!titled) flags |= Qt::FramelessWindowHint;
+  // A window the model does not let the person resize offers no maximise either.
+  if (fixedSize(window))
+    flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+             Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
   if (window.levelValue() > 0) flags |= Qt::WindowStaysOnTopHint;
   // Qt adds hints of its own to the flags; compare with what was asked, or every refresh re-makes
   // the native window.
@@ -253,6 +267,8 @@ void Renderer::place(ui::Window& window, QWidget& top, QRect& placed) {
   // refresh.
   if (placed == geometry) return;
   placed = geometry;
+  // Its size is the model's alone: the window manager is told it cannot be resized.
+  if (fixedSize(window) && top.minimumSize() != geometry.size()) top.setFixedSize(geometry.size());
   if (top.geometry() != geometry) top.setGeometry(geometry);
 }
 
@@ -340,11 +356,24 @@ void Renderer::focusKeyWindow() {
   QWidget* target = nullptr;
   if (auto* view = dynamic_cast<ui::View*>(key->firstResponder())) target = widgetFor(*view);
   if (target && !top->isAncestorOf(target)) target = nullptr;
-  if (focusedTop_ == top && focusedWidget_ == target) return;
-  focusedTop_ = top;
-  focusedWidget_ = target;
-  top->activateWindow();
-  if (target) target->setFocus(Qt::OtherFocusReason);
+  if (focusedTop_ != top || focusedWidget_ != target) {
+    focusedTop_ = top;
+    focusedWidget_ = target;
+    top->activateWindow();
+    if (target) target->setFocus(Qt::OtherFocusReason);
+  }
+  // Qt gives a cover's focus to a button of its own choosing; the window keeps it instead.
+  if (!target && ui::coversItsScreen(*key)) {
+    QWidget* now = top->focusWidget();
+    if (!now || (now != top && now != chosenFocus_)) top->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+bool Renderer::focusChosen(const QWidget& widget) const {
+  if (&widget == chosenFocus_.data()) return true;
+  ui::Window* key = keyWindow ? keyWindow() : nullptr;
+  auto* view = key ? dynamic_cast<ui::View*>(key->firstResponder()) : nullptr;
+  return view && widgetFor(*view) == &widget;
 }
 
 QWidget* Renderer::dialogOwner() const {

@@ -22,16 +22,21 @@
 //    only goes when the model hides it.
 //  - Windows: each model window is one top-level Qt window at its frame on its screen. A
 //    borderless window whose frame covers its screen is frameless and full screen on that screen.
-//    Levels above the normal one stay on top. Roles: "alert" is an application-modal dialog, a
-//    sheet (a window with a sheet parent, or the role "sheet") a window-modal dialog attached to
-//    its parent's window, "panel" a dialog, "menu" a frameless tool window on top that takes no
-//    focus. An alert or panel without a sheet parent belongs to dialogOwner() as it comes up, and
-//    stays with it while it shows: each dialog is transient for the window it belongs to, so the
+//    Levels above the normal one stay on top. A titled window of its own (no dialog, sheet or
+//    menu) that the model does not make resizable has the model's size fixed and no maximise. Roles: "alert"
+//    is an application-modal dialog, a sheet (a window with a sheet parent, or the role "sheet") a
+//    window-modal dialog attached to its parent's window, "panel" a dialog, "menu" a frameless tool window on
+//    top that takes no focus. An alert or panel without a sheet parent belongs to dialogOwner() as it comes
+//    up, and stays with it while it shows: each dialog is transient for the window it belongs to, so the
 //    window manager keeps it above that window. Nothing grabs the keyboard or the mouse.
 //  - renderAll() stacks the visible windows by ui::stackingRank (then the model's order) and gives
 //    the keyboard focus to the model's key window (its first responder's widget), each only when
 //    it changed since the last call, so the person's own window switching is left alone
 //    meanwhile.
+//  - On a window that covers its screen the keyboard focus is its first responder's widget, the
+//    control the person moved to (Tab, a click), or else the window itself: never a button Qt chose
+//    (the first of the chain as the window comes up, the next one as the focused one hides), so
+//    Space there presses nothing the person did not pick.
 //  - Bad input never throws: a missing image shows nothing.
 //  Call on the main thread, with a QApplication made.
 #include <QPointer>
@@ -124,6 +129,13 @@ class Renderer {
   // Asked first on a user's close of a window's Qt window; true when it took the close.
   std::function<bool(ui::Window&)> userClose;
 
+  // The widget the person moved the keyboard focus to: with Tab or Shift-Tab, or a click (Input
+  // tells).
+  void noteChosenFocus(QWidget* widget) { chosenFocus_ = widget; }
+  // True when `widget` of a window covering its screen holds the focus by the person's choice or
+  // the model's: the one the person moved it to or the key window's first responder's widget.
+  bool focusChosen(const QWidget& widget) const;
+
   // A helper for renderers.
   static QColor qColor(const ui::Color& c);
 
@@ -167,6 +179,7 @@ class Renderer {
   // The key window and focused widget last given the focus.
   QPointer<QWidget> focusedTop_;
   QPointer<QWidget> focusedWidget_;
+  QPointer<QWidget> chosenFocus_;
   uint64_t nextName_ = 0;
 };
 

@@ -286,7 +286,7 @@ void LinuxHost::applicationDidTerminate() {
   if (!relaunchRequested_.exchange(false)) return;
   std::string exe = executablePath();
   if (exe.empty() ||
-      !processes_.spawnDetached(exe, processArguments(), {std::string(kRelaunchVariable) + "=1"}))
+      !processes_.spawnDetached(exe, processArguments(), {std::string(kRelaunchVariable) + "=1"}, true))
     std::fprintf(stderr, "relaunch: cannot start %s\n", exe.c_str());
 }
 

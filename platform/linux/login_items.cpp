@@ -172,6 +172,10 @@ std::string autostartEntryContent(const std::string& name, const std::string& ex
          "Exec=" +
          desktopExecQuote(executable) +
          "\n"
+         // Once the program is removed, the session skips the entry instead of failing to start it.
+         "TryExec=" +
+         escapeString(executable) +
+         "\n"
          "Terminal=false\n"
          "X-GNOME-Autostart-enabled=true\n";
 }

@@ -171,7 +171,7 @@ bool PosixProcesses::spawnDetached(const std::string& path, const std::vector<st
 }
 
 bool PosixProcesses::spawnDetached(const std::string& path, const std::vector<std::string>& arguments,
-                                   const std::vector<std::string>& environment) {
+                                   const std::vector<std::string>& environment, bool keepOutput) {
   if (path.empty()) return false;
   auto envp = environmentWith(environment);
   pid_t pid = 0;
@@ -179,8 +179,10 @@ bool PosixProcesses::spawnDetached(const std::string& path, const std::vector<st
   {
     SpawnSetup setup(POSIX_SPAWN_SETSID);
     setup.devNull(STDIN_FILENO, O_RDONLY);
-    setup.devNull(STDOUT_FILENO, O_WRONLY);
-    setup.devNull(STDERR_FILENO, O_WRONLY);
+    if (!keepOutput) {
+      setup.devNull(STDOUT_FILENO, O_WRONLY);
+      setup.devNull(STDERR_FILENO, O_WRONLY);
+    }
     setup.closeTheRest();
     err = setup.spawn(&pid, path, arguments, envp.data());
   }

@@ -108,5 +108,36 @@ INSTANTIATE_TEST_SUITE_P(Screens, CoveringScreensTest,
                            return std::get<0>(p.param).name + "_" + std::get<1>(p.param).name();
                          });
 
+// Space, typed as the cover comes (a person in mid-sentence, or pressing it to go on), starts no
+// abort on any routine or break screen: the cover's first focus is never its Abort button.
+class CoverSpaceTest : public testing::TestWithParam<std::tuple<CoveringScreen, Display>> {};
+
+TEST_P(CoverSpaceTest, SpaceStartsNoAbort) {
+  const auto& [screen, display] = GetParam();
+  DesktopSession s(display);
+  ASSERT_EQ(s.failure(), "");
+  const std::string name = "Space_" + screen.name + "_" + display.name();
+  const std::string problem = screen.reach(s);
+  ASSERT_EQ(problem, "") << s.keepScreen(name) << "\n" << s.said();
+  ASSERT_TRUE(s.waitForView(screen.labels.front())) << s.keepScreen(name);
+  s.type(XK_space);
+  EXPECT_FALSE(s.waitForView("abortingCountDownVc/lblSeconds", 3)) << "Space aborted: " << s.keepScreen(name);
+  EXPECT_TRUE(s.frameOf(screen.labels.front())) << s.keepScreen(name);
+}
+
+std::vector<CoveringScreen> routineScreens() {
+  std::vector<CoveringScreen> screens;
+  for (const CoveringScreen& screen : coveringScreens())
+    if (screen.name != "AbortCountDown") screens.push_back(screen);
+  return screens;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CoverSpaceTest,
+                         testing::Combine(testing::ValuesIn(routineScreens()),
+                                          testing::Values(Display{1920, 1080}, Display{3840, 2160})),
+                         [](const auto& p) {
+                           return std::get<0>(p.param).name + "_" + std::get<1>(p.param).name();
+                         });
+
 }  // namespace
 }  // namespace acceptance

@@ -605,14 +605,13 @@ TEST(BridgeManifests, WrittenForTheBrowsersFoundPointingAtTheHost) {
                      {"allowed_origins", {"chrome-extension://lgcgbiicaefaaejpbejgndlmcgbkbhcn/"}}}));
   EXPECT_EQ(f["allowed_extensions"], json({"quorvel-bridge@quorvel.example.com"}));
   EXPECT_EQ(f["path"], "/opt/q/quorvel-browser-host");
-  // A browser on $PATH counts as found too.
+  // A browser on $PATH that never ran has no folder of its own: none is made for it.
   const std::string chrome = env.path("resources") + "/google-chrome";
   std::ofstream(chrome) << "#!/bin/sh\n";
   ::chmod(chrome.c_str(), 0755);
   result = bridge::installHostManifests("/opt/q/quorvel-browser-host", env.path("home"), env.path("config"));
-  EXPECT_EQ(result.written.size(), 3u);
-  EXPECT_TRUE(std::filesystem::exists(env.path("config") +
-                                      "/google-chrome/NativeMessagingHosts/app.quorvel.browser_bridge.json"));
+  EXPECT_EQ(result.written, (std::vector<std::string>{chromium, firefox}));
+  EXPECT_FALSE(std::filesystem::exists(env.path("config") + "/google-chrome"));
 }
 
 }  // namespace

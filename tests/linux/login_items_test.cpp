@@ -46,6 +46,7 @@ TEST_F(LoginItemsTest, InsertingTheBundleWritesAnEntryForTheExecutable) {
             "Version=1.0\n"
             "Name=Quorvel\n"
             "Exec=\"/opt/Quorvel/bin/quo rvel \\\\$x\"\n"
+            "TryExec=/opt/Quorvel/bin/quo rvel $x\n"
             "Terminal=false\n"
             "X-GNOME-Autostart-enabled=true\n");
   auto snapshot = items.snapshot();

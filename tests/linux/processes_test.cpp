@@ -117,6 +117,34 @@ TEST_F(ProcessesTest, DetachedChildGetsTheEnvironmentWithTheChanges) {
             "QUORVEL_TEST_ADDED=a b\nQUORVEL_TEST_KEPT=kept\nQUORVEL_TEST_REPLACED=new\n");
 }
 
+// A relaunch's child writes where this process writes (a terminal, the journal); any other
+// detached child writes nowhere.
+TEST_F(ProcessesTest, ADetachedChildKeepsThisProcesssOutputOnlyWhenAsked) {
+  for (bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "kept" : "not kept");
+    const std::string file = env.path(keep ? "kept" : "dropped");
+    const std::string done = file + ".done";
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int savedOut = dup(STDOUT_FILENO);
+    const int savedErr = dup(STDERR_FILENO);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    dup2(fd, STDOUT_FILENO);
+    dup2(fd, STDERR_FILENO);
+    const bool started =
+        processes.spawnDetached("/bin/sh", {"-c", "echo out; echo err >&2; : > \"$0\"", done}, {}, keep);
+    dup2(savedOut, STDOUT_FILENO);
+    dup2(savedErr, STDERR_FILENO);
+    ::close(savedOut);
+    ::close(savedErr);
+    ::close(fd);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(testing::eventually([&] { return fs::exists(done); }));
+    EXPECT_EQ(testing::readFile(file), keep ? "out\nerr\n" : "");
+  }
+}
+
 // A pid that certainly belonged to a process that is gone: a child, exited and reaped.
 int deadPid() {
   pid_t child = ::fork();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # scripts/check_package.sh on small planted packages: a whole one passes, and one that lacks a
-# piece, or whose program does not start or says another version, is refused with the fault named.
+# piece, or whose program does not start or says another version, or that lintian finds an error
+# in, is refused with the fault named.
 # check_package_test.sh SOURCE_ROOT
 set -euo pipefail
 src=$1
@@ -16,9 +17,15 @@ plant() {
   local tree="$work/$1"
   mkdir -p "$tree/DEBIAN" "$tree/usr/bin" "$tree/usr/libexec/quorvel" \
     "$tree/usr/share/quorvel/browser_extension" "$tree/usr/share/applications" \
-    "$tree/usr/share/icons/hicolor/128x128/apps"
-  printf 'Package: quorvel\nVersion: 0.1.0\nArchitecture: all\nMaintainer: Q <q@example.com>\nDescription: planted\n' \
-    >"$tree/DEBIAN/control"
+    "$tree/usr/share/icons/hicolor/128x128/apps" "$tree/usr/share/doc/quorvel" "$tree/usr/share/man/man1"
+  printf '%s\n' 'Package: quorvel' 'Version: 0.1.0' 'Architecture: all' 'Maintainer: Q <q@example.com>' \
+    'Depends: qt6-qpa-plugins' 'Section: utils' 'Priority: optional' \
+    'Description: planted package of the coach for the checks' \
+    ' Planted by the test of the package check, with every piece the check asks.' >"$tree/DEBIAN/control"
+  printf 'Files: *\nCopyright: 2026 Q\nLicense: planted\n planted\n' >"$tree/usr/share/doc/quorvel/copyright"
+  printf 'quorvel (0.1.0) unstable; urgency=medium\n\n  * Planted.\n\n -- Q <q@example.com>  Sat, 19 Dec 2026 12:00:00 +0000\n' |
+    gzip -9n >"$tree/usr/share/doc/quorvel/changelog.gz"
+  printf '.TH QUORVEL 1\n.SH NAME\nquorvel \\- planted\n' | gzip -9n >"$tree/usr/share/man/man1/quorvel.1.gz"
   printf '#!/bin/sh\necho "quorvel 0.1.0"\n' >"$tree/usr/bin/quorvel"
   printf '#!/bin/sh\nexit 1\n' >"$tree/usr/bin/quorvel-browser-host"
   printf '#!/bin/sh\necho "quorvel-web shows Quorvel'"'"'s web pages; Quorvel starts it itself." >&2\nexit 2\n' \
@@ -58,6 +65,10 @@ cases=(
   "program-fails|printf '#!/bin/sh\necho cannot load >&2\nexit 127\n' >usr/bin/quorvel|does not start (--version: exit status 127): cannot load"
   "web-helper-fails|printf '#!/bin/sh\necho cannot load libQt6WebEngineCore.so.6 >&2\nexit 127\n' >usr/libexec/quorvel/quorvel-web|the unpacked web helper does not start (exit status 127): cannot load libQt6WebEngineCore.so.6"
   "other-version|printf '#!/bin/sh\necho quorvel 0.0.9\n' >usr/bin/quorvel|says \"quorvel 0.0.9\", not \"quorvel 0.1.0\""
+  "no-copyright|rm usr/share/doc/quorvel/copyright|holds no /usr/share/doc/quorvel/copyright"
+  "no-manual|rm usr/share/man/man1/quorvel.1.gz|holds no /usr/share/man/man1/quorvel.1.gz"
+  "no-platform-plugins|sed -i 's/^Depends: .*/Depends: libc6/' DEBIAN/control|does not depend on qt6-qpa-plugins"
+  "lintian-error|sed -i '/^ Planted/d' DEBIAN/control|extended-description-is-empty"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r name edit said <<<"$c"

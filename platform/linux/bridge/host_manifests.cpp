@@ -1,7 +1,6 @@
 #include "platform/linux/bridge/host_manifests.h"
 
 #include "platform/linux/bridge/bridge_protocol.h"
-#include "platform/linux/processes.h"
 #include "platform/os/files.h"
 
 namespace bridge {
@@ -13,13 +12,6 @@ nlohmann::json manifestBase(const std::string& hostPath) {
           {"description", "Quorvel's browser bridge"},
           {"path", hostPath},
           {"type", "stdio"}};
-}
-
-bool found(os::FileSystem& files, const std::string& profile, const std::vector<std::string>& programs) {
-  if (files.isDirectory(profile)) return true;
-  for (const std::string& program : programs)
-    if (!linuxhost::findInPath(program).empty()) return true;
-  return false;
 }
 
 }  // namespace
@@ -41,27 +33,19 @@ ManifestResult installHostManifests(const std::string& hostPath, const std::stri
   struct Browser {
     std::string profile;
     std::string folder;
-    std::vector<std::string> programs;
     nlohmann::json manifest;
   };
   const std::vector<Browser> browsers = {
-      {configHome + "/chromium",
-       configHome + "/chromium/NativeMessagingHosts",
-       {"chromium", "chromium-browser"},
+      {configHome + "/chromium", configHome + "/chromium/NativeMessagingHosts",
        chromiumHostManifest(hostPath)},
-      {configHome + "/google-chrome",
-       configHome + "/google-chrome/NativeMessagingHosts",
-       {"google-chrome", "google-chrome-stable"},
+      {configHome + "/google-chrome", configHome + "/google-chrome/NativeMessagingHosts",
        chromiumHostManifest(hostPath)},
-      {home + "/.mozilla",
-       home + "/.mozilla/native-messaging-hosts",
-       {"firefox", "firefox-esr"},
-       firefoxHostManifest(hostPath)},
+      {home + "/.mozilla", home + "/.mozilla/native-messaging-hosts", firefoxHostManifest(hostPath)},
   };
   os::FileSystem files;
   ManifestResult result;
   for (const Browser& b : browsers) {
-    if (!found(files, b.profile, b.programs)) continue;
+    if (!files.isDirectory(b.profile)) continue;
     const std::string path = b.folder + "/" + kHostName + ".json";
     const std::string text = b.manifest.dump(2) + "\n";
     std::string error;

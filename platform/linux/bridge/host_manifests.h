@@ -2,7 +2,8 @@
 // The native-messaging manifests that tell each browser where quorvel-browser-host is, in the
 // user's own scope: Chromium "<config>/chromium/NativeMessagingHosts", Google Chrome
 // "<config>/google-chrome/NativeMessagingHosts", Firefox "<home>/.mozilla/native-messaging-hosts".
-// A browser is found when its profile folder exists or its program is on $PATH.
+// Only a browser that has made its profile folder (it has run) gets one: no folder of a browser
+// is made for a user who never ran it; the next start of the program after its first run writes it.
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>

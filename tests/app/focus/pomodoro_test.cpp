@@ -10,6 +10,7 @@
 
 #include "app/controls/commonWindowController.h"
 #include "app/focus/focusCompletedVc.h"
+#include "app/focus/focus_block.h"
 #include "app/focus/pomodoroVc.h"
 #include "app/focus/pomodoroWindowController.h"
 #include "app/shared/controllers.h"
@@ -171,6 +172,23 @@ TEST_F(PomodoroTest, AUsersCloseOffersAgainAfter600SecondsAndALaterCloseReplaces
   EXPECT_EQ(offers(), 1);
   EXPECT_TRUE(windowVisible());
   EXPECT_EQ(app::pomodoroVcObj()->textViewAchieve->string(), "") << "the intention is empty at every showing";
+}
+
+// An offer due while an ended block's questions wait for their answers waits too: it never opens
+// over their field.
+TEST_F(PomodoroTest, AnOfferWaitsWhileAnEndedBlocksQuestionsAreOpen) {
+  start();
+  showWindow();
+  ASSERT_EQ(h->driver().close("pomodoroWindowController"), "");
+  // A block of five minutes, started meanwhile, ends with its questions.
+  onMain([] { app::focusBlock().start(0, 5, "", app::FocusStartPath::startScreen); });
+  h->advance(5 * 60 + 1);
+  ASSERT_FALSE(app::isFocusModeOn());
+  ASSERT_TRUE(app::getEndFocusModeWindowControllerObj()->window()->isVisible());
+  h->advance(600);
+  EXPECT_EQ(offers(), 1);
+  EXPECT_FALSE(windowVisible()) << "the offer opened over the unanswered questions";
+  EXPECT_TRUE(app::getEndFocusModeWindowControllerObj()->window()->isVisible());
 }
 
 TEST_F(PomodoroTest, AnOfferHeldBackByACallIsTriedAgainOnceAndShowsWhenTheCallIsOver) {

@@ -23,6 +23,7 @@
 #include "platform/os/url.h"
 #include "platform/sim/sim_host.h"
 #include "platform/ui/alert.h"
+#include "platform/ui/event.h"
 #include "platform/ui/progress_indicator.h"
 #include "platform/ui/text_view.h"
 #include "platform/ui/web_view.h"
@@ -356,6 +357,41 @@ TEST_F(SettingsTabTest, SaveFollowsTheText) {
   EXPECT_TRUE(h->click("tab2"));
   EXPECT_EQ(tab().textViewJson->string(), storedText());
   EXPECT_FALSE(tab().btnSave->isEnabled());
+}
+
+// A start time moved at the Save moves the night's stored dates with it: the night postponed at
+// 21:00 stays postponed until the new start, no screen of the night comes between the old start
+// and the new one, and the next night comes as every night does.
+TEST_F(SettingsTabTest, AStartTimeSavedAtNightMovesTheNightsDatesWithIt) {
+  support::HarnessOptions o;
+  o.start = "2024-01-02 20:59:55";
+  launchUsedBefore(o, stored, "2024-01-02 07:30:00");
+  h->advance(10);
+  ASSERT_EQ(app::currentState, app::CURRENTSTATE::_FOCUS_SUMMARY_);
+  // The way out of the night, then the settings.
+  ASSERT_TRUE(h->key(ui::KeyCode::escape,
+                     ui::ModifierFlags::control | ui::ModifierFlags::shift | ui::ModifierFlags::command));
+  ASSERT_FALSE(blockingWindowVisible());
+  onMain([] { app::preferencesWindowControllerObj()->showOnTab(app::kSettingsTabIndex); });
+  serveSchema(200, kSchema.dump());
+  ASSERT_TRUE(h->click("btnAdvanced"));
+  json later = stored;
+  later["startTime"] = "07:31";
+  ASSERT_TRUE(h->type("textViewJson", later.dump()));
+  ASSERT_TRUE(h->click("btnSave"));
+  const int before = h->instance();
+  h->advance(2);
+  ASSERT_EQ(h->platformOperations("relaunch").size(), 1u);
+  ASSERT_TRUE(h->isRunning());
+  ASSERT_GT(h->instance(), before) << "the program relaunched with the new times";
+
+  ASSERT_TRUE(h->advanceTo("2024-01-03 07:30:40"));
+  EXPECT_FALSE(blockingWindowVisible()) << "a screen of the night came between the two starts";
+  EXPECT_NE(app::currentState, app::CURRENTSTATE::_FOCUS_SUMMARY_);
+  ASSERT_TRUE(h->advanceTo("2024-01-03 07:31:30"));
+  EXPECT_EQ(app::currentState, app::CURRENTSTATE::_MORNING_HABIT_);
+  ASSERT_TRUE(h->advanceTo("2024-01-03 21:00:30"));
+  EXPECT_EQ(app::currentState, app::CURRENTSTATE::_FOCUS_SUMMARY_) << "the next night";
 }
 
 TEST_F(SettingsTabTest, AValidTextIsStoredAsTypedAndTheProgramRelaunches) {

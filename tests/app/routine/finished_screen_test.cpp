@@ -411,3 +411,43 @@ TEST_F(FinishedScreen, FirstLoadSetsTheAnimationAndTheWelcomeEndMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+// As a person lives it: the finished screens that go on to a next habit or activity keep the Abort
+// button beside them; the one whose main button unlocks the machine (the routine or the break is
+// over) has nothing left to abort.
+class FinishedAbortTest : public support::DayOfUseTest {};
+
+TEST_F(FinishedAbortTest, TheUnlockTheMachineScreenHasNoAbort) {
+  support::HarnessOptions o;
+  o.start = "2024-01-02 07:30:00";
+  launchUsedBefore(o, support::daySettings(json::array({habitJson("Water", 60), habitJson("Stretch", 60)}),
+                                           json::array(), json::array({habitJson("Walk", 30)})));
+  auto abortShown = [] { return !app::mainViewControllerObj()->btnAbort->isHidden(); };
+  auto unlockOffered = [] { return app::thirdVcObj()->btnMain->title() == app::unlockMachineButtonText; };
+  h->advance(30);
+  ASSERT_TRUE(h->click("btnStartFirstHabit"));
+  h->advance(61);
+  ASSERT_EQ(app::currentAction, app::ACTION::_FINISHED_);
+  EXPECT_FALSE(unlockOffered());
+  EXPECT_TRUE(abortShown()) << "the first habit finished, the second to come";
+  ASSERT_TRUE(h->click("btnMain"));
+  h->advance(61);
+  ASSERT_EQ(app::currentAction, app::ACTION::_FINISHED_);
+  ASSERT_TRUE(unlockOffered());
+  EXPECT_FALSE(abortShown()) << "the routine is over";
+  ASSERT_TRUE(h->click("btnMain"));
+
+  // The day's break: its one activity done, the break is over too.
+  h->advance(50 * 60 + 5);
+  ASSERT_EQ(app::currentState, CURRENTSTATE::_ACTIVITY_);
+  EXPECT_TRUE(abortShown()) << "the break's start screen";
+  ASSERT_TRUE(h->click("btnMain"));
+  h->advance(31);
+  ASSERT_EQ(app::currentAction, app::ACTION::_FINISHED_);
+  ASSERT_TRUE(unlockOffered());
+  EXPECT_FALSE(abortShown()) << "the break is over";
+}
+
+}  // namespace

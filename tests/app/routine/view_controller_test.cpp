@@ -123,8 +123,9 @@ TEST_F(ViewControllerTest, EveryOperationSetsItsStatePairAndShowsOneScreen) {
        ACTION::_READY_, "thirdVc", false},
       {"startCurrentActivity", [](auto& v) { v.startCurrentActivity(); }, CURRENTSTATE::_ACTIVITY_,
        ACTION::_RUNNING_, "timerViewcontroller", false},
-      {"activityOver", [](auto& v) { v.activityOver(); }, CURRENTSTATE::_ACTIVITY_, ACTION::_FINISHED_,
-       "thirdVc", false},
+      // The break's one activity: its finished screen unlocks the machine, nothing is left to abort.
+      {"activityOver, the break's last", [](auto& v) { v.activityOver(); }, CURRENTSTATE::_ACTIVITY_,
+       ACTION::_FINISHED_, "thirdVc", true},
       {"activityFinishedUnlockMachine", [](auto& v) { v.activityFinishedUnlockMachine(); },
        CURRENTSTATE::_NOTHING_, std::nullopt, "", true},
       {"showFirstTimeVc", [](auto& v) { v.showFirstTimeVc(); }, CURRENTSTATE::_BREATHING_, ACTION::_READY_,

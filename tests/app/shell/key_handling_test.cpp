@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -340,6 +341,71 @@ TEST_F(KeyHandlingTest, ReturnOnTheNightsScreensPressesContinueThenGetAccessNow)
       EXPECT_FALSE(shutOff->btnGetAccessNow->isHidden());
       EXPECT_EQ(app::currentState, CURRENTSTATE::_SHUTOFFMAC_);
     }
+  }
+}
+
+// At night the chord has one outcome whichever of the night's screens shows: the night is
+// postponed to the next start time, as the emergency unlock does. Nothing of the night comes back,
+// neither at its ticks nor after a new start; the morning routine comes at the start time.
+TEST_F(KeyHandlingTest, AtNightTheChordPostponesTheNightFromEachOfItsScreens) {
+  struct Case {
+    const char* screen;
+    // From the day's summary at 21:00 to the screen.
+    std::function<void()> reach;
+    CURRENTSTATE state;
+  };
+  const std::vector<Case> cases = {
+      {"the day's summary", [] {}, CURRENTSTATE::_FOCUS_SUMMARY_},
+      {"the evening list", [this] { ASSERT_TRUE(h->click("btnContinue")); }, CURRENTSTATE::_EVENING_HABIT_},
+      {"the evening abort's reason screen",
+       [this] {
+         ASSERT_TRUE(h->click("btnContinue"));
+         ASSERT_TRUE(h->click("btnAbort"));
+         h->advance(12);
+       },
+       CURRENTSTATE::_ABORT_},
+      {"the shut-off screen",
+       [this] {
+         ASSERT_TRUE(h->click("btnContinue"));
+         h->advance(30);
+         ASSERT_TRUE(h->click("btnStartFirstHabit"));
+         // The last evening habit over, the shut-off screen follows.
+         h->advance(301);
+       },
+       CURRENTSTATE::_SHUTOFFMAC_},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.screen);
+    support::HarnessOptions o;
+    o.start = "2024-01-02 20:59:55";
+    launchUsedBefore(
+        o,
+        support::daySettings(json::array({habitJson("Water", 60)}), json::array({habitJson("Tidy", 300)}),
+                             json::array({habitJson("Walk", 30)})),
+        "2024-01-02 07:30:00");
+    h->advance(10);
+    ASSERT_EQ(app::currentState, CURRENTSTATE::_FOCUS_SUMMARY_);
+    c.reach();
+    ASSERT_EQ(app::currentState, c.state);
+    ASSERT_TRUE(blockingWindowVisible());
+
+    press(ui::KeyCode::escape, kChord);
+    EXPECT_FALSE(blockingWindowVisible());
+    EXPECT_EQ(app::currentState, CURRENTSTATE::_NOTHING_);
+    const int shutOffs = count("Showing Shut Off screen.");
+    h->advance(3600);
+    EXPECT_FALSE(blockingWindowVisible()) << "the night came back at its ticks";
+    // Quit and started again.
+    onMain([] { app::appdelegate()->menuItem_Quit(); });
+    ASSERT_FALSE(h->isRunning());
+    h->launch();
+    h->advance(60);
+    EXPECT_FALSE(blockingWindowVisible()) << "the night came back after a new start";
+    EXPECT_EQ(count("Showing Shut Off screen."), shutOffs);
+
+    ASSERT_TRUE(h->advanceTo("2024-01-03 07:30:30"));
+    EXPECT_EQ(app::currentState, CURRENTSTATE::_MORNING_HABIT_);
+    EXPECT_TRUE(blockingWindowVisible());
   }
 }
 

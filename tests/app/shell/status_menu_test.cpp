@@ -231,6 +231,23 @@ TEST_F(StatusMenuTest, TheStateLabelGivesTheEndTimeOnlyForABlockUntilATime) {
   }
 }
 
+// Left open over the block's end, the menu follows it: no "On Until" for a block that has ended,
+// and its type's row shows it off.
+TEST_F(StatusMenuTest, TheOpenMenuDropsTheStateWhenItsBlockEnds) {
+  start();
+  onMain([&] {
+    app::arrFocusType = {focusType("Deep work", os::Value::boolean(false), os::Value::string("#3366CC"))};
+    app::focusBlock().start(0, minutesUntil("2024-01-01 12:10:00"), "", app::FocusStartPath::startScreen);
+  });
+  openMenu();
+  ASSERT_EQ(text("lblOn"), "On Until 12:10 PM");
+  h->advance(11 * 60);
+  ASSERT_FALSE(app::isFocusModeOn());
+  ASSERT_TRUE(menuOpen()) << "the menu stays open over the end";
+  EXPECT_TRUE(hidden("lblOn")) << text("lblOn");
+  EXPECT_FALSE(hidden("btnStartPomodoroMode")) << "the Pomodoro row is back";
+}
+
 TEST_F(StatusMenuTest, AFocusRowShowsNameImageAndColourOfItsEntry) {
   start();
   const ui::Color untouched = ui::Color::clear();
