@@ -32,6 +32,8 @@ AppDelegate::AppDelegate() {
 
 AppDelegate::~AppDelegate() = default;
 
+void AppDelegate::machineWoke() { focusBlock().machineWoke(); }
+
 // --- termination, relaunch and quit ----------------------------------------------------------
 
 bool AppDelegate::applicationShouldTerminate() {

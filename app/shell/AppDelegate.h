@@ -125,6 +125,10 @@ class AppDelegate : public ui::ApplicationDelegate,
   void setframe();
   void screenChanged();
 
+  // The machine has woken from sleep: what was promised for a wall time that passed meanwhile
+  // comes now.
+  void machineWoke();
+
   // --- termination
   bool applicationShouldTerminate() override;
   void applicationWillTerminate() override;

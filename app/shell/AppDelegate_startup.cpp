@@ -40,6 +40,9 @@ void AppDelegate::applicationWillFinishLaunching() {
                                      [](const os::Notification&) {
                                        if (AppDelegate* d = appdelegate()) d->frontApplicationChanged();
                                      });
+  host.workspaceCenter().addObserver(os::notification_names::kDidWake, nullptr, [](const os::Notification&) {
+    if (AppDelegate* d = appdelegate()) d->machineWoke();
+  });
   host.defaultCenter().addObserver(os::notification_names::kScreenParametersChanged, nullptr,
                                    [](const os::Notification&) {
                                      if (AppDelegate* d = appdelegate()) d->screenChanged();
