@@ -61,8 +61,8 @@ double FocusBlock::awakeSecondsDone() const {
 void FocusBlock::start(int64_t index, int64_t minutes, const std::string& intention, FocusStartPath path) {
   if (index < 0 || static_cast<size_t>(index) >= arrFocusType.size()) return;
   const auto at = static_cast<size_t>(index);
-  // A block whose completion questions were never answered: its row, and its window closed.
-  if (windows_) windows_->recordUnansweredBlock();
+  // A block whose completion questions wait: its row as answered so far, and its window closed.
+  recordWaitingAnswers();
 
   const Started started{now(), clock().monotonic(), clock().sinceBoot()};
   const double length = static_cast<double>(minutes) * 60.0;
@@ -78,6 +78,7 @@ void FocusBlock::begin(size_t at, FocusStartPath path, const Started& started,
                        const std::string& intention) {
   const bool meeting = path == FocusStartPath::meeting;
   state_.startFocusModeTime = started.wall;
+  handedOver_ = false;
   startAwake_ = started.awake;
   startSinceBoot_ = started.sinceBoot;
   state_.endFocusModeTime = plannedEnd;
@@ -318,6 +319,7 @@ void FocusBlock::handOverForRelaunch() {
   if (os::Host::current().defaults().setAndStore(kUserdefaultsRunningFocusBlock,
                                                  os::Value::dict(std::move(handed)), &error)) {
     addLog("focus block handed over to the relaunch: " + name);
+    handedOver_ = true;
     return;
   }
   // Not kept for the next instance: its row now, with the time done so far.
@@ -373,6 +375,13 @@ void FocusBlock::resumeAfterRelaunch() {
   const double left = std::clamp(started.sinceBoot + plan - clock().sinceBoot(), 0.0, plan);
   begin(*at, b->pomodoro ? FocusStartPath::pomodoro : FocusStartPath::startScreen, started, b->plannedEnd,
         b->minutes, left, b->intention);
+}
+
+void FocusBlock::programEnds() {
+  recordWaitingAnswers();
+  if (handedOver_ || !runningFocusTypeIndex()) return;
+  addLog("The program ends during a focus block; its row is written.");
+  finish(true);
 }
 
 void FocusBlock::machineWoke() {

@@ -9,8 +9,8 @@
 //
 // Promises:
 //  - start() of an index outside the focus types starts nothing. Otherwise a block whose completion
-//    questions still wait gets its row and its window closed first; then the times, the type on
-//    (the Pomodoro path switches every other type off), the status button's focus look, the length
+//    questions still wait gets its row (as typed so far) and its window closed first; then the times, the
+//    type on (the Pomodoro path switches every other type off), the status button's focus look, the length
 //    timer (none for a meeting block, whose planned length is 0), the enforcement; the list is
 //    saved and the intention kept.
 //  - A length timer fires once and ends only the block it was armed for: an abort, another end or
@@ -69,10 +69,8 @@ inline constexpr double kHandOverSeconds = 120;
 class FocusBlockWindows {
  public:
   virtual ~FocusBlockWindows() = default;
-  // While the last block's completion window shows: its row with the questions unanswered, and the
-  // window closed.
-  virtual void recordUnansweredBlock() = 0;
-  // The same, but with the answers as typed when either holds text.
+  // While the last block's completion window shows: its row with the answers as typed (the
+  // planned minutes and the type where nothing is), and the window closed.
   virtual void recordAnswersAsTyped() = 0;
   // The completion window for the block of the type `name` that has just ended, in front.
   virtual void showCompletion(const std::string& name) = 0;
@@ -126,6 +124,9 @@ class FocusBlock {
   void recordWaitingAnswers();
   // Before this program relaunches itself; the next instance's start-up resumes the block.
   void handOverForRelaunch();
+  // Whatever ends the program (Quit, a signal, a log-out): the waiting answers as typed and the
+  // running block's row of the time done, unless it was handed over to a relaunch. Once.
+  void programEnds();
   void resumeAfterRelaunch();
   // The machine has woken: a timed block whose planned end has passed ends now, one still
   // running ends at its planned end.
@@ -184,6 +185,8 @@ class FocusBlock {
   // The running or last block's start on the machine's own clocks.
   std::optional<double> startAwake_;
   double startSinceBoot_ = 0;
+  // The running block is the relaunch's now.
+  bool handedOver_ = false;
   // The applications already named in a notification during this block.
   std::vector<std::string> arrNotificationShownForApps_{""};
   // A meeting block and its application.

@@ -135,6 +135,7 @@ class AppDelegate : public ui::ApplicationDelegate,
   // Hands a running focus block over to the next instance, then relaunches.
   void quitAndRestartApp() override;
   void menuItem_Quit() override;
+  void recordWhatIsOpen() override;
   void terminateForUninstall() override;
   // Shows the preferences window (nothing while it is visible), behind the password gate when a
   // password is stored; refused while that gate still covers the blocking window.

@@ -31,14 +31,7 @@ class FocusRealTimeTest : public support::DayOfUseTest {
  protected:
   // 10:00 on a day without routines or breaks, with "Deep work" first among the types.
   void start(const std::function<void(support::Harness&)>& before = {}) {
-    launchUsedBefore({.start = "2024-01-02 10:00:00"},
-                     support::daySettings(json::array(), json::array(), json::array()), "",
-                     [&](support::Harness& m) {
-                       os::Value::Array types{os::Value::dict({{"name", os::Value::string("Deep work")},
-                                                               {"color", os::Value::string("3C7DD0")}})};
-                       m.defaults().set(app::kUserdefaultsArrFocusTypes, os::Value::array(std::move(types)));
-                       if (before) before(m);
-                     });
+    launchFocusDay({.start = "2024-01-02 10:00:00"}, before);
   }
   static bool blockOn() {
     for (const app::focusTypeEntry& type : app::arrFocusType)
