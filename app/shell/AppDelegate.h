@@ -230,6 +230,8 @@ class AppDelegate : public ui::ApplicationDelegate,
   void registerResetHotKey();
   void registerStopChord();
   void startPendingPomodoroOffer();
+  // In step with the real time left (RealTimeDeadline::review), logged when it changes.
+  void reviewReactivationDeadline();
   void reactivationDeadlineTest();
   void passwordExpiryTest();
   // A deadline that has passed: the application enabled again and restarted / the password
