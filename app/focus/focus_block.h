@@ -8,9 +8,10 @@
 // the main queue.
 //
 // Promises:
-//  - start() of an index outside the focus types starts nothing. Otherwise a block whose completion
-//    questions still wait gets its row (as typed so far) and its window closed first; then the times, the
-//    type on (the Pomodoro path switches every other type off), the status button's focus look, the length
+//  - start() of an index outside the focus types, or while the blocking window covers the screen,
+//    starts nothing. Otherwise a block whose completion questions still wait gets its row (as
+//    typed so far) and its window closed first; then the times, the type on (the Pomodoro path
+//    switches every other type off), the status button's focus look, the length
 //    timer (none for a meeting block, whose planned length is 0), the enforcement; the list is
 //    saved and the intention kept.
 //  - A length timer fires once and ends only the block it was armed for: an abort, another end or
