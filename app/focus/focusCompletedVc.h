@@ -13,11 +13,11 @@
 //  - The button writes one "focus block" row with the answers as typed (the statistics writer
 //    quotes what needs it), offers the Pomodoro window 300 s later after a Pomodoro block (a
 //    delayed perform nothing cancels), and closes the window.
-//  - recordUnansweredBlock, for a start of a new block: while the end-of-focus window is visible,
-//    the last block's "focus block" row (work achieved: its planned minutes, " of ", its name) is
-//    written and the window closed.
-//  - recordAnswersAsTyped, for the night and a relaunch, which the window would not outlast: the
-//    same while it is visible, but with the answers as typed when either holds text.
+//  - recordUnansweredBlock: while the end-of-focus window is visible, the last block's "focus
+//    block" row (work achieved: its planned minutes, " of ", its name) is written and the window
+//    closed.
+//  - recordAnswersAsTyped, for the next block's start, the night and the program's end, which the
+//    window would not outlast: the same, but with the answers as typed when either holds text.
 #include <memory>
 #include <string>
 

@@ -21,6 +21,7 @@ namespace app {
 namespace {
 
 os::Date now() { return os::Host::current().clock().now(); }
+os::Clock& clock() { return os::Host::current().clock(); }
 
 void fillAllowList(bool& allowAll, std::vector<std::string>& list, const char* flagKey, const char* listKey) {
   allowAll = false;
@@ -34,9 +35,28 @@ void fillAllowList(bool& allowAll, std::vector<std::string>& list, const char* f
 
 }  // namespace
 
+// A planned end that strays further than this from the real one was moved by a change of the
+// wall clock.
+constexpr double kEndStraySeconds = 1;
+
 std::optional<os::Date> FocusBlock::untilTime() const {
-  if (state_.isFocusTimeType != FocusModeTimeType::_END_TIME_) return std::nullopt;
-  return state_.endFocusModeTime;
+  if (state_.isFocusTimeType != FocusModeTimeType::_END_TIME_ || !state_.endFocusModeTime)
+    return std::nullopt;
+  if (!startAwake_ || !(plannedSeconds() > 0)) return state_.endFocusModeTime;
+  // The end is kept in real time: after a moved clock it shows where the clock now puts it.
+  const os::Date real = now().adding(std::max(0.0, startSinceBoot_ + plannedSeconds() - clock().sinceBoot()));
+  if (std::abs(real.since(*state_.endFocusModeTime)) <= kEndStraySeconds) return state_.endFocusModeTime;
+  return real;
+}
+
+double FocusBlock::plannedSeconds() const {
+  return static_cast<double>(state_.focusModeMinutesToPerform) * 60.0;
+}
+
+double FocusBlock::awakeSecondsDone() const {
+  if (!startAwake_) return 0;
+  const double done = std::max(0.0, clock().monotonic() - *startAwake_);
+  return plannedSeconds() > 0 ? std::min(done, plannedSeconds()) : done;
 }
 
 void FocusBlock::start(int64_t index, int64_t minutes, const std::string& intention, FocusStartPath path) {
@@ -47,22 +67,26 @@ void FocusBlock::start(int64_t index, int64_t minutes, const std::string& intent
     return;
   }
   const auto at = static_cast<size_t>(index);
-  // A block whose completion questions were never answered: its row, and its window closed.
-  if (windows_) windows_->recordUnansweredBlock();
+  // A block whose completion questions wait: its row as answered so far, and its window closed.
+  recordWaitingAnswers();
 
-  const os::Date started = now();
+  const Started started{now(), clock().monotonic(), clock().sinceBoot()};
   const double length = static_cast<double>(minutes) * 60.0;
   if (path == FocusStartPath::meeting) {
     begin(at, path, started, std::nullopt, 0, 0, intention);
   } else {
-    begin(at, path, started, started.adding(length), minutes, length, intention);
+    begin(at, path, started, started.wall.adding(length), minutes, length, intention);
   }
 }
 
-void FocusBlock::begin(size_t at, FocusStartPath path, os::Date started, std::optional<os::Date> plannedEnd,
-                       int64_t minutes, double lengthSeconds, const std::string& intention) {
+void FocusBlock::begin(size_t at, FocusStartPath path, const Started& started,
+                       std::optional<os::Date> plannedEnd, int64_t minutes, double lengthSeconds,
+                       const std::string& intention) {
   const bool meeting = path == FocusStartPath::meeting;
-  state_.startFocusModeTime = started;
+  state_.startFocusModeTime = started.wall;
+  handedOver_ = false;
+  startAwake_ = started.awake;
+  startSinceBoot_ = started.sinceBoot;
   state_.endFocusModeTime = plannedEnd;
   for (size_t i = 0; i < arrFocusType.size(); ++i) {
     if (i == at) {
@@ -126,7 +150,7 @@ void FocusBlock::fillAllowAppArray() {
 
 void FocusBlock::finish(bool fromShutOff) {
   addLog("focus mode finished");
-  const std::string name = endRunningBlock(now());
+  const std::string name = endRunningBlock();
 
   if (isAutoMeetingsModeStarted_) {
     StatisticsRow row = blockRow("focus block", name);
@@ -146,7 +170,7 @@ void FocusBlock::finish(bool fromShutOff) {
 
 void FocusBlock::abort() {
   addLog("focus mode Aborted");
-  endRunningBlock(now());
+  endRunningBlock();
   forgetMeeting();
 }
 
@@ -180,6 +204,99 @@ constexpr const char* kHandedIntention = "intention";
 constexpr const char* kHandedPomodoro = "pomodoro";
 constexpr const char* kHandedMeeting = "meeting";
 constexpr const char* kHandedAt = "relaunchedAt";
+// The boot it was handed over in, and the machine's clocks at the start and at the hand-over.
+constexpr const char* kHandedBoot = "boot";
+constexpr const char* kHandedStartAwake = "startAwake";
+constexpr const char* kHandedStartSinceBoot = "startSinceBoot";
+constexpr const char* kHandedAtAwake = "handedAwake";
+constexpr const char* kHandedAtSinceBoot = "handedSinceBoot";
+
+// A wall start and a hand-over's wall time that disagree with the boot-time clock by more than
+// this were not written by one block (a clock set by hand within a block moves them far less).
+constexpr double kHandedWallStraySeconds = 86400;
+
+// A handed-over block as read back; nullopt when it cannot be read or its times contradict
+// each other.
+struct HandedBlock {
+  std::string name;
+  os::Date start;
+  std::optional<os::Date> plannedEnd;
+  int64_t minutes = 0;
+  std::string intention;
+  bool pomodoro = false;
+  std::optional<std::string> meeting;
+  std::optional<os::Date> handedAt;
+  // All four or none (a record of an older version).
+  struct Clocks {
+    std::string boot;
+    double startAwake = 0, startSinceBoot = 0, handedAwake = 0, handedSinceBoot = 0;
+  };
+  std::optional<Clocks> clocks;
+};
+
+bool finiteDate(const std::optional<os::Date>& d) { return d && std::isfinite(d->secondsSince1970); }
+
+std::optional<HandedBlock> readHandedBlock(const os::Value& handed, os::Date nowWall) {
+  const auto read = [&](const char* key) { return handed.find(key); };
+  const os::Value* nameValue = read(kHandedName);
+  const os::Value* startValue = read(kHandedStart);
+  const std::string* name = nameValue ? nameValue->asString() : nullptr;
+  std::optional<os::Date> start = startValue ? startValue->asDate() : std::nullopt;
+  if (!name || !finiteDate(start)) return std::nullopt;
+  HandedBlock b{.name = *name, .start = *start};
+  if (const os::Value* v = read(kHandedEnd)) {
+    b.plannedEnd = v->asDate();
+    if (!finiteDate(b.plannedEnd)) return std::nullopt;
+  }
+  if (const os::Value* v = read(kHandedMinutes)) {
+    std::optional<int64_t> m = v->asInt();
+    if (!m) return std::nullopt;
+    b.minutes = *m;
+  }
+  if (const os::Value* v = read(kHandedIntention); v && v->asString()) b.intention = *v->asString();
+  b.pomodoro = read(kHandedPomodoro) && read(kHandedPomodoro)->asBool().value_or(false);
+  if (const os::Value* v = read(kHandedMeeting); v && v->asString()) b.meeting = *v->asString();
+  if (const os::Value* v = read(kHandedAt)) {
+    b.handedAt = v->asDate();
+    if (!finiteDate(b.handedAt)) return std::nullopt;
+  }
+  // The plan: a meeting's block has none; a timed one ends its minutes after its start.
+  if (b.minutes < 0 || b.minutes > kLongestBlockMinutes) return std::nullopt;
+  if (b.plannedEnd && std::abs(b.plannedEnd->since(b.start) - static_cast<double>(b.minutes) * 60.0) > 1)
+    return std::nullopt;
+  // Written before now, the start first.
+  if (nowWall < b.start || (b.handedAt && (nowWall < *b.handedAt || *b.handedAt < b.start)))
+    return std::nullopt;
+
+  const os::Value* boot = read(kHandedBoot);
+  const char* clockKeys[] = {kHandedStartAwake, kHandedStartSinceBoot, kHandedAtAwake, kHandedAtSinceBoot};
+  double readings[4] = {};
+  int present = boot ? 1 : 0;
+  for (size_t i = 0; i < 4; ++i) {
+    const os::Value* v = read(clockKeys[i]);
+    if (!v) continue;
+    ++present;
+    std::optional<double> r = v->asReal();
+    if (!r || !std::isfinite(*r) || *r < 0) return std::nullopt;
+    readings[i] = *r;
+  }
+  if (present == 0) {
+    // An older version's record, told by the wall clock alone: never longer than its plan allows.
+    const double plan = b.meeting ? 0 : static_cast<double>(b.minutes) * 60.0;
+    if (b.handedAt && b.handedAt->since(b.start) > plan + kHandedWallStraySeconds) return std::nullopt;
+    return b;
+  }
+  if (present != 5 || !boot->asString()) return std::nullopt;
+  HandedBlock::Clocks c{*boot->asString(), readings[0], readings[1], readings[2], readings[3]};
+  const double awake = c.handedAwake - c.startAwake;
+  const double real = c.handedSinceBoot - c.startSinceBoot;
+  // Awake no longer than it was real, each in order.
+  if (awake < 0 || real < 0 || awake > real + 1) return std::nullopt;
+  if (b.handedAt && std::abs(b.handedAt->since(b.start) - real) > kHandedWallStraySeconds)
+    return std::nullopt;
+  b.clocks = c;
+  return b;
+}
 
 }  // namespace
 
@@ -197,10 +314,18 @@ void FocusBlock::handOverForRelaunch() {
                          {kHandedAt, os::Value::date(at)}};
   if (state_.endFocusModeTime) handed[kHandedEnd] = os::Value::date(*state_.endFocusModeTime);
   if (isAutoMeetingsModeStarted_) handed[kHandedMeeting] = os::Value::string(appUsedInAutoMeetingFocusMode_);
+  if (const std::string boot = clock().bootId(); !boot.empty() && startAwake_) {
+    handed[kHandedBoot] = os::Value::string(boot);
+    handed[kHandedStartAwake] = os::Value::real(*startAwake_);
+    handed[kHandedStartSinceBoot] = os::Value::real(startSinceBoot_);
+    handed[kHandedAtAwake] = os::Value::real(clock().monotonic());
+    handed[kHandedAtSinceBoot] = os::Value::real(clock().sinceBoot());
+  }
   std::string error;
   if (os::Host::current().defaults().setAndStore(kUserdefaultsRunningFocusBlock,
                                                  os::Value::dict(std::move(handed)), &error)) {
     addLog("focus block handed over to the relaunch: " + name);
+    handedOver_ = true;
     return;
   }
   // Not kept for the next instance: its row now, with the time done so far.
@@ -215,47 +340,63 @@ void FocusBlock::resumeAfterRelaunch() {
   std::optional<os::Value::Dict> handedDict = defaults.dictionary(kUserdefaultsRunningFocusBlock);
   defaults.remove(kUserdefaultsRunningFocusBlock);
   const os::Value handed = handedDict ? os::Value::dict(std::move(*handedDict)) : os::Value();
-  const auto read = [&](const char* key) { return handed.find(key); };
-  const os::Value* nameValue = read(kHandedName);
-  const os::Value* startValue = read(kHandedStart);
-  const std::string* name = nameValue ? nameValue->asString() : nullptr;
-  std::optional<os::Date> started = startValue ? startValue->asDate() : std::nullopt;
-  if (!name || !started) {
+  std::optional<HandedBlock> b = readHandedBlock(handed, now());
+  if (!b) {
     addLog("The focus block handed over by the relaunch cannot be read; it is dropped.");
     return;
   }
-  std::optional<os::Date> plannedEnd = read(kHandedEnd) ? read(kHandedEnd)->asDate() : std::nullopt;
-  const int64_t minutes = read(kHandedMinutes) ? read(kHandedMinutes)->asInt().value_or(0) : 0;
-  const std::string* intention = read(kHandedIntention) ? read(kHandedIntention)->asString() : nullptr;
-  const bool pomodoro = read(kHandedPomodoro) && read(kHandedPomodoro)->asBool().value_or(false);
-  const std::string* meeting = read(kHandedMeeting) ? read(kHandedMeeting)->asString() : nullptr;
-  std::optional<os::Date> relaunchedAt = read(kHandedAt) ? read(kHandedAt)->asDate() : std::nullopt;
 
   std::optional<size_t> at;
   for (size_t i = 0; i < arrFocusType.size() && !at; ++i)
-    if (const std::string* typeName = focusTypeName(arrFocusType[i]); typeName && *typeName == *name) at = i;
-  if (!at || (!meeting && !plannedEnd)) {
-    // Nothing to go on with: what was done is kept as a row.
-    addLog("The focus block handed over by the relaunch cannot go on; its row is written: " + *name);
-    state_.startFocusModeTime = *started;
-    state_.focusModeActualDurationPerformed =
-        static_cast<int64_t>(std::trunc(relaunchedAt.value_or(*started).since(*started)));
-    StatisticsRow row = blockRow("focus block", *name);
-    if (meeting) row.workAchieved = meetingWork(*meeting);
+    if (const std::string* typeName = focusTypeName(arrFocusType[i]); typeName && *typeName == b->name)
+      at = i;
+  // Only the relaunch that follows the hand-over goes on with the block.
+  const bool followsIt = b->clocks && b->clocks->boot == clock().bootId() &&
+                         clock().sinceBoot() >= b->clocks->handedSinceBoot &&
+                         clock().sinceBoot() - b->clocks->handedSinceBoot <= kHandOverSeconds &&
+                         clock().monotonic() >= b->clocks->handedAwake;
+  if (!at || !followsIt || (!b->meeting && !b->plannedEnd)) {
+    // What was done is kept as a row: the time it ran up to the hand-over, within its plan.
+    addLog("The focus block handed over by the relaunch cannot go on; its row is written: " + b->name);
+    state_.startFocusModeTime = b->start;
+    const double ran = b->clocks ? b->clocks->handedAwake - b->clocks->startAwake
+                                 : b->handedAt.value_or(b->start).since(b->start);
+    const double plan = b->meeting ? 0 : static_cast<double>(b->minutes) * 60.0;
+    const double kept = plan > 0 ? std::min(ran, plan) : ran;
+    state_.focusModeActualDurationPerformed = static_cast<int64_t>(std::trunc(std::max(0.0, kept)));
+    StatisticsRow row = blockRow("focus block", b->name);
+    if (b->meeting) row.workAchieved = meetingWork(*b->meeting);
     addEntryInCsv(row);
     return;
   }
-  addLog("focus block goes on after the relaunch: " + *name);
-  const std::string goal = intention ? *intention : std::string();
-  if (meeting) {
-    begin(*at, FocusStartPath::meeting, *started, std::nullopt, 0, 0, goal);
-    markMeeting(*meeting);
+  addLog("focus block goes on after the relaunch: " + b->name);
+  const Started started{b->start, b->clocks->startAwake, b->clocks->startSinceBoot};
+  if (b->meeting) {
+    begin(*at, FocusStartPath::meeting, started, std::nullopt, 0, 0, b->intention);
+    markMeeting(*b->meeting);
     return;
   }
-  // Never more left than the whole block, whatever the clock did meanwhile.
-  const double left = std::clamp(plannedEnd->since(now()), 0.0, std::max(0.0, plannedEnd->since(*started)));
-  begin(*at, pomodoro ? FocusStartPath::pomodoro : FocusStartPath::startScreen, *started, plannedEnd, minutes,
-        left, goal);
+  // What is really left of the plan, whatever the wall clock did meanwhile.
+  const double plan = static_cast<double>(b->minutes) * 60.0;
+  const double left = std::clamp(started.sinceBoot + plan - clock().sinceBoot(), 0.0, plan);
+  begin(*at, b->pomodoro ? FocusStartPath::pomodoro : FocusStartPath::startScreen, started, b->plannedEnd,
+        b->minutes, left, b->intention);
+}
+
+void FocusBlock::programEnds() {
+  recordWaitingAnswers();
+  if (handedOver_ || !runningFocusTypeIndex()) return;
+  addLog("The program ends during a focus block; its row is written.");
+  finish(true);
+}
+
+void FocusBlock::machineWoke() {
+  if (state_.isFocusTimeType != FocusModeTimeType::_END_TIME_ || !startAwake_ || !(plannedSeconds() > 0))
+    return;
+  const double left = startSinceBoot_ + plannedSeconds() - clock().sinceBoot();
+  if (left > 0) return armLengthTimer(left);
+  addLog("The focus block's planned end passed while the machine slept; it ends now.");
+  finish(false);
 }
 
 StatisticsRow FocusBlock::blockRow(const char* logType, const std::string& activity) const {
@@ -269,15 +410,14 @@ std::string FocusBlock::meetingWork(const std::string& application) {
   return "Meeting using {" + application + "}";
 }
 
-std::string FocusBlock::endRunningBlock(os::Date end) {
+std::string FocusBlock::endRunningBlock() {
   // A hand-over this instance outlived (its relaunch did not come) must not bring the block back.
   if (os::UserDefaults& defaults = os::Host::current().defaults();
       defaults.has(kUserdefaultsRunningFocusBlock))
     defaults.remove(kUserdefaultsRunningFocusBlock);
   state_.endFocusModeTime.reset();
   timerForFocusMode_.stop();
-  state_.focusModeActualDurationPerformed =
-      static_cast<int64_t>(std::trunc(end.since(state_.startFocusModeTime.value_or(end))));
+  state_.focusModeActualDurationPerformed = static_cast<int64_t>(std::trunc(awakeSecondsDone()));
   const std::string name = runningFocusTypeName();
   for (focusTypeEntry& entry : arrFocusType)
     if (isTrueIn(entry, "isOn")) entry["isOn"] = os::Value::boolean(false);
@@ -332,8 +472,7 @@ void FocusBlock::frontApplicationDecided(const FrontApplicationDecision& decisio
 void FocusBlock::checkInBackground() {
   if (!isFocusModeOn()) return timerAllowUrl_.stop();
   if (state_.isAllowedAllUrlsInFocus) return;
-  const std::string endTime =
-      focusModeEndTimeText(state_.isFocusTimeType, state_.endFocusModeTime, shutOffTime, now());
+  const std::string endTime = focusModeEndTimeText(state_.isFocusTimeType, untilTime(), shutOffTime, now());
   const std::string name = runningFocusTypeName();
   FrontBrowser front = frontBrowser();
   if (front.kind == Front::unknown) return;

@@ -9,15 +9,20 @@
 //
 // Promises:
 //  - start() of an index outside the focus types, or while the blocking window covers the screen,
-//    starts nothing. Otherwise a block whose completion
-//    questions still wait gets its row and its window closed first; then the times, the type on
-//    (the Pomodoro path switches every other type off), the status button's focus look, the length
+//    starts nothing. Otherwise a block whose completion questions still wait gets its row (as
+//    typed so far) and its window closed first; then the times, the type on (the Pomodoro path
+//    switches every other type off), the status button's focus look, the length
 //    timer (none for a meeting block, whose planned length is 0), the enforcement; the list is
 //    saved and the intention kept.
 //  - A length timer fires once and ends only the block it was armed for: an abort, another end or
 //    a new start in between stops it, also when its firing is already on the main queue.
-//  - Every end keeps the whole seconds since the start, clears the planned end, stops the timers
-//    and switches every type off; the start time stays for the row.
+//  - A block's duration is the time the machine was awake while it ran (the monotonic clock of
+//    its boot), in whole seconds, never negative and never past its plan; a moved wall clock
+//    changes neither it nor when the block ends. Its planned end is kept in real time (the
+//    boot-time clock): at a wake after it the block ends (machineWoke()), before it the length
+//    timer, which counts awake time only, is armed for what is really left.
+//  - Every end keeps that duration, clears the planned end, stops the timers and switches every
+//    type off; the start time stays for the row.
 //  - Every "focus block" and "focus mode abort" row is built by blockRow(): the measured duration
 //    and the local start time, with what the caller adds.
 //  - Nothing of a block is lost to the night or a relaunch. recordWaitingAnswers() writes the row
@@ -25,9 +30,13 @@
 //    window. handOverForRelaunch() does the same and stores a running block under
 //    kUserdefaultsRunningFocusBlock (on disk before it returns; where that fails, the block's row
 //    is written instead, with the time done so far). resumeAfterRelaunch() takes the stored block
-//    once: it goes on with its start, its planned end (its length timer armed for what is left,
-//    at once when nothing is), its intention and its Pomodoro or meeting mark; when its type is
-//    gone, its row is written with the time done up to the relaunch.
+//    once. A hand-over belongs to the relaunch that follows it: in the same boot, within
+//    kHandOverSeconds of real time, the block goes on with its start, its planned end (its length
+//    timer armed for what is left, at once when nothing is), its intention and its Pomodoro or
+//    meeting mark. Otherwise (a reboot or a long wait came between, or its type is gone) its row
+//    is written with the time it ran up to the hand-over, and nothing resumes. A record whose
+//    times contradict each other, or any of whose numbers is not finite or negative, is dropped
+//    as unreadable: no row, nothing on.
 //  - The block's site check runs only while the block does: an activation starts it where the
 //    decision asks, and a tick that finds no block, or no browser in front, stops it, as a
 //    disallowed application in front and every end do.
@@ -52,15 +61,17 @@ enum class FocusStartPath { startScreen, pomodoro, meeting };
 
 inline constexpr const char* kFocusLengthTimerLabel = "focusLength";
 inline constexpr const char* kAllowedAppsTimerLabel = "allowedAppsCheck";
+// The longest block the start screen can start (12 hours 59 minutes).
+inline constexpr int64_t kLongestBlockMinutes = 12 * 60 + 59;
+// How long after its hand-over a relaunch may come and still go on with the block.
+inline constexpr double kHandOverSeconds = 120;
 
 // The windows a block opens and closes, which the focus screens implement (focus_windows.h).
 class FocusBlockWindows {
  public:
   virtual ~FocusBlockWindows() = default;
-  // While the last block's completion window shows: its row with the questions unanswered, and the
-  // window closed.
-  virtual void recordUnansweredBlock() = 0;
-  // The same, but with the answers as typed when either holds text.
+  // While the last block's completion window shows: its row with the answers as typed (the
+  // planned minutes and the type where nothing is), and the window closed.
   virtual void recordAnswersAsTyped() = 0;
   // The completion window for the block of the type `name` that has just ended, in front.
   virtual void showCompletion(const std::string& name) = 0;
@@ -114,7 +125,13 @@ class FocusBlock {
   void recordWaitingAnswers();
   // Before this program relaunches itself; the next instance's start-up resumes the block.
   void handOverForRelaunch();
+  // Whatever ends the program (Quit, a signal, a log-out): the waiting answers as typed and the
+  // running block's row of the time done, unless it was handed over to a relaunch. Once.
+  void programEnds();
   void resumeAfterRelaunch();
+  // The machine has woken: a timed block whose planned end has passed ends now, one still
+  // running ends at its planned end.
+  void machineWoke();
 
   // The row of the last block with its measured duration and start; the caller fills the rest.
   StatisticsRow blockRow(const char* logType, const std::string& activity) const;
@@ -141,21 +158,36 @@ class FocusBlock {
  private:
   // The type at `at` on from `started` until `plannedEnd` (none for a meeting block), its length
   // timer armed for `lengthSeconds`; then the enforcement.
-  void begin(size_t at, FocusStartPath path, os::Date started, std::optional<os::Date> plannedEnd,
+  struct Started {
+    os::Date wall;
+    double awake = 0;      // os::Clock::monotonic()
+    double sinceBoot = 0;  // os::Clock::sinceBoot()
+  };
+  void begin(size_t at, FocusStartPath path, const Started& started, std::optional<os::Date> plannedEnd,
              int64_t minutes, double lengthSeconds, const std::string& intention);
   void armLengthTimer(double seconds);
   // Begins the enforcement of a block whose type is on and whose times are set.
   void focusModeStartted();
   // What every end does before its own steps; returns the running type's name.
-  std::string endRunningBlock(os::Date now);
+  std::string endRunningBlock();
   void forgetMeeting();
   // Every second while a block runs: a disallowed application in front is hidden and named once
   // in a notification.
   void checkAllowedApp();
   void showFocusAppBlockNotification(const std::string& blockedName);
 
+  // The planned length in seconds of a timed block; 0 for a meeting block (no bound).
+  double plannedSeconds() const;
+  // What the running block has done: its awake time within its plan.
+  double awakeSecondsDone() const;
+
   FocusBlockWindows* windows_;
   State state_;
+  // The running or last block's start on the machine's own clocks.
+  std::optional<double> startAwake_;
+  double startSinceBoot_ = 0;
+  // The running block is the relaunch's now.
+  bool handedOver_ = false;
   // The applications already named in a notification during this block.
   std::vector<std::string> arrNotificationShownForApps_{""};
   // A meeting block and its application.

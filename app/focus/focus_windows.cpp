@@ -34,9 +34,6 @@ void showInFocusWindow(const std::shared_ptr<ui::ViewController>& screen) {
 
 class FocusScreens final : public FocusBlockWindows {
  public:
-  void recordUnansweredBlock() override {
-    if (auto screen = focusCompletedVcObj()) screen->recordUnansweredBlock();
-  }
   void recordAnswersAsTyped() override {
     if (auto screen = focusCompletedVcObj()) screen->recordAnswersAsTyped();
   }

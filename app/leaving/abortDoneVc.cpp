@@ -6,6 +6,7 @@
 
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
+#include "app/leaving/abort_road.h"
 #include "app/routine/ViewController.h"
 #include "app/shared/controllers.h"
 #include "app/shared/interface_texts.h"
@@ -63,7 +64,7 @@ void abortDoneVc::startTimer() {
   countDown.start(kAbortDoneSeconds, nullptr, [] {
     // Off until Reactivate: a deadline an emergency left behind (a kill between its two writes)
     // must not end this deactivation.
-    os::Host::current().defaults().remove(kUserdefaults4HourReActivateTime);
+    emergencyDeactivation().forget();
     if (auto vc = mainViewControllerObj()) vc->disableApp();
   });
 }

@@ -101,10 +101,15 @@ void leaveMorningRoutineByAbort() {
 
 bool emergencyPostponesNight(CURRENTSTATE lastState) { return lastState == CURRENTSTATE::_EVENING_HABIT_; }
 
+const RealTimeDeadline& emergencyDeactivation() {
+  static constexpr RealTimeDeadline deadline{
+      kUserdefaults4HourReActivateTime, kUserdefaults4HourReActivateBootId,
+      kUserdefaults4HourReActivateBootTime, kEmergencyDeactivationSeconds};
+  return deadline;
+}
+
 void endAbortForEmergency() {
-  os::Host& host = os::Host::current();
-  host.defaults().set(kUserdefaults4HourReActivateTime,
-                      os::Value::date(host.clock().now().adding(kEmergencyDeactivationSeconds)));
+  emergencyDeactivation().set();
   addLog("App Deactivated for 4 hours - I've got an emergency");
   writeAbortRow(kReasonEmergency, "");
   leaveMorningRoutineByAbort();

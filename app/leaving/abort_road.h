@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/routine/hand_overs.h"
+#include "app/shared/real_time_deadline.h"
 #include "app/shared/state.h"
 
 namespace app {
@@ -45,6 +46,8 @@ void leaveMorningRoutineByAbort();
 // evening routine it does, as the night's own emergency unlock does, or the relaunch would bring
 // the shut-off screen straight back while the reason promises access at once.
 bool emergencyPostponesNight(CURRENTSTATE lastState);
+// The emergency's deactivation ends four hours of real time after it (RealTimeDeadline).
+const RealTimeDeadline& emergencyDeactivation();
 // The emergency reason's end: the reactivation deadline four hours ahead, its log line and row,
 // the night postponed where emergencyPostponesNight() says so, then the deactivation.
 void endAbortForEmergency();

@@ -155,7 +155,11 @@ void quittingConfirmVc::startTimer() {
 }
 
 void quittingConfirmVc::endOfWait() {
-  switch (popUpBtnReasons->indexOfSelectedItem()) {
+  const int reason = popUpBtnReasons->indexOfSelectedItem();
+  // What is still open is written before the quit's own row.
+  if (Shell* application = shell(); application && reason >= 1 && reason <= 3)
+    application->recordWhatIsOpen();
+  switch (reason) {
     case 1:
       addLog(std::string("App Quit - ") + kReasonEmergency);
       addEntryInCsv({.logType = "Quit", .abortReason = kReasonEmergency});

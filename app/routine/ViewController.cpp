@@ -131,6 +131,8 @@ void ViewController::showScreen(bool abortShown, ui::ViewController* screen) {
   // A gate, a quantity prompt and a farewell go with the screen they were shown over: whatever
   // comes next (the night's summary over a finished screen) is what shows, and a farewell's
   // delayed unlock never takes a later screen away.
+  // A quantity left unanswered still gives its habit's row.
+  if (auto quantity = logQuantityVcObj()) quantity->recordUnanswered();
   const std::vector<std::shared_ptr<ui::View>> laidOver = view()->subviews();
   for (const auto& overlay : laidOver)
     if (overlay != boxContainer && overlay != containerView && overlay != btnAbort && overlay != lblMessage)

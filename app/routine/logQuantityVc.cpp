@@ -8,6 +8,7 @@
 #include "app/controls/screen_layout.h"
 #include "app/controls/view_extensions.h"
 #include "app/routine/finished_step.h"
+#include "app/shared/debug_log.h"
 #include "app/shared/interface_texts.h"
 #include "app/shared/local_time_text.h"
 #include "app/shared/statistics.h"
@@ -102,11 +103,21 @@ void logQuantityVc::controlTextDidChange(ui::TextField& object) {
 void logQuantityVc::btnOkClicked(void*) {
   // Only the showing screen with a count writes, so a repeated OK never gives a second row.
   if (!isViewLoaded() || !view()->superview() || textFieldCount->stringValue().empty()) return;
+  recordRow(textFieldCount->stringValue());
+}
+
+void logQuantityVc::recordUnanswered() {
+  if (!isViewLoaded() || !view()->superview()) return;
+  addLog("The quantity of " + name + " was not answered; its row is written without it.");
+  recordRow("");
+}
+
+void logQuantityVc::recordRow(const std::string& quantity) {
   addEntryInCsv({.logType = logTypeOf(lCurrentState),
                  .activity = name,
                  .durationInSeconds = durationInSeconds,
                  .quantityQuestion = logQuantityQuestion,
-                 .quantityLogged = textFieldCount->stringValue(),
+                 .quantityLogged = quantity,
                  .startTime = stepStartTimeText()});
   view()->removeFromSuperview();
 }

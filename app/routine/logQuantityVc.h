@@ -11,6 +11,8 @@
 //    routine" or "break" by the state given to resetData, empty otherwise; start time
 //    lastActivityPerformedTime) and removes the screen; Cancel only removes it. Neither changes
 //    the screen beneath or the state.
+//  - recordUnanswered, for whatever takes the screen away unanswered (the next screen, the
+//    program's end): while it shows, the same row with the quantity empty, and the screen removed.
 // Main queue only.
 #include <memory>
 #include <optional>
@@ -51,8 +53,13 @@ class logQuantityVc : public ui::ViewController {
                  const std::optional<std::string>& question, CURRENTSTATE state);
   void btnOkClicked(void* sender = nullptr);
   void btnCancelClicked(void* sender = nullptr);
+  void recordUnanswered();
   // The count field's editing delegate; other fields are ignored.
   void controlTextDidChange(ui::TextField& object);
+
+ private:
+  // The row with `quantity`, and the screen removed.
+  void recordRow(const std::string& quantity);
 };
 
 }  // namespace app

@@ -14,6 +14,7 @@
 
 #include "app/shared/debug_log.h"
 #include "app/shared/local_time_text.h"
+#include "app/shared/real_time_deadline.h"
 #include "app/shared/shell.h"
 #include "app/shared/state.h"
 #include "platform/os/base64.h"
@@ -225,58 +226,32 @@ void upgradeLegacyPassword() {
 
 namespace {
 
-// A wall deadline that strays further than this from the boot-time clock's was moved by a change
-// of the clock (a time service's slewing moves it far less) and is brought back to the real one.
-constexpr double kDeadlineStraySeconds = 60;
-
-// In the boot that asked for the reset: the boot-time clock's reading at which it comes due.
-// nullopt after a reboot, where the machine cannot tell its boots, or for a reading no request
-// wrote (not finite, less than the 24 hours a request adds, more than one made now would write):
-// the wall clock's deadline then decides, which is never more than 24 hours ahead.
-std::optional<double> resetDueSinceBoot() {
-  os::Host& host = os::Host::current();
-  const std::string boot = host.clock().bootId();
-  std::optional<std::string> askedIn = host.defaults().string(kUserdefaults24HoursClearPasswordBootId);
-  std::optional<double> due = host.defaults().real(kUserdefaults24HoursClearPasswordBootTime);
-  if (boot.empty() || !askedIn || *askedIn != boot || !due) return std::nullopt;
-  if (!std::isfinite(*due) || *due < kPasswordResetSeconds ||
-      *due > host.clock().sinceBoot() + kPasswordResetSeconds)
-    return std::nullopt;
-  return *due;
-}
-
-void forgetResetBoot() {
-  os::UserDefaults& defaults = os::Host::current().defaults();
-  for (const char* key : {kUserdefaults24HoursClearPasswordBootId, kUserdefaults24HoursClearPasswordBootTime})
-    if (defaults.has(key)) defaults.remove(key);
+const RealTimeDeadline& resetDeadline() {
+  static constexpr RealTimeDeadline deadline{
+      kUserdefaults24HoursClearPasswordTime, kUserdefaults24HoursClearPasswordBootId,
+      kUserdefaults24HoursClearPasswordBootTime, kPasswordResetSeconds};
+  return deadline;
 }
 
 }  // namespace
 
 bool requestPasswordReset(os::MainQueueTimer& oneShot) {
   addLog("Enter password view reset clicked");
-  os::Host& host = os::Host::current();
-  os::UserDefaults& defaults = host.defaults();
-  const os::Date deadline = host.clock().now().adding(kPasswordResetSeconds);
+  os::UserDefaults& defaults = os::Host::current().defaults();
   // Real time decides in this boot, relaunches included: the boot and its clock's reading go
   // beside the deadline, into the same write.
-  const std::string boot = host.clock().bootId();
   const std::optional<os::Value> earlierBoot = defaults.object(kUserdefaults24HoursClearPasswordBootId);
   const std::optional<os::Value> earlierDue = defaults.object(kUserdefaults24HoursClearPasswordBootTime);
-  if (boot.empty()) {
-    forgetResetBoot();
-  } else {
-    defaults.set(kUserdefaults24HoursClearPasswordBootId, os::Value::string(boot));
-    defaults.set(kUserdefaults24HoursClearPasswordBootTime,
-                 os::Value::real(host.clock().sinceBoot() + kPasswordResetSeconds));
-  }
+  const std::optional<os::Value> earlierDate = defaults.object(kUserdefaults24HoursClearPasswordTime);
+  const os::Date deadline = resetDeadline().set();
   // A deadline only in memory would remove the password in this run but never after a relaunch:
   // a reset that is not on disk is no reset, and an earlier one stands as it was.
   std::string error;
   if (!defaults.setAndStore(kUserdefaults24HoursClearPasswordTime, os::Value::date(deadline), &error)) {
-    forgetResetBoot();
+    resetDeadline().forget();
     if (earlierBoot) defaults.set(kUserdefaults24HoursClearPasswordBootId, *earlierBoot);
     if (earlierDue) defaults.set(kUserdefaults24HoursClearPasswordBootTime, *earlierDue);
+    if (earlierDate) defaults.set(kUserdefaults24HoursClearPasswordTime, *earlierDate);
     addLog("The password reset could not be stored: " + error);
     return false;
   }
@@ -290,53 +265,33 @@ bool requestPasswordReset(os::MainQueueTimer& oneShot) {
   return true;
 }
 
-bool passwordResetPending() {
-  return os::Host::current().defaults().date(kUserdefaults24HoursClearPasswordTime).has_value();
-}
+bool passwordResetPending() { return resetDeadline().pending(); }
 
-bool passwordResetDue() {
-  os::Host& host = os::Host::current();
-  std::optional<os::Date> deadline = host.defaults().date(kUserdefaults24HoursClearPasswordTime);
-  if (!deadline) return false;
-  if (std::optional<double> due = resetDueSinceBoot()) return !(host.clock().sinceBoot() < *due);
-  return !(host.clock().now() < *deadline);
-}
+bool passwordResetDue() { return resetDeadline().reached(); }
 
 void reviewPasswordResetDeadline() {
-  os::Host& host = os::Host::current();
-  os::UserDefaults& defaults = host.defaults();
-  if (!defaults.has(kUserdefaults24HoursClearPasswordTime)) return;
-  std::optional<os::Date> deadline = defaults.date(kUserdefaults24HoursClearPasswordTime);
-  if (!deadline) {
-    addLog("The password reset's deadline is not a date: no reset is pending.");
-    return;
+  const RealTimeDeadline::Reviewed reviewed = resetDeadline().review();
+  switch (reviewed.what) {
+    case RealTimeDeadline::Review::unchanged:
+      break;
+    case RealTimeDeadline::Review::notADate:
+      addLog("The password reset's deadline is not a date: no reset is pending.");
+      return;
+    case RealTimeDeadline::Review::followsRealTime:
+      addLog("The clock was changed; the password reset's deadline follows the time that has passed: " +
+             localTimeText(reviewed.date));
+      return;
   }
-  const os::Date now = host.clock().now();
-  if (std::optional<double> due = resetDueSinceBoot()) {
-    // The stored date follows the real deadline, so that after a reboot the wall clock, which then
-    // decides, holds the right one. A reset that has come due has nothing left to follow.
-    const double left = *due - host.clock().sinceBoot();
-    if (!(left > 0)) return;
-    const os::Date real = now.adding(left);
-    if (std::abs(real.since(*deadline)) <= kDeadlineStraySeconds) return;
-    defaults.set(kUserdefaults24HoursClearPasswordTime, os::Value::date(real));
-    addLog("The clock was changed; the password reset's deadline follows the time that has passed: " +
-           localTimeText(real));
-    return;
-  }
-  const os::Date latest = now.adding(kPasswordResetSeconds);
-  if (!(latest < *deadline)) return;
-  defaults.set(kUserdefaults24HoursClearPasswordTime, os::Value::date(latest));
-  addLog(
-      "The password reset's deadline lay more than 24 hours ahead; password will be clear after 24 hours - " +
-      localTimeText(latest));
+  if (std::optional<os::Date> latest = resetDeadline().bringBack())
+    addLog(
+        "The password reset's deadline lay more than 24 hours ahead; password will be clear after 24 hours "
+        "- " +
+        localTimeText(*latest));
 }
 
 void clearPassword() {
-  os::UserDefaults& defaults = os::Host::current().defaults();
-  defaults.remove(kUserdefaults24HoursClearPasswordTime);
-  forgetResetBoot();
-  defaults.remove(kUserdefaultsAppPassword);
+  resetDeadline().forget();
+  os::Host::current().defaults().remove(kUserdefaultsAppPassword);
   addLog("password is cleard after 24 hours");
 }
 

@@ -17,6 +17,9 @@ class Shell {
   virtual void quitAndRestartApp() = 0;
   // The quit road's end: unloads the launch agent persistently and ends this instance.
   virtual void menuItem_Quit() = 0;
+  // Before the program ends, whatever ends it: the rows of what is still open (a running focus
+  // block's time done, questions left unanswered), so that no end loses them. Once.
+  virtual void recordWhatIsOpen() = 0;
   // The uninstall's end: this instance ends at its own request, past the quit screens.
   virtual void terminateForUninstall() = 0;
   // The Pomodoro window, as the end of the morning routine offers it.

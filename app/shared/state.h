@@ -66,6 +66,10 @@ const std::string& mainAppBundelId();
 inline constexpr const char* kUserdefaultsSelectedJson = "kUserdefaultsSelectedJson";
 inline constexpr const char* kUserdefaultsIsAppEnabled = "kUserdefaultsIsAppEnabled";
 inline constexpr const char* kUserdefaults4HourReActivateTime = "kUserdefaults4HourReActivateTime";
+// Beside the reactivation deadline: the boot of the emergency and the boot-time clock's reading at
+// which the deactivation ends in it.
+inline constexpr const char* kUserdefaults4HourReActivateBootId = "kUserdefaults4HourReActivateBootId";
+inline constexpr const char* kUserdefaults4HourReActivateBootTime = "kUserdefaults4HourReActivateBootTime";
 inline constexpr const char* kUserdefaultsShowPomodoroView = "kUserdefaultsShowPomodoroView";
 inline constexpr const char* kUserdefaultsFirstRun = "kUserdefaultsFirstRun";
 inline constexpr const char* kUserdefaultsFirstRunDate = "kUserdefaultsFirstRunDate";

@@ -5,6 +5,7 @@
 #include "app/leaving/enterPasswordVc.h"
 #include "app/preferences/preferencesWindowController.h"
 #include "app/routine/ViewController.h"
+#include "app/routine/logQuantityVc.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
 #include "app/shared/launch_agent.h"
@@ -32,6 +33,8 @@ AppDelegate::AppDelegate() {
 
 AppDelegate::~AppDelegate() = default;
 
+void AppDelegate::machineWoke() { focusBlock().machineWoke(); }
+
 // --- termination, relaunch and quit ----------------------------------------------------------
 
 bool AppDelegate::applicationShouldTerminate() {
@@ -46,6 +49,7 @@ bool AppDelegate::applicationShouldTerminate() {
 void AppDelegate::applicationWillTerminate() {
   addLog("Application Will Terminate");
   os::Host::current().console().print("applicationWillTerminate");
+  recordWhatIsOpen();
   // A worker thread lives as long as its timer: stopped here, the process ends without waiting.
   for (os::MainQueueTimer* timer :
        {&timerBackgroundThread, &timerCheckReactivateTime, &timerCheckClearPasswordTime,
@@ -62,6 +66,11 @@ void AppDelegate::quitAndRestartApp() {
   os::Host::current().relaunch();
   terminateFromSelf = true;
   ui::Application::shared().terminate();
+}
+
+void AppDelegate::recordWhatIsOpen() {
+  if (auto quantity = logQuantityVcObj()) quantity->recordUnanswered();
+  focusBlock().programEnds();
 }
 
 void AppDelegate::menuItem_Quit() {

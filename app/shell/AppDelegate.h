@@ -125,12 +125,17 @@ class AppDelegate : public ui::ApplicationDelegate,
   void setframe();
   void screenChanged();
 
+  // The machine has woken from sleep: what was promised for a wall time that passed meanwhile
+  // comes now.
+  void machineWoke();
+
   // --- termination
   bool applicationShouldTerminate() override;
   void applicationWillTerminate() override;
   // Hands a running focus block over to the next instance, then relaunches.
   void quitAndRestartApp() override;
   void menuItem_Quit() override;
+  void recordWhatIsOpen() override;
   void terminateForUninstall() override;
   // Shows the preferences window (nothing while it is visible), behind the password gate when a
   // password is stored; refused while that gate still covers the blocking window.
@@ -226,6 +231,8 @@ class AppDelegate : public ui::ApplicationDelegate,
   void registerResetHotKey();
   void registerStopChord();
   void startPendingPomodoroOffer();
+  // In step with the real time left (RealTimeDeadline::review), logged when it changes.
+  void reviewReactivationDeadline();
   void reactivationDeadlineTest();
   void passwordExpiryTest();
   // A deadline that has passed: the application enabled again and restarted / the password

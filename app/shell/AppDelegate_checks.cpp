@@ -1,25 +1,13 @@
 // The 5-second timers: the scheduler, the reactivation check and the password-expiry check.
+#include "app/leaving/abort_road.h"
 #include "app/shared/debug_log.h"
+#include "app/shared/local_time_text.h"
 #include "app/shared/password_store.h"
 #include "app/shared/state.h"
 #include "app/shell/AppDelegate.h"
 #include "platform/os/host.h"
 
 namespace app {
-
-namespace {
-
-// Whether the deadline under `key` has come; the check's timer is stopped then, and when there is
-// no deadline.
-bool deadlineReached(const char* key, os::MainQueueTimer& timer) {
-  os::Host& host = os::Host::current();
-  std::optional<os::Date> deadline = host.defaults().date(key);
-  if (deadline && host.clock().now() < *deadline) return false;
-  timer.stop();
-  return deadline.has_value();
-}
-
-}  // namespace
 
 void AppDelegate::setBackgroundThreadTimer() {
   // One scheduler per process.
@@ -28,7 +16,18 @@ void AppDelegate::setBackgroundThreadTimer() {
 }
 
 void AppDelegate::reactivationDeadlineTest() {
-  if (deadlineReached(kUserdefaults4HourReActivateTime, timerCheckReactivateTime)) reactivateAfterDeadline();
+  reviewReactivationDeadline();
+  const RealTimeDeadline& deadline = emergencyDeactivation();
+  if (deadline.pending() && !deadline.reached()) return;
+  timerCheckReactivateTime.stop();
+  if (deadline.reached()) reactivateAfterDeadline();
+}
+
+void AppDelegate::reviewReactivationDeadline() {
+  const RealTimeDeadline::Reviewed reviewed = emergencyDeactivation().review();
+  if (reviewed.what == RealTimeDeadline::Review::followsRealTime)
+    addLog("The clock was changed; the reactivation's deadline follows the time that has passed: " +
+           localTimeText(reviewed.date));
 }
 
 void AppDelegate::passwordExpiryTest() {
@@ -41,7 +40,7 @@ void AppDelegate::passwordExpiryTest() {
 void AppDelegate::reactivateAfterDeadline() {
   os::UserDefaults& defaults = os::Host::current().defaults();
   defaults.set(kUserdefaultsIsAppEnabled, os::Value::boolean(true));
-  defaults.remove(kUserdefaults4HourReActivateTime);
+  emergencyDeactivation().forget();
   addLog("App Reactivated after 4 hours");
   quitAndRestartApp();
 }
@@ -57,7 +56,7 @@ void AppDelegate::menuItem_Reactivate() {
   timerCheckReactivateTime.stop();
   os::UserDefaults& defaults = os::Host::current().defaults();
   defaults.set(kUserdefaultsIsAppEnabled, os::Value::boolean(true));
-  defaults.remove(kUserdefaults4HourReActivateTime);
+  emergencyDeactivation().forget();
   addLog("App Reactivated by user from top menu");
   quitAndRestartApp();
 }

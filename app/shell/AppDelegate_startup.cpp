@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/focus/focus_block.h"
+#include "app/leaving/abort_road.h"
 #include "app/shared/AVMonitor.h"
 #include "app/shared/debug_log.h"
 #include "app/shared/interface_texts.h"
@@ -40,6 +41,9 @@ void AppDelegate::applicationWillFinishLaunching() {
                                      [](const os::Notification&) {
                                        if (AppDelegate* d = appdelegate()) d->frontApplicationChanged();
                                      });
+  host.workspaceCenter().addObserver(os::notification_names::kDidWake, nullptr, [](const os::Notification&) {
+    if (AppDelegate* d = appdelegate()) d->machineWoke();
+  });
   host.defaultCenter().addObserver(os::notification_names::kScreenParametersChanged, nullptr,
                                    [](const os::Notification&) {
                                      if (AppDelegate* d = appdelegate()) d->screenChanged();
@@ -236,8 +240,8 @@ void AppDelegate::initialWork() {
   // A passed deadline is settled before the flag it guards is read: a kill between the emergency's
   // two writes leaves it behind with the flag still on, and a first screen shown now would count
   // as today's routine in the process that follows.
-  std::optional<os::Date> deadline = defaults.date(kUserdefaults4HourReActivateTime);
-  if (deadline && !(host.clock().now() < *deadline)) {
+  reviewReactivationDeadline();
+  if (emergencyDeactivation().reached()) {
     reactivateAfterDeadline();
     return;
   }
@@ -261,7 +265,7 @@ void AppDelegate::initialWork() {
   }
 
   // Still ahead: the check runs the tick meanwhile and reactivates at it.
-  if (deadline)
+  if (emergencyDeactivation().pending())
     timerCheckReactivateTime.start(kCheckInterval, true, [this] {
       schedulerTick();
       // Behind the tick, which may have relaunched the program.

@@ -83,11 +83,7 @@ void TerminationSignals::endApplication(int /*signal*/) {
   static uint64_t ended = 0;  // main queue only
   if (app.generation() == ended) return;
   ended = app.generation();
-  // As terminate() once its delegate has agreed: no one is asked.
-  if (ui::ApplicationDelegate* delegate = app.delegate()) delegate->applicationWillTerminate();
-  if (!os::Host::current().defaults().synchronize())
-    std::fprintf(stderr, "quorvel: the user defaults could not be written\n");
-  ui::backend().applicationDidTerminate();
+  app.endWithoutAsking();
 }
 
 }  // namespace linuxhost

@@ -437,6 +437,15 @@ std::string Driver::requestTermination() {
   return {};
 }
 
+std::string Driver::endSession() {
+  if (!host_.isProgramRunning()) return "no program instance runs";
+  host_.virtualExecutor().runInMain([] {
+    if (ui::Application::isRunning()) ui::Application::shared().endWithoutAsking();
+  });
+  host_.runUntilIdle();
+  return {};
+}
+
 nlohmann::ordered_json Driver::snapshot() const {
   Json windows = Json::array();
   for (ui::Window* w : visibleWindows()) {

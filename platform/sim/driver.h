@@ -75,6 +75,9 @@ class Driver {
   std::string close(const std::string& name);
   // A termination request from outside the program (a log-out); the delegate may refuse it.
   std::string requestTermination();
+  // The session ends under the program (a log-out, a shutdown: on Linux a SIGTERM): it is ended
+  // without being asked (ui::Application::endWithoutAsking).
+  std::string endSession();
   // The page of a web view posts a script message, or asks to navigate (web_pages.h). The view:
   // the one with identifier `view`, else ("") the first web view of the visible windows, front
   // to back, depth first. Refused when there is none.

@@ -9,7 +9,8 @@
 //    ends a running program instance and removes the temporary folder).
 //  - Wall clock = start wall time + virtual monotonic time + every jumpWallClock(), sleep() and
 //    reboot(). The boot-time clock = virtual monotonic time since the boot + the time slept since
-//    it; the boot id is "sim-boot-<n>", n counting the boots from 1.
+//    it; the program's monotonic clock = virtual monotonic time since the boot; the boot id is
+//    "sim-boot-<n>", n counting the boots from 1.
 //  - Program instances: launch() starts one in the main context; a terminate the delegate agrees
 //    to ends it once the work item in which it happened returns (exit event, ui::Application::end,
 //    every queued item, timer, worker and pending network answer of it dropped, both notification
@@ -141,6 +142,9 @@ class SimHost final : public os::Host, public ui::Backend {
 
   // Seconds since this boot, time asleep included, and this boot's id (os::Clock).
   double sinceBoot() const { return executor_.now() - bootStartedAt_ + sleptSinceBoot_; }
+  // The program's monotonic clock (os::Clock): awake time since this boot, as a new boot's starts
+  // again from 0. Timers run on the virtual clock, which no boot resets.
+  double monotonicSinceBoot() const { return executor_.now() - bootStartedAt_; }
   std::string bootId() const { return "sim-boot-" + std::to_string(boot_); }
   // The machine shuts down and starts again after `seconds` off (negative, NaN or infinite is 0):
   // a running instance ends at once, unasked (a relaunch it asked for is dropped), the wall clock

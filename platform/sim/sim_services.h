@@ -27,7 +27,7 @@ class SimHost::ClockImpl final : public os::Clock {
  public:
   explicit ClockImpl(SimHost& h) : h_(h) {}
   os::Date now() const override { return h_.wallNow(); }
-  double monotonic() const override { return h_.executor_.now(); }
+  double monotonic() const override { return h_.monotonicSinceBoot(); }
   double sinceBoot() const override { return h_.sinceBoot(); }
   std::string bootId() const override { return h_.bootId(); }
 

@@ -129,6 +129,15 @@ bool Application::terminate() {
   return true;
 }
 
+void Application::endWithoutAsking() {
+  os::assertMainThread("Application::endWithoutAsking");
+  auto delegate = delegate_;
+  if (delegate) delegate->applicationWillTerminate();
+  if (!os::Host::current().defaults().synchronize())
+    os::Host::current().console().printError("quorvel: the user defaults could not be written");
+  backend().applicationDidTerminate();
+}
+
 void Application::activateIgnoringOtherApps() { os::Host::current().workspace().activateSelf(); }
 
 bool Application::isActive() const {

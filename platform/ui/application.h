@@ -73,6 +73,10 @@ class Application {
   // Asks the delegate; when it agrees, will-terminate runs and the host ends this instance.
   // Returns whether the application terminates.
   bool terminate();
+  // The end that cannot be refused (a log-out, a shutdown, a signal): as terminate() once the
+  // delegate has agreed, without asking it, and the user defaults written before the host ends
+  // the instance. Main queue.
+  void endWithoutAsking();
   // Brings this program to the front (the host posts did-activate).
   void activateIgnoringOtherApps();
   bool isActive() const;

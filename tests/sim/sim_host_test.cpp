@@ -280,11 +280,13 @@ TEST(SimHostBoot, TheBootTimeClockCountsRealTimeAndARebootBeginsAnother) {
   host.runUntilIdle();
   EXPECT_EQ(clock.bootId(), "sim-boot-2");
   EXPECT_EQ(clock.sinceBoot(), 0);
+  EXPECT_EQ(clock.monotonic(), 0) << "a new boot's monotonic clock starts again";
   EXPECT_EQ(host.wallNow().since(before), 120) << "the machine was off that long";
   EXPECT_TRUE(host.isProgramRunning());
   EXPECT_EQ(host.instance(), 2);
   host.advance(5);
   EXPECT_EQ(clock.sinceBoot(), 5);
+  EXPECT_EQ(clock.monotonic(), 5);
 
   std::vector<std::string> lifecycle;
   for (const auto& e : host.events())

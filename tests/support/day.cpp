@@ -62,6 +62,29 @@ void DayOfUseTest::launchUsedBefore(HarnessOptions options, const json& settings
   h->launch();
 }
 
+void DayOfUseTest::launchFocusDay(HarnessOptions options, const std::function<void(Harness&)>& before) {
+  launchUsedBefore(std::move(options), daySettings(json::array(), json::array(), json::array()), "",
+                   [&](Harness& m) {
+                     os::Value::Array types{os::Value::dict(
+                         {{"name", os::Value::string("Deep work")}, {"color", os::Value::string("3C7DD0")}})};
+                     m.defaults().set(app::kUserdefaultsArrFocusTypes, os::Value::array(std::move(types)));
+                     if (before) before(m);
+                   });
+}
+
+void DayOfUseTest::startFocusBlock(app::FocusStartPath path, int minutes, const std::string& intention) {
+  const bool meeting = path == app::FocusStartPath::meeting;
+  if (meeting) {
+    sim::Machine m = h->machine();
+    m.microphoneInUse = true;
+    h->setMachine(m);
+  }
+  onMain([&] {
+    app::focusBlock().start(0, minutes, intention, path);
+    if (meeting) app::focusBlock().markMeeting("zoom");
+  });
+}
+
 void DayOfUseTest::launchFirstRun(HarnessOptions options, const json& settings) {
   options.launch = false;
   h.reset();

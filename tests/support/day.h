@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/focus/focus_block.h"
 #include "platform/os/date.h"
 #include "platform/sim/machine.h"
 #include "platform/sim/sim_host.h"
@@ -44,6 +45,11 @@ class DayOfUseTest : public testing::Test {
   void launchUsedBefore(HarnessOptions options, const nlohmann::json& settings,
                         const std::string& routineShownAt = {},
                         const std::function<void(Harness&)>& before = {});
+  // A day without routines or breaks, with "Deep work" (coloured 3C7DD0) the one focus type.
+  void launchFocusDay(HarnessOptions options, const std::function<void(Harness&)>& before = {});
+  // A block of the first type started by `path` for `minutes` with `intention`; a meeting's block
+  // has its call going on (the microphone in use), "zoom" its application.
+  void startFocusBlock(app::FocusStartPath path, int minutes, const std::string& intention = "");
   // The program's first run on a machine of `options`: nothing stored but `settings`.
   void launchFirstRun(HarnessOptions options, const nlohmann::json& settings);
   void onMain(const std::function<void()>& fn) { support::onMain(*h, fn); }

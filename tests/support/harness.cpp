@@ -70,6 +70,11 @@ bool Harness::terminate() {
   return !isRunning();
 }
 
+bool Harness::endSession() {
+  if (!check("endSession()", driver_.endSession())) return false;
+  return !isRunning();
+}
+
 bool Harness::restart() {
   if (!terminate()) return check("restart()", "the program refused to terminate");
   launch();

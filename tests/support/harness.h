@@ -67,6 +67,8 @@ class Harness {
   int instance() const { return host_->instance(); }
   // A termination request from outside (a log-out); true when the instance ended.
   bool terminate();
+  // The session ends under the program, which is not asked (a log-out or shutdown on Linux).
+  bool endSession();
   // The user quits (the request must be granted) and starts the program again.
   bool restart();
   // After the program asked for a relaunch and ended: lets the second pass that the host waits

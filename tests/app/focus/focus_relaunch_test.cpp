@@ -29,15 +29,7 @@ using support::at;
 class FocusRelaunchTest : public support::DayOfUseTest {
  protected:
   // 10:00 on a day without routines or breaks, with "Deep work" first among the types.
-  void start() {
-    launchUsedBefore({.start = "2024-01-02 10:00:00"},
-                     support::daySettings(json::array(), json::array(), json::array()), "",
-                     [](support::Harness& m) {
-                       os::Value::Array types{os::Value::dict({{"name", os::Value::string("Deep work")},
-                                                               {"color", os::Value::string("3C7DD0")}})};
-                       m.defaults().set(app::kUserdefaultsArrFocusTypes, os::Value::array(std::move(types)));
-                     });
-  }
+  void start() { launchFocusDay({.start = "2024-01-02 10:00:00"}); }
   void relaunch() {
     onMain([] { app::appdelegate()->quitAndRestartApp(); });
     ASSERT_TRUE(h->completeRelaunch());
@@ -70,16 +62,8 @@ TEST_F(FocusRelaunchTest, ABlockGoesOnAfterTheRelaunchAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     start();
-    if (c.path == app::FocusStartPath::meeting) {
-      // The call goes on across the relaunch; its end would end the block.
-      sim::Machine m = h->machine();
-      m.microphoneInUse = true;
-      h->setMachine(m);
-    }
-    onMain([&] {
-      app::focusBlock().start(0, 30, "Draft the report", c.path);
-      if (c.path == app::FocusStartPath::meeting) app::focusBlock().markMeeting("zoom");
-    });
+    // A meeting's call goes on across the relaunch; its end would end the block.
+    startFocusBlock(c.path, 30, "Draft the report");
     h->advance(600);
     relaunch();
     ASSERT_EQ(h->instance(), 2);

@@ -2,6 +2,7 @@
 // the post they leave behind, and the deactivation that follows.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ namespace {
 
 using app::CURRENTSTATE;
 using nlohmann::json;
+using support::at;
 using support::habitJson;
 
 constexpr const char* kHook = "https://hooks.example.com/catch/quorvel";
@@ -233,3 +235,60 @@ TEST_F(AbortReasonTest, GivingUpDuringABreakWritesItsRowAfterFeedback) {
 }
 
 }  // namespace
+
+// The emergency at 07:30:15 and what the machine does meanwhile: in the boot of the emergency four
+// hours of real time decide, time asleep counted, however the clock is set and however often the
+// program relaunches; after a reboot the wall clock does, holding the deadline real time gave it.
+TEST_F(AbortReasonTest, TheEmergencysDeactivationEndsFourHoursOfRealTimeAfterIt) {
+  struct Case {
+    const char* what;
+    std::function<void(support::Harness&)> meanwhile;
+    const char* offAt;  // local wall time at which the program is still deactivated ("": none)
+    const char* onAt;   // and at which it has been reactivated
+  };
+  const Case cases[] = {
+      {"the clock set back a day",
+       [](support::Harness& m) {
+         m.advance(60);
+         m.host().setWallClock(at("2024-01-01 07:31:15"));
+       },
+       "2024-01-01 11:30:05", "2024-01-01 11:30:20"},
+      {"the clock set forward a day",
+       [](support::Harness& m) {
+         m.advance(60);
+         m.host().setWallClock(at("2024-01-03 07:31:15"));
+       },
+       "2024-01-03 11:30:05", "2024-01-03 11:30:20"},
+      {"asleep past the deadline", [](support::Harness& m) { m.host().sleep(5 * 3600); }, "",
+       "2024-01-02 12:30:40"},
+      {"the clock set back three hours, then a reboot",
+       [](support::Harness& m) {
+         m.advance(3600);
+         m.host().setWallClock(at("2024-01-02 05:30:15"));
+         m.advance(10);
+         m.host().reboot(600);
+         m.host().runUntilIdle();
+       },
+       "2024-01-02 08:30:05", "2024-01-02 08:30:35"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    morning();
+    ASSERT_TRUE(h->choose("popUpBtnReasons", "I've got an emergency"));
+    h->advance(5);
+    ASSERT_EQ(count("App Deactivated for 4 hours - I've got an emergency"), 1);
+    h->advance(5);
+    ASSERT_EQ(h->instance(), 2) << "relaunched deactivated";
+    ASSERT_FALSE(app::isAppEnable);
+    c.meanwhile(*h);
+    if (*c.offAt) {
+      ASSERT_TRUE(h->advanceTo(c.offAt));
+      EXPECT_EQ(count("App Reactivated after 4 hours"), 0);
+    }
+    ASSERT_TRUE(h->advanceTo(c.onAt));
+    EXPECT_EQ(count("App Reactivated after 4 hours"), 1);
+    EXPECT_FALSE(h->defaults().has(app::kUserdefaults4HourReActivateTime));
+    EXPECT_FALSE(h->defaults().has(app::kUserdefaults4HourReActivateBootId));
+    EXPECT_FALSE(h->defaults().has(app::kUserdefaults4HourReActivateBootTime));
+  }
+}

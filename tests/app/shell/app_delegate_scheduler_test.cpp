@@ -503,6 +503,47 @@ TEST_F(AppDelegateTest, WindDownNoticeOnlyStrictlyInsideFiveMinutesBefore) {
   }
 }
 
+// The day's wall times (the shut-off, the start time) are the wall clock's: the first tick after a
+// wake or a moved clock finds where the day stands, as every 5-second tick does; a wind-down
+// notice whose window passed asleep is not given late.
+TEST_F(AppDelegateTest, TheDaysWallTimesComeAtTheFirstTickAfterASleepOrAMovedClock) {
+  struct Case {
+    const char* what;
+    const char* launchAt;
+    const char* routineShownAt;
+    std::function<void(support::Harness&)> change;
+    app::CURRENTSTATE then;
+  };
+  const Case cases[] = {
+      {"asleep across the shut-off", "2024-01-02 20:50:00", "2024-01-02 07:30:00",
+       [](support::Harness& m) { m.host().sleep(3600); }, app::CURRENTSTATE::_FOCUS_SUMMARY_},
+      {"the clock set past the shut-off", "2024-01-02 20:50:00", "2024-01-02 07:30:00",
+       [](support::Harness& m) { m.host().setWallClock(at("2024-01-02 21:10:00")); },
+       app::CURRENTSTATE::_FOCUS_SUMMARY_},
+      {"asleep across the start time", "2024-01-02 06:00:00", "2024-01-01 07:30:00",
+       [](support::Harness& m) { m.host().sleep(2 * 3600); }, app::CURRENTSTATE::_MORNING_HABIT_},
+      {"the clock set past the start time", "2024-01-02 06:00:00", "2024-01-01 07:30:00",
+       [](support::Harness& m) { m.host().setWallClock(at("2024-01-02 07:45:00")); },
+       app::CURRENTSTATE::_MORNING_HABIT_},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    machine(c.launchAt);
+    usedBefore();
+    set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at(c.routineShownAt)));
+    set(app::kUserdefaultsFocusSummaryShowedTillDate, os::Value::date(at("2024-01-02 07:30:00")));
+    set(app::kUserdefaultsEveningHabitsShowedTillDate, os::Value::date(at("2024-01-02 07:30:00")));
+    launch();
+    h->advance(1);
+    const app::CURRENTSTATE before = app::currentState;
+    c.change(*h);
+    h->advance(5);
+    EXPECT_NE(before, c.then);
+    EXPECT_EQ(app::currentState, c.then);
+    EXPECT_TRUE(h->notifications().empty()) << "no wind-down notice given late";
+  }
+}
+
 TEST_F(AppDelegateTest, MicrophoneInUseHoldsTheRoutineBackUntilItIsFree) {
   machine("2024-01-02 07:30:00");
   usedBefore();
