@@ -1,4 +1,5 @@
 // The program's entry on Linux: the real host, then the application on the main run loop.
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -69,6 +70,11 @@ int main(int argc, char** argv) {
     qt = std::make_unique<QApplication>(qtArgc, qtArgv);
     QApplication::setQuitOnLastWindowClosed(false);
     desk = std::make_unique<desktop::Desktop>(*qt, host);
+    // A log-out that takes the X server away ends the program as its signal would.
+    desk->whenDisplayEnds([] {
+      std::fprintf(stderr, "quorvel: the display has gone\n");
+      linuxhost::TerminationSignals::endApplication(SIGHUP);
+    });
   } else {
     std::fprintf(stderr, "quorvel: running without windows: %s\n", display.reason.c_str());
   }

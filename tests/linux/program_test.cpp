@@ -291,6 +291,35 @@ TEST_F(ProgramTest, ASecondStartBringsTheRunningOnesScreenToTheFront) {
   EXPECT_FALSE(first.wait(0));
 }
 
+// The X server goes away under the running program, as at an X11 log-out or when Xwayland ends:
+// the program ends as a termination signal ends it, with no crash and its defaults whole.
+TEST_F(ProgramTest, AnXServerThatGoesAwayEndsItInOrder) {
+  for (int signal : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(std::string("the X server ends by ") + sigabbrev_np(signal));
+    testing::XServer x;
+    ASSERT_TRUE(x.up()) << x.failure();
+    // The routine was last shown yesterday: its list comes up at the start.
+    storeDay(60, 3600, 86400);
+    Program program(environment({"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb"}),
+                    env.path(std::string("gone-") + sigabbrev_np(signal)));
+    ASSERT_TRUE(program.started()) << QUORVEL_BINARY;
+    ASSERT_TRUE(testing::eventually([&] { return x.topWindow() != XCB_WINDOW_NONE; }, 20))
+        << "no window of the program came up: " << program.errors();
+    const std::map<std::string, os::Value> before = settledDefaults();
+    ASSERT_FALSE(before.empty());
+
+    x.end(signal);
+    std::optional<int> status = program.wait(kEndsWithin);
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) <= 1) << describe(status) << "\n"
+                                                                           << program.errors();
+    EXPECT_NE(program.output().find("applicationWillTerminate"), std::string::npos) << program.errors();
+    const std::string reports = env.path("data/app.quorvel.Quorvel/CrashReports");
+    EXPECT_TRUE(!fs::exists(reports) || fs::is_empty(reports)) << program.errors();
+    EXPECT_FALSE(fs::exists(defaultsFile() + ".corrupt"));
+    EXPECT_EQ(os::PlistFileDefaultsStore(defaultsFile()).load(), before);
+  }
+}
+
 // The program's covering screens on a display of the test's own, beside another application's
 // window.
 class CoveringScreenTest : public ProgramTest {

@@ -202,12 +202,15 @@ class XServer : public XConnection {
     display_ = ":" + number;
     connect(display_);
   }
-  ~XServer() {
+  ~XServer() { end(SIGTERM); }
+  // The server ends with `signal` and is waited for; its clients' connections break.
+  void end(int signal) {
     disconnect();
     if (pid_ > 0) {
-      kill(pid_, SIGTERM);
+      kill(pid_, signal);
       waitpid(pid_, nullptr, 0);
     }
+    pid_ = -1;
   }
 
   bool up() const { return connected(); }

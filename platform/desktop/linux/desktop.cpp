@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QWidget>
+#include <utility>
 
 #include "platform/desktop/style.h"
 
@@ -42,6 +43,11 @@ int Desktop::raiseWindows() {
   return raised;
 }
 
+void Desktop::whenDisplayEnds(std::function<void()> ended) {
+  displayEnd_.reset();
+  displayEnd_ = std::make_unique<DisplayEndWatch>(std::move(ended));
+}
+
 QRect Desktop::trayIconOnScreen() const {
   const QSystemTrayIcon& icon = tray_->icon();
   const QRect r = icon.isVisible() ? icon.geometry() : QRect();
@@ -51,6 +57,7 @@ QRect Desktop::trayIconOnScreen() const {
 }
 
 Desktop::~Desktop() {
+  displayEnd_.reset();
   host_.workspace().setBringToFront(nullptr);
   host_.setFrontEnd(nullptr);
   frontEnd_.reset();

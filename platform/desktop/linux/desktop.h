@@ -10,14 +10,17 @@
 //    where the views stand when QUORVEL_VIEW_FRAMES asks for it (view_frames.h).
 //  - raiseWindows() raises the shown windows, bottom to top as last stacked, and activates the top;
 //    every activation of the program (the host's activateSelf) does so too, from the main queue.
+//  - whenDisplayEnds(ended): `ended` runs once when the X display goes away (display_end.h).
 //  - The destructor hands the host back its headless answers and takes everything down in the
 //    order that keeps no dangling reference (front end, tray, input, loop, presenter).
 //  Make and destroy on the main thread, never from inside a main-loop item.
 #include <QRect>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "platform/desktop/input.h"
+#include "platform/desktop/linux/display_end.h"
 #include "platform/desktop/linux/frontend.h"
 #include "platform/desktop/linux/host_loop.h"
 #include "platform/desktop/presenter.h"
@@ -40,6 +43,7 @@ class Desktop {
   // Brings the shown windows in front of other applications' in their own order, the top one
   // active (a second start asks for it); the number raised.
   int raiseWindows();
+  void whenDisplayEnds(std::function<void()> ended);
 
  private:
   linuxhost::LinuxHost& host_;
@@ -49,6 +53,7 @@ class Desktop {
   std::unique_ptr<Tray> tray_;
   std::unique_ptr<DesktopFrontEnd> frontEnd_;
   std::optional<ViewFrames> frames_;
+  std::unique_ptr<DisplayEndWatch> displayEnd_;
   // The tray icon's place on the screen in device pixels; empty while it does not show.
   QRect trayIconOnScreen() const;
 };
