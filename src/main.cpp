@@ -33,6 +33,13 @@ int main(int argc, char** argv) {
   if (std::optional<int> status = linuxhost::answerCommandLine(
           std::vector<std::string>(argv + 1, argv + argc), app::build_settings::kProgramVersion))
     return *status;
+#ifdef QUORVEL_DESKTOP
+  // Before any thread reads the environment: Qt reads the platform when it starts.
+  const desktop::PlatformChoice platform = desktop::chooseSessionPlatform();
+  if (!platform.platform.empty())
+    std::fprintf(stderr, "quorvel: windows on X11 (Xwayland), where %s keeps the covering screens above\n",
+                 platform.compositor.empty() ? "this desktop" : platform.compositor.c_str());
+#endif
   // Only an instance a relaunch started waits for the lock; any other second start hears at once.
   const bool relaunched = linuxhost::takeRelaunchMark();
   // Before the host reads the defaults and the other files: a crash there is reported too.

@@ -115,6 +115,15 @@ void LinuxWorkspace::frontMayHaveChanged() {
   executor_.async(os::DispatchQueue::Kind::Main, [center, info = describeForNotification(front)] {
     center->post(os::notification_names::kDidActivateApplication, nullptr, info);
   });
+  if (front && front->pid == static_cast<int>(getpid())) return;
+  executor_.async(os::DispatchQueue::Kind::Main, [this] {
+    std::function<void()> left;
+    {
+      std::lock_guard<std::mutex> hooks(mutex_);
+      left = frontLeft_;
+    }
+    if (left) left();
+  });
 }
 
 os::RunningApplication LinuxWorkspace::describe(const X11Client& client) {
@@ -236,6 +245,11 @@ void LinuxWorkspace::activateSelf() {
 void LinuxWorkspace::setBringToFront(std::function<void()> bring) {
   std::lock_guard<std::mutex> lock(mutex_);
   bringToFront_ = std::move(bring);
+}
+
+void LinuxWorkspace::setWhenFrontLeaves(std::function<void()> left) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  frontLeft_ = std::move(left);
 }
 
 bool LinuxWorkspace::isSelfActive() {

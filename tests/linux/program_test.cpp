@@ -373,9 +373,10 @@ TEST_F(CoveringScreenTest, TheNightsFirstScreenTakesTheKeyboardFromTheApplicatio
   typeTheWayOut(program, other);
 }
 
-// The morning routine's screen stays up while another window takes the keyboard during a habit;
-// the habit's end brings the screen back in front with the keyboard.
-TEST_F(CoveringScreenTest, AHabitsEndTakesTheKeyboardBackFromTheApplicationInFront) {
+// Another application's window comes over the morning routine's screen and takes the keyboard,
+// as some window managers let a newly opened window do: the screen takes both back, on the list
+// and again while a habit runs, and the way-out chord still reaches the program.
+TEST_F(CoveringScreenTest, ACoverTakesTheKeyboardBackFromAWindowThatTookIt) {
   // The day began a minute ago; the routine was last shown yesterday: the list comes up at start.
   storeDay(60, 3600, 86400);
   Program program(onDisplay(), env.path("morning"));
@@ -384,12 +385,16 @@ TEST_F(CoveringScreenTest, AHabitsEndTakesTheKeyboardBackFromTheApplicationInFro
       << "the morning list did not come up: " << program.errors();
   const xcb_window_t routine = x.topWindow();
   ASSERT_TRUE(inFrontWithTheKeyboard(routine));
+  const xcb_window_t other = x.coverScreen();
+  x.focus(other);
+  ASSERT_TRUE(inFrontWithTheKeyboard(routine)) << "on the list: " << program.errors();
   // Return starts the habit once the list's 30-second reflection is over.
   sleep(31);
   x.type(XK_Return);
 
-  const xcb_window_t other = anotherApplicationInFront();
-  ASSERT_TRUE(inFrontWithTheKeyboard(routine)) << "after the habit's end";
+  x.raise(other);
+  x.focus(other);
+  ASSERT_TRUE(inFrontWithTheKeyboard(routine)) << "during the habit: " << program.errors();
   typeTheWayOut(program, other);
 }
 

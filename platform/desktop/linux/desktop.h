@@ -10,6 +10,8 @@
 //    where the views stand when QUORVEL_VIEW_FRAMES asks for it (view_frames.h).
 //  - raiseWindows() raises the shown windows, bottom to top as last stacked, and activates the top;
 //    every activation of the program (the host's activateSelf) does so too, from the main queue.
+//  - While a cover shows, the front changing to another application's window raises the windows
+//    again, the top one active.
 //  - whenDisplayEnds(ended): `ended` runs once when the X display goes away (display_end.h).
 //  - The destructor hands the host back its headless answers and takes everything down in the
 //    order that keeps no dangling reference (front end, tray, input, loop, presenter).
@@ -56,6 +58,10 @@ class Desktop {
   std::unique_ptr<DisplayEndWatch> displayEnd_;
   // The tray icon's place on the screen in device pixels; empty while it does not show.
   QRect trayIconOnScreen() const;
+  // Whether a window of a cover's level (a routine's, a break's, the night's) shows.
+  bool coverShows() const;
+  // Raises the windows and gives the top one the keyboard at once, as a pager asks on X11.
+  void takeKeyboardBack();
 };
 
 }  // namespace desktop
