@@ -291,6 +291,28 @@ TEST_F(ProgramTest, ASecondStartBringsTheRunningOnesScreenToTheFront) {
   EXPECT_FALSE(first.wait(0));
 }
 
+// No window of the running one shows (the day's routine is done) and the desktop has no tray:
+// a second start opens its preferences, the way to them without a status item.
+TEST_F(ProgramTest, ASecondStartOpensTheRunningOnesPreferencesWhenNoneOfItsWindowsShows) {
+  testing::XServer x;
+  ASSERT_TRUE(x.up()) << x.failure();
+  storeDay(3600, 3600, 0);
+  auto onDisplay = [&] { return environment({"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb"}); };
+  Program first(onDisplay(), env.path("first"));
+  ASSERT_TRUE(first.started()) << QUORVEL_BINARY;
+  ASSERT_TRUE(startedUp(first)) << first.errors();
+  settledDefaults();
+  ASSERT_EQ(x.topWindow(), XCB_WINDOW_NONE) << "a window of the program shows already";
+
+  Program second(onDisplay(), env.path("second"));
+  std::optional<int> status = second.wait(10);
+  ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 3);
+  EXPECT_TRUE(testing::eventually([&] { return x.topWindow() != XCB_WINDOW_NONE; }))
+      << "no preferences came up: " << first.errors();
+  EXPECT_FALSE(first.wait(0));
+}
+
 // The X server goes away under the running program, as at an X11 log-out or when Xwayland ends:
 // the program ends as a termination signal ends it, with no crash and its defaults whole.
 TEST_F(ProgramTest, AnXServerThatGoesAwayEndsItInOrder) {
