@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/linux/system_info.h"
 #include "platform/os/runloop.h"
@@ -94,6 +95,12 @@ void LinuxWorkspace::start() {
                  why);
     return;
   }
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* session = std::getenv("XDG_SESSION_TYPE");
+  if ((wayland && *wayland) || (session && std::string_view(session) == "wayland"))
+    std::fprintf(stderr,
+                 "quorvel: a Wayland session: only X11 applications (through Xwayland) are seen in front and "
+                 "hidden; native Wayland applications are never seen, so they are not hidden\n");
   if (!x11_->watch([this] { frontMayHaveChanged(); }))
     std::fprintf(stderr, "quorvel: changes of the application in front cannot be watched\n");
   std::optional<os::RunningApplication> front = frontmostApplication();

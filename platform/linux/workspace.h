@@ -16,7 +16,8 @@
 //    grouped by _NET_WM_PID, in the client list's order (windows that name no pid are left out);
 //    hide() iconifies all of a pid's windows.
 //  - Without an X display (a Wayland session without Xwayland, or none at all) the standard
-//    error says so once and no application is ever in front, so nothing is ever hidden.
+//    error says so once and no application is ever in front, so nothing is ever hidden. On a
+//    Wayland session with Xwayland it says once that native Wayland applications are not seen.
 //  - launchApplication(): the desktop entry at that path, one of installedApplications(), started
 //    with GLib's g_app_info_launch (its Exec line, never a shell); false and a line on the
 //    standard error when it is none of them or cannot start.

@@ -269,6 +269,18 @@ TEST_F(X11WorkspaceTest, TheFrontLeavingThisProgramRunsItsHookOnTheMainQueue) {
   EXPECT_EQ(left, (std::vector<size_t>{2, 4}));
 }
 
+// On a Wayland session its Xwayland shows only X11 clients: that is said once, at the start.
+TEST_F(X11WorkspaceTest, OnAWaylandSessionItSaysOnceThatNativeApplicationsAreNotSeen) {
+  env.set("WAYLAND_DISPLAY", "wayland-0");
+  ::testing::internal::CaptureStderr();
+  LinuxWorkspace workspace(host_.executor(), center, bundle);
+  workspace.start();
+  workspace.start();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "quorvel: a Wayland session: only X11 applications (through Xwayland) are seen in front and "
+            "hidden; native Wayland applications are never seen, so they are not hidden\n");
+}
+
 TEST_F(X11WorkspaceTest, RunningApplicationsAreTheClientWindowsByProcess) {
   LinuxWorkspace workspace(host_.executor(), center, bundle);
   workspace.start();
