@@ -39,6 +39,11 @@ int main(int argc, char** argv) {
   if (!platform.platform.empty())
     std::fprintf(stderr, "quorvel: windows on X11 (Xwayland), where %s keeps the covering screens above\n",
                  platform.compositor.empty() ? "this desktop" : platform.compositor.c_str());
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* qpa = std::getenv("QT_QPA_PLATFORM");
+  const std::string holds =
+      desktop::coverHoldWarning(wayland && *wayland, qpa ? qpa : "", platform.compositor);
+  if (!holds.empty()) std::fprintf(stderr, "quorvel: %s\n", holds.c_str());
 #endif
   // Only an instance a relaunch started waits for the lock; any other second start hears at once.
   const bool relaunched = linuxhost::takeRelaunchMark();

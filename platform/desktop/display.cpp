@@ -116,6 +116,19 @@ PlatformChoice choosePlatform(const std::function<const char*(const char*)>& env
   return choice;
 }
 
+std::string coverHoldWarning(bool waylandSession, const std::string& platform,
+                             const std::string& compositor) {
+  const bool onWayland = platform.empty() || platform.rfind("wayland", 0) == 0;
+  if (!waylandSession || !onWayland || compositor == "sway") return {};
+  if (holdsX11Covers(compositor))
+    return "on " + compositor + " without Xwayland the covering screens do not hold: a window opened after " +
+           "them comes above them";
+  return "on " + (compositor.empty() ? std::string("this compositor") : compositor) +
+         " the covering screens are put up again when they lose their output, but a window it puts above "
+         "them " +
+         "may leave a screen usable";
+}
+
 std::string socketServer(const std::string& path) {
   sockaddr_un address{};
   if (path.empty() || path.size() >= sizeof(address.sun_path)) return {};

@@ -31,6 +31,12 @@ struct PlatformChoice {
 PlatformChoice choosePlatform(const std::function<const char*(const char*)>& env,
                               const std::function<bool(const std::string&)>& answers,
                               const std::string& compositor);
+// What the program says once at the start where it stays on Wayland on `compositor` and its
+// covering screens may not hold there: mutter's and KWin's put a newly opened window above them
+// (only Xwayland holds there), an unknown compositor's rules are not known. Empty off Wayland's
+// platform (`platform` another than "" or wayland..., or `waylandSession` false) and on sway,
+// where covers taken away are put up again.
+std::string coverHoldWarning(bool waylandSession, const std::string& platform, const std::string& compositor);
 // The executable's file name of the process that serves the Wayland socket `path`; "" when it
 // cannot be told.
 std::string socketServer(const std::string& path);

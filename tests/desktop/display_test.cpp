@@ -173,4 +173,22 @@ TEST(PlatformChoice, TheCompositorIsTheProgramThatServesItsSocket) {
   std::filesystem::remove_all(dir);
 }
 
+// Where the covers may not hold, that is said once at the start.
+TEST(PlatformChoice, WhereTheCoversMayNotHoldItIsSaid) {
+  EXPECT_EQ(desktop::coverHoldWarning(false, "", ""), "") << "an X11 session";
+  EXPECT_EQ(desktop::coverHoldWarning(true, "xcb", "mutter"), "") << "on Xwayland";
+  EXPECT_EQ(desktop::coverHoldWarning(true, "offscreen", "mutter"), "") << "no windows shown";
+  EXPECT_EQ(desktop::coverHoldWarning(true, "", "sway"), "") << "sway: put up again";
+  EXPECT_EQ(
+      desktop::coverHoldWarning(true, "wayland", "mutter"),
+      "on mutter without Xwayland the covering screens do not hold: a window opened after them comes above "
+      "them");
+  EXPECT_NE(desktop::coverHoldWarning(true, "", "kwin_wayland").find("do not hold"), std::string::npos);
+  EXPECT_EQ(
+      desktop::coverHoldWarning(true, "", "weston"),
+      "on weston the covering screens are put up again when they lose their output, but a window it puts "
+      "above them may leave a screen usable");
+  EXPECT_NE(desktop::coverHoldWarning(true, "", "").find("on this compositor"), std::string::npos);
+}
+
 }  // namespace

@@ -24,6 +24,7 @@ Desktop::Desktop(QApplication& qt, linuxhost::LinuxHost& host) : host_(host) {
     tray_->sync();
     if (frames_) frames_->write(presenter_->renderer(), trayIconOnScreen());
   };
+  coverKeeper_ = std::make_unique<CoverKeeper>(*presenter_);
   loop_ = std::make_unique<HostLoop>(*presenter_);
   loop_->attach(host.threadExecutor().mainLoop());
   frontEnd_ = std::make_unique<DesktopFrontEnd>(*presenter_, host.executor());
@@ -126,6 +127,7 @@ Desktop::~Desktop() {
   host_.setFrontEnd(nullptr);
   frontEnd_.reset();
   presenter_->afterRefresh = nullptr;
+  coverKeeper_.reset();
   tray_.reset();
   input_.reset();
   loop_.reset();

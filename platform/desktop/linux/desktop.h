@@ -12,6 +12,8 @@
 //    every activation of the program (the host's activateSelf) does so too, from the main queue.
 //  - While a cover shows, the front changing to another application's window raises the windows
 //    again, the top one active.
+//  - Where the program stays on Wayland, covers a compositor's keys took away are put up again
+//    (cover_keeper.h).
 //  - whenDisplayEnds(ended): `ended` runs once when the X display goes away (display_end.h).
 //  - The destructor hands the host back its headless answers and takes everything down in the
 //    order that keeps no dangling reference (front end, tray, input, loop, presenter).
@@ -22,6 +24,7 @@
 #include <optional>
 
 #include "platform/desktop/input.h"
+#include "platform/desktop/linux/cover_keeper.h"
 #include "platform/desktop/linux/display_end.h"
 #include "platform/desktop/linux/frontend.h"
 #include "platform/desktop/linux/host_loop.h"
@@ -56,6 +59,7 @@ class Desktop {
   std::unique_ptr<DesktopFrontEnd> frontEnd_;
   std::optional<ViewFrames> frames_;
   std::unique_ptr<DisplayEndWatch> displayEnd_;
+  std::unique_ptr<CoverKeeper> coverKeeper_;
   // The tray icon's place on the screen in device pixels; empty while it does not show.
   QRect trayIconOnScreen() const;
   // Whether a window of a cover's level (a routine's, a break's, the night's) shows.
