@@ -121,8 +121,8 @@ std::string coverHoldWarning(bool waylandSession, const std::string& platform,
   const bool onWayland = platform.empty() || platform.rfind("wayland", 0) == 0;
   if (!waylandSession || !onWayland || compositor == "sway") return {};
   if (holdsX11Covers(compositor))
-    return "on " + compositor + " without Xwayland the covering screens do not hold: a window opened after " +
-           "them comes above them";
+    return "on " + compositor + " the covering screens hold on X11 (Xwayland) only: on Wayland a window " +
+           "opened after them may come above them";
   return "on " + (compositor.empty() ? std::string("this compositor") : compositor) +
          " the covering screens are put up again when they lose their output, but a window it puts above "
          "them " +

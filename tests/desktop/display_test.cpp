@@ -181,9 +181,10 @@ TEST(PlatformChoice, WhereTheCoversMayNotHoldItIsSaid) {
   EXPECT_EQ(desktop::coverHoldWarning(true, "", "sway"), "") << "sway: put up again";
   EXPECT_EQ(
       desktop::coverHoldWarning(true, "wayland", "mutter"),
-      "on mutter without Xwayland the covering screens do not hold: a window opened after them comes above "
-      "them");
-  EXPECT_NE(desktop::coverHoldWarning(true, "", "kwin_wayland").find("do not hold"), std::string::npos);
+      "on mutter the covering screens hold on X11 (Xwayland) only: on Wayland a window opened after them may "
+      "come above them");
+  EXPECT_NE(desktop::coverHoldWarning(true, "", "kwin_wayland").find("on X11 (Xwayland) only"),
+            std::string::npos);
   EXPECT_EQ(
       desktop::coverHoldWarning(true, "", "weston"),
       "on weston the covering screens are put up again when they lose their output, but a window it puts "
