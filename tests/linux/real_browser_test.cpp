@@ -236,8 +236,9 @@ class RealBrowserBridge : public ::testing::Test {
       return ::testing::AssertionFailure() << "the check lets the tab stay";
     const std::string address = app::blockPageAddress(
         blockPage, {.oldUrl = start, .focusModeEndTime = "2024-01-01T15:45:00", .focusMode = "Deep work"});
+    // A browser leaving a long address may report the empty page it passes through on the way.
     std::optional<std::string> seen = sendsUntil(name, address, [&](const std::string& tab) {
-      return !app::mustLeaveAllowedSites(name, tab, allowed, alwaysAllowed);
+      return tab != "about:blank" && !app::mustLeaveAllowedSites(name, tab, allowed, alwaysAllowed);
     });
     if (!seen) return ::testing::AssertionFailure() << "the tab was not sent away\n" << browser.logTail();
     if (!seen->starts_with(blockPage + "?old_url=") || !address.starts_with(*seen))
