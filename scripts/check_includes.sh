@@ -8,43 +8,25 @@
 # spelling is judged: "app/x.h", <app/x.h>, "../x.h", "sub/x.h". Without OBJECTs every object the
 # records name is judged.
 #
-# Each folder lists the project folders its files may include; a file is judged by the most
-# specific folder with a rule of its own, and so is the folder it includes (a subfolder with its
-# own rule, such as platform/desktop/linux, is not open to its parent's files). Anything else of the
-# project's (tests/, tools/, src/ ...) is an upward or sideways include. Headers outside the
-# project, and what the compiler did not open, are not judged. A header that the build configures
-# from ROOT/X.in (BUILD/generated/X) stands in X's folder.
+# The folders and what each may include are the table in include_floors.txt beside this script; a
+# file is judged by the most specific folder with a rule of its own, and so is the folder it
+# includes (a subfolder with its own rule, such as platform/desktop/linux, is not open to its
+# parent's files). Anything else of the project's (tests/, tools/, src/ ...) is an upward or
+# sideways include. Headers outside the project, and what the compiler did not open, are not
+# judged. A header that the build configures from ROOT/X.in (BUILD/generated/X) stands in X's
+# folder.
 set -euo pipefail
 root=$(cd "${1:?the source folder}" && pwd)
 build=$(cd "${2:?the build folder}" && pwd)
 shift 2
 
-below_subsystems="app/controls app/shared platform/ui platform/os"
-subsystems="app/routine app/focus app/leaving app/preferences"
-# The subsystems' floor: the only includes allowed from one subsystem into another. The routine's
-# blocking window stands lowest; the focus block and the leaving roads drive it; the preferences
-# edit all three.
-subsystem_edges="
-app/focus       app/routine
-app/leaving     app/routine
-app/preferences app/routine app/focus app/leaving
-"
-rules="
-platform/os            platform/os
-platform/ui            platform/ui platform/os
-platform/sim           platform/sim platform/ui platform/os
-platform/linux         platform/linux platform/ui platform/os
-platform/desktop       platform/desktop platform/ui platform/os
-platform/desktop/linux platform/desktop/linux platform/desktop platform/linux platform/ui platform/os
-app/shared             app/shared platform/ui platform/os
-app/controls           app/controls app/shared platform/ui platform/os
-app/shell              app/top app/shell $subsystems $below_subsystems
-app/top                app/top app/shell $subsystems $below_subsystems
-"
-for subsystem in $subsystems; do
-  rules+="$subsystem $subsystem $(awk -v s="$subsystem" '$1 == s { $1 = ""; print }' <<<"$subsystem_edges") $below_subsystems
-"
-done
+# The floors: one line a folder, then the folders its files may include.
+floors="$(dirname "${BASH_SOURCE[0]}")/include_floors.txt"
+[ -f "$floors" ] || {
+  echo "check_includes: the floors' table $floors is missing" >&2
+  exit 1
+}
+rules=$(sed 's/#.*//' "$floors")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

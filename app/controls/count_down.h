@@ -12,7 +12,8 @@
 //    the main queue, so a stop between the last label and the end leaves the end unrun. elapsed() is kept
 //    until the next start().
 //  - A start while a count runs replaces it the same way.
-// The label form is countDownText's (formatting.h).
+// The label is the caller's to write: durationText(remaining, DurationForm::countDown) gives
+// "MM:SS" (formatting.h).
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -13,8 +13,8 @@
 #include "app/leaving/quittingConfirmVc.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
+#include "app/shared/password_store.h"
 #include "app/shared/state.h"
-#include "platform/os/host.h"
 #include "platform/ui/backend.h"
 #include "platform/ui/storyboard.h"
 #include "platform/ui/window.h"
@@ -33,7 +33,7 @@ quitCountDownVc::quitCountDownVc()
            .cancelKey = "buttonQuitCancelText"}) {}
 
 void quitCountDownVc::resetData() {
-  if (!os::Host::current().defaults().has(kUserdefaultsAppPassword)) {
+  if (!isPasswordSet()) {
     startTimer();
     return;
   }

@@ -502,6 +502,213 @@ json* locate(json& root, const Tokens& tokens) {
   return node;
 }
 
+// A `$ref` into a patternProperties (or the additionalProperties beside one) would point at what
+// moves when its patterns are decided; why, or "".
+std::string referenceIntoMovedMembers(const json& schema, const SchemaWalk& walk) {
+  std::unordered_map<const json*, bool> isSchemaNode;
+  for (const Node& n : walk.nodes) isSchemaNode[n.value] = !n.isReference;
+  for (const Tokens& target : walk.referenceTargets) {
+    const json* node = &schema;
+    for (const std::string& t : target) {
+      auto known = isSchemaNode.find(node);
+      if (known != isSchemaNode.end() && known->second && node->is_object() &&
+          (t == "patternProperties" || (t == "additionalProperties" && node->contains("patternProperties"))))
+        return "a \"$ref\" points into the patternProperties at " + pointerText(target);
+      node = node->is_array() ? &(*node)[static_cast<std::size_t>(std::stoul(t))] : &node->at(t);
+    }
+  }
+  return "";
+}
+
+// The schema's regular expressions, each compiled by RE2 once.
+class Patterns {
+ public:
+  // nullptr when RE2 cannot take `pattern`; `problem` then says why.
+  const RE2* operator()(const std::string& pattern) {
+    auto it = compiled_.find(pattern);
+    if (it != compiled_.end()) return it->second.get();
+    std::unique_ptr<RE2> re = compiled(pattern, problem);
+    if (!re) return nullptr;
+    return compiled_.emplace(pattern, std::move(re)).first->second.get();
+  }
+  // Every `pattern` and `patternProperties` name the validator can reach, compiled; false at the
+  // first that RE2 cannot take.
+  bool compileAll(const SchemaWalk& walk) {
+    for (const Node& n : walk.nodes) {
+      if (n.isReference || !n.value->is_object()) continue;
+      if (auto p = n.value->find("pattern"); p != n.value->end() && p->is_string() && !(*this)(*p))
+        return false;
+      if (auto pp = n.value->find("patternProperties"); pp != n.value->end() && pp->is_object())
+        for (auto it = pp->begin(); it != pp->end(); ++it)
+          if (!(*this)(it.key())) return false;
+    }
+    return true;
+  }
+
+  std::string problem;
+
+ private:
+  std::unordered_map<std::string, std::unique_ptr<RE2>> compiled_;
+};
+
+// The keywords of the schema that are decided for one document rather than left to the
+// validator, and what the deciding refused.
+class Decider {
+ public:
+  Decider(const json& document, Patterns& patterns, PreparedSchema& out)
+      : values_(collectValues(document)),
+        holdsIntegralFloats_(std::any_of(values_.numbers.begin(), values_.numbers.end(),
+                                         [](const auto& n) { return isIntegralFloat(n.second); })),
+        patterns_(patterns),
+        out_(out) {}
+
+  // `schema` with every subschema the walk reaches decided.
+  json decided(const json& schema, const SchemaWalk& walk) {
+    json copy = schema;
+    // Decided patternProperties' subschemas are kept in one list at the root, named so as to
+    // meet nothing of the schema's own.
+    heldName_ = "x-quorvel-held";
+    while (copy.is_object() && copy.contains(heldName_)) heldName_ += "-";
+    held_ = json::array();
+
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < walk.nodes.size(); ++i)
+      if (!walk.nodes[i].isReference && walk.nodes[i].value->is_object()) order.push_back(i);
+    // The deepest first: a node's moved members are then decided already.
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return walk.nodes[a].tokens.size() > walk.nodes[b].tokens.size();
+    });
+    for (std::size_t i : order) decideNode(*locate(copy, walk.nodes[i].tokens));
+    if (!held_.empty()) copy[heldName_] = std::move(held_);
+    return copy;
+  }
+
+ private:
+  void decideNode(json& node) {
+    // A malformed list of its own the validator refuses anyway.
+    if (node.contains("allOf") && !node["allOf"].is_array()) return;
+    json added = json::array();
+    decidePattern(node, added);
+    decideFormat(node, added);
+    decideMultipleOf(node, added);
+    decideIntegerType(node, added);
+    decidePatternProperties(node, added);
+    if (added.empty()) return;
+    json& all = node["allOf"];
+    if (all.is_null()) all = json::array();
+    for (json& a : added) all.push_back(std::move(a));
+  }
+
+  // The document's texts `accepts` refuses, each noted with `message`.
+  json refusedTexts(const std::function<bool(const std::string&)>& accepts, const std::string& message,
+                    std::map<std::string, std::string>& noted) const {
+    json list = json::array();
+    for (const std::string& t : values_.texts)
+      if (!accepts(t)) {
+        list.push_back(t);
+        noted.emplace(json(t).dump(), message);
+      }
+    return list;
+  }
+  // The same for the document's numbers.
+  json refusedNumbers(const std::function<bool(const json&)>& accepts, const std::string& message,
+                      std::map<std::string, std::string>& noted) const {
+    json list = json::array();
+    for (const auto& [text, number] : values_.numbers)
+      if (!accepts(number)) {
+        list.push_back(number);
+        noted.emplace(text, message);
+      }
+    return list;
+  }
+
+  void decidePattern(json& node, json& added) {
+    auto p = node.find("pattern");
+    if (p == node.end() || !p->is_string()) return;
+    const RE2* re = patterns_(*p);
+    json list = refusedTexts([re](const std::string& t) { return RE2::PartialMatch(t, *re); },
+                             kPatternMessage, out_.notRefusals);
+    if (!list.empty()) added.push_back(json{{"not", {{"enum", std::move(list)}}}});
+    node.erase("pattern");
+  }
+
+  void decideFormat(json& node, json& added) {
+    auto f = node.find("format");
+    if (f == node.end() || !f->is_string()) return;
+    const std::string format = *f;
+    if (format != "date" && format != "time" && format != "date-time") return;
+    json list = refusedTexts([&format](const std::string& t) { return matchesDateFormat(format, t); },
+                             "String should be a valid " + format, out_.conditionalRefusals);
+    if (!list.empty()) added.push_back(json{{"if", {{"enum", std::move(list)}}}, {"then", false}});
+    node.erase("format");
+  }
+
+  // The validator's multipleOf works in binary fractions: 0.01 does not divide 19.99 there.
+  void decideMultipleOf(json& node, json& added) {
+    auto m = node.find("multipleOf");
+    if (m == node.end() || !m->is_number() || !(m->get<double>() > 0)) return;
+    const json divisor = *m;
+    json list = refusedNumbers([&divisor](const json& n) { return isMultiple(n, divisor).value_or(false); },
+                               "Value should be a multiple of " + divisor.dump(), out_.notRefusals);
+    if (!list.empty()) added.push_back(json{{"not", {{"enum", std::move(list)}}}});
+    node.erase("multipleOf");
+  }
+
+  // A whole number written with a point (2.0) is an integer; the validator takes only what was
+  // stored as one.
+  void decideIntegerType(json& node, json& added) {
+    auto t = node.find("type");
+    if (t == node.end() || !holdsIntegralFloats_) return;
+    json types = t->is_array() ? *t : json::array({*t});
+    const bool integer = std::find(types.begin(), types.end(), "integer") != types.end();
+    const bool number = std::find(types.begin(), types.end(), "number") != types.end();
+    if (!integer || number) return;
+    for (json& type : types)
+      if (type == "integer") type = "number";
+    *t = t->is_array() ? types : types[0];
+    json list = refusedNumbers([](const json& n) { return !n.is_number_float() || isIntegralFloat(n); },
+                               kTypeMessage, out_.conditionalRefusals);
+    if (!list.empty()) added.push_back(json{{"if", {{"enum", std::move(list)}}}, {"then", false}});
+  }
+
+  // Each member name of the document gets the subschemas its patterns (else the additional
+  // one) give it, by reference into the held list.
+  void decidePatternProperties(json& node, json& added) {
+    auto pp = node.find("patternProperties");
+    if (pp == node.end() || !pp->is_object()) return;
+    auto ref = [&](json value) {
+      held_.push_back(std::move(value));
+      return json{{"$ref", "#/" + heldName_ + "/" + std::to_string(held_.size() - 1)}};
+    };
+    std::vector<std::pair<const RE2*, json>> byPattern;
+    for (auto it = pp->begin(); it != pp->end(); ++it)
+      byPattern.emplace_back(patterns_(it.key()), ref(std::move(it.value())));
+    std::optional<json> additional;
+    if (auto a = node.find("additionalProperties"); a != node.end()) additional = ref(*a);
+    const json* properties =
+        node.contains("properties") && node["properties"].is_object() ? &node["properties"] : nullptr;
+    json each = json::object();
+    for (const std::string& name : values_.names) {
+      json schemas = json::array();
+      for (const auto& [re, target] : byPattern)
+        if (RE2::PartialMatch(name, *re)) schemas.push_back(target);
+      if (schemas.empty() && additional && !(properties && properties->contains(name)))
+        schemas.push_back(*additional);
+      if (!schemas.empty()) each[name] = schemas.size() == 1 ? schemas[0] : json{{"allOf", schemas}};
+    }
+    node.erase("patternProperties");
+    node.erase("additionalProperties");
+    if (!each.empty()) added.push_back(json{{"properties", each}});
+  }
+
+  const DocumentValues values_;
+  const bool holdsIntegralFloats_;
+  Patterns& patterns_;
+  PreparedSchema& out_;
+  std::string heldName_;
+  json held_;
+};
+
 }  // namespace
 
 bool matchesDateFormat(const std::string& format, const std::string& text) {
@@ -531,162 +738,17 @@ bool matchesDateFormat(const std::string& format, const std::string& text) {
 PreparedSchema prepareSchema(const json& schema, const json& document) {
   PreparedSchema out;
   SchemaWalk walk(schema);
-  if (!walk.problem.empty()) {
-    out.problem = walk.problem;
+  out.problem = walk.problem;
+  if (out.problem.empty()) out.problem = referenceIntoMovedMembers(schema, walk);
+  if (!out.problem.empty()) return out;
+  Patterns patterns;
+  if (!patterns.compileAll(walk)) {
+    out.problem = patterns.problem;
     return out;
   }
-
-  std::unordered_map<const json*, bool> isSchemaNode;
-  for (const Node& n : walk.nodes) isSchemaNode[n.value] = !n.isReference;
-  // Those members move when their patterns are decided, so nothing may point into them.
-  for (const Tokens& target : walk.referenceTargets) {
-    const json* node = &schema;
-    for (const std::string& t : target) {
-      auto known = isSchemaNode.find(node);
-      if (known != isSchemaNode.end() && known->second && node->is_object() &&
-          (t == "patternProperties" ||
-           (t == "additionalProperties" && node->contains("patternProperties")))) {
-        out.problem = "a \"$ref\" points into the patternProperties at " + pointerText(target);
-        return out;
-      }
-      node = node->is_array() ? &(*node)[static_cast<std::size_t>(std::stoul(t))] : &node->at(t);
-    }
-  }
-
-  std::unordered_map<std::string, std::unique_ptr<RE2>> patterns;
-  auto regex = [&](const std::string& p) -> const RE2* {
-    auto it = patterns.find(p);
-    if (it != patterns.end()) return it->second.get();
-    std::unique_ptr<RE2> re = compiled(p, out.problem);
-    if (!re) return nullptr;
-    return patterns.emplace(p, std::move(re)).first->second.get();
-  };
-  for (const Node& n : walk.nodes) {
-    if (n.isReference || !n.value->is_object()) continue;
-    if (auto p = n.value->find("pattern"); p != n.value->end() && p->is_string() && !regex(*p)) return out;
-    if (auto pp = n.value->find("patternProperties"); pp != n.value->end() && pp->is_object())
-      for (auto it = pp->begin(); it != pp->end(); ++it)
-        if (!regex(it.key())) return out;
-  }
-  out.problem = costProblem(walk, document, regex);
+  out.problem = costProblem(walk, document, [&patterns](const std::string& p) { return patterns(p); });
   if (!out.problem.empty()) return out;
-
-  const DocumentValues values = collectValues(document);
-  const bool holdsIntegralFloats = std::any_of(values.numbers.begin(), values.numbers.end(),
-                                               [](const auto& n) { return isIntegralFloat(n.second); });
-  json copy = schema;
-  // Decided patternProperties' subschemas are kept in one list at the root, named so as to
-  // meet nothing of the schema's own.
-  std::string heldName = "x-quorvel-held";
-  while (copy.is_object() && copy.contains(heldName)) heldName += "-";
-  json held = json::array();
-
-  std::vector<std::size_t> order;
-  for (std::size_t i = 0; i < walk.nodes.size(); ++i)
-    if (!walk.nodes[i].isReference && walk.nodes[i].value->is_object()) order.push_back(i);
-  // The deepest first: a node's moved members are then decided already.
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return walk.nodes[a].tokens.size() > walk.nodes[b].tokens.size();
-  });
-
-  for (std::size_t i : order) {
-    json& node = *locate(copy, walk.nodes[i].tokens);
-    // A malformed list of its own the validator refuses anyway.
-    if (node.contains("allOf") && !node["allOf"].is_array()) continue;
-    json added = json::array();
-    // The texts `accepts` refuses, each noted with `message`.
-    auto refused = [&](const std::function<bool(const std::string&)>& accepts, const std::string& message,
-                       std::map<std::string, std::string>& noted) {
-      json list = json::array();
-      for (const std::string& t : values.texts)
-        if (!accepts(t)) {
-          list.push_back(t);
-          noted.emplace(json(t).dump(), message);
-        }
-      return list;
-    };
-    // The same for the document's numbers.
-    auto refusedNumbers = [&](const std::function<bool(const json&)>& accepts, const std::string& message,
-                              std::map<std::string, std::string>& noted) {
-      json list = json::array();
-      for (const auto& [text, number] : values.numbers)
-        if (!accepts(number)) {
-          list.push_back(number);
-          noted.emplace(text, message);
-        }
-      return list;
-    };
-    if (auto p = node.find("pattern"); p != node.end() && p->is_string()) {
-      const RE2* re = regex(*p);
-      json list = refused([re](const std::string& t) { return RE2::PartialMatch(t, *re); }, kPatternMessage,
-                          out.notRefusals);
-      if (!list.empty()) added.push_back(json{{"not", {{"enum", std::move(list)}}}});
-      node.erase("pattern");
-    }
-    if (auto f = node.find("format"); f != node.end() && f->is_string()) {
-      const std::string format = *f;
-      if (format == "date" || format == "time" || format == "date-time") {
-        json list = refused([&format](const std::string& t) { return matchesDateFormat(format, t); },
-                            "String should be a valid " + format, out.conditionalRefusals);
-        if (!list.empty()) added.push_back(json{{"if", {{"enum", std::move(list)}}}, {"then", false}});
-        node.erase("format");
-      }
-    }
-    // The validator's multipleOf works in binary fractions: 0.01 does not divide 19.99 there.
-    if (auto m = node.find("multipleOf"); m != node.end() && m->is_number() && m->get<double>() > 0) {
-      const json divisor = *m;
-      json list = refusedNumbers([&divisor](const json& n) { return isMultiple(n, divisor).value_or(false); },
-                                 "Value should be a multiple of " + divisor.dump(), out.notRefusals);
-      if (!list.empty()) added.push_back(json{{"not", {{"enum", std::move(list)}}}});
-      node.erase("multipleOf");
-    }
-    // A whole number written with a point (2.0) is an integer; the validator takes only what was
-    // stored as one.
-    if (auto t = node.find("type"); t != node.end() && holdsIntegralFloats) {
-      json types = t->is_array() ? *t : json::array({*t});
-      const bool integer = std::find(types.begin(), types.end(), "integer") != types.end();
-      const bool number = std::find(types.begin(), types.end(), "number") != types.end();
-      if (integer && !number) {
-        for (json& type : types)
-          if (type == "integer") type = "number";
-        *t = t->is_array() ? types : types[0];
-        json list = refusedNumbers([](const json& n) { return !n.is_number_float() || isIntegralFloat(n); },
-                                   kTypeMessage, out.conditionalRefusals);
-        if (!list.empty()) added.push_back(json{{"if", {{"enum", std::move(list)}}}, {"then", false}});
-      }
-    }
-    if (auto pp = node.find("patternProperties"); pp != node.end() && pp->is_object()) {
-      auto ref = [&](json value) {
-        held.push_back(std::move(value));
-        return json{{"$ref", "#/" + heldName + "/" + std::to_string(held.size() - 1)}};
-      };
-      std::vector<std::pair<const RE2*, json>> decided;
-      for (auto it = pp->begin(); it != pp->end(); ++it)
-        decided.emplace_back(regex(it.key()), ref(std::move(it.value())));
-      std::optional<json> additional;
-      if (auto a = node.find("additionalProperties"); a != node.end()) additional = ref(*a);
-      const json* properties =
-          node.contains("properties") && node["properties"].is_object() ? &node["properties"] : nullptr;
-      json each = json::object();
-      for (const std::string& name : values.names) {
-        json schemas = json::array();
-        for (const auto& [re, target] : decided)
-          if (RE2::PartialMatch(name, *re)) schemas.push_back(target);
-        if (schemas.empty() && additional && !(properties && properties->contains(name)))
-          schemas.push_back(*additional);
-        if (!schemas.empty()) each[name] = schemas.size() == 1 ? schemas[0] : json{{"allOf", schemas}};
-      }
-      node.erase("patternProperties");
-      node.erase("additionalProperties");
-      if (!each.empty()) added.push_back(json{{"properties", each}});
-    }
-    if (added.empty()) continue;
-    json& all = node["allOf"];
-    if (all.is_null()) all = json::array();
-    for (json& a : added) all.push_back(std::move(a));
-  }
-  if (!held.empty()) copy[heldName] = std::move(held);
-  out.schema = std::move(copy);
+  out.schema = Decider(document, patterns, out).decided(schema, walk);
   return out;
 }
 

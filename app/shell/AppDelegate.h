@@ -188,7 +188,7 @@ class AppDelegate : public ui::ApplicationDelegate,
   // when a password is stored and the window was not on screen.
   void menuItem_ChangeJson();
 
-  // --- keyboard, meetings and reset (built with their own features)
+  // --- keyboard and meetings (AppDelegate_keys.cpp, AppDelegate_meetings.cpp)
   // The blocking window's key-down handler; returns the event to pass on, nullptr for a Return
   // it acted on (the key reaches one screen, never the one its action brought up).
   const ui::Event* keyDownMonitor(const ui::Event& event);

@@ -1,4 +1,6 @@
 #pragma once
+// The program as its outside sees it: what a host starts (the real one in src/main.cpp, the
+// simulated one in the tests and tools) and the blocking window's screen state they read.
 #include <optional>
 #include <string>
 #include <string_view>

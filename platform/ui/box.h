@@ -1,4 +1,7 @@
 #pragma once
+// A box that holds other views: a separator line, a panel in the house look, or a rectangle of
+// its own fill, border and corners; a transparent one draws nothing. Its title is what a snapshot
+// shows of it; it is not drawn.
 #include <string>
 
 #include "platform/ui/color.h"

@@ -1,4 +1,6 @@
 #pragma once
+// A view that shows one image (a reference, image.h) fitted to its frame by its scaling; the
+// renderer finds the pixels.
 #include <optional>
 
 #include "platform/ui/color.h"

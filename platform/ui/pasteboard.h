@@ -1,4 +1,6 @@
 #pragma once
+// The text that copy, cut and paste pass between the program's fields, held in the model so the
+// simulated machine pastes as the desktop does; the presenter puts a desktop paste here first.
 #include <optional>
 #include <string>
 

@@ -70,11 +70,26 @@ class XLook {
   xcb_connection_t* c_;
 };
 
-inline pid_t spawnLogged(std::vector<std::string> argv, const std::vector<std::string>& extraEnv,
-                         const std::string& log) {
+// This process's environment with `given` ("NAME=value") in it: a variable `given` names takes
+// its value from there alone, as getenv reads only a name's first entry.
+inline std::vector<std::string> environmentWith(const std::vector<std::string>& given) {
+  auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
   std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const std::string& g : given) replaced = replaced || nameOf(g) == nameOf(entry);
+    if (!replaced) env.push_back(entry);
+  }
+  env.insert(env.end(), given.begin(), given.end());
+  return env;
+}
+
+// Starts `argv` (looked up on PATH) with `given` in its environment, its standard output and
+// error into `log`; the child's pid, or -1.
+inline pid_t spawnLogged(std::vector<std::string> argv, const std::vector<std::string>& given,
+                         const std::string& log) {
+  std::vector<std::string> env = environmentWith(given);
   std::vector<char*> envp, args;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -1,7 +1,4 @@
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QFile>
@@ -10,7 +7,6 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <map>
 
 #include "platform/desktop/renderer.h"
@@ -18,8 +14,7 @@
 #include "platform/ui/text_field.h"
 #include "tests/desktop/desktop_fixture.h"
 #include "tests/desktop/frontend_host.h"
-
-extern char** environ;
+#include "tests/desktop/window_manager.h"
 
 namespace desktoptest {
 namespace {
@@ -315,32 +310,17 @@ TEST(TwoScreens, EachCoveringWindowFillsItsOwnScreen) {
     out << R"({"screens": [{"name": "left", "x": 0, "y": 0, "width": 1280, "height": 800},
                            {"name": "right", "x": 1280, "y": 0, "width": 1024, "height": 768}]})";
   }
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  env.push_back(std::string(kTwoScreensConfig) + "=" + config.toStdString());
-  env.push_back(std::string(kTwoScreensDone) + "=" + done.toStdString());
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string exe = "/proc/self/exe";
-  std::string filter = "--gtest_filter=TwoScreensChild.*";
-  char* argv[] = {exe.data(), filter.data(), nullptr};
   // The child's report is shown only when it failed.
   std::string log = dir.filePath("child.log").toStdString();
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = 0;
-  int spawned = posix_spawn(&pid, exe.c_str(), &files, nullptr, argv, envp.data());
-  posix_spawn_file_actions_destroy(&files);
-  ASSERT_EQ(spawned, 0);
+  pid_t pid = spawnLogged({"/proc/self/exe", "--gtest_filter=TwoScreensChild.*"},
+                          {std::string(kTwoScreensConfig) + "=" + config.toStdString(),
+                           std::string(kTwoScreensDone) + "=" + done.toStdString()},
+                          log);
+  ASSERT_GT(pid, 0);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   bool passed = WIFEXITED(status) && WEXITSTATUS(status) == 0 && QFile::exists(done);
-  std::ifstream report(log);
-  EXPECT_TRUE(passed) << "the child failed, or ran no test:\n"
-                      << std::string(std::istreambuf_iterator<char>(report), {});
+  EXPECT_TRUE(passed) << "the child failed, or ran no test:\n" << fileText(log);
 }
 
 TEST(TwoScreensChild, CoveringWindowsOnTwoScreens) {

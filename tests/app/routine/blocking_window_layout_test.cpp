@@ -1,8 +1,6 @@
 // The routine screens in the full-screen blocking window: each screen's controls sit in a block
 // centred in the window, on every screen a morning routine shows and after the window's frame
 // changes.
-#include "app/controls/screen_layout.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/controls/screen_layout.h"
 #include "app/routine/ViewController.h"
 #include "app/routine/firstViewController.h"
 #include "app/routine/habit_progress.h"
