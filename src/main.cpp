@@ -101,8 +101,9 @@ int main(int argc, char** argv) {
 #endif
   linuxhost::LocalRequests requests;
   const std::string socketPath = linuxhost::instanceSocketPath(host.bundle().identifier);
-  bool listening =
-      requests.listen(socketPath, [&raiseWindows] { os::DispatchQueue::main().async(raiseWindows); });
+  bool listening = requests.listen(socketPath, raiseWindows, [](std::function<void()> work) {
+    os::DispatchQueue::main().async(std::move(work));
+  });
   if (!listening && !socketPath.empty())
     std::fprintf(stderr, "quorvel: a second start cannot reach this one (%s)\n", socketPath.c_str());
   ui::Application::launch(app::quorvelProgram());

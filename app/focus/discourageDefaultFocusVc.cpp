@@ -121,6 +121,15 @@ void discourageDefaultFocusVc::endOfWait() {
 
 void discourageDefaultFocusVc::btnCancelClicked(void*) {
   if (countDown.isRunning()) return;
+  giveUp();
+}
+
+void discourageDefaultFocusVc::cancelSheet() {
+  countDown.stop();
+  giveUp();
+}
+
+void discourageDefaultFocusVc::giveUp() {
   ui::Window* sheet = sheetWindow();
   ui::Window* parent = sheet ? sheet->sheetParent() : nullptr;
   std::shared_ptr<commonWindowController> start;

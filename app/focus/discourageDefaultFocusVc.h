@@ -10,6 +10,8 @@
 //    then the sheet dismisses itself and, while the Pomodoro window is loaded and visible, the
 //    Pomodoro block starts.
 //  - Giving up dismisses the sheet, and closes the focus start window when the sheet sat on it.
+//  - A cover coming up (cancelSheet) gives up for the user, also during the wait, which then
+//    starts nothing.
 //  - Choice texts from the section "focusInfo", inner object "discourageDefaultFocusInfo", once,
 //    on the first load; the two titles are looked up each time they are set.
 #include <cstdint>
@@ -38,6 +40,7 @@ class discourageDefaultFocusVc : public ui::ViewController {
   void resetData();
   void btnShutupClicked(void* sender = nullptr);
   void btnCancelClicked(void* sender = nullptr);
+  void cancelSheet() override;
   void startTimer();
 
   // Outlets. Each label is its button's text: it lies under the button, which shows the same.
@@ -54,6 +57,7 @@ class discourageDefaultFocusVc : public ui::ViewController {
  private:
   void showChoices(bool shown);
   void endOfWait();
+  void giveUp();
 };
 
 }  // namespace app

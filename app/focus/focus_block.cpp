@@ -7,6 +7,7 @@
 #include "app/focus/app_blocking.h"
 #include "app/focus/focus_types.h"
 #include "app/focus/front_browser.h"
+#include "app/routine/mainWindowController.h"
 #include "app/shared/application_names.h"
 #include "app/shared/debug_log.h"
 #include "app/shared/interface_texts.h"
@@ -40,6 +41,11 @@ std::optional<os::Date> FocusBlock::untilTime() const {
 
 void FocusBlock::start(int64_t index, int64_t minutes, const std::string& intention, FocusStartPath path) {
   if (index < 0 || static_cast<size_t>(index) >= arrFocusType.size()) return;
+  // What a cover (the routines, a break, the night) keeps from the user starts nothing under it.
+  if (isBlockingWindowVisible()) {
+    addLog("Focus mode not started: a covering screen is up");
+    return;
+  }
   const auto at = static_cast<size_t>(index);
   // A block whose completion questions were never answered: its row, and its window closed.
   if (windows_) windows_->recordUnansweredBlock();

@@ -8,7 +8,8 @@
 // the main queue.
 //
 // Promises:
-//  - start() of an index outside the focus types starts nothing. Otherwise a block whose completion
+//  - start() of an index outside the focus types, or while the blocking window covers the screen,
+//    starts nothing. Otherwise a block whose completion
 //    questions still wait gets its row and its window closed first; then the times, the type on
 //    (the Pomodoro path switches every other type off), the status button's focus look, the length
 //    timer (none for a meeting block, whose planned length is 0), the enforcement; the list is

@@ -45,7 +45,7 @@ FocusSummary summarizeStatistics(const CsvBytes& bytes, uint64_t size, os::Date 
     std::optional<os::Date> when = dateFromLocalTimeText(stamp->second);
     return when && *when > dayStart;
   };
-  for (StatisticsRecord& record : statisticsRowsAfter(bytes, size, dayStart, counted)) {
+  for (StatisticsRecord& record : recentStatisticsRows(bytes, size, counted)) {
     const std::string logType = field(record, "Log type");
     if (logType == "focus block") {
       summary.totalFocusSeconds += decimalInteger(field(record, "Duration in seconds")).value_or(0);

@@ -95,6 +95,10 @@ void writeAbortRow(const std::string& reason, const std::string& feedback) {
       {.logType = names.logType, .activity = names.activity, .abortReason = reason, .feedback = feedback});
 }
 
+void leaveMorningRoutineByAbort() {
+  if (lastCurrentState == CURRENTSTATE::_MORNING_HABIT_) markMorningRoutineDone();
+}
+
 bool emergencyPostponesNight(CURRENTSTATE lastState) { return lastState == CURRENTSTATE::_EVENING_HABIT_; }
 
 void endAbortForEmergency() {
@@ -103,6 +107,7 @@ void endAbortForEmergency() {
                       os::Value::date(host.clock().now().adding(kEmergencyDeactivationSeconds)));
   addLog("App Deactivated for 4 hours - I've got an emergency");
   writeAbortRow(kReasonEmergency, "");
+  leaveMorningRoutineByAbort();
   if (emergencyPostponesNight(lastCurrentState)) storeNextStartTime(kUserdefaultsShutdownAborted);
   if (auto vc = mainViewControllerObj()) vc->disableApp();
 }
@@ -157,6 +162,7 @@ void showAbortScreen(AbortScreen screen, bool isAnyHabitRemoved, const std::stri
       break;
     }
     case AbortScreen::done: {
+      leaveMorningRoutineByAbort();
       auto done = abortDoneVcObj();
       vc->showScreen(false, done.get());
       if (done) done->startTimer();

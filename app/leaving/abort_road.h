@@ -37,6 +37,9 @@ struct AbortRowNames {
 AbortRowNames abortRowNames(CURRENTSTATE lastState);
 // One statistics row of the abort with this reason and feedback, every other column empty.
 void writeAbortRow(const std::string& reason, const std::string& feedback);
+// A morning routine left by the abort's end (the deactivation, the emergency, the shortened
+// routine's relaunch) counts as done; nothing else changes.
+void leaveMorningRoutineByAbort();
 
 // Whether an emergency on this abort also postpones the night to the next start time: on the
 // evening routine it does, as the night's own emergency unlock does, or the relaunch would bring

@@ -139,6 +139,7 @@ void abortingCantHandleVc::btnMainClicked(void*) {
                  .activity = names.activity,
                  .abortReason = kStartSmallReason,
                  .feedback = feedbackText});
+  leaveMorningRoutineByAbort();
   if (Shell* d = shell()) d->quitAndRestartApp();
 }
 

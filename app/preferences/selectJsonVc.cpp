@@ -387,7 +387,11 @@ void selectJsonVc::applyLayout(Layout layout) {
   box->setFrame(ui::Rect((rootW - size.width) / 2, (rootH - size.height) / 2, size.width, size.height));
 }
 
-void selectJsonVc::btnNewTabViewCicked() { applyLayout(Layout::webEditor); }
+void selectJsonVc::btnNewTabViewCicked() {
+  applyLayout(Layout::webEditor);
+  // The page that stopped (its helper ended) comes back with the button that showed it.
+  if (webview->pageStopped()) webview->load(webview->request());
+}
 
 void selectJsonVc::btnOldViewClicked() { applyLayout(Layout::textEditor); }
 

@@ -402,6 +402,7 @@ void ViewController::activityFinishedUnlockMachine() {
 void ViewController::habitsFinishedUnlockMachine() {
   (void)view();
   addLog("morning habit Finished");
+  markMorningRoutineDone();
   showScreen(false);
   currentHabitIndex = -1;
   unlockAfterFarewell();

@@ -39,7 +39,7 @@ std::string habitProgressText(const std::vector<habit>& routine, int64_t index) 
   const RoutineProgress p = routineProgress(routine, index);
   const std::string done = getStringTimeFromSeconds(p.done);
   const std::string remaining = getStringTimeFromSeconds(p.remaining);
-  if (remaining.empty())
+  if (p.remaining == 0)
     return replacingOccurrences(
         activityInfoText("habitsCompleteText", "You have completed <duration> of habits."), "<duration>",
         done);

@@ -4,7 +4,7 @@
 //
 // Promises:
 //  - habitProgressText(R, index): done = the durations of R[0..index], remaining = the rest;
-//    "habitsCompleteText" when the remaining text is empty, else "habitsProgressText", each from
+//    "habitsCompleteText" when no second remains, else "habitsProgressText", each from
 //    section "activityInfo" when that is a text, with every "<duration>" / "<totalduration>"
 //    replaced by getStringTimeFromSeconds of done / remaining. An index outside R counts the whole routine as
 //    done.

@@ -46,7 +46,7 @@ std::string durationText(int64_t seconds, DurationForm form) {
       part(hours, "h");
       part(minutes, "m");
       part(secs, "s");
-      return text;
+      return text.empty() ? "0s" : text;
     }
   }
 }

@@ -19,7 +19,8 @@ enum class DurationForm {
   countDown,
   // "n seconds" up to 59 (no singular, negatives too), "1 minute" for 60...119, else "n/60 minutes".
   words,
-  // "1h 2m 5s" with the parts that are zero left out ("" for 0).
+  // "1h 2m 5s" with the parts that are zero left out; "0s" for 0, so a duration of nothing still
+  // reads as one.
   parts,
   // "0h 2m 5s", every part.
   allParts,

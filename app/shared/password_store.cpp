@@ -229,15 +229,20 @@ namespace {
 // of the clock (a time service's slewing moves it far less) and is brought back to the real one.
 constexpr double kDeadlineStraySeconds = 60;
 
-// In the boot that asked for the reset: the boot-time clock's reading at which it comes due (never
-// more than 24 hours ahead). nullopt after a reboot, or where the machine cannot tell its boots.
+// In the boot that asked for the reset: the boot-time clock's reading at which it comes due.
+// nullopt after a reboot, where the machine cannot tell its boots, or for a reading no request
+// wrote (not finite, less than the 24 hours a request adds, more than one made now would write):
+// the wall clock's deadline then decides, which is never more than 24 hours ahead.
 std::optional<double> resetDueSinceBoot() {
   os::Host& host = os::Host::current();
   const std::string boot = host.clock().bootId();
   std::optional<std::string> askedIn = host.defaults().string(kUserdefaults24HoursClearPasswordBootId);
   std::optional<double> due = host.defaults().real(kUserdefaults24HoursClearPasswordBootTime);
   if (boot.empty() || !askedIn || *askedIn != boot || !due) return std::nullopt;
-  return std::min(*due, host.clock().sinceBoot() + kPasswordResetSeconds);
+  if (!std::isfinite(*due) || *due < kPasswordResetSeconds ||
+      *due > host.clock().sinceBoot() + kPasswordResetSeconds)
+    return std::nullopt;
+  return *due;
 }
 
 void forgetResetBoot() {

@@ -70,6 +70,8 @@ inline constexpr const char* kUserdefaultsShowPomodoroView = "kUserdefaultsShowP
 inline constexpr const char* kUserdefaultsFirstRun = "kUserdefaultsFirstRun";
 inline constexpr const char* kUserdefaultsFirstRunDate = "kUserdefaultsFirstRunDate";
 inline constexpr const char* kUserdefaultsLastHabitShowDate = "UserdefaultsLastHabitShowDate";
+// The moment of a morning routine's showing that is not finished yet: a restart shows it again.
+inline constexpr const char* kUserdefaultsMorningRoutineUnfinished = "kUserdefaultsMorningRoutineUnfinished";
 inline constexpr const char* kUserdefaultsShutdownAborted = "kUserdefaultsShutdownAborted";
 inline constexpr const char* kUserdefaultsEveningHabitsShowedTillDate =
     "kUserdefaultsEveningHabitsShowedTillDate";

@@ -165,8 +165,9 @@ void addEntryInCsv(const StatisticsRow& fields) {
   if (!asLeft) {
     const CsvBytes bytes = statisticsFileBytes(path);
     std::optional<std::string> first = firstLineOf(bytes, info->size);
-    if (first && !isHeader(*first)) {
+    if (first && !isHeader(*first) && info->size <= kStatisticsReadBack) {
       // The reader takes the first line for the names: they go in front of whatever is there.
+      // A longer file is never read whole for it: the row goes after what is there.
       std::optional<std::string> content = files.contents(path, &error);
       if (!content) {
         dropRow(error);
@@ -279,11 +280,11 @@ std::vector<StatisticsRecord> readStatisticsRows(std::string_view text) {
   return rows;
 }
 
-// Stretches of the file from its end backwards, each begun at a record start, until one holds a
-// row stamped at or before `since`. A stretch's rows are looked at from its end, so that only the
-// day's rows and the one before them have their stamps read.
-std::vector<StatisticsRecord> statisticsRowsAfter(const CsvBytes& bytes, uint64_t size, os::Date since,
-                                                  const std::function<bool(const StatisticsRecord&)>& keep) {
+// Stretches of the file from its end backwards, each begun at a record start, to the bound. The
+// file is in the order rows were written, not in time order (a clock set back stamps a later row
+// earlier), so no stamp ends the reading.
+std::vector<StatisticsRecord> recentStatisticsRows(const CsvBytes& bytes, uint64_t size,
+                                                   const std::function<bool(const StatisticsRecord&)>& keep) {
   std::vector<StatisticsRecord> kept;
   std::optional<Header> header = headerOf(bytes, size);
   if (!header) return kept;
@@ -299,20 +300,13 @@ std::vector<StatisticsRecord> statisticsRowsAfter(const CsvBytes& bytes, uint64_
     CsvReader reader([&](CsvReader::Record&& r) { records.push_back(std::move(r)); }, header->names.size());
     if (!feedRange(bytes, atHeader ? header->skip : *from, to, reader)) break;
     reader.finish();
-    bool reachedSince = false;
-    std::vector<StatisticsRecord> here;  // from the stretch's end back
-    for (size_t i = records.size(); i-- > (atHeader ? 1 : 0) && !reachedSince;) {
+    std::vector<StatisticsRecord> here;
+    for (size_t i = atHeader ? 1 : 0; i < records.size(); ++i) {
       std::optional<StatisticsRecord> row = mapper.row(std::move(records[i]));
-      if (!row) continue;
-      auto stamp = row->find("Timestamp");
-      std::optional<os::Date> when =
-          stamp == row->end() ? std::nullopt : dateFromLocalTimeText(stamp->second);
-      // What was written before it belongs to earlier days.
-      reachedSince = when && !(*when > since);
-      if (!reachedSince && keep(*row)) here.push_back(std::move(*row));
+      if (row && keep(*row)) here.push_back(std::move(*row));
     }
-    kept.insert(kept.begin(), std::make_move_iterator(here.rbegin()), std::make_move_iterator(here.rend()));
-    if (reachedSince || atHeader) break;
+    kept.insert(kept.begin(), std::make_move_iterator(here.begin()), std::make_move_iterator(here.end()));
+    if (atHeader) break;
     to = *from;
   }
   return kept;

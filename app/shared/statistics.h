@@ -11,12 +11,13 @@
 // by another program or by a kill is closed first, so that it cannot take the new one); that end
 // is never more than kCsvLookBehind, whatever the file holds. A file whose first line is not the
 // header (empty, or written by someone else) is replaced atomically by the header, its old content
-// and the row. A missing file (removed while the program runs, or never made because the disk was
-// full at the start) is made again by the row, whole: the header and the row, never over a file
-// that appeared meanwhile. One that is there but cannot be read, or is not a regular file (a FIFO,
-// a folder), is never opened in a way that waits, and is left as it is. Failures are printed on
-// the console and said once in the debug log with what failed, never reported to the caller; an
-// append that fails leaves the file as it was.
+// and the row while it is no longer than kStatisticsReadBack; a longer one is never read whole
+// for it and takes the row as any other file does. A missing file (removed while the program runs, or never
+// made because the disk was full at the start) is made again by the row, whole: the header and the row, never
+// over a file that appeared meanwhile. One that is there but cannot be read, or is not a regular file (a
+// FIFO, a folder), is never opened in a way that waits, and is left as it is. Failures are printed on the
+// console and said once in the debug log with what failed, never reported to the caller; an append that fails
+// leaves the file as it was.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -67,13 +68,12 @@ std::vector<StatisticsRecord> readStatisticsRows(std::string_view text);
 // How far back from the file's end statisticsRowsAfter reads at most: far more than a day's rows.
 inline constexpr uint64_t kStatisticsReadBack = 4 * kMaxCsvRecordBytes;
 
-// The same rows of a file of `size` bytes, read from its end back to the last row whose
-// "Timestamp" reads at or before `since` (or to the header, or kStatisticsReadBack, or a line too
-// long to be a row): of the rows after that one, in file order, those that `keep` accepts. Memory
-// and time follow what is read, never more than a few times kStatisticsReadBack, whatever the
-// file's length and bytes.
-std::vector<StatisticsRecord> statisticsRowsAfter(const CsvBytes& bytes, uint64_t size, os::Date since,
-                                                  const std::function<bool(const StatisticsRecord&)>& keep);
+// The same rows of a file of `size` bytes, read from its end back to the header (or
+// kStatisticsReadBack, or a line too long to be a row): of every row within that bound, in file
+// order, those that `keep` accepts, whatever their time stamps' order. Memory and time follow what
+// is read, never more than a few times kStatisticsReadBack, whatever the file's length and bytes.
+std::vector<StatisticsRecord> recentStatisticsRows(const CsvBytes& bytes, uint64_t size,
+                                                   const std::function<bool(const StatisticsRecord&)>& keep);
 // The bytes of the file at `path`, through the host's files.
 CsvBytes statisticsFileBytes(const std::string& path);
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/shared/state.h"
+#include "app/shared/sync_file.h"
 #include "app/shared/text_utils.h"
 #include "platform/os/calendar.h"
 #include "platform/os/host.h"
@@ -154,6 +155,28 @@ bool morningRanAheadOfNowOn(os::Date day) {
   os::Host& host = os::Host::current();
   std::optional<os::Date> shown = host.defaults().date(kUserdefaultsLastHabitShowDate);
   return shown && *shown > host.clock().now() && os::Calendar::current().compareDays(*shown, day) == 0;
+}
+
+void markMorningRoutineShown() {
+  os::Host& host = os::Host::current();
+  const os::Value shownAt = os::Value::date(host.clock().now());
+  host.defaults().set(kUserdefaultsLastHabitShowDate, shownAt);
+  host.defaults().set(kUserdefaultsMorningRoutineUnfinished, shownAt);
+  writeMorningRoutineDate();
+}
+
+void markMorningRoutineDone() {
+  os::UserDefaults& defaults = os::Host::current().defaults();
+  if (defaults.has(kUserdefaultsMorningRoutineUnfinished))
+    defaults.remove(kUserdefaultsMorningRoutineUnfinished);
+}
+
+std::optional<os::Date> unfinishedMorningShowing() {
+  os::UserDefaults& defaults = os::Host::current().defaults();
+  std::optional<os::Date> unfinished = defaults.date(kUserdefaultsMorningRoutineUnfinished);
+  std::optional<os::Date> shown = defaults.date(kUserdefaultsLastHabitShowDate);
+  if (unfinished && shown && os::Calendar::current().compareDays(*unfinished, *shown) == 0) return unfinished;
+  return std::nullopt;
 }
 
 }  // namespace app

@@ -65,4 +65,16 @@ void storeNextStartTime(const char* key);
 // time in it is another computer's clock, which may read later than this one.
 bool morningRanAheadOfNowOn(os::Date day);
 
+// The morning routine is done when it is finished (its unlock) or left by a guarded way out (an
+// abort with a reason, the emergency, the shortened routine), not when its list is shown:
+//  - markMorningRoutineShown() stores the last-habit date and the unfinished mark beside it, and
+//    records the morning in the sync file;
+//  - markMorningRoutineDone() removes the mark;
+//  - unfinishedMorningShowing() is the mark's moment while it belongs to the showing that the
+//    last-habit date records (nullopt otherwise), so an end of the program before the routine was
+//    done (a reboot, a log-out, a crash, a relaunch) does not count as done.
+void markMorningRoutineShown();
+void markMorningRoutineDone();
+std::optional<os::Date> unfinishedMorningShowing();
+
 }  // namespace app

@@ -8,6 +8,7 @@
 #include "app/controls/commonWindowController.h"
 #include "app/controls/view_extensions.h"
 #include "app/focus/pomodoroWindowController.h"
+#include "app/routine/mainWindowController.h"
 #include "app/shared/AVMonitor.h"
 #include "app/shared/controllers.h"
 #include "app/shared/debug_log.h"
@@ -121,8 +122,9 @@ void AppDelegate::checkIsMeetingsGoingOn() {
   }
   // Offered once per call.
   if (isUserOnMeeting) return;
-  // No block starts under the night's screens: the offer waits for the day, the call going on.
-  if (isShutOffTimeGoing()) return;
+  // Nothing opens above a cover and no block starts under one (the night, the routines, a break):
+  // the offer waits until the cover goes, the call going on.
+  if (isShutOffTimeGoing() || isBlockingWindowVisible()) return;
   offeredMeetingApplication = match->application;
   isUserOnMeeting = true;
   alertSuggestFocusMode = makeMeetingOffer();

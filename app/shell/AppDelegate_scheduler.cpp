@@ -94,6 +94,8 @@ void AppDelegate::checkWindowState() {
 
   if (std::optional<os::Date> last = storedDate(kUserdefaultsLastHabitShowDate)) {
     checkLastHabitShowDate(*last);
+    // Shown but never done: the program ended in the middle of it.
+    if (unfinishedMorningShowing()) isHabitAlreadyShowed = false;
   } else {
     isHabitAlreadyShowed = false;
   }
@@ -155,6 +157,11 @@ void AppDelegate::schedulerTick() {
   if (!isHabitAlreadyShowed) {
     if (t < *start) {
       host.console().print("First Date is smaller then second date. all ok ");
+    } else if (std::optional<os::Date> last = storedDate(kUserdefaultsLastHabitShowDate);
+               last && isToday(*last)) {
+      // The night said the morning is due, but this calendar day has had it: the clock was set back
+      // into the evening, whose screens and counts stay as they are.
+      isHabitAlreadyShowed = true;
     } else {
       abortAllProcess();
       startHabitsCall();
@@ -269,6 +276,11 @@ void AppDelegate::startHabitsCall() {
   // Done today on another computer (a time later than now there is its clock reading later), or
   // here before the clock went back (the night in between asked again).
   std::optional<os::Date> doneElsewhere = getMorningRoutineDate();
+  // The sync file's time of this computer's own showing, never finished, proves nothing: only one
+  // written after it (another computer's) does.
+  if (std::optional<os::Date> unfinished = unfinishedMorningShowing();
+      doneElsewhere && unfinished && !(*doneElsewhere > *unfinished))
+    doneElsewhere.reset();
   if ((doneElsewhere && isToday(*doneElsewhere)) || morningRanAheadOfNowOn(now()))
     isHabitAlreadyShowed = true;
   if (isHabitAlreadyShowed || arrAllMorningHabits.empty()) {
@@ -279,8 +291,7 @@ void AppDelegate::startHabitsCall() {
   isHabitAlreadyShowed = true;
   showBlockingWindow(true);
   if (vc) vc->showAllMorningHabits();
-  defaults.set(kUserdefaultsLastHabitShowDate, os::Value::date(now()));
-  writeMorningRoutineDate();
+  markMorningRoutineShown();
   showExtraWindows();
 }
 

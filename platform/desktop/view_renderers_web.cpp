@@ -1,12 +1,15 @@
 // Web views: a page of the web engine while the view shows one (made when it first shows, released
 // when it has nothing to show), a quiet panel before that, wherever the engine cannot start, and
-// once a page is lost (its helper ended) until the view loads again or is shown afresh.
+// once a page is lost (its helper ended) until the view loads again or is shown afresh. A lost
+// page's panel says so in words above its address, and a click on it loads the page again.
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -37,6 +40,22 @@ std::optional<os::Value> parseJson(const std::string& json, std::string* why = n
 
 bool isBlank(const std::string& url) { return url.empty() || url == ui::kBlankPageAddress; }
 
+// What the quiet panel says above the address of a page that stopped.
+constexpr const char* kStoppedText = "The page stopped. Click here to load it again.";
+
+// The quiet panel: a press on it is the person's, forwarded while it offers one.
+class Panel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  std::function<void()> pressed;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override {
+    QLabel::mousePressEvent(event);
+    if (pressed) pressed();
+  }
+};
+
 // What the model's callbacks need of the widget, kept apart so a callback that comes after the
 // widget has gone finds it gone.
 struct WebViewState {
@@ -50,7 +69,8 @@ class WebViewWidget : public QWidget, public ui::WebPageEngine {
   explicit WebViewWidget(QWidget* parent) : QWidget(parent), state_(std::make_shared<WebViewState>()) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    panel_ = new QLabel(this);
+    panel_ = new Panel(this);
+    panel_->pressed = [this] { panelPressed(); };
     panel_->setTextFormat(Qt::PlainText);
     panel_->setAlignment(Qt::AlignCenter);
     panel_->setWordWrap(false);
@@ -100,7 +120,7 @@ class WebViewWidget : public QWidget, public ui::WebPageEngine {
     bool showPage = page_ && page;
     if (page_ && page_->widget()->isHidden() == showPage) page_->widget()->setVisible(showPage);
     if (panel_->isHidden() != showPage) panel_->setVisible(!showPage);
-    updatePanel(model, (page_ || blank || refused) ? QString() : qText(url));
+    updatePanel(model, (page_ || blank || refused) ? QString() : qText(url), !page_ && model.pageStopped());
   }
 
   void evaluate(const std::string& script, std::function<void(ui::ScriptResult)> done) override {
@@ -204,25 +224,36 @@ class WebViewWidget : public QWidget, public ui::WebPageEngine {
     model->detachEngine(this);
     releasePage();
     lostLoad_ = model->loadCount();
+    model->pageDidStop();
     update(*model);
   }
 
-  void updatePanel(const ui::WebView& model, const QString& address) {
+  // A page that stopped loads afresh: its view's request again.
+  void panelPressed() {
+    auto model = state_->model.lock();
+    if (!model || page_ || !model->pageStopped()) return;
+    model->load(model->request());
+    update(*model);
+  }
+
+  void updatePanel(const ui::WebView& model, const QString& address, bool stopped) {
     const Style& style = houseStyle();
     int width = std::max(0, px(model.frame().width()) - 2 * style.spacing);
-    QString key = QStringLiteral("%1|%2").arg(width).arg(address);
+    QString key = QStringLiteral("%1|%2|%3").arg(width).arg(stopped).arg(address);
     if (panelKey_ == key) return;
     panelKey_ = key;
     QFont f = style.font(ui::Font::system(style.bodySize));
     setFontIfChanged(*panel_, f);
-    panel_->setText(QFontMetrics(f).elidedText(address, Qt::ElideMiddle, width));
+    const QString shown = QFontMetrics(f).elidedText(address, Qt::ElideMiddle, width);
+    panel_->setText(stopped ? QString::fromUtf8(kStoppedText) + QLatin1Char('\n') + shown : shown);
+    panel_->setCursor(stopped ? Qt::PointingHandCursor : Qt::ArrowCursor);
     desktop::setStyle(
         *panel_,
         QStringLiteral("QLabel { color: %1; background: transparent; }").arg(cssColor(style.webText)));
   }
 
   std::shared_ptr<WebViewState> state_;
-  QLabel* panel_ = nullptr;
+  Panel* panel_ = nullptr;
   QString panelKey_;
   std::unique_ptr<WebPage> page_;
   int loaded_ = -1;

@@ -7,8 +7,10 @@
 
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 
 namespace desktop {
 namespace {
@@ -82,11 +84,10 @@ std::optional<nlohmann::json> WebChannel::waitFor(const std::function<bool(const
   size_t looked = 0;
   for (;;) {
     for (; looked < kept_.size(); ++looked) {
-      if (!accept(kept_[looked])) continue;
-      nlohmann::json found = std::move(kept_[looked]);
-      kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(looked));
+      if (!accept(kept_[looked].message)) continue;
+      nlohmann::json found = takeKept(looked);
       // What came before it is handed on from the event loop, in order.
-      if (!kept_.empty()) QTimer::singleShot(0, this, [this] { deliverKept(); });
+      if (!kept_.empty()) turnSoon();
       return found;
     }
     if (fd_ < 0) return std::nullopt;
@@ -94,15 +95,16 @@ std::optional<nlohmann::json> WebChannel::waitFor(const std::function<bool(const
     int ready = ::poll(&p, 1, millisecondsLeft(until));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) {
-      if (!kept_.empty()) QTimer::singleShot(0, this, [this] { deliverKept(); });
+      if (!kept_.empty()) turnSoon();
       return std::nullopt;
     }
-    if (!readSome()) close();
+    // Kept ones count against the bounds: a peer that floods while it is waited for is cut off.
+    if (!readSome(kWebChannelBytesPerTurn, SIZE_MAX)) close();
   }
 }
 
 void WebChannel::readable() {
-  if (!readSome()) close();
+  if (fd_ >= 0 && !readSome(kWebChannelBytesPerTurn, kWebChannelMessagesPerTurn)) close();
   deliverKept();
 }
 
@@ -110,22 +112,67 @@ void WebChannel::writable() {
   if (!writeSome()) close();
 }
 
-bool WebChannel::readSome() {
+void WebChannel::turnSoon() {
+  if (turnPosted_) return;
+  turnPosted_ = true;
+  QTimer::singleShot(0, this, [this] {
+    turnPosted_ = false;
+    readable();
+  });
+}
+
+bool WebChannel::charge(size_t bytes, size_t messages) {
+  const auto now = Clock::now();
+  const double seconds = std::chrono::duration<double>(now - charged_).count();
+  charged_ = now;
+  bytesLeft_ = std::min(kWebChannelBurstBytes, bytesLeft_ + seconds * kWebChannelBurstBytes / 8);
+  messagesLeft_ = std::min(kWebChannelBurstMessages, messagesLeft_ + seconds * kWebChannelBurstMessages / 8);
+  bytesLeft_ -= static_cast<double>(bytes);
+  messagesLeft_ -= static_cast<double>(messages);
+  if (bytesLeft_ >= 0 && messagesLeft_ >= 0) return true;
+  flooded_ = true;
+  return false;
+}
+
+bool WebChannel::takeParsed(size_t& messages) {
+  while (messages > 0) {
+    std::optional<os::FrameReader::Message> m = reader_.next();
+    if (!m) return true;
+    --messages;
+    if (!charge(0, 1)) return false;
+    if (m->tooLong) continue;
+    if (std::optional<nlohmann::json> j = os::parseMessage(m->text)) {
+      keptBytes_ += m->text.size();
+      kept_.push_back(Kept{std::move(*j), m->text.size()});
+    }
+    if (kept_.size() > kWebChannelKeptMessages || keptBytes_ > kWebChannelKeptBytes) {
+      flooded_ = true;
+      return false;
+    }
+  }
+  // Whole messages wait in the reader: the next turn takes them, whether more comes or not.
+  turnSoon();
+  return true;
+}
+
+bool WebChannel::readSome(size_t bytes, size_t messages) {
   char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd_, buffer, sizeof buffer);
+  if (!takeParsed(messages)) return false;
+  while (messages > 0 && bytes > 0) {
+    ssize_t n = ::read(fd_, buffer, std::min(sizeof buffer, bytes));
     if (n > 0) {
+      bytes -= static_cast<size_t>(n);
+      if (!charge(static_cast<size_t>(n), 0)) return false;
       reader_.feed(std::string_view(buffer, static_cast<size_t>(n)));
-      while (std::optional<os::FrameReader::Message> m = reader_.next()) {
-        if (m->tooLong) continue;
-        if (std::optional<nlohmann::json> j = os::parseMessage(m->text)) kept_.push_back(std::move(*j));
-      }
+      if (!takeParsed(messages)) return false;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     return false;
   }
+  // What is left on the socket keeps its notifier ready for the next turn.
+  return true;
 }
 
 bool WebChannel::writeSome() {
@@ -145,13 +192,24 @@ bool WebChannel::writeSome() {
   return true;
 }
 
+nlohmann::json WebChannel::takeKept(size_t at) {
+  auto it = kept_.begin() + static_cast<std::ptrdiff_t>(at);
+  nlohmann::json message = std::move(it->message);
+  keptBytes_ -= it->bytes;
+  kept_.erase(it);
+  return message;
+}
+
 void WebChannel::deliverKept() {
   if (delivering_) return;
   delivering_ = true;
   QPointer<WebChannel> self(this);
-  while (!kept_.empty()) {
-    nlohmann::json message = std::move(kept_.front());
-    kept_.pop_front();
+  for (size_t handed = 0; !kept_.empty(); ++handed) {
+    if (handed == kWebChannelMessagesPerTurn) {
+      turnSoon();
+      break;
+    }
+    nlohmann::json message = takeKept(0);
     if (onMessage) onMessage(message);
     if (!self) return;
   }

@@ -534,6 +534,11 @@ void Helper::received(const json& m) {
 
 void Helper::closed() {
   std::shared_ptr<Helper> self = shared_from_this();
+  // One that floods would flood on: it is ended as a dead one is, at once.
+  if (channel_->flooded() && !reaped_) {
+    std::fprintf(stderr, "quorvel: the web helper wrote more than its pages could say: it is ended\n");
+    kill(pid_, SIGKILL);
+  }
   unexpected_ = !ending_ && !pages_.empty() && !state().unavailable;
   ending_ = true;
   EngineState& s = state();

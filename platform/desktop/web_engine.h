@@ -12,9 +12,12 @@
 //    (QUORVEL_WEB_HELPER_GRACE, in seconds from 0 to 60, shortens the minute); a page made within
 //    the minute is the same helper's. A helper that ends with pages still open (a crash, a kill)
 //    costs those pages: each one's owner hears `gone`, and the next page starts a fresh helper.
+//    One that floods its channel (web_channel.h) is killed and costs its pages the same way.
 //  - On X11 a page is the helper's own window inside the view's widget: the X server gives the
 //    page its clicks, keys and wheel straight, and the page moves, resizes, hides and stacks
 //    with its window. Off screen the page runs drawn nowhere and the widget shows an empty page.
+//  - A page shows no JavaScript dialog: alert() returns at once, confirm() is true (so a page
+//    that asks to stay when left, beforeunload, is left) and prompt() is null.
 //  - A main frame's message reaches the owner only when it comes from the document the page
 //    last committed (by its origin), and only from the page it names.
 //  - The interface below passes only Qt and standard types, so the helper needs none of the
@@ -33,6 +36,10 @@ namespace desktop {
 
 // A JSON text's largest size the page may post in one message.
 inline constexpr size_t kMaxScriptMessageBytes = 1024 * 1024;
+// A page's address the helper tells at most: far past any real page's, while a script can make
+// one of megabytes at every step of its history. A longer one is cut there, and a navigation to
+// it refused.
+inline constexpr size_t kMaxPageAddressBytes = 64 * 1024;
 
 // What the page tells its owner; called on the main thread from Qt's events. A load that fails
 // (no answer, an HTTP error) is `failed` and leaves an empty page: never one of the engine's own.

@@ -111,8 +111,6 @@ std::string crashReportsFolder() {
 }
 
 std::string instanceLockPath() {
-  if (const std::string runtime = runtimeFolder(); !runtime.empty())
-    return runtime + "/quorvel-" + std::to_string(getuid()) + ".lock";
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0' || std::strchr(host, '/'))
     std::strcpy(host, "localhost");
@@ -215,6 +213,8 @@ void LinuxHost::installBrowserManifests() {
 }
 
 void LinuxHost::listenForBrowsers() {
+  // A browser's host is believed for the browser that started it, the one in front.
+  browsers_.setFrontProcess([this] { return workspace_.frontProcess(); });
   const std::string socket = bridge::socketPath();
   if (socket.empty() || !browsers_.listen(socket))
     std::fprintf(stderr, "quorvel: the browser bridge cannot listen (%s)\n",

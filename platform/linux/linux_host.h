@@ -73,9 +73,10 @@ class InstanceLock {
   std::string error_;
 };
 
-// "$XDG_RUNTIME_DIR/quorvel-<uid>.lock"; without a runtime folder "<config home>/quorvel/
-// instance-<host name>.lock": a folder only the user can make files in (in the shared /tmp any
-// other local user could take the lock first), one lock per machine where homes are shared.
+// "<config home>/quorvel/instance-<host name>.lock", beside the files two instances would both
+// write, whatever runtime folder (or none) a start has (su, sudo -u, an ssh session): a folder
+// only the user can make files in (in the shared /tmp any other local user could take the lock
+// first), one lock per machine where homes are shared.
 std::string instanceLockPath();
 // "<application support>/<bundle id>/CrashReports", from the environment, without a host: the crash
 // reporter is installed before the host reads anything.

@@ -150,11 +150,12 @@ void ListeningSocket::close() {
   ::unlink(path_.c_str());
 }
 
-bool LocalRequests::listen(const std::string& path, std::function<void()> onRequest) {
+bool LocalRequests::listen(const std::string& path, std::function<void()> onRequest, Post post) {
   stop();
   // The instance lock is ours: a file at the path is a dead instance's.
   if (!socket_.open(path, 4)) return false;
   onRequest_ = std::move(onRequest);
+  post_ = std::move(post);
   thread_ = std::thread([this] { serve(); });
   return true;
 }
@@ -178,7 +179,14 @@ void LocalRequests::serve() {
     int client = socket_.accept();
     if (client < 0) continue;
     if (peerIsSameUser(client) && readSome(client, 64) == kFrontRequest) {
-      if (onRequest_) onRequest_();
+      // One at a time where it runs: a flood of requests is one of them there.
+      if (!pending_->exchange(true)) {
+        auto work = [pending = pending_, request = onRequest_] {
+          pending->store(false);
+          if (request) request();
+        };
+        post_ ? post_(std::move(work)) : work();
+      }
       writeAll(client, "ok\n");
     }
     ::close(client);

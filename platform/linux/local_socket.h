@@ -4,13 +4,17 @@
 // Promises (LocalRequests):
 //  - listen(path, onRequest) makes an owner-only socket (mode 0600; a stale file at the path is
 //    replaced) and answers on a thread of its own: a connection from a process of the same user
-//    that sends `kFrontRequest` gets onRequest run on that thread, then "ok\n" back; anything
-//    else, or another user's process, is closed unanswered. Each connection has 1 s to speak.
+//    that sends `kFrontRequest` gets "ok\n" back and onRequest handed to `post` (none: run on
+//    that thread), where one waits at most: a request that comes while one waits there adds none.
+//    Anything else, or another user's process, is closed unanswered. Each connection has 1 s to
+//    speak.
 //  - stop() (also by the destructor) ends the thread and removes the socket file.
 //  - askLocal(path, request) sends a request and is true when it was answered "ok", within
 //    about a second in all.
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -73,12 +77,16 @@ class LocalRequests {
   LocalRequests(const LocalRequests&) = delete;
   LocalRequests& operator=(const LocalRequests&) = delete;
 
-  bool listen(const std::string& path, std::function<void()> onRequest);
+  // Runs a request's work where the caller wants it (the program: on the main queue).
+  using Post = std::function<void(std::function<void()>)>;
+  bool listen(const std::string& path, std::function<void()> onRequest, Post post = {});
   void stop();
 
  private:
   void serve();
   std::function<void()> onRequest_;
+  Post post_;
+  std::shared_ptr<std::atomic<bool>> pending_ = std::make_shared<std::atomic<bool>>(false);
   ListeningSocket socket_;
   std::thread thread_;
 };

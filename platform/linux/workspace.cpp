@@ -164,6 +164,11 @@ std::optional<os::RunningApplication> LinuxWorkspace::frontmostApplication() {
   return describe(*front);
 }
 
+int LinuxWorkspace::frontProcess() {
+  std::optional<X11Client> front = x11_ ? x11_->front() : std::nullopt;
+  return front ? static_cast<int>(front->pid) : 0;
+}
+
 std::vector<os::RunningApplication> LinuxWorkspace::runningApplications() {
   std::vector<os::RunningApplication> out;
   if (!x11_) return out;

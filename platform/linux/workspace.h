@@ -61,6 +61,8 @@ class LinuxWorkspace : public os::Workspace {
   void stop();
 
   std::optional<os::RunningApplication> frontmostApplication() override;
+  // The pid the active window names (_NET_WM_PID), or 0 when none is known.
+  int frontProcess();
   std::vector<os::RunningApplication> runningApplications() override;
   std::vector<os::InstalledApplication> installedApplications() override;
   bool hide(int pid) override;

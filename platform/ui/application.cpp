@@ -223,9 +223,17 @@ void Application::endDialogs() {
   // Gathered first: a window that hides runs hooks, which may add or drop windows. Alerts and
   // panels are owned by their shared pointers.
   std::vector<std::weak_ptr<Responder>> running;
-  for (Window* w : windows_)
-    if (w->isVisible() && (w->role() == "alert" || w->role() == "panel"))
-      running.push_back(w->weak_from_this());
+  std::vector<std::weak_ptr<Responder>> sheets;
+  for (Window* w : windows_) {
+    if (!w->isVisible()) continue;
+    if (w->role() == "alert" || w->role() == "panel") running.push_back(w->weak_from_this());
+    if (w->role() == "sheet" && w->contentViewController()) sheets.push_back(w->contentViewController());
+  }
+  for (const auto& weak : sheets) {
+    std::shared_ptr<Responder> keep = weak.lock();
+    auto* vc = static_cast<ViewController*>(keep.get());
+    if (vc && vc->presentingViewController()) vc->cancelSheet();
+  }
   for (const auto& weak : running) {
     std::shared_ptr<Responder> keep = weak.lock();
     auto* w = static_cast<Window*>(keep.get());

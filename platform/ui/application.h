@@ -18,7 +18,8 @@
 //    controller, then the application delegate (when it is a ui::Responder).
 //  - endDialogs() ends every alert and open panel that runs, modal or as a sheet: its window
 //    hides, and its host answers it with no button (an alert ModalResponse::abort, a panel
-//    Cancel). Screens presented as sheets stay.
+//    Cancel). Every screen presented as a sheet is ended as its Cancel ends it
+//    (ViewController::cancelSheet()), so nothing of the program's own takes input under a cover.
 #include <cstdint>
 #include <functional>
 #include <memory>

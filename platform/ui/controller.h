@@ -8,7 +8,8 @@
 //    controller's view enters or leaves a visible window (see view.h); the host hears of each
 //    through ui::backend().viewControllerAppearance.
 //  - presentAsSheet shows a controller's view in a sheet window (role "sheet") on this
-//    controller's window; dismiss() hides it again and lets it go.
+//    controller's window; dismiss() hides it again and lets it go; cancelSheet() ends it as its
+//    Cancel does (dismiss() unless the sheet says otherwise).
 //  - window() of a window controller loads on first access: loadWindow() (which calls setWindow;
 //    the default makes a standard Window), then windowDidLoad() once. setWindow(nullptr) detaches
 //    the window; the controller does not load another.
@@ -59,6 +60,10 @@ class ViewController : public Responder {
   void presentAsSheet(std::shared_ptr<ViewController> vc);
   // Dismisses this controller when it is presented; else nothing.
   void dismiss();
+  // Ends this controller, presented as a sheet, as its Cancel does, from outside (a cover coming
+  // up, Application::endDialogs). By default dismiss(); a sheet whose Cancel does more, or that
+  // refuses Cancel while it counts, says so here and ends all the same.
+  virtual void cancelSheet() { dismiss(); }
   void dismissViewController(ViewController& vc);
   ViewController* presentingViewController() const { return presenting_; }
   const std::vector<std::shared_ptr<ViewController>>& presentedViewControllers() const { return presented_; }

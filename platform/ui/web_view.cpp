@@ -12,6 +12,7 @@ void WebView::load(UrlRequest request) {
   os::assertMainThread("WebView::load");
   request_ = std::move(request);
   ++loads_;
+  stopped_ = false;
   if (engine_) engine_->viewDidLoad();
 }
 

@@ -19,6 +19,8 @@
 //    frame or a sub-frame); without a decider every navigation is allowed. pageDidFinish() and
 //    pageDidFail() are the engine's reports; committedUrl() is the main frame's address after the
 //    last commit ("" before one).
+//  - pageDidStop() is the engine's report that the page it showed has gone (its process ended):
+//    pageStopped() holds until the next load, which shows the page afresh.
 //  - Main queue only.
 #include <functional>
 #include <map>
@@ -128,6 +130,8 @@ class WebView : public View {
   void pageDidFinish(const std::string& url);
   void pageDidFail(const std::string& url, const std::string& error);
   const std::string& committedUrl() const { return committedUrl_; }
+  void pageDidStop() { stopped_ = true; }
+  bool pageStopped() const { return stopped_; }
 
  private:
   UrlRequest request_;
@@ -135,6 +139,7 @@ class WebView : public View {
   std::map<std::string, std::function<void(const ScriptMessage&)>> handlers_;
   WebPageEngine* engine_ = nullptr;
   std::string committedUrl_;
+  bool stopped_ = false;
 };
 
 }  // namespace ui

@@ -4,6 +4,7 @@
 // save is checked against the bundle's copy of the schema. A person's click and typing, played
 // through XTest, reach the page on an X server and openbox of the test's own.
 #include <X11/keysym.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -231,6 +232,27 @@ TEST_F(SettingsEditorEngineTest, TheEditorPageGetsTheDocumentAndItsSaveIsTaken) 
   EXPECT_EQ(tab->pendingSaves(), 0);
   EXPECT_FALSE(app::isGettingSchema);
   EXPECT_EQ(storedText(), document.dump());
+}
+
+// The helper that shows the editor's page ends (a crash, a kill): the page stopped, and pressing
+// "Edit Settings" again, as a person does to get it back, starts a fresh helper with the page.
+TEST_F(SettingsEditorEngineTest, EditSettingsAgainBringsBackAPageWhoseHelperEnded) {
+  PageServer editor(editorPage);
+  openTab(editor.address("/index.html"));
+  ASSERT_TRUE(pageShows("status", "Settings loaded.")) << consoleText();
+  ASSERT_EQ(webHelpers().size(), 1u);
+  const int helper = webHelpers()[0];
+  ASSERT_EQ(kill(helper, SIGKILL), 0);
+  ASSERT_TRUE(engine.waitUntil([&] { return tab->webview->pageStopped(); }, 20)) << "the page did not stop";
+
+  tab->btnEditSettings->performClick();
+  EXPECT_EQ(tab->layout(), app::selectJsonVc::Layout::webEditor);
+  ASSERT_TRUE(pageShows("status", "Settings loaded.")) << "the page did not come back; console:\n"
+                                                       << consoleText();
+  EXPECT_FALSE(tab->webview->pageStopped());
+  ASSERT_EQ(webHelpers().size(), 1u);
+  EXPECT_NE(webHelpers()[0], helper);
+  EXPECT_EQ(json::parse(pageDocument(), nullptr, false), document);
 }
 
 TEST_F(SettingsEditorEngineTest, APostFromAnotherOriginIsRefused) {

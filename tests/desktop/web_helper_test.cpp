@@ -2,11 +2,15 @@
 // every page, ended after the last; a helper that dies costs its pages and nothing else; a page
 // posts only for itself, and the program takes a main frame's post only for the document the page
 // committed, whatever a helper says. Off screen, with pages served by the test on 127.0.0.1.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +29,57 @@
 namespace desktoptest {
 namespace {
 
+using linuxhost::testing::residentBytes;
 using nlohmann::json;
+
+// A helper of the test's own: this test program, run on the channel's descriptor as `test` with
+// `environment` beside.
+std::string fakeHelper(const QTemporaryDir& dir, const std::string& test,
+                       const std::vector<std::string>& environment = {}) {
+  const std::string script = dir.filePath("fake-helper").toStdString();
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::ofstream out(script);
+  out << "#!/bin/sh\nexec env QUORVEL_FAKE_WEB_HELPER=1";
+  for (const std::string& e : environment) out << " '" << e << "'";
+  out << " '" << self << "' --gtest_filter='" << test << "' \"$@\"\n";
+  out.close();
+  EXPECT_EQ(chmod(script.c_str(), 0700), 0);
+  return script;
+}
+
+// The fake helper's side: sends all of `bytes`; false once the program's end has gone.
+bool sendWhole(const std::string& bytes) {
+  for (size_t at = 0; at < bytes.size();) {
+    ssize_t n = ::send(desktop::kWebHelperChannelFd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += static_cast<size_t>(n);
+  }
+  return true;
+}
+bool sendWhole(const json& m) { return sendWhole(os::frame(m)); }
+
+// The fake helper's side: reads the program's messages until `take` says it has what it waited for
+// (true) or the channel ends (false).
+bool readUntil(const std::function<bool(const json&)>& take) {
+  static os::FrameReader reader(desktop::kMaxWebChannelMessageBytes);
+  char buffer[65536];
+  for (;;) {
+    while (auto m = reader.next())
+      if (std::optional<json> j = os::parseMessage(m->text); j && take(*j)) return true;
+    ssize_t n = read(desktop::kWebHelperChannelFd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    reader.feed(std::string_view(buffer, static_cast<size_t>(n)));
+  }
+}
+
+// The fake helpers under this process, reaped or not.
+int fakeHelpers() {
+  int n = 0;
+  for (const Descendant& d : descendants()) n += d.command.find("FakeWebHelperChild") != std::string::npos;
+  return n;
+}
 
 class WebHelperTest : public DesktopTest {
  protected:
@@ -68,6 +122,15 @@ class WebHelperTest : public DesktopTest {
       auto r = engine.evaluate(web, "1");
       return r && r->error == ui::kNoPageError;
     });
+  }
+
+  // What the quiet panel of a view whose page stopped says.
+  static std::string stopped(const std::string& address) {
+    return "The page stopped. Click here to load it again.\n" + address;
+  }
+  std::string panelText(ui::WebView& web) {
+    QLabel* panel = panelOf(web);
+    return panel ? panel->text().toStdString() : std::string();
   }
 
   // The view's quiet panel, when it shows one.
@@ -135,8 +198,8 @@ TEST_F(WebHelperTest, AHelperThatDiesCostsItsPagesAndTheNextPageStartsAFreshOne)
   // Each view falls back to its quiet panel naming its address, and has no page to ask.
   ASSERT_TRUE(waitUntil([&] { return panelOf(*first) && panelOf(*second); }, 20))
       << "no panel after the crash";
-  EXPECT_EQ(panelOf(*first)->text().toStdString(), a);
-  EXPECT_EQ(panelOf(*second)->text().toStdString(), b);
+  EXPECT_EQ(panelText(*first), stopped(a));
+  EXPECT_EQ(panelText(*second), stopped(b));
   for (auto* web : {first.get(), second.get()}) {
     auto r = engine.evaluate(*web, "1");
     ASSERT_TRUE(r.has_value());
@@ -153,7 +216,61 @@ TEST_F(WebHelperTest, AHelperThatDiesCostsItsPagesAndTheNextPageStartsAFreshOne)
   EXPECT_NE(webHelpers()[0], helper);
   EXPECT_EQ(panelOf(*first), nullptr);
   ASSERT_NE(panelOf(*second), nullptr);
-  EXPECT_EQ(panelOf(*second)->text().toStdString(), b);
+  EXPECT_EQ(panelText(*second), stopped(b));
+
+  // A press on the panel, as it says, loads the page again.
+  const int loads = second->loadCount();
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(panelOf(*second), &press);
+  EXPECT_EQ(second->loadCount(), loads + 1);
+  EXPECT_EQ(second->url(), b);
+  ASSERT_TRUE(engine.scriptBecomes(*second, "document.body ? document.body.innerText : ''",
+                                   os::Value::string("Stretch")));
+  EXPECT_EQ(panelOf(*second), nullptr);
+}
+
+// A page that makes its address megabytes long (a history step of its script's): the program is
+// told it cut short, from the page's own origin on.
+TEST_F(WebHelperTest, AnAddressAPageMakesMegabytesLongIsToldCutShort) {
+  PageServer server([](httplib::Server& s) {
+    page(s, "/long.html",
+         "<p>Long</p><script>history.replaceState({}, '', '/long.html?' + 'x'.repeat(1900000));"
+         "document.body.innerText = 'Longer';</script>");
+  });
+  const std::string address = server.address("/long.html");
+  ASSERT_TRUE(shows(*first, address, "Longer"));
+  ASSERT_TRUE(waitUntil([&] { return first->committedUrl().size() > address.size() + 1; }))
+      << first->committedUrl();
+  EXPECT_EQ(first->committedUrl().size(), desktop::kMaxPageAddressBytes);
+  EXPECT_EQ(first->committedUrl().rfind(address + "?xxx", 0), 0u);
+}
+
+// A page that asks with the browser's dialogs shows none and has its answers at once; closed while
+// it asks again and again (an alert every few milliseconds, a handler that would keep it), it
+// goes, and the helper serves its other page on.
+TEST_F(WebHelperTest, APageGetsNoDialogsAndItsCloseWhileItAsksCostsNoOtherPage) {
+  PageServer server([](httplib::Server& s) {
+    page(s, "/asks.html",
+         "<p>Asking</p><script>"
+         "window.addEventListener('beforeunload', function (e) { e.preventDefault(); e.returnValue = 'stay'; "
+         "});"
+         "setTimeout(function () {"
+         "  alert('Stand up'); var c = confirm('Sure?'); var p = prompt('Why?', 'because');"
+         "  document.body.innerText = 'answered ' + c + ' ' + p;"
+         "  setInterval(function () { alert('again'); }, 5);"
+         "}, 0);</script>");
+    page(s, "/b.html", "<p>Stretch</p>");
+    page(s, "/c.html", "<p>Breathe</p>");
+  });
+  ASSERT_TRUE(shows(*second, server.address("/b.html"), "Stretch"));
+  ASSERT_EQ(webHelpers().size(), 1u);
+  const int helper = webHelpers()[0];
+  ASSERT_TRUE(shows(*first, server.address("/asks.html"), "answered true null")) << "a dialog holds the page";
+  leave(*first);
+  EXPECT_EQ(webHelpers(), std::vector<int>{helper});
+  EXPECT_TRUE(shows(*second, server.address("/c.html"), "Breathe"));
+  EXPECT_EQ(webHelpers(), std::vector<int>{helper});
 }
 
 // Two pages of one helper, each with a handler of the same name: what one posts reaches its own
@@ -205,12 +322,7 @@ TEST_F(WebHelperTest, APagesPostsReachItsOwnViewOnlyUnderItsOwnAddress) {
 TEST_F(WebHelperTest, TheProgramTakesAMainFramesPostOnlyFromTheDocumentThePageCommitted) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
-  const std::string script = dir.filePath("fake-helper").toStdString();
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::ofstream(script) << "#!/bin/sh\nexec env QUORVEL_FAKE_WEB_HELPER=1 '" << self
-                        << "' --gtest_filter='FakeWebHelperChild.*' \"$@\"\n";
-  ASSERT_EQ(chmod(script.c_str(), 0700), 0);
-  desktop::useWebHelper(script);
+  desktop::useWebHelper(fakeHelper(dir, "FakeWebHelperChild.ReportsAPostOfAnotherDocument"));
   std::vector<ui::ScriptMessage> messages;
   first->addScriptMessageHandler("setting_saved", [&](const ui::ScriptMessage& m) { messages.push_back(m); });
   const std::string editorPage = "http://127.0.0.1:9/index.html";
@@ -230,14 +342,91 @@ TEST_F(WebHelperTest, TheProgramTakesAMainFramesPostOnlyFromTheDocumentThePageCo
   EXPECT_TRUE(messages[1].isMainFrame);
 }
 
-// The fake helper, run by the test above in a process of its own on the channel's descriptor.
+// A helper that answers "ready", then writes without pause: a thousand small frames a write, or
+// one frame of nearly the largest size after another. The main loop turns on all the while (a
+// timer of the test's fires again and again, with only a little of the flood between two of its
+// firings), the program's memory stays within bounds, and the helper is ended as a dead one is:
+// its page shows its address, before the helper has written its whole flood.
+TEST_F(WebHelperTest, AHelperThatFloodsItsChannelIsEndedWhileTheMainLoopTurnsOn) {
+  struct Flood {
+    const char* kind;
+    int64_t writes;            // the whole flood, unless it is ended first
+    int64_t mostBetweenTicks;  // of its writes between two firings of the timer
+  };
+  for (const Flood& flood : {Flood{"small", 400, 100}, Flood{"large", 24, 12}}) {
+    SCOPED_TRACE(flood.kind);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string progress = dir.filePath("progress").toStdString();
+    desktop::useWebHelper(fakeHelper(dir, "FakeWebHelperChild.Floods",
+                                     {std::string("QUORVEL_FAKE_WEB_FLOOD=") + flood.kind,
+                                      "QUORVEL_FAKE_WEB_WRITES=" + std::to_string(flood.writes),
+                                      "QUORVEL_FAKE_WEB_PROGRESS=" + progress}));
+    auto written = [&progress] { return std::atoll(fileText(progress).c_str()); };
+    const long before = residentBytes();
+    long most = before;
+    std::vector<int64_t> atTicks;
+    auto tick = os::Timer::make(0.02, true, [&](os::Timer&) {
+      atTicks.push_back(written());
+      most = std::max(most, residentBytes());
+    });
+    host.threads().mainLoop().add(tick, os::RunLoopMode::Common);
+    const std::string address = std::string("http://127.0.0.1:9/") + flood.kind + ".html";
+    os::DispatchQueue::main().async([this, address] { first->load(address); });
+    const bool lost = waitUntil([&] { return panelText(*first) == stopped(address); });
+    const bool reaped = waitUntil([] { return fakeHelpers() == 0; }, 20);
+    tick->invalidate();
+    desktop::useWebHelper("");
+    ASSERT_TRUE(lost) << "the flooding helper still serves its page after " << written() << " writes";
+    EXPECT_TRUE(reaped);
+    EXPECT_GT(written(), 0);
+    EXPECT_LT(written(), flood.writes) << "the whole flood was taken";
+    int64_t gap = 0;
+    for (size_t i = 1; i < atTicks.size(); ++i) gap = std::max(gap, atTicks[i] - atTicks[i - 1]);
+    EXPECT_LE(gap, flood.mostBetweenTicks) << "the main loop stood still while the helper flooded";
+    EXPECT_LT(most - before, 256L << 20) << "memory grew by " << (most - before) / (1 << 20) << " MB";
+  }
+  // The next page has a fresh helper.
+  os::DispatchQueue::main().async([&] { first->load("http://127.0.0.1:9/other.html"); });
+  EXPECT_TRUE(waitUntil([&] { return webHelpers().size() == 1; }));
+}
+
+TEST(FakeWebHelperChild, Floods) {
+  if (!std::getenv("QUORVEL_FAKE_WEB_HELPER")) GTEST_SKIP() << "run by the test above as its helper";
+  const bool large = std::string_view(std::getenv("QUORVEL_FAKE_WEB_FLOOD")) == "large";
+  const int64_t writes = std::atoll(std::getenv("QUORVEL_FAKE_WEB_WRITES"));
+  const int progress = ::open(std::getenv("QUORVEL_FAKE_WEB_PROGRESS"), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(progress, 0);
+  ASSERT_TRUE(sendWhole({{"type", "ready"}}));
+  int64_t page = -1;
+  ASSERT_TRUE(readUntil([&](const json& m) {
+    if (desktop::textIn(m, "type") == "page") page = desktop::numberIn(m, "page");
+    return desktop::textIn(m, "type") == "load" && desktop::textIn(m, "url") != ui::kBlankPageAddress;
+  }));
+  std::string bytes;
+  if (large) {
+    json m{{"type", "message"}, {"page", page}, {"name", "flood"}, {"frameUrl", "http://127.0.0.1:9"}};
+    m["body"] = std::string(desktop::kMaxWebChannelMessageBytes - 200, 'a');
+    bytes = os::frame(m);
+  } else {
+    for (int i = 0; i < 1000; ++i)
+      bytes += os::frame({{"type", "committed"},
+                          {"page", page},
+                          {"url", "http://127.0.0.1:9/flood.html#" + std::to_string(i)}});
+  }
+  for (int64_t done = 0; done < writes;) {
+    if (!sendWhole(bytes)) return;
+    const std::string count = std::to_string(++done) + "\n";
+    ASSERT_EQ(pwrite(progress, count.data(), count.size(), 0), static_cast<ssize_t>(count.size()));
+  }
+  // The whole flood is out: it waits, as a helper that lives on, until the program goes.
+  readUntil([](const json&) { return false; });
+}
+
+// The fake helper, run by a test above in a process of its own on the channel's descriptor.
 TEST(FakeWebHelperChild, ReportsAPostOfAnotherDocument) {
   if (!std::getenv("QUORVEL_FAKE_WEB_HELPER")) GTEST_SKIP() << "run by the test above as its helper";
-  const int fd = desktop::kWebHelperChannelFd;
-  auto send = [fd](const json& m) {
-    const std::string bytes = os::frame(m);
-    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  };
+  auto send = [](const json& m) { ASSERT_TRUE(sendWhole(m)); };
   auto post = [&](int64_t page, const char* body, const std::string& frameUrl, bool mainFrame) {
     send({{"type", "message"},
           {"page", page},
@@ -247,25 +436,19 @@ TEST(FakeWebHelperChild, ReportsAPostOfAnotherDocument) {
           {"mainFrame", mainFrame}});
   };
   send({{"type", "ready"}});
-  os::FrameReader reader(desktop::kMaxWebChannelMessageBytes);
-  char buffer[65536];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
-    reader.feed(std::string_view(buffer, static_cast<size_t>(n)));
-    while (auto m = reader.next()) {
-      std::optional<json> j = os::parseMessage(m->text);
-      if (j && desktop::textIn(*j, "type") == "quit") return;
-      if (!j || desktop::textIn(*j, "type") != "load") continue;
-      const std::string url = desktop::textIn(*j, "url");
-      const int64_t page = desktop::numberIn(*j, "page");
-      if (url == ui::kBlankPageAddress) continue;
-      send({{"type", "committed"}, {"page", page}, {"url", url}});
-      send({{"type", "finished"}, {"page", page}, {"url", url}});
-      post(page, "from another document", "http://127.0.0.1:2/index.html", true);
-      post(page, "from a frame", "http://127.0.0.1:1", false);
-      post(page, "honest", url, true);
-      post(page, "last", url + "#end", true);
-    }
-  }
+  readUntil([&](const json& j) {
+    if (desktop::textIn(j, "type") == "quit") return true;
+    const std::string url = desktop::textIn(j, "url");
+    if (desktop::textIn(j, "type") != "load" || url == ui::kBlankPageAddress) return false;
+    const int64_t page = desktop::numberIn(j, "page");
+    send({{"type", "committed"}, {"page", page}, {"url", url}});
+    send({{"type", "finished"}, {"page", page}, {"url", url}});
+    post(page, "from another document", "http://127.0.0.1:2/index.html", true);
+    post(page, "from a frame", "http://127.0.0.1:1", false);
+    post(page, "honest", url, true);
+    post(page, "last", url + "#end", true);
+    return false;
+  });
 }
 
 // Where the program cannot take the helper's window into its own (Wayland: any display platform

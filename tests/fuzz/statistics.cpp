@@ -26,8 +26,6 @@ constexpr size_t kMostRows = 32;
 // The first line, the end walked back (growing pieces), the tail, the last byte: never one read a
 // line or a kilobyte.
 constexpr uint64_t kMostReadsOfARow = 64;
-// Before any stamp a row can carry: the summary reads back to the header.
-const os::Date kLongAgo = os::Date::fromSeconds(-1e12);
 
 app::StatisticsRow rowOf(const std::vector<std::string>& fields) {
   auto at = [&](size_t i) { return i < fields.size() ? fields[i] : std::string(); };
@@ -60,9 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   host.files().setReadObserver(nullptr);
   fuzz::require(reads <= kMostReadsOfARow, "a row reads the file a few times, whatever it holds");
   if (std::optional<os::FileInfo> info = host.files().regularFileInfo(path)) {
-    const std::vector<app::StatisticsRecord> back =
-        app::statisticsRowsAfter(app::statisticsFileBytes(path), info->size, kLongAgo,
-                                 [](const app::StatisticsRecord&) { return true; });
+    const std::vector<app::StatisticsRecord> back = app::recentStatisticsRows(
+        app::statisticsFileBytes(path), info->size, [](const app::StatisticsRecord&) { return true; });
     fuzz::require(back == app::readStatisticsRows(host.files().contents(path).value_or("")),
                   "the rows read back from the end are those read from the start");
   }

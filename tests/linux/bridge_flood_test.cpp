@@ -4,12 +4,14 @@
 // program's side is this process, with a desktop's descriptor limit.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -31,12 +33,14 @@
 #include "platform/linux/local_socket.h"
 #include "tests/linux/bridge_test_support.h"
 #include "tests/linux/linux_test_env.h"
+#include "tests/linux/process_tree.h"
 
 namespace linuxhost {
 namespace {
 
 using nlohmann::json;
 using testing::BrowserEnd;
+using testing::residentBytes;
 using testing::TempEnv;
 
 // Open descriptors of this process; INT_MAX when not even one is left to look with.
@@ -61,14 +65,6 @@ double cpuOverASecond() {
   const double before = cpuSeconds();
   std::this_thread::sleep_for(std::chrono::seconds(1));
   return cpuSeconds() - before;
-}
-
-long residentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6) * 1024;
-  return -1;
 }
 
 // A desktop session's soft limit on open descriptors, for the life of the object.
@@ -364,6 +360,99 @@ TEST(BridgeFlood, AnAcceptWithNoDescriptorLeftWaitsWithoutSpinning) {
       for (int fd : held) ::close(fd);
     }
     EXPECT_TRUE(testing::eventually(served, 5)) << c.name;
+  }
+}
+
+// The real host, started by a stand-in for the browser in front (a process whose child it is), and
+// a process of the user's own that says hello as that browser: one connection that reports an
+// allowed tab every 0.2 s (it would shadow the real tab), or fifteen chatty ones and a new one
+// every 0.25 s (they would evict the real host). Only the browser's own host is believed for it:
+// asked every half second as a focus block's tab check asks, its blocked tab is sent to the block
+// page at least once every 3 s all along.
+TEST(BridgeImpostors, OnlyTheHostOfTheBrowserInFrontIsBelieved) {
+  struct Case {
+    const char* name;
+    int chatty;               // connections that report an allowed tab every 0.2 s
+    bool newOneEveryQuarter;  // and one more connection every 0.25 s
+  };
+  using Clock = std::chrono::steady_clock;
+  for (const Case& c : {Case{"shadow", 1, false}, Case{"evict", 15, true}}) {
+    SCOPED_TRACE(c.name);
+    TempEnv env;
+    BridgeBrowsers browsers;
+    std::atomic<int> front{0};
+    browsers.setFrontProcess([&] { return front.load(); });
+    ASSERT_TRUE(browsers.listen(bridge::socketPath()));
+    BrowserEnd browser;
+    ASSERT_TRUE(browser.ok());
+    // The browser: a shell that runs the host as its child and waits for it.
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, browser.hostIn(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&files, browser.hostOut(), STDOUT_FILENO);
+    const std::string origin = std::string("chrome-extension://") + bridge::kChromiumExtensionId + "/";
+    std::vector<std::string> argv{"/bin/sh", "-c", "\"$0\" \"$1\"; exit $?", QUORVEL_BROWSER_HOST, origin};
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t shell = -1;
+    ASSERT_EQ(posix_spawn(&shell, "/bin/sh", &files, nullptr, args.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&files);
+    front = shell;
+    const std::string blocked = "https://blocked.test/";
+    ASSERT_TRUE(browser.send({{"type", "tab"}, {"url", blocked}}));
+    ASSERT_TRUE(testing::eventually([&] { return browsers.activeTabUrl("chromium") == blocked; }));
+
+    // The impostors: connections of this process, which the browser did not start.
+    std::atomic<bool> stop{false};
+    std::thread impostors([&] {
+      const std::string hello = bridge::frame(json{{"type", "hello"}, {"browser", "chromium"}});
+      const std::string allowed = bridge::frame(json{{"type", "tab"}, {"url", "https://allowed.test/"}});
+      std::vector<int> fds;
+      auto connectOne = [&] {
+        const int fd = connectUnixSocket(bridge::socketPath());
+        if (fd >= 0 && writeAll(fd, hello + allowed)) fds.push_back(fd);
+      };
+      for (int i = 0; i < c.chatty; ++i) connectOne();
+      for (int tick = 0; !stop; ++tick) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (tick % 4 == 0)
+          for (int fd : fds) (void)writeAll(fd, allowed);
+        if (c.newOneEveryQuarter && tick % 5 == 0) connectOne();
+      }
+      for (int fd : fds) ::close(fd);
+    });
+    // The browser's extension: every request to send the tab away is one redirect, answered as
+    // not done so that the tab stays blocked and is asked about again.
+    std::vector<Clock::time_point> redirects;
+    std::thread extension([&] {
+      while (!stop) {
+        std::optional<json> open = browser.receiveType("open", 0.5);
+        if (!open) continue;
+        redirects.push_back(Clock::now());
+        browser.send({{"type", "done"}, {"id", (*open)["id"]}, {"ok", false}});
+      }
+    });
+    const auto start = Clock::now();
+    while (Clock::now() - start < std::chrono::seconds(9)) {
+      if (browsers.activeTabUrl("chromium") == blocked)
+        testing::ask(browsers, "chromium", "https://block.test/");
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    stop = true;
+    impostors.join();
+    extension.join();
+    browser.closeInput();
+    ::kill(shell, SIGTERM);
+    ::waitpid(shell, nullptr, 0);
+    ASSERT_FALSE(redirects.empty()) << "the blocked tab was never sent away";
+    std::vector<Clock::time_point> times{start};
+    times.insert(times.end(), redirects.begin(), redirects.end());
+    times.push_back(Clock::now());
+    double longest = 0;
+    for (size_t i = 1; i < times.size(); ++i)
+      longest = std::max(longest, std::chrono::duration<double>(times[i] - times[i - 1]).count());
+    EXPECT_LT(longest, 3.0) << redirects.size() << " redirects";
   }
 }
 

@@ -148,7 +148,7 @@ TEST_F(HostTest, TheSystemsApplicationsAreTheFirstDataFolderThatHasThem) {
 }
 
 TEST_F(HostTest, InstanceLockIsExclusiveUntilReleased) {
-  EXPECT_EQ(instanceLockPath(), env.path("run") + "/quorvel-" + std::to_string(getuid()) + ".lock");
+  EXPECT_EQ(instanceLockPath().rfind(env.path("config") + "/quorvel/instance-", 0), 0u) << instanceLockPath();
   InstanceLock first, second;
   ASSERT_TRUE(first.acquire(instanceLockPath(), 0));
   EXPECT_FALSE(second.acquire(instanceLockPath(), 0.2));

@@ -31,6 +31,13 @@ inline std::string procText(const std::filesystem::path& path) {
   return text;
 }
 
+// This process's resident memory in bytes, or -1 when /proc does not say.
+inline long residentBytes() {
+  const std::string status = procText("/proc/self/status");
+  const size_t at = status.find("\nVmRSS:");
+  return at == std::string::npos ? -1 : std::atol(status.c_str() + at + 7) * 1024;
+}
+
 // Every process below `root` (this one by default), read from /proc.
 inline std::vector<Descendant> descendants(int root = static_cast<int>(getpid())) {
   std::map<int, Descendant> all;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -21,11 +22,14 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/shared/build_settings.h"
 #include "platform/linux/command_line.h"
+#include "platform/linux/launch_agents.h"
 #include "platform/linux/linux_host.h"
+#include "platform/linux/local_socket.h"
 #include "platform/os/date.h"
 #include "platform/os/defaults.h"
 #include "platform/os/files.h"
@@ -159,6 +163,30 @@ TEST_F(ProgramTest, ASecondStartSaysSoAtOnce) {
   ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
   EXPECT_EQ(WEXITSTATUS(*status), 3);
   EXPECT_EQ(second.errors(), "Quorvel is already running.\n");
+  EXPECT_FALSE(first.wait(0));
+}
+
+// One instance per home whatever the environment: a second start with a runtime folder of its
+// own, or none (su, sudo -u, an ssh session without a login manager), says so and ends.
+TEST_F(ProgramTest, ASecondStartFromAnotherSessionSaysSoToo) {
+  Program first(environment(), env.path("first"));
+  ASSERT_TRUE(first.started()) << QUORVEL_BINARY;
+  settledDefaults();
+  const std::string otherRun = env.path("other-run");
+  fs::create_directories(otherRun);
+  chmod(otherRun.c_str(), 0700);
+  for (const std::string& runtime : {otherRun, std::string()}) {
+    SCOPED_TRACE("runtime folder \"" + runtime + "\"");
+    std::vector<std::string> environment;
+    for (const std::string& e : this->environment())
+      if (e.rfind("XDG_RUNTIME_DIR=", 0) != 0) environment.push_back(e);
+    if (!runtime.empty()) environment.push_back("XDG_RUNTIME_DIR=" + runtime);
+    Program second(environment, env.path("second"));
+    std::optional<int> status = second.wait(10);
+    ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status) << "\n" << second.errors();
+    EXPECT_EQ(WEXITSTATUS(*status), kAlreadyRunningExitStatus);
+    EXPECT_EQ(second.errors(), "Quorvel is already running.\n");
+  }
   EXPECT_FALSE(first.wait(0));
 }
 
@@ -342,6 +370,39 @@ TEST_F(ProgramTest, AnXServerThatGoesAwayEndsItInOrder) {
   }
 }
 
+// Processes of the user's own ask for the front without pause, every one answered at once: the
+// program keeps one raise at a time on its main queue, so a termination signal in the middle of
+// the flood still ends it at once.
+TEST_F(ProgramTest, AFloodOfFrontRequestsHoldsUpNoSignal) {
+  testing::XServer x;
+  ASSERT_TRUE(x.up()) << x.failure();
+  Program program(environment({"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb"}), env.path("flooded"));
+  ASSERT_TRUE(program.started()) << QUORVEL_BINARY;
+  ASSERT_TRUE(testing::eventually([&] { return x.topWindow() != XCB_WINDOW_NONE; }, 20))
+      << "no window of the program came up: " << program.errors();
+  ASSERT_TRUE(testing::eventually([&] { return program.catches(SIGTERM); })) << program.errors();
+  const std::string socket = env.path("run") + "/" + LinuxHost::kBundleIdentifier + ".sock";
+  std::atomic<bool> stop{false};
+  std::atomic<long> answered{0};
+  std::vector<std::thread> flooders;
+  for (int i = 0; i < 8; ++i)
+    flooders.emplace_back([&] {
+      while (!stop)
+        if (askLocal(socket, kFrontRequest)) ++answered;
+    });
+  std::this_thread::sleep_for(std::chrono::seconds(5));
+  const auto sent = Clock::now();
+  program.signal(SIGTERM);
+  std::optional<int> status = program.wait(kEndsWithin + 30);
+  const double took = secondsSince(sent);
+  stop = true;
+  for (std::thread& t : flooders) t.join();
+  EXPECT_GT(answered.load(), 1000) << "the flood never got going";
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(status) << "\n"
+                                                                         << program.errors();
+  EXPECT_LT(took, kEndsWithin);
+}
+
 // The program's covering screens on a display of the test's own, beside another application's
 // window.
 class CoveringScreenTest : public ProgramTest {
@@ -509,7 +570,7 @@ TEST_F(ProgramTest, AnUnreadableDefaultsFileIsLeftAsItIsAndTheProgramRunsOn) {
   EXPECT_EQ(info.st_mode & 07777, 0u);
   std::vector<std::string> beside;
   for (const auto& entry : fs::directory_iterator(defaultsFolder()))
-    beside.push_back(entry.path().filename());
+    if (entry.path() != instanceLockPath()) beside.push_back(entry.path().filename());
   EXPECT_EQ(beside, std::vector<std::string>{fs::path(defaultsFile()).filename()});
   ASSERT_EQ(chmod(defaultsFile().c_str(), 0600), 0);  // so that a test run by a user can read it back
   EXPECT_EQ(testing::readFile(defaultsFile()), original);

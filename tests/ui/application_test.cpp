@@ -120,16 +120,28 @@ TEST_F(AlertTest, OpenPanelReturnsOkWithUrlsOrCancel) {
   EXPECT_EQ(panel.window().role(), "panel");
 }
 
-// What a cover does before it comes: every running alert and panel ends, the screens shown as
-// sheets stay.
-TEST_F(AlertTest, EndDialogsEndsEveryRunningAlertAndPanelButNoScreenSheet) {
+// What a cover does before it comes: every running alert and panel ends, and every screen shown as
+// a sheet ends as its Cancel ends it.
+TEST_F(AlertTest, EndDialogsEndsEveryRunningAlertPanelAndScreenSheet) {
+  struct CancelledSheet : ui::ViewController {
+    int cancels = 0;
+    void cancelSheet() override {
+      ++cancels;
+      dismiss();
+    }
+  };
   auto alertParent = shownWindow();
   auto panelParent = shownWindow();
   auto screenParent = shownWindow();
+  auto ownParent = shownWindow();
   auto owner = std::make_shared<RecordingVc>("owner", std::make_shared<Log>());
   screenParent->setContentViewController(owner);
   auto screen = std::make_shared<RecordingVc>("sheet", std::make_shared<Log>());
   owner->presentAsSheet(screen);
+  auto ownOwner = std::make_shared<RecordingVc>("own owner", std::make_shared<Log>());
+  ownParent->setContentViewController(ownOwner);
+  auto ownCancel = std::make_shared<CancelledSheet>();
+  ownOwner->presentAsSheet(ownCancel);
 
   auto sheet = std::make_shared<ui::Alert>();
   sheet->addButton("Remove");
@@ -153,8 +165,11 @@ TEST_F(AlertTest, EndDialogsEndsEveryRunningAlertAndPanelButNoScreenSheet) {
   EXPECT_EQ(alertParent->attachedSheet(), nullptr);
   EXPECT_FALSE(panel->window().isVisible());
   EXPECT_EQ(panelParent->attachedSheet(), nullptr);
-  ASSERT_NE(screen->sheetWindow(), nullptr);
-  EXPECT_TRUE(screen->sheetWindow()->isVisible()) << "a screen shown as a sheet stays";
+  EXPECT_EQ(screen->sheetWindow(), nullptr) << "a screen shown as a sheet is dismissed";
+  EXPECT_EQ(screen->presentingViewController(), nullptr);
+  EXPECT_EQ(screenParent->attachedSheet(), nullptr);
+  EXPECT_EQ(ownCancel->cancels, 1) << "a sheet's own Cancel ends it";
+  EXPECT_EQ(ownParent->attachedSheet(), nullptr);
 
   // The panel ended before its run began: cancelled, never shown as a modal panel after all.
   host.exec.drain();

@@ -127,6 +127,13 @@ class Page : public QWebEnginePage {
     if (!events_.decide) return true;
     return events_.decide(text(url), isMainFrame, type == NavigationTypeLinkClicked);
   }
+  // A dialog runs a loop of its own that the page's close would pull the dialog from under, and
+  // no page of ours asks the person anything: each is answered at once, an alert as read, a
+  // confirmation as given (beforeunload's among them, so a page left is left), a prompt as
+  // cancelled.
+  void javaScriptAlert(const QUrl&, const QString&) override {}
+  bool javaScriptConfirm(const QUrl&, const QString&) override { return true; }
+  bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override { return false; }
 
  private:
   const WebPageEvents& events_;

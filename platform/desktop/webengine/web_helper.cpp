@@ -16,6 +16,9 @@ namespace {
 
 using nlohmann::json;
 
+// The page's address as told to the program (web_engine.h).
+std::string toldAddress(const std::string& url) { return url.substr(0, kMaxPageAddressBytes); }
+
 // Where a page's window waits, mapped, until the program takes it in: off every screen.
 constexpr int kAwayFromScreens = -30000;
 
@@ -103,17 +106,18 @@ void WebHelper::handle(const json& m) {
 WebPageEvents WebHelper::eventsFor(int64_t id) {
   WebPageEvents events;
   events.committed = [this, id](const std::string& url) {
-    channel_.send({{"type", "committed"}, {"page", id}, {"url", url}});
+    channel_.send({{"type", "committed"}, {"page", id}, {"url", toldAddress(url)}});
   };
   events.finished = [this, id](const std::string& url) {
     qtWebEngineStarted();
-    channel_.send({{"type", "finished"}, {"page", id}, {"url", url}});
+    channel_.send({{"type", "finished"}, {"page", id}, {"url", toldAddress(url)}});
   };
   events.failed = [this, id](const std::string& url, const std::string& error) {
     qtWebEngineStarted();
-    channel_.send({{"type", "failed"}, {"page", id}, {"url", url}, {"error", error}});
+    channel_.send({{"type", "failed"}, {"page", id}, {"url", toldAddress(url)}, {"error", error}});
   };
   events.decide = [this, id](const std::string& url, bool isMainFrame, bool userInitiated) {
+    if (url.size() > kMaxPageAddressBytes) return false;
     const int64_t question = ++nextQuestion_;
     channel_.send({{"type", "decide"},
                    {"page", id},
@@ -132,7 +136,7 @@ WebPageEvents WebHelper::eventsFor(int64_t id) {
                    {"page", id},
                    {"name", name},
                    {"body", body},
-                   {"frameUrl", frameUrl},
+                   {"frameUrl", toldAddress(frameUrl)},
                    {"mainFrame", isMainFrame}});
   };
   return events;

@@ -1,11 +1,15 @@
 #include "platform/linux/bridge/bridge_browsers.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -24,11 +28,56 @@ int millisUntil(std::chrono::steady_clock::duration left) {
 
 int sooner(int timeout, int millis) { return timeout < 0 ? millis : std::min(timeout, millis); }
 
+// The parent of `pid` as /proc tells it; 0 when it cannot.
+int parentOf(int pid) {
+  const std::string path = "/proc/" + std::to_string(pid) + "/stat";
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[512];
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  text[n] = '\0';
+  // "pid (comm) state ppid ...": the name may hold anything but ends at the last ')'.
+  const char* close = std::strrchr(text, ')');
+  int parent = 0;
+  char state = 0;
+  if (!close || std::sscanf(close + 1, " %c %d", &state, &parent) != 2) return 0;
+  return parent;
+}
+
+bool descendsFrom(int pid, int ancestor) {
+  for (int depth = 0; pid > 1 && depth < 64; ++depth) {
+    if (pid == ancestor) return true;
+    pid = parentOf(pid);
+  }
+  return false;
+}
+
+// The pid of the peer of the connected socket, or 0.
+int peerProcess(int fd) {
+  ucred credentials{};
+  socklen_t length = sizeof credentials;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return 0;
+  return credentials.pid;
+}
+
 }  // namespace
 
 void BridgeBrowsers::setBlockPageAddress(const std::string& address) {
   std::lock_guard<std::mutex> lock(mutex_);
   blockPage_ = address;
+}
+
+void BridgeBrowsers::setFrontProcess(std::function<int()> front) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  front_ = std::move(front);
+}
+
+bool BridgeBrowsers::proven(Connection& connection, int front) {
+  if (front <= 0 || connection.pid <= 0) return false;
+  if (connection.descends.first != front) connection.descends = {front, descendsFrom(connection.pid, front)};
+  return connection.descends.second;
 }
 
 bool BridgeBrowsers::listen(const std::string& path) {
@@ -117,6 +166,7 @@ void BridgeBrowsers::accept() {
       forget(dropped);
     }
     Connection& connection = connections_[client];
+    connection.pid = peerProcess(client);
     connection.heardAt = Clock::now();
     connection.stalledSince = connection.heardAt;
   }
@@ -124,14 +174,15 @@ void BridgeBrowsers::accept() {
   deliverAnswers();
 }
 
-int BridgeBrowsers::quietest() const {
-  // Unnamed before named, silent before reporting, then the longest silent.
-  auto rank = [](const Connection& c) {
-    return std::make_tuple(!c.browser.empty(), c.reportedAt > 0, c.heardAt);
+int BridgeBrowsers::quietest() {
+  // Unproven before proven, unnamed before named, silent before reporting, then the longest silent.
+  const int front = frontProcess();
+  auto rank = [front](Connection& c) {
+    return std::make_tuple(proven(c, front), !c.browser.empty(), c.reportedAt > 0, c.heardAt);
   };
-  auto least = std::min_element(connections_.begin(), connections_.end(), [&](const auto& a, const auto& b) {
-    return rank(a.second) < rank(b.second);
-  });
+  auto least = connections_.end();
+  for (auto it = connections_.begin(); it != connections_.end(); ++it)
+    if (least == connections_.end() || rank(it->second) < rank(least->second)) least = it;
   return least == connections_.end() ? -1 : least->first;
 }
 
@@ -259,12 +310,16 @@ int BridgeBrowsers::endWaits(Clock::time_point now) {
 }
 
 int BridgeBrowsers::connectionOf(const std::string& browser) {
+  const int front = frontProcess();
   int best = -1;
+  bool bestProven = false;
   uint64_t latest = 0;
-  for (const auto& [fd, connection] : connections_) {
+  for (auto& [fd, connection] : connections_) {
     if (connection.browser != browser) continue;
-    if (best < 0 || connection.reportedAt > latest) {
+    const bool isProven = proven(connection, front);
+    if (best < 0 || isProven > bestProven || (isProven == bestProven && connection.reportedAt > latest)) {
       best = fd;
+      bestProven = isProven;
       latest = connection.reportedAt;
     }
   }

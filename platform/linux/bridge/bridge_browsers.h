@@ -4,7 +4,10 @@
 // the active tab of that browser's last focused window whenever it changes.
 //  - activeTabUrl answers at once from the last report of that browser ("chromium" covers
 //    Chromium and Google Chrome: the one that reported last); nullopt when none is connected or
-//    it has no tab. The extension's own block page is reported as the program's block page
+//    it has no tab. A connection is believed for what its peer's credentials prove: while the
+//    process that owns the front window is known (setFrontProcess), only connections whose peer
+//    descends from it speak for their browser, and one that proves nothing is served only when
+//    none does. The extension's own block page is reported as the program's block page
 //    address with the same query.
 //  - setActiveTabUrl queues the request for the serving thread and returns at once; `done` is
 //    handed to `deliver` once: true when the extension says the tab was sent, false when it says
@@ -16,8 +19,9 @@
 //    requests a connection are waited for so). The program's block page address (with its
 //    query) is shown as the extension's copy of the page; any other address must be http(s).
 //  - At most kMaxConnections are served (a browser's host needs one). One more is served all the
-//    same: the connection heard from least lately is closed for it, one that has not named its
-//    browser first, then one that has reported no tab, so no number of silent connections keeps
+//    same: the connection heard from least lately is closed for it, one that proves nothing (its
+//    peer does not descend from the front window's process) first, then one that has not named
+//    its browser, then one that has reported no tab, so no number of silent connections keeps
 //    a browser's host out or drops one that reports. A connection that has not named its
 //    browser, or that holds part of a message, kStallWait after it began to is closed; a named
 //    one may stay silent for as long as it has room. What a connection buffers is at most one
@@ -33,6 +37,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/bridge/native_messages.h"
@@ -59,6 +64,9 @@ class BridgeBrowsers : public os::Browsers {
 
   // The program's block page as file-address text (its blockWebUrlString).
   void setBlockPageAddress(const std::string& address) override;
+  // The pid of the process that owns the front window, or 0 when none is known; asked at each
+  // look at the connections, on any thread.
+  void setFrontProcess(std::function<int()> front);
   // Makes the socket (a file at the path is replaced) and serves it on a thread of its own;
   // false when it cannot be made. Only processes of this user are let in.
   bool listen(const std::string& path);
@@ -83,6 +91,9 @@ class BridgeBrowsers : public os::Browsers {
     Clock::time_point heardAt;
     // Since when it has been unnamed or inside a message; none while it is neither.
     std::optional<Clock::time_point> stalledSince;
+    int pid = 0;  // the peer's, from its credentials
+    // Whether the peer descends from the front process last asked about: {that pid, the answer}.
+    std::pair<int, bool> descends{0, false};
   };
   struct Waiting {
     int fd;
@@ -105,7 +116,7 @@ class BridgeBrowsers : public os::Browsers {
   // Under mutex_: forgets `fd`, its requests answered false.
   void forget(int fd);
   // Under mutex_: the connection to close for a new one.
-  int quietest() const;
+  int quietest();
   // Under mutex_: `done` is to be told `ok`, once the lock is let go.
   void answer(Waiting& waiting, bool ok);
   // Hands the answers gathered under mutex_ on; called without it.
@@ -118,10 +129,16 @@ class BridgeBrowsers : public os::Browsers {
   // The tab of `fd` is on its way to `target` (nullopt: the extension's own block page with
   // `query`). Under mutex_.
   void confirmed(int fd, uint64_t id, const std::string& target, const std::optional<std::string>& query);
-  // The connection of `browser` that reported last, or -1. Under mutex_.
+  // The connection of `browser` that reported last, among those that prove they are the front
+  // browser's when any does, or -1. Under mutex_.
   int connectionOf(const std::string& browser);
+  // Whether the peer of `connection` descends from the front window's process (`front` > 0).
+  // Under mutex_.
+  static bool proven(Connection& connection, int front);
+  int frontProcess() const { return front_ ? front_() : 0; }
 
   Deliver deliver_;
+  std::function<int()> front_;
   std::mutex mutex_;
   std::string blockPage_;
   std::map<int, Connection> connections_;

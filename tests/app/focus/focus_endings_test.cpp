@@ -485,6 +485,40 @@ TEST_F(DiscourageSheetTest, OnThePomodoroWindowInsistingStartsThePomodoroBlockAn
   EXPECT_TRUE(app::isFocusModeStartedFromPomodoroMode);
 }
 
+// A cover (here the break's start screen at 09:50) ends the sheet as its Cancel does, also during
+// the wait, which then starts nothing, under the cover or after it.
+TEST_F(DiscourageSheetTest, ACoverEndsTheSheetAndNoBlockStartsUnderIt) {
+  struct Case {
+    const char* what;
+    bool onPomodoroWindow;
+    bool insisted;
+  };
+  for (const Case& c :
+       {Case{"asking, on the start window", false, false}, Case{"waiting, on the start window", false, true},
+        Case{"waiting, on the Pomodoro window", true, true}}) {
+    SCOPED_TRACE(c.what);
+    start();
+    ASSERT_TRUE(h->advanceTo("2024-01-02 09:49:57"));
+    if (c.onPomodoroWindow)
+      presentOnPomodoroWindow();
+    else
+      presentOnStartWindow();
+    ASSERT_TRUE(sheetUp());
+    if (c.insisted) {
+      ASSERT_TRUE(h->click("btnShutUp"));
+    }
+    ASSERT_TRUE(h->advanceTo("2024-01-02 09:50:01"));
+    ASSERT_EQ(app::currentState, app::CURRENTSTATE::_ACTIVITY_);
+    EXPECT_FALSE(sheetUp());
+    EXPECT_FALSE(app::isDiscourageDefaultFocusVcVisible);
+    EXPECT_FALSE(sheet().countDown.isRunning());
+    EXPECT_EQ(focusWindow()->isVisible(), false) << "giving up closes the start window";
+    h->advance(30);
+    EXPECT_FALSE(app::isFocusModeOn());
+    EXPECT_EQ(count("pomodoro mode Started"), 0);
+  }
+}
+
 TEST_F(DiscourageSheetTest, TheDocumentsTextsReplaceOnlyWhereTheyAreStrings) {
   start();
   onMain([] {

@@ -72,7 +72,7 @@ TEST_F(FocusSummaryScreenTest, FoldedThenRevealedThenContinue) {
   EXPECT_EQ(row("tblViewFocusSummary", 0),
             (std::vector<std::string>{"Deep work", "2024-01-02 09:00:00", "25m", "Report, draft", "Mail"}));
   EXPECT_EQ(row("tblViewFocusSummary", 1),
-            (std::vector<std::string>{"Reading", "2024-01-02 10:30:00", "", "", ""}));
+            (std::vector<std::string>{"Reading", "2024-01-02 10:30:00", "0s", "", ""}));
   EXPECT_EQ(row("tblViewActivitySummary", 0),
             (std::vector<std::string>{"Push-ups", "7", "3", "4", "3", "2m 30s"}));
 

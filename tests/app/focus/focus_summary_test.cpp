@@ -105,23 +105,28 @@ TEST_F(FocusSummaryTest, ActivityFiguresAndTotal) {
   EXPECT_EQ(app::durationText(s.totalFocusSeconds, app::DurationForm::allParts), "0h 25m 0s");
 }
 
-// Read from the end back to the last row of an earlier day: what came before it is not the day's,
-// whatever a clock that ran ahead then stamped on it.
-TEST_F(FocusSummaryTest, RowsBeforeTheLastOneOfAnEarlierDayAreNotTheDays) {
+// The file is in the order rows were written, not in time order: a clock set back (travel west) or
+// one that ran ahead stamps a later row earlier. Every row within the read-back's bound is looked
+// at, and each counts by its own stamp.
+TEST_F(FocusSummaryTest, EveryRowCountsByItsOwnStampWhateverTheirOrder) {
   struct Case {
     const char* what;
     std::string text;
     std::vector<std::string> works;
   };
   const Case cases[] = {
+      {"a block at 10:05, the clock back to 06:10, a block ending before the start",
+       kHeader + block("2024-01-01 10:30:00", "1500", "Before the clock went back") +
+           block("2024-01-01 06:40:00", "1500", "Early") + "break,2024-01-01 06:45:00,Walk,30,,,,,,,\n",
+       {"Before the clock went back"}},
       {"a row stamped ahead, then one of yesterday, then today's",
        kHeader + block("2024-01-05 09:00:00", "60", "Ahead") +
            block("2023-12-31 22:00:00", "60", "Yesterday") + block("2024-01-01 09:00:00", "60", "Today"),
-       {"Today"}},
-      {"a row of another kind marks the earlier day as well",
+       {"Ahead", "Today"}},
+      {"a row of another kind between them",
        kHeader + block("2024-01-05 09:00:00", "60", "Ahead") + "Quit,2023-12-31 22:00:00,,,,,,,,x,\n" +
            block("2024-01-01 09:00:00", "60", "Today"),
-       {"Today"}},
+       {"Ahead", "Today"}},
       {"rows without a stamp mark nothing",
        kHeader + block("2023-12-31 22:00:00", "60", "Yesterday") +
            block("2024-01-01 09:00:00", "60", "First") + "Quit,not a time,,,,,,,,x,\n" +
@@ -136,8 +141,8 @@ TEST_F(FocusSummaryTest, RowsBeforeTheLastOneOfAnEarlierDayAreNotTheDays) {
   }
 }
 
-// The night reads the day's end of the file, not the file: a long history costs nothing.
-TEST_F(FocusSummaryTest, TheNightReadsOnlyTheDaysEndOfALongFile) {
+// The night reads the file's end within its bound, not the file: a long history costs no more.
+TEST_F(FocusSummaryTest, TheNightReadsOnlyTheEndOfALongFile) {
   std::string text = kHeader;
   const std::string earlier =
       "break,2023-12-01 08:00:00,Tea,60,,,,,,,\n"
@@ -156,7 +161,7 @@ TEST_F(FocusSummaryTest, TheNightReadsOnlyTheDaysEndOfALongFile) {
   EXPECT_EQ(s.focusBlocks[1].at("Work achieved"), "Two");
   EXPECT_EQ(s.totalFocusSeconds, 2100);
   ASSERT_EQ(s.activities.size(), 1u);
-  EXPECT_LT(read, 128u * 1024);
+  EXPECT_LT(read, 2 * app::kStatisticsReadBack);
 }
 
 TEST_F(FocusSummaryTest, FullDurationText) {

@@ -238,6 +238,27 @@ TEST_F(FocusTabTest, TheAllowedApplicationsAreListedByTheNamesPeopleKnow) {
 
 namespace {
 
+// A cover (the break's start screen at 10:50) ends the site sheet as its Cancel does: what was
+// typed into it is not added, now or when the cover goes.
+TEST_F(FocusTabTest, ACoverEndsTheSiteSheetWithNothingAdded) {
+  openFocusTab();
+  selectRow(0);
+  ASSERT_TRUE(h->click("radioBtnAllowSelectedUrls"));
+  const std::optional<os::Value> stored = h->defaults().object(app::kUserdefaultsArrFocusTypes);
+  ASSERT_TRUE(h->advanceTo("2024-01-02 10:49:58"));
+  ASSERT_TRUE(h->click("btnAddUrl"));
+  ASSERT_TRUE(h->type("textField", "news"));
+  auto sheet = app::addWebUrlVcObj();
+  ASSERT_NE(sheet->presentingViewController(), nullptr);
+  ASSERT_TRUE(h->advanceTo("2024-01-02 10:50:01"));
+  ASSERT_EQ(app::currentState, app::CURRENTSTATE::_ACTIVITY_);
+  EXPECT_EQ(sheet->presentingViewController(), nullptr);
+  EXPECT_EQ(sheet->sheetWindow(), nullptr);
+  EXPECT_FALSE(h->canClick("btnAdd"));
+  EXPECT_TRUE(app::stringListIn(app::arrFocusType[0], "urlsArray").empty());
+  EXPECT_EQ(h->defaults().object(app::kUserdefaultsArrFocusTypes), stored);
+}
+
 TEST_F(FocusTabTest, TheSiteSheetSaysWhyItRefusesAnEntryInEachList) {
   openFocusTab();
   selectRow(0);

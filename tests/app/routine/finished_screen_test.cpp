@@ -110,13 +110,13 @@ TEST_F(FinishedScreen, EveningHabitWritesAnEveningRow) {
 }
 
 TEST_F(FinishedScreen, ProgressCountsConfiguredDurations) {
-  // Trailing habits of 0 s give the complete text; a first habit of 0 s an empty duration.
+  // Trailing habits of 0 s give the complete text; a first habit of 0 s a duration of "0s".
   begin(support::daySettings(
       json::array({habitJson("Zero", 0), habitJson("Hour", 3930), habitJson("Nil", 0), habitJson("Nix", 0)}),
       json::array(), json::array()));
   finishMorning(0);
   EXPECT_EQ(third().lblProgress->stringValue(),
-            "You have completed  of habits - 1h 5m 30s to go. You can do it!");
+            "You have completed 0s of habits - 1h 5m 30s to go. You can do it!");
   finishMorning(1);
   EXPECT_EQ(third().lblProgress->stringValue(), "You have completed 1h 5m 30s of habits.");
   EXPECT_EQ(third().btnMain->title(), "Start 0 seconds Nil");

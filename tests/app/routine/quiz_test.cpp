@@ -120,6 +120,7 @@ TEST_F(QuizTest, ProgressTextsCountDoneAndRemainingTime) {
   const std::vector<app::habit> tenMinutes = {habitOf("a", 600), habitOf("b", 600), habitOf("c", 600)};
   const std::vector<app::habit> zerosAfter = {habitOf("a", 90), habitOf("b", 0), habitOf("c", 0)};
   const std::vector<app::habit> zeroFirst = {habitOf("a", 0), habitOf("b", 3605)};
+  const std::vector<app::habit> zeroOnly = {habitOf("a", 0)};
   struct Case {
     json config;
     const std::vector<app::habit>* routine;
@@ -130,7 +131,8 @@ TEST_F(QuizTest, ProgressTextsCountDoneAndRemainingTime) {
       {json::object(), &tenMinutes, 1, "You have completed 20m of habits - 10m to go. You can do it!"},
       {json::object(), &tenMinutes, 2, "You have completed 30m of habits."},
       {json::object(), &zerosAfter, 0, "You have completed 1m 30s of habits."},
-      {json::object(), &zeroFirst, 0, "You have completed  of habits - 1h 5s to go. You can do it!"},
+      {json::object(), &zeroFirst, 0, "You have completed 0s of habits - 1h 5s to go. You can do it!"},
+      {json::object(), &zeroOnly, 0, "You have completed 0s of habits."},
       {json{{"activityInfo", {{"habitsProgressText", "<totalduration> left, <duration> done, <duration>"}}}},
        &tenMinutes, 0, "20m left, 10m done, 10m"},
       {json{{"activityInfo", {{"habitsCompleteText", "All <duration>!"}, {"habitsProgressText", 3}}}},

@@ -128,6 +128,29 @@ TEST_F(StatisticsTest, AFileRemovedWhileRunningIsMadeAgainByTheNextRow) {
 
 // Files spoiled by other programs: the new row is kept, every stored row stays, and the reader
 // loses at most the spoiled row.
+// A file whose first line is not the header is read whole for the header to go in front only while
+// it is short: a long one is read at its end alone, and the row goes after what is there.
+TEST_F(StatisticsTest, ALongFileWhoseFirstLineIsNotTheHeaderIsNotReadWhole) {
+  uint64_t read = 0;
+  host_.files().setReadObserver([&](const std::string& path, uint64_t bytes) {
+    if (path == path_) read += bytes;
+  });
+  const std::string walk = "break,2024-01-01 09:00:00,Walk,300,,,,,,,\n";
+  for (uint64_t megabytes : {8, 16}) {
+    SCOPED_TRACE(std::to_string(megabytes) + " MB");
+    std::string before = "Date;What;How long\n";
+    while (before.size() < megabytes << 20) before += "break,2023-12-01 08:00:00,Tea,60,,,,,,,\n";
+    ASSERT_TRUE(host_.files().writeFile(path_, before));
+    app::resetProgramState();
+    app::quantityCsvURL = path_;
+    read = 0;
+    add({"break", "Walk", "300", "", "", "", "", "", "", ""});
+    EXPECT_LE(read, 2 * app::kCsvLookBehind);
+    EXPECT_EQ(file(), before + walk);
+  }
+  host_.files().setReadObserver(nullptr);
+}
+
 TEST_F(StatisticsTest, HostileFiles) {
   const std::string tea = "break,2024-01-01 08:00:00,Tea,60,,,,,,,\n";
   const std::string walk = "break,2024-01-01 09:00:00,Walk,300,,,,,,,\n";
@@ -392,7 +415,6 @@ TEST_F(StatisticsTest, WhatARowAndTheSummaryReadIsBoundedWhateverTheFileHolds) {
        "break,2023-12-01 08:00:00,Tea,60,,,,,,,\n"
        "focus block,2023-12-01 10:00:00,Deep work,60,,,,\"Draft,\nthen review\",,,\n"},
   };
-  const os::Date since = support::at("2024-01-01 07:00:00");
   for (const Case& c : cases) {
     std::vector<std::pair<Read, Read>> costs;  // of the row, of the summary
     for (uint64_t megabytes : {8, 16}) {
@@ -408,8 +430,8 @@ TEST_F(StatisticsTest, WhatARowAndTheSummaryReadIsBoundedWhateverTheFileHolds) {
       read = {};
       const std::string walk = "break,2024-01-01 09:00:00,Walk,300,,,,,,,\n";
       const uint64_t size = host_.files().regularFileInfo(path_)->size;
-      const auto today = app::statisticsRowsAfter(app::statisticsFileBytes(path_), size, since,
-                                                  [](const app::StatisticsRecord&) { return true; });
+      const auto today = app::recentStatisticsRows(app::statisticsFileBytes(path_), size,
+                                                   [](const app::StatisticsRecord&) { return true; });
       costs.emplace_back(row, read);
       EXPECT_LE(row.calls, 32u);
       EXPECT_LE(read.calls, 128u);

@@ -71,7 +71,7 @@ TEST(GetStringTimeFromSeconds, DropsZeroParts) {
     int64_t seconds;
     const char* expected;
   } cases[] = {
-      {0, ""},         {59, "59s"},     {60, "1m"},     {3600, "1h"},           {3725, "1h 2m 5s"},
+      {0, "0s"},       {59, "59s"},     {60, "1m"},     {3600, "1h"},           {3725, "1h 2m 5s"},
       {3605, "1h 5s"}, {7260, "2h 1m"}, {90000, "25h"}, {-3725, "-1h -2m -5s"}, {-59, "-59s"},
   };
   for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 // The application object's deadline checks: deactivation, reactivation and password expiry.
 #include <functional>
+#include <limits>
 
 #include "app/shared/password_store.h"
 #include "tests/app/shell/app_delegate_fixture.h"
@@ -216,20 +217,7 @@ TEST_F(AppDelegateTest, ThePasswordResetWaitsTwentyFourHoursOfRealTime) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    json settings = daySettings();
-    for (const char* list : {"morningHabits", "eveningHabits", "breakActivities"})
-      settings[list] = json::array();
-    machine("2024-01-02 10:00:00");
-    usedBefore(settings);
-    set(app::kUserdefaultsAppPassword,
-        os::Value::string(*app::passwordRecord("secret", app::kPasswordIterationsAtLeast)));
-    launch();
-    ASSERT_TRUE(h->clickStatusItem());
-    ASSERT_TRUE(h->click("btnPreferences"));
-    h->answerNextAlert(0);
-    h->answerNextAlert(0);
-    ASSERT_TRUE(h->click("btnResetPassword"));
-    ASSERT_EQ(count("password will be clear after 24 hours - 2024-01-03 10:00:00"), 1);
+    ASSERT_NO_FATAL_FAILURE(passwordResetAskedAtTen());
 
     c.meanwhile(*h);
     if (*c.keptAt) {
@@ -241,6 +229,42 @@ TEST_F(AppDelegateTest, ThePasswordResetWaitsTwentyFourHoursOfRealTime) {
     EXPECT_EQ(count("password is cleard after 24 hours"), 1);
     EXPECT_FALSE(h->defaults().has(app::kUserdefaults24HoursClearPasswordBootId));
     EXPECT_FALSE(h->defaults().has(app::kUserdefaults24HoursClearPasswordBootTime));
+  }
+}
+
+// The reset asked for at 10:00, and before the next start a boot-time reading beside this boot's
+// id that no request could have written: it is unreadable, so the wall clock's deadline decides,
+// and the password still waits its 24 hours, the deadline standing where it was.
+TEST_F(AppDelegateTest, APlantedBootTimeReadingOfThePasswordResetIsUnreadable) {
+  struct Case {
+    const char* what;
+    std::function<double(double sinceBoot)> reading;
+  };
+  const Case cases[] = {
+      {"not a number", [](double) { return std::numeric_limits<double>::quiet_NaN(); }},
+      {"negative", [](double) { return -1.0; }},
+      {"zero", [](double) { return 0.0; }},
+      {"infinite", [](double) { return std::numeric_limits<double>::infinity(); }},
+      {"huge", [](double) { return 1e308; }},
+      {"later than a request made now would write",
+       [](double sinceBoot) { return sinceBoot + 2 * app::kPasswordResetSeconds; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(passwordResetAskedAtTen());
+    h->advance(60);
+    support::onMain(*h, [] { app::appdelegate()->quitAndRestartApp(); });
+    set(app::kUserdefaults24HoursClearPasswordBootTime,
+        os::Value::real(c.reading(h->host().clock().sinceBoot())));
+    ASSERT_TRUE(h->completeRelaunch());
+
+    EXPECT_TRUE(h->defaults().has(app::kUserdefaultsAppPassword)) << "cleared at the start";
+    ASSERT_TRUE(h->advanceTo("2024-01-03 09:59:55"));
+    EXPECT_TRUE(h->defaults().has(app::kUserdefaultsAppPassword));
+    EXPECT_EQ(storedDate(app::kUserdefaults24HoursClearPasswordTime), at("2024-01-03 10:00:00"));
+    ASSERT_TRUE(h->advanceTo("2024-01-03 10:00:05"));
+    EXPECT_FALSE(h->defaults().has(app::kUserdefaultsAppPassword));
+    EXPECT_EQ(count("password is cleard after 24 hours"), 1);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "app/routine/mainWindowController.h"
 #include "app/routine/timerViewcontroller.h"
 #include "app/shared/controllers.h"
+#include "app/shared/password_store.h"
 #include "app/shared/power_assertions.h"
 #include "app/shared/state.h"
 #include "app/shared/statistics.h"
@@ -53,6 +54,23 @@ class AppDelegateTest : public support::DayOfUseTest {
   void usedBefore(const json& settings = daySettings()) { support::storeUsedBefore(*h, settings); }
   void set(const char* key, os::Value v) { h->defaults().set(key, std::move(v)); }
   void launch() { h->launch(); }
+  // A day without routines and a password; at 10:00 the reset is asked for on the password gate.
+  void passwordResetAskedAtTen() {
+    json settings = daySettings();
+    for (const char* list : {"morningHabits", "eveningHabits", "breakActivities"})
+      settings[list] = json::array();
+    machine("2024-01-02 10:00:00");
+    usedBefore(settings);
+    set(app::kUserdefaultsAppPassword,
+        os::Value::string(*app::passwordRecord("secret", app::kPasswordIterationsAtLeast)));
+    launch();
+    ASSERT_TRUE(h->clickStatusItem());
+    ASSERT_TRUE(h->click("btnPreferences"));
+    h->answerNextAlert(0);
+    h->answerNextAlert(0);
+    ASSERT_TRUE(h->click("btnResetPassword"));
+    ASSERT_EQ(count("password will be clear after 24 hours - 2024-01-03 10:00:00"), 1);
+  }
   size_t timers(const char* label) { return h->host().virtualExecutor().liveTimerCount(label); }
   int stdoutCount(const std::string& line) const {
     auto out = h->console();

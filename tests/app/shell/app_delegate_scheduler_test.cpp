@@ -2,6 +2,7 @@
 // instant.
 #include <functional>
 
+#include "app/shared/sync_file.h"
 #include "platform/os/plist.h"
 #include "tests/app/shell/app_delegate_fixture.h"
 
@@ -72,6 +73,107 @@ TEST_F(AppDelegateTest, LaunchExactlyAtTheStartTimeShowsTheMorningRoutine) {
   EXPECT_TRUE(blockingWindowVisible());
   EXPECT_FALSE(h->defaults().has(app::kUserdefaultsShutdownAborted));
   EXPECT_EQ(timers(app::kSchedulerTimerLabel), 1u);
+}
+
+// The morning routine is done when it is finished or left by a guarded way out, not when its list
+// was shown: whatever ends the program before that brings it back.
+TEST_F(AppDelegateTest, AMorningRoutineComesBackAfterARestartUntilItIsDone) {
+  json inEditor = habitJson("Write", 300);
+  inEditor["openSpecificApps"] = true;
+  inEditor["allowApps"] = json::array({"org.gnome.TextEditor"});
+  const json inTheUsersApplications = support::daySettings(
+      json::array({inEditor}), json::array({habitJson("Tidy", 60)}), json::array({habitJson("Walk", 30)}));
+  struct Case {
+    const char* what;
+    json settings;
+    // From the routine's list, its start at hand, to the restart and the next instance's start.
+    std::function<void()> meanwhile;
+    bool comesBack;
+  };
+  const Case cases[] = {
+      {"a reboot on the list", daySettings(),
+       [&] {
+         h->host().reboot(60);
+         h->host().runUntilIdle();
+       },
+       true},
+      {"ended at once during a habit, as a log-out or a crash ends it", daySettings(),
+       [&] {
+         ASSERT_TRUE(h->click("btnStartFirstHabit"));
+         h->advance(20);
+         h->host().reboot(5);
+         h->host().runUntilIdle();
+       },
+       true},
+      {"a relaunch during a habit in the user's own applications", inTheUsersApplications,
+       [&] {
+         ASSERT_TRUE(h->click("btnStartFirstHabit"));
+         h->advance(20);
+         ASSERT_FALSE(blockingWindowVisible());
+         onMain([] { app::appdelegate()->quitAndRestartApp(); });
+         ASSERT_TRUE(h->completeRelaunch());
+       },
+       true},
+      {"a reboot on the list after another computer recorded the routine", daySettings(),
+       [&] {
+         os::Value::Dict sync{{"lastMorningRoutine", os::Value::string("2024-01-02 07:40:20")}};
+         ASSERT_TRUE(h->writeFile(h->host().folders().home + "/Sync/timestamp.plist",
+                                  os::plistToXml(os::Value::dict(sync))));
+         h->host().reboot(60);
+         h->host().runUntilIdle();
+       },
+       false},
+      {"finished, then a reboot", daySettings(),
+       [&] {
+         ASSERT_TRUE(h->click("btnStartFirstHabit"));
+         h->advance(60);
+         ASSERT_TRUE(h->click("btnMain"));
+         h->advance(5);
+         h->host().reboot(60);
+         h->host().runUntilIdle();
+       },
+       false},
+      {"left for the shortened routine, which relaunches", daySettings(),
+       [&] {
+         ASSERT_TRUE(h->click("btnAbort"));
+         h->advance(10);
+         ASSERT_TRUE(h->choose("popUpBtnReasons", "My habits are too hard - I can't handle them"));
+         ASSERT_TRUE(h->click("btnStartSmall_boxHabit"));
+         ASSERT_TRUE(h->type("textViewFeedback", "Too long"));
+         ASSERT_TRUE(h->click("btnMain"));
+         ASSERT_TRUE(h->completeRelaunch());
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    machine("2024-01-02 07:40:00");
+    usedBefore(c.settings);
+    set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-01 07:31:00")));
+    // The sync file records the showing, as before: this computer's own record of a showing never
+    // finished does not count as a routine done elsewhere.
+    const std::string folder = h->host().folders().home + "/Sync";
+    ASSERT_TRUE(h->writeFile(folder + "/notes.txt", ""));
+    set(app::kUserdefaultsSelectedFolder, os::Value::string(folder));
+    sim::Machine m = h->machine();
+    m.installedApplications = {{"/usr/share/applications/org.gnome.TextEditor.desktop", "Text Editor"}};
+    h->setMachine(m);
+    launch();
+    ASSERT_EQ(app::currentState, app::CURRENTSTATE::_MORNING_HABIT_);
+    h->advance(30);
+    c.meanwhile();
+    ASSERT_TRUE(h->isRunning());
+    h->advance(10);
+    EXPECT_EQ(count("Showing morning habits."), c.comesBack ? 2 : 1);
+    EXPECT_EQ(app::currentState == app::CURRENTSTATE::_MORNING_HABIT_, c.comesBack);
+    EXPECT_EQ(blockingWindowVisible(), c.comesBack);
+    std::optional<os::Date> synced;
+    onMain([&] { synced = app::getMorningRoutineDate(); });
+    EXPECT_TRUE(synced.has_value());
+    // A day's later ticks keep to it.
+    h->advance(600);
+    EXPECT_EQ(count("Showing morning habits."), c.comesBack ? 2 : 1);
+  }
 }
 
 TEST_F(AppDelegateTest, LaunchByDayWithTodaysRoutineDoneOnlyArmsTheBreakTimer) {
@@ -235,6 +337,71 @@ TEST_F(AppDelegateTest, NightRelaunchSkipsWhatWasShownTonightWithItsLogLines) {
   ASSERT_TRUE(h->completeRelaunch());
   EXPECT_EQ(count("Evening habits already shown for today - skipping."), 1);
   EXPECT_EQ(app::currentState, app::CURRENTSTATE::_SHUTOFFMAC_);
+}
+
+// The night of a day whose morning routine was done, then the clock set back into that evening:
+// the night's screens and counts stay, nothing of the morning comes back.
+TEST_F(AppDelegateTest, AClockSetBackFromTheNightIntoTheSameEveningBringsNoMorning) {
+  struct Case {
+    const char* what;
+    // From the summary at 21:00:10 to the screen the clock goes back on.
+    std::function<void()> toTheScreen;
+    app::CURRENTSTATE shows;  // two minutes after the clock went back
+    const char* lastRow;      // the statistics' last row then
+  };
+  const char* morningRow = "morning routine,2024-01-02 20:56:30,Water,60,,,2024-01-02 20:55:30,,,,";
+  const Case cases[] = {
+      {"the summary", [] {}, app::CURRENTSTATE::_FOCUS_SUMMARY_, morningRow},
+      {"the shut-off screen",
+       [&] {
+         ASSERT_TRUE(h->click("btnContinue"));
+         h->advance(30);
+         ASSERT_TRUE(h->click("btnStartFirstHabit"));
+         h->advance(60);
+         ASSERT_EQ(app::currentState, app::CURRENTSTATE::_SHUTOFFMAC_);
+       },
+       app::CURRENTSTATE::_SHUTOFFMAC_,
+       "evening routine,2024-01-02 21:01:40,Tidy,60,,,2024-01-02 21:00:40,,,,"},
+      {"an evening habit counting",
+       [&] {
+         ASSERT_TRUE(h->click("btnContinue"));
+         h->advance(30);
+         ASSERT_TRUE(h->click("btnStartFirstHabit"));
+         h->advance(10);
+       },
+       app::CURRENTSTATE::_SHUTOFFMAC_,
+       "evening routine,2024-01-02 20:00:50,Tidy,60,,,2024-01-02 21:00:40,,,,"},
+      {"the evening list a reboot brought back",
+       [&] {
+         h->host().reboot(60);
+         h->host().runUntilIdle();
+         ASSERT_EQ(app::currentState, app::CURRENTSTATE::_EVENING_HABIT_);
+       },
+       app::CURRENTSTATE::_EVENING_HABIT_, morningRow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    machine("2024-01-02 20:55:00");
+    usedBefore();
+    set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-01 07:31:00")));
+    launch();
+    h->advance(30);
+    ASSERT_TRUE(h->click("btnStartFirstHabit"));
+    h->advance(60);
+    ASSERT_TRUE(h->click("btnMain"));
+    ASSERT_TRUE(h->advanceTo("2024-01-02 21:00:10"));
+    ASSERT_EQ(app::currentState, app::CURRENTSTATE::_FOCUS_SUMMARY_);
+    c.toTheScreen();
+
+    h->host().setWallClock(at("2024-01-02 20:00:00"));
+    h->advance(120);
+    EXPECT_EQ(count("Initiating morning habits."), 1);
+    EXPECT_EQ(count("Showing morning habits."), 1);
+    EXPECT_EQ(app::currentState, c.shows);
+    EXPECT_TRUE(blockingWindowVisible());
+    ASSERT_FALSE(h->statisticsRows().empty());
+    EXPECT_EQ(h->statisticsRows().back(), c.lastRow);
+  }
 }
 
 TEST_F(AppDelegateTest, EmergencyPostponement) {
@@ -633,6 +800,11 @@ TEST_F(AppDelegateTest, TheNightEndsACountInTheUsersApplications) {
     machine(c.launchAt);
     usedBefore(c.settings);
     set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-01 07:31:00")));
+    // The sync file records the showing, as before: this computer's own record of a showing never
+    // finished does not count as a routine done elsewhere.
+    const std::string folder = h->host().folders().home + "/Sync";
+    ASSERT_TRUE(h->writeFile(folder + "/notes.txt", ""));
+    set(app::kUserdefaultsSelectedFolder, os::Value::string(folder));
     sim::Machine m = h->machine();
     m.installedApplications = {{"/usr/share/applications/org.gnome.TextEditor.desktop", "Text Editor"}};
     h->setMachine(m);

@@ -4,6 +4,7 @@
 // closed for it.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -98,6 +99,69 @@ TEST_F(MeetingsTest, AConfiguredApplicationMatchesByBundleNameIgnoringCaseAndFol
     if (c.offered) {
       EXPECT_EQ(app::appdelegate()->offeredMeetingApplication, os::lastPathComponent(c.configured));
     }
+  }
+}
+
+// A call while a cover is up: nothing opens above the cover and no block starts under it; the offer
+// comes once the cover has gone, and its "Block everything else" starts the meetings block then.
+TEST_F(MeetingsTest, AnOfferWaitsUntilTheCoverGoes) {
+  auto finishMorning = [&] {
+    h->advance(30);
+    ASSERT_TRUE(h->click("btnStartFirstHabit"));
+    h->advance(60);
+    ASSERT_TRUE(h->click("btnMain"));
+    h->advance(5);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> toTheCover;  // from the launch at 07:29:50
+    std::function<void()> leaveIt;
+  };
+  const Case cases[] = {
+      {"the morning list", [&] { h->advance(15); }, finishMorning},
+      {"a break's start screen",
+       [&] {
+         h->advance(15);
+         finishMorning();
+         ASSERT_TRUE(h->advanceTo("2024-01-02 08:21:40"));
+       },
+       [&] {
+         ASSERT_TRUE(h->click("btnMain"));
+         h->advance(30);
+         ASSERT_TRUE(h->click("btnMain"));
+         h->advance(5);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    launchUsedBefore({.start = "2024-01-02 07:29:50"},
+                     support::daySettings(json::array({support::habitJson("Water", 60)}), json::array(),
+                                          json::array({support::habitJson("Walk", 30)})),
+                     "2024-01-01 07:30:00");
+    onMain([] {
+      for (app::focusTypeEntry& entry : app::arrFocusType)
+        if (app::isTrueIn(entry, "isMeetings"))
+          entry["appsArray"] = os::Value::array({os::Value::string("/Applications/Microsoft Teams.app")});
+    });
+    sim::Machine m = h->machine();
+    m.runningApplications.push_back({"Teams", "/Applications/Microsoft Teams.app", 600, ""});
+    h->setMachine(m);
+    c.toTheCover();
+    ASSERT_TRUE(blockingWindowVisible());
+
+    h->answerNextAlert(0);
+    setCall(true);
+    h->advance(30);
+    EXPECT_GT(count("Mic/Camera Is On"), 0);
+    EXPECT_TRUE(h->events("alert").empty());
+    EXPECT_TRUE(typesOn().empty());
+
+    c.leaveIt();
+    ASSERT_FALSE(blockingWindowVisible());
+    h->advance(5);
+    EXPECT_EQ(h->events("alert").size(), 1u);
+    EXPECT_EQ(typesOn(), std::vector<size_t>{meetingsIndex()});
+    EXPECT_FALSE(blockingWindowVisible());
   }
 }
 
