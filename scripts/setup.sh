@@ -42,6 +42,9 @@ packages=(
   dpkg-dev file lintian
   # The browser bridge's tests: real headless browsers with the extension loaded.
   chromium firefox-esr
+  # The covers under a headless Wayland compositor (sway, a wlroots one) with Xwayland: its
+  # screenshots, key presses, and its Xwayland opened to the test's user (xhost).
+  sway xwayland grim wtype x11-xserver-utils
 )
 
 missing=()

@@ -1,4 +1,5 @@
 // The program's entry on Linux: the real host, then the application on the main run loop.
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -32,6 +33,18 @@ int main(int argc, char** argv) {
   if (std::optional<int> status = linuxhost::answerCommandLine(
           std::vector<std::string>(argv + 1, argv + argc), app::build_settings::kProgramVersion))
     return *status;
+#ifdef QUORVEL_DESKTOP
+  // Before any thread reads the environment: Qt reads the platform when it starts.
+  const desktop::PlatformChoice platform = desktop::chooseSessionPlatform();
+  if (!platform.platform.empty())
+    std::fprintf(stderr, "quorvel: windows on X11 (Xwayland), where %s keeps the covering screens above\n",
+                 platform.compositor.empty() ? "this desktop" : platform.compositor.c_str());
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* qpa = std::getenv("QT_QPA_PLATFORM");
+  const std::string holds =
+      desktop::coverHoldWarning(wayland && *wayland, qpa ? qpa : "", platform.compositor);
+  if (!holds.empty()) std::fprintf(stderr, "quorvel: %s\n", holds.c_str());
+#endif
   // Only an instance a relaunch started waits for the lock; any other second start hears at once.
   const bool relaunched = linuxhost::takeRelaunchMark();
   // Before the host reads the defaults and the other files: a crash there is reported too.
@@ -69,15 +82,21 @@ int main(int argc, char** argv) {
     qt = std::make_unique<QApplication>(qtArgc, qtArgv);
     QApplication::setQuitOnLastWindowClosed(false);
     desk = std::make_unique<desktop::Desktop>(*qt, host);
+    // A log-out that takes the X server away ends the program as its signal would.
+    desk->whenDisplayEnds([] {
+      std::fprintf(stderr, "quorvel: the display has gone\n");
+      linuxhost::TerminationSignals::endApplication(SIGHUP);
+    });
   } else {
     std::fprintf(stderr, "quorvel: running without windows: %s\n", display.reason.c_str());
   }
 #endif
-  // A second start asks here for the windows to come to the front (answered on the main queue).
+  // A second start asks here for the windows to come to the front, or the preferences when none
+  // shows (answered on the main queue).
   std::function<void()> raiseWindows = [] {};
 #ifdef QUORVEL_DESKTOP
   raiseWindows = [&desk] {
-    if (desk) desk->raiseWindows();
+    if (desk && desk->raiseWindows() == 0) app::openPreferences();
   };
 #endif
   linuxhost::LocalRequests requests;

@@ -26,6 +26,7 @@
 #include "app/shared/statistics.h"
 #include "app/shared/text_utils.h"
 #include "platform/os/host.h"
+#include "platform/ui/backend.h"
 
 namespace app {
 
@@ -116,11 +117,17 @@ void thirdVc::viewDidLoad() {
     imgViewGif->setAnimates(true);
   }
   boxBreathingFinished->setHidden(true);
-  lblSubTitle->setAttributedStringValue(
-      attechIconWithString(interfaceText("welcomeInfo", "welcomeEndMessage")
-                               .value_or("Hope you feel calmer. You can now personalise your morning routine "
-                                         "by clicking on the icon <icon> on the top "
-                                         "bar and choosing settings.")));
+  // Where the desktop shows no status item, its icon is no way to the settings: a second start is.
+  const std::string endMessage =
+      ui::backend().statusItemsShow()
+          ? interfaceText("welcomeInfo", "welcomeEndMessage")
+                .value_or(
+                    "Hope you feel calmer. You can now personalise your morning routine "
+                    "by clicking on the icon <icon> on the top "
+                    "bar and choosing settings.")
+          : "Hope you feel calmer. You can now personalise your morning routine: start Quorvel again "
+            "from your applications and its preferences open.";
+  lblSubTitle->setAttributedStringValue(attechIconWithString(endMessage));
 }
 
 void thirdVc::setMainTitle(const std::string& text) {

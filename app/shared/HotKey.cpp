@@ -13,14 +13,16 @@ struct HotKeyBox {
 };
 
 // The table lives as long as the process: identifiers must never come back, also across a
-// relaunch inside one test process, where an old instance's events could otherwise land.
+// relaunch inside one test process, where an old instance's events could otherwise land. It is
+// never destroyed: a hot key held by another static object erases itself from it when the
+// process ends by exit() with the application still alive.
 struct Table {
   std::map<uint32_t, HotKeyBox> hotKeys;
   uint32_t hotKeysCount = 0;
 };
 Table& table() {
-  static Table t;
-  return t;
+  static Table* const t = new Table;
+  return *t;
 }
 
 uint64_t nextIdentifier() {

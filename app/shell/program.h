@@ -13,6 +13,10 @@ namespace app {
 // The program as a host starts it: its state reset and its application delegate.
 ui::Program quorvelProgram();
 
+// What a second start asks of this instance when none of its windows shows: its preferences, as
+// the status menu's item opens them (the way to them where the desktop shows no status item).
+void openPreferences();
+
 // What the blocking window shows, as the case names of currentState and currentAction; nullopt
 // while no program instance runs.
 std::optional<std::pair<std::string_view, std::string_view>> screenState();

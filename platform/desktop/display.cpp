@@ -4,9 +4,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 namespace desktop {
 namespace {
@@ -27,6 +29,31 @@ std::string x11Socket(const std::string& display) {
   return "/tmp/.X11-unix/X" + number;
 }
 
+std::string waylandSocket(const std::function<const char*(const char*)>& env) {
+  if (!set(env("WAYLAND_DISPLAY"))) return {};
+  std::string name = env("WAYLAND_DISPLAY");
+  return name[0] == '/' ? name : (set(env("XDG_RUNTIME_DIR")) ? env("XDG_RUNTIME_DIR") : "") + ("/" + name);
+}
+
+// Compositors that keep an X11 full-screen window above the windows opened after it.
+bool holdsX11Covers(const std::string& compositor) {
+  return compositor == "mutter" || compositor == "gnome-shell" || compositor == "kwin_wayland" ||
+         compositor == "kwin_wayland_wrapper";
+}
+
+bool desktopNamed(const std::string& desktops, const std::string& name) {
+  size_t start = 0;
+  while (start <= desktops.size()) {
+    size_t end = desktops.find(':', start);
+    if (end == std::string::npos) end = desktops.size();
+    std::string one = desktops.substr(start, end - start);
+    for (char& c : one) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (one == name) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 DisplayCheck checkDisplay(const std::function<const char*(const char*)>& env,
@@ -38,10 +65,7 @@ DisplayCheck checkDisplay(const std::function<const char*(const char*)>& env,
   if (!wantsWayland && !wantsX11) return {false, "QT_QPA_PLATFORM=" + platform + " shows no windows"};
 
   if (wantsWayland && set(env("WAYLAND_DISPLAY"))) {
-    std::string name = env("WAYLAND_DISPLAY");
-    std::string path =
-        name[0] == '/' ? name : (set(env("XDG_RUNTIME_DIR")) ? env("XDG_RUNTIME_DIR") : "") + ("/" + name);
-    if (exists(path)) return {true, {}};
+    if (exists(waylandSocket(env))) return {true, {}};
   }
   if (wantsX11 && set(env("DISPLAY"))) {
     std::string display = env("DISPLAY");
@@ -74,6 +98,65 @@ bool answers(const std::string& path) {
 
 DisplayCheck checkDisplay() {
   return checkDisplay([](const char* name) { return std::getenv(name); }, answers);
+}
+
+PlatformChoice choosePlatform(const std::function<const char*(const char*)>& env,
+                              const std::function<bool(const std::string&)>& answers,
+                              const std::string& compositor) {
+  PlatformChoice choice{{}, compositor};
+  if (set(env("QT_QPA_PLATFORM"))) return choice;
+  const std::string wayland = waylandSocket(env);
+  if (wayland.empty() || !answers(wayland) || !set(env("DISPLAY"))) return choice;
+  const std::string x11 = x11Socket(env("DISPLAY"));
+  if (x11.empty() || !answers(x11)) return choice;
+  const std::string desktops = set(env("XDG_CURRENT_DESKTOP")) ? env("XDG_CURRENT_DESKTOP") : "";
+  if (holdsX11Covers(compositor) ||
+      (compositor.empty() && (desktopNamed(desktops, "GNOME") || desktopNamed(desktops, "KDE"))))
+    choice.platform = "xcb";
+  return choice;
+}
+
+std::string coverHoldWarning(bool waylandSession, const std::string& platform,
+                             const std::string& compositor) {
+  const bool onWayland = platform.empty() || platform.rfind("wayland", 0) == 0;
+  if (!waylandSession || !onWayland || compositor == "sway") return {};
+  if (holdsX11Covers(compositor))
+    return "on " + compositor + " the covering screens hold on X11 (Xwayland) only: on Wayland a window " +
+           "opened after them may come above them";
+  return "on " + (compositor.empty() ? std::string("this compositor") : compositor) +
+         " the covering screens are put up again when they lose their output, but a window it puts above "
+         "them " +
+         "may leave a screen usable";
+}
+
+std::string socketServer(const std::string& path) {
+  sockaddr_un address{};
+  if (path.empty() || path.size() >= sizeof(address.sun_path)) return {};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return {};
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  const bool known = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                     ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid > 0;
+  ::close(fd);
+  if (!known) return {};
+  std::error_code ec;
+  const std::string proc = "/proc/" + std::to_string(peer.pid);
+  std::filesystem::path exe = std::filesystem::read_symlink(proc + "/exe", ec);
+  if (!ec) return exe.filename().string();
+  std::ifstream comm(proc + "/comm");  // another user's process shows its name only
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+PlatformChoice chooseSessionPlatform() {
+  auto env = [](const char* name) { return std::getenv(name); };
+  PlatformChoice choice = choosePlatform(env, answers, socketServer(waylandSocket(env)));
+  if (!choice.platform.empty()) ::setenv("QT_QPA_PLATFORM", choice.platform.c_str(), 1);
+  return choice;
 }
 
 }  // namespace desktop

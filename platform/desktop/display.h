@@ -19,4 +19,29 @@ DisplayCheck checkDisplay(const std::function<const char*(const char*)>& env,
 // connection (one left behind by a server that is gone does not, and Qt would abort on it).
 DisplayCheck checkDisplay();
 
+// The Qt platform a session's windows go on, chosen before the QApplication is made.
+struct PlatformChoice {
+  std::string platform;    // "xcb", or empty: Qt's own choice stands
+  std::string compositor;  // the Wayland compositor as found ("" when none or unknown)
+};
+// On a Wayland session whose Xwayland answers, X11 where the compositor keeps an X11 full-screen
+// window above every other window (mutter and GNOME Shell, KWin; by $XDG_CURRENT_DESKTOP, GNOME
+// or KDE, when the compositor is unknown). A QT_QPA_PLATFORM the user set always stands.
+// `answers` tells whether a display's socket takes a connection.
+PlatformChoice choosePlatform(const std::function<const char*(const char*)>& env,
+                              const std::function<bool(const std::string&)>& answers,
+                              const std::string& compositor);
+// What the program says once at the start where it stays on Wayland on `compositor` and its
+// covering screens may not hold there: mutter's and KWin's put a newly opened window above them
+// (only Xwayland holds there), an unknown compositor's rules are not known. Empty off Wayland's
+// platform (`platform` another than "" or wayland..., or `waylandSession` false) and on sway,
+// where covers taken away are put up again.
+std::string coverHoldWarning(bool waylandSession, const std::string& platform, const std::string& compositor);
+// The executable's file name of the process that serves the Wayland socket `path`; "" when it
+// cannot be told.
+std::string socketServer(const std::string& path);
+// On this process: the compositor found at $WAYLAND_DISPLAY, and QT_QPA_PLATFORM set to the
+// choice. Call before any thread reads the environment.
+PlatformChoice chooseSessionPlatform();
+
 }  // namespace desktop

@@ -62,6 +62,12 @@ bool waylandSession() {
   return (wayland && *wayland) || (type && std::string(type) == "wayland");
 }
 
+// The program's windows are X11's (Xwayland's on a Wayland session): grabs there reach it.
+bool onX11Platform() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  return platform && std::string(platform).rfind("xcb", 0) == 0;
+}
+
 }  // namespace
 
 // One connection to the display, its grabs and the thread that reads its key events.
@@ -272,7 +278,7 @@ uint32_t SessionHotKeys::registerHotKey(uint32_t keyCode, uint32_t modifiers,
                                         std::function<void(os::HotKeyEvent)> handler) {
   const char* display = std::getenv("DISPLAY");
   const char* why = nullptr;
-  if (waylandSession())
+  if (waylandSession() && !onX11Platform())
     why =
         "a Wayland session lets no program grab keys, and its desktop portal's global shortcuts are not used";
   else if (!display || !*display)

@@ -10,8 +10,11 @@
 //    refused (0), and nothing of it stays grabbed.
 //  - Presses and releases are read on a thread of their own and handed to the main queue; a
 //    registration gone by the time its turn comes hears nothing.
-//  - A Wayland session ($WAYLAND_DISPLAY, or XDG_SESSION_TYPE=wayland), or no display at all:
-//    nothing is registered, and the standard error says so once per instance.
+//  - A Wayland session ($WAYLAND_DISPLAY, or XDG_SESSION_TYPE=wayland) where the program runs on
+//    X11 (QT_QPA_PLATFORM=xcb, Xwayland's $DISPLAY): grabbed as on X11; they are heard while an
+//    X11 window has the keyboard.
+//  - Any other Wayland session, or no display at all: nothing is registered, and the standard
+//    error says so once per instance.
 //  Register and unregister on the main thread. The display is opened at the first registration,
 //  with the environment as it is then.
 #include <cstdint>

@@ -235,6 +235,11 @@ uint64_t LinuxHost::heldModifierFlags() const {
   return front ? front->heldModifierFlags() : 0;
 }
 
+bool LinuxHost::statusItemsShow() {
+  ui::Presentation* front = frontEnd_.load();
+  return front && front->statusItemsShow();
+}
+
 std::vector<ui::Screen> LinuxHost::screens() {
   if (ui::Presentation* front = frontEnd_.load()) return front->screens();
   return {ui::Screen{0, ui::Rect(0, 0, 1920, 1080)}};

@@ -184,6 +184,8 @@ class LinuxHost : public os::Host, public ui::Backend {
   void beginSheetAlert(ui::Alert& alert, ui::Window& parent, std::function<void(int)> completion) override;
   // Headless: always cancelled.
   std::optional<std::vector<std::string>> runModalPanel(ui::OpenPanel& panel) override;
+  // Headless: none shows.
+  bool statusItemsShow() override;
   // Stops the main loop, then starts the program again, marked, when a relaunch was asked for.
   void applicationDidTerminate() override;
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/linux/system_info.h"
 #include "platform/os/runloop.h"
@@ -94,6 +95,12 @@ void LinuxWorkspace::start() {
                  why);
     return;
   }
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* session = std::getenv("XDG_SESSION_TYPE");
+  if ((wayland && *wayland) || (session && std::string_view(session) == "wayland"))
+    std::fprintf(stderr,
+                 "quorvel: a Wayland session: only X11 applications (through Xwayland) are seen in front and "
+                 "hidden; native Wayland applications are never seen, so they are not hidden\n");
   if (!x11_->watch([this] { frontMayHaveChanged(); }))
     std::fprintf(stderr, "quorvel: changes of the application in front cannot be watched\n");
   std::optional<os::RunningApplication> front = frontmostApplication();
@@ -114,6 +121,15 @@ void LinuxWorkspace::frontMayHaveChanged() {
   os::NotificationCenter* center = &center_;
   executor_.async(os::DispatchQueue::Kind::Main, [center, info = describeForNotification(front)] {
     center->post(os::notification_names::kDidActivateApplication, nullptr, info);
+  });
+  if (front && front->pid == static_cast<int>(getpid())) return;
+  executor_.async(os::DispatchQueue::Kind::Main, [this] {
+    std::function<void()> left;
+    {
+      std::lock_guard<std::mutex> hooks(mutex_);
+      left = frontLeft_;
+    }
+    if (left) left();
   });
 }
 
@@ -241,6 +257,11 @@ void LinuxWorkspace::activateSelf() {
 void LinuxWorkspace::setBringToFront(std::function<void()> bring) {
   std::lock_guard<std::mutex> lock(mutex_);
   bringToFront_ = std::move(bring);
+}
+
+void LinuxWorkspace::setWhenFrontLeaves(std::function<void()> left) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  frontLeft_ = std::move(left);
 }
 
 bool LinuxWorkspace::isSelfActive() {

@@ -16,13 +16,16 @@
 //    grouped by _NET_WM_PID, in the client list's order (windows that name no pid are left out);
 //    hide() iconifies all of a pid's windows.
 //  - Without an X display (a Wayland session without Xwayland, or none at all) the standard
-//    error says so once and no application is ever in front, so nothing is ever hidden.
+//    error says so once and no application is ever in front, so nothing is ever hidden. On a
+//    Wayland session with Xwayland it says once that native Wayland applications are not seen.
 //  - launchApplication(): the desktop entry at that path, one of installedApplications(), started
 //    with GLib's g_app_info_launch (its Exec line, never a shell); false and a line on the
 //    standard error when it is none of them or cannot start.
 //  - openUrl(): only an http or https address (webAddressToOpen()) goes to the default handler of
 //    its scheme (g_app_info_launch_default_for_uri); any other is refused with a line on the
 //    standard error.
+//  - Every change of the front to a window not this program's (or to none) runs the hook
+//    setWhenFrontLeaves() gave, on the main queue.
 //  - activateSelf() marks this program active and posts did-activate, then runs the
 //    bring-to-front hook on the main queue.
 //  Safe to call from any thread once started; start() and stop() on the main thread.
@@ -69,6 +72,8 @@ class LinuxWorkspace : public os::Workspace {
   bool isSelfActive() override;
   // What brings the program's windows in front with the keyboard (the desktop's; none: nothing).
   void setBringToFront(std::function<void()> bring);
+  // Runs on the main queue after the front changes to another application's window, or to none.
+  void setWhenFrontLeaves(std::function<void()> left);
 
  private:
   os::RunningApplication describe(const X11Client& client);
@@ -86,6 +91,7 @@ class LinuxWorkspace : public os::Workspace {
   std::mutex mutex_;
   bool active_ = false;
   std::function<void()> bringToFront_;
+  std::function<void()> frontLeft_;
 };
 
 }  // namespace linuxhost

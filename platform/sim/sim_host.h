@@ -116,6 +116,7 @@ class SimHost final : public os::Host, public ui::Backend {
   int runModalAlert(ui::Alert& alert) override;
   void beginSheetAlert(ui::Alert& alert, ui::Window& parent, std::function<void(int)> completion) override;
   std::optional<std::vector<std::string>> runModalPanel(ui::OpenPanel& panel) override;
+  bool statusItemsShow() override { return statusItemsShow_; }
   void windowVisibilityChanged(ui::Window& window, bool visible) override;
   void viewControllerAppearance(ui::ViewController& vc, ui::Window& window, bool appeared) override;
   void applicationDidTerminate() override;
@@ -164,6 +165,8 @@ class SimHost final : public os::Host, public ui::Backend {
   // by setMachine) is shown again.
   void setFrontApplication(const std::string& path);
   void setHeldModifierFlags(uint64_t flags) { heldModifierFlags_ = flags; }
+  // A desktop without a status-notifier host or system tray: no status item's icon shows.
+  void setStatusItemsShow(bool show) { statusItemsShow_ = show; }
   // The temporary folder standing for the disk's root.
   const std::string& rootPath() const { return root_; }
   // The user defaults' property-list file.
@@ -337,6 +340,7 @@ class SimHost final : public os::Host, public ui::Backend {
   double bootStartedAt_ = 0;
   double sleptSinceBoot_ = 0;
   uint64_t heldModifierFlags_ = 0;
+  bool statusItemsShow_ = true;
   bool selfActive_ = false;
 
   ui::Program program_;

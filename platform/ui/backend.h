@@ -45,6 +45,10 @@ class Presentation {
   // The platform's modifier bits (ModifierFlags) of the keys held now. A host's own
   // os::Host::heldModifierFlags() answers this too.
   virtual uint64_t heldModifierFlags() const = 0;
+
+  // Whether the desktop shows a status item's icon now (a status-notifier host or a system tray
+  // answers): where it does not, nothing the program says may send the person to its icon.
+  virtual bool statusItemsShow() { return true; }
 };
 
 // The host's side: what it presents, and what it is told.

@@ -110,4 +110,86 @@ TEST(DisplayCheck, ASocketCountsOnlyWhileItsServerTakesConnections) {
   std::filesystem::remove_all(dir);
 }
 
+struct PlatformCase {
+  const char* name;
+  std::map<std::string, std::string> env;
+  std::set<std::string> answering;  // sockets that take a connection
+  std::string compositor;
+  std::string platform;
+};
+
+// A Wayland session whose Xwayland answers runs on X11 where the compositor keeps X11 covers above.
+TEST(PlatformChoice, X11OnlyWhereXwaylandAnswersAndTheCompositorKeepsX11CoversAbove) {
+  const std::map<std::string, std::string> session = {
+      {"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_RUNTIME_DIR", "/run/u"}, {"DISPLAY", ":1"}};
+  auto with = [&](std::map<std::string, std::string> more) {
+    for (const auto& entry : session) more.insert(entry);
+    return more;
+  };
+  const std::set<std::string> both = {"/run/u/wayland-0", "/tmp/.X11-unix/X1"};
+  const PlatformCase cases[] = {
+      {"mutter", session, both, "mutter", "xcb"},
+      {"GNOME Shell", session, both, "gnome-shell", "xcb"},
+      {"KWin", session, both, "kwin_wayland", "xcb"},
+      {"KWin behind its wrapper", session, both, "kwin_wayland_wrapper", "xcb"},
+      {"sway keeps Wayland", session, both, "sway", ""},
+      {"weston keeps Wayland", session, both, "weston", ""},
+      {"a known compositor outweighs the desktop's name", with({{"XDG_CURRENT_DESKTOP", "GNOME"}}), both,
+       "sway", ""},
+      {"unknown compositor on GNOME", with({{"XDG_CURRENT_DESKTOP", "ubuntu:GNOME"}}), both, "", "xcb"},
+      {"unknown compositor on KDE", with({{"XDG_CURRENT_DESKTOP", "kde"}}), both, "", "xcb"},
+      {"unknown compositor elsewhere", with({{"XDG_CURRENT_DESKTOP", "GNOMEish:sway"}}), both, "", ""},
+      {"no Xwayland", {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_RUNTIME_DIR", "/run/u"}}, both, "mutter", ""},
+      {"Xwayland does not answer", session, {"/run/u/wayland-0"}, "mutter", ""},
+      {"the compositor does not answer", session, {"/tmp/.X11-unix/X1"}, "mutter", ""},
+      {"the user's platform stands", with({{"QT_QPA_PLATFORM", "wayland"}}), both, "mutter", ""},
+      {"an X11 session", {{"DISPLAY", ":1"}}, both, "", ""},
+  };
+  for (const PlatformCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    desktop::PlatformChoice choice = desktop::choosePlatform(
+        [&](const char* name) -> const char* {
+          auto it = c.env.find(name);
+          return it == c.env.end() ? nullptr : it->second.c_str();
+        },
+        [&](const std::string& path) { return c.answering.count(path) > 0; }, c.compositor);
+    EXPECT_EQ(choice.platform, c.platform);
+    EXPECT_EQ(choice.compositor, c.compositor);
+  }
+}
+
+// The compositor is the process that serves its socket: here this test's own.
+TEST(PlatformChoice, TheCompositorIsTheProgramThatServesItsSocket) {
+  std::string dir = std::filesystem::temp_directory_path() / ("qv-server-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  int live = boundSocket(dir + "/live", true);
+  int stale = boundSocket(dir + "/stale", false);
+  ::close(stale);
+  EXPECT_EQ(desktop::socketServer(dir + "/live"),
+            std::filesystem::read_symlink("/proc/self/exe").filename().string());
+  EXPECT_EQ(desktop::socketServer(dir + "/stale"), "");
+  EXPECT_EQ(desktop::socketServer(dir + "/none"), "");
+  ::close(live);
+  std::filesystem::remove_all(dir);
+}
+
+// Where the covers may not hold, that is said once at the start.
+TEST(PlatformChoice, WhereTheCoversMayNotHoldItIsSaid) {
+  EXPECT_EQ(desktop::coverHoldWarning(false, "", ""), "") << "an X11 session";
+  EXPECT_EQ(desktop::coverHoldWarning(true, "xcb", "mutter"), "") << "on Xwayland";
+  EXPECT_EQ(desktop::coverHoldWarning(true, "offscreen", "mutter"), "") << "no windows shown";
+  EXPECT_EQ(desktop::coverHoldWarning(true, "", "sway"), "") << "sway: put up again";
+  EXPECT_EQ(
+      desktop::coverHoldWarning(true, "wayland", "mutter"),
+      "on mutter the covering screens hold on X11 (Xwayland) only: on Wayland a window opened after them may "
+      "come above them");
+  EXPECT_NE(desktop::coverHoldWarning(true, "", "kwin_wayland").find("on X11 (Xwayland) only"),
+            std::string::npos);
+  EXPECT_EQ(
+      desktop::coverHoldWarning(true, "", "weston"),
+      "on weston the covering screens are put up again when they lose their output, but a window it puts "
+      "above them may leave a screen usable");
+  EXPECT_NE(desktop::coverHoldWarning(true, "", "").find("on this compositor"), std::string::npos);
+}
+
 }  // namespace

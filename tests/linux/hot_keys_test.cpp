@@ -85,6 +85,18 @@ TEST_F(X11HotKeysTest, AGrabbedKeyIsHeardFromAnyClientWhateverTheLocksUntilItIsU
   EXPECT_EQ(heard, (Heard{"j down", "j up"}));
 }
 
+// A Wayland session whose Xwayland the program runs on: its grabs there hear the keys.
+TEST_F(X11HotKeysTest, OnAWaylandSessionAProgramOnX11GrabsTheKeysOfItsXDisplay) {
+  env.set("WAYLAND_DISPLAY", "wayland-0");
+  env.set("XDG_SESSION_TYPE", "wayland");
+  env.set("QT_QPA_PLATFORM", "xcb");
+  SessionHotKeys keys;
+  ASSERT_NE(keys.registerHotKey(ui::carbonKeyCode(ui::Key::k), kCommandControl, note("k")), 0u);
+  x.type(XK_k, {XK_Control_L, XK_Super_L});
+  hear(2);
+  EXPECT_EQ(heard, (Heard{"k down", "k up"}));
+}
+
 TEST_F(X11HotKeysTest, AKeyHeldDownIsOnePressAndOneReleaseWhateverTheKeyboardRepeats) {
   SessionHotKeys keys;
   ASSERT_NE(keys.registerHotKey(ui::carbonKeyCode(ui::Key::k), kCommandControl, note("k")), 0u);
@@ -149,6 +161,7 @@ TEST_F(HotKeysTest, WithoutAnX11SessionNothingIsRegisteredAndThatIsSaidOnce) {
        {{"DISPLAY", ":9999"}, {"WAYLAND_DISPLAY", nullptr}, {"XDG_SESSION_TYPE", "x11"}},
        "hot key: not registered: the X display cannot be opened\n"},
   };
+  env.unset("QT_QPA_PLATFORM");  // the program on Wayland's own platform
   for (const NoGrabCase& c : cases) {
     SCOPED_TRACE(c.name);
     for (const auto& [name, value] : c.set) {

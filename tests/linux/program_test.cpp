@@ -320,6 +320,57 @@ TEST_F(ProgramTest, ASecondStartBringsTheRunningOnesScreenToTheFront) {
   EXPECT_FALSE(first.wait(0));
 }
 
+// No window of the running one shows (the day's routine is done) and the desktop has no tray:
+// a second start opens its preferences, the way to them without a status item.
+TEST_F(ProgramTest, ASecondStartOpensTheRunningOnesPreferencesWhenNoneOfItsWindowsShows) {
+  testing::XServer x;
+  ASSERT_TRUE(x.up()) << x.failure();
+  storeDay(3600, 3600, 0);
+  auto onDisplay = [&] { return environment({"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb"}); };
+  Program first(onDisplay(), env.path("first"));
+  ASSERT_TRUE(first.started()) << QUORVEL_BINARY;
+  ASSERT_TRUE(startedUp(first)) << first.errors();
+  settledDefaults();
+  ASSERT_EQ(x.topWindow(), XCB_WINDOW_NONE) << "a window of the program shows already";
+
+  Program second(onDisplay(), env.path("second"));
+  std::optional<int> status = second.wait(10);
+  ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 3);
+  EXPECT_TRUE(testing::eventually([&] { return x.topWindow() != XCB_WINDOW_NONE; }))
+      << "no preferences came up: " << first.errors();
+  EXPECT_FALSE(first.wait(0));
+}
+
+// The X server goes away under the running program, as at an X11 log-out or when Xwayland ends:
+// the program ends as a termination signal ends it, with no crash and its defaults whole.
+TEST_F(ProgramTest, AnXServerThatGoesAwayEndsItInOrder) {
+  for (int signal : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(std::string("the X server ends by ") + sigabbrev_np(signal));
+    testing::XServer x;
+    ASSERT_TRUE(x.up()) << x.failure();
+    // The routine was last shown yesterday: its list comes up at the start.
+    storeDay(60, 3600, 86400);
+    Program program(environment({"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb"}),
+                    env.path(std::string("gone-") + sigabbrev_np(signal)));
+    ASSERT_TRUE(program.started()) << QUORVEL_BINARY;
+    ASSERT_TRUE(testing::eventually([&] { return x.topWindow() != XCB_WINDOW_NONE; }, 20))
+        << "no window of the program came up: " << program.errors();
+    const std::map<std::string, os::Value> before = settledDefaults();
+    ASSERT_FALSE(before.empty());
+
+    x.end(signal);
+    std::optional<int> status = program.wait(kEndsWithin);
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) <= 1) << describe(status) << "\n"
+                                                                           << program.errors();
+    EXPECT_NE(program.output().find("applicationWillTerminate"), std::string::npos) << program.errors();
+    const std::string reports = env.path("data/app.quorvel.Quorvel/CrashReports");
+    EXPECT_TRUE(!fs::exists(reports) || fs::is_empty(reports)) << program.errors();
+    EXPECT_FALSE(fs::exists(defaultsFile() + ".corrupt"));
+    EXPECT_EQ(os::PlistFileDefaultsStore(defaultsFile()).load(), before);
+  }
+}
+
 // Processes of the user's own ask for the front without pause, every one answered at once: the
 // program keeps one raise at a time on its main queue, so a termination signal in the middle of
 // the flood still ends it at once.
@@ -467,9 +518,10 @@ TEST_F(CoveringScreenTest, TheNightsFirstScreenTakesTheKeyboardFromTheApplicatio
   typeTheWayOut(program, other);
 }
 
-// The morning routine's screen stays up while another window takes the keyboard during a habit;
-// the habit's end brings the screen back in front with the keyboard.
-TEST_F(CoveringScreenTest, AHabitsEndTakesTheKeyboardBackFromTheApplicationInFront) {
+// Another application's window comes over the morning routine's screen and takes the keyboard,
+// as some window managers let a newly opened window do: the screen takes both back, on the list
+// and again while a habit runs, and the way-out chord still reaches the program.
+TEST_F(CoveringScreenTest, ACoverTakesTheKeyboardBackFromAWindowThatTookIt) {
   // The day began a minute ago; the routine was last shown yesterday: the list comes up at start.
   storeDay(60, 3600, 86400);
   Program program(onDisplay(), env.path("morning"));
@@ -478,12 +530,16 @@ TEST_F(CoveringScreenTest, AHabitsEndTakesTheKeyboardBackFromTheApplicationInFro
       << "the morning list did not come up: " << program.errors();
   const xcb_window_t routine = x.topWindow();
   ASSERT_TRUE(inFrontWithTheKeyboard(routine));
+  const xcb_window_t other = x.coverScreen();
+  x.focus(other);
+  ASSERT_TRUE(inFrontWithTheKeyboard(routine)) << "on the list: " << program.errors();
   // Return starts the habit once the list's 30-second reflection is over.
   sleep(31);
   x.type(XK_Return);
 
-  const xcb_window_t other = anotherApplicationInFront();
-  ASSERT_TRUE(inFrontWithTheKeyboard(routine)) << "after the habit's end";
+  x.raise(other);
+  x.focus(other);
+  ASSERT_TRUE(inFrontWithTheKeyboard(routine)) << "during the habit: " << program.errors();
   typeTheWayOut(program, other);
 }
 

@@ -243,6 +243,44 @@ TEST_F(X11WorkspaceTest, EveryChangeOfTheFrontApplicationIsPostedOnTheMainQueue)
   EXPECT_EQ(posted.size(), 4u);
 }
 
+// The front going to another program's window, or to none, runs the hook; to this program's own
+// window it does not.
+TEST_F(X11WorkspaceTest, TheFrontLeavingThisProgramRunsItsHookOnTheMainQueue) {
+  size_t posted = 0;
+  center.addObserver(os::notification_names::kDidActivateApplication, nullptr,
+                     [&](const os::Notification&) { ++posted; });
+  const auto [probe, probe2, other] = probeTwiceAndSleeper();
+  const xcb_window_t own = window(getpid(), "quorvel", "Quorvel");
+  LinuxWorkspace workspace(host_.executor(), center, bundle);
+  std::vector<size_t> left;  // how many changes were posted when the hook ran
+  workspace.setWhenFrontLeaves([&] {
+    EXPECT_TRUE(host_.threads().isMainThread());
+    left.push_back(posted);
+  });
+  workspace.start();
+  x.focus(own);
+  runUntil([&] { return posted >= 1; });
+  x.focus(probe);
+  runUntil([&] { return posted >= 2; });
+  x.focus(own);
+  runUntil([&] { return posted >= 3; });
+  setCardinals(x.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW, {XCB_WINDOW_NONE});
+  runUntil([&] { return posted >= 4 && left.size() >= 2; });
+  EXPECT_EQ(left, (std::vector<size_t>{2, 4}));
+}
+
+// On a Wayland session its Xwayland shows only X11 clients: that is said once, at the start.
+TEST_F(X11WorkspaceTest, OnAWaylandSessionItSaysOnceThatNativeApplicationsAreNotSeen) {
+  env.set("WAYLAND_DISPLAY", "wayland-0");
+  ::testing::internal::CaptureStderr();
+  LinuxWorkspace workspace(host_.executor(), center, bundle);
+  workspace.start();
+  workspace.start();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "quorvel: a Wayland session: only X11 applications (through Xwayland) are seen in front and "
+            "hidden; native Wayland applications are never seen, so they are not hidden\n");
+}
+
 TEST_F(X11WorkspaceTest, RunningApplicationsAreTheClientWindowsByProcess) {
   LinuxWorkspace workspace(host_.executor(), center, bundle);
   workspace.start();

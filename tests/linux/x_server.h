@@ -86,6 +86,12 @@ class XConnection {
     xcb_flush(connection_);
     return window;
   }
+  // Puts `window` above its siblings.
+  void raise(xcb_window_t window) {
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    sync();
+  }
   // Gives `window` the keyboard, as the application in front holds it.
   void focus(xcb_window_t window) {
     xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
@@ -202,12 +208,15 @@ class XServer : public XConnection {
     display_ = ":" + number;
     connect(display_);
   }
-  ~XServer() {
+  ~XServer() { end(SIGTERM); }
+  // The server ends with `signal` and is waited for; its clients' connections break.
+  void end(int signal) {
     disconnect();
     if (pid_ > 0) {
-      kill(pid_, SIGTERM);
+      kill(pid_, signal);
       waitpid(pid_, nullptr, 0);
     }
+    pid_ = -1;
   }
 
   bool up() const { return connected(); }

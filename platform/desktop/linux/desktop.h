@@ -12,14 +12,22 @@
 //    host hears firstWindowShown() from the main queue.
 //  - raiseWindows() raises the shown windows, bottom to top as last stacked, and activates the top;
 //    every activation of the program (the host's activateSelf) does so too, from the main queue.
+//  - While a cover shows, the front changing to another application's window raises the windows
+//    again, the top one active.
+//  - Where the program stays on Wayland, covers a compositor's keys took away are put up again
+//    (cover_keeper.h).
+//  - whenDisplayEnds(ended): `ended` runs once when the X display goes away (display_end.h).
 //  - The destructor hands the host back its headless answers and takes everything down in the
 //    order that keeps no dangling reference (front end, tray, input, loop, presenter).
 //  Make and destroy on the main thread, never from inside a main-loop item.
 #include <QRect>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "platform/desktop/input.h"
+#include "platform/desktop/linux/cover_keeper.h"
+#include "platform/desktop/linux/display_end.h"
 #include "platform/desktop/linux/frontend.h"
 #include "platform/desktop/linux/host_loop.h"
 #include "platform/desktop/presenter.h"
@@ -44,6 +52,7 @@ class Desktop {
   // Brings the shown windows in front of other applications' in their own order, the top one
   // active (a second start asks for it); the number raised.
   int raiseWindows();
+  void whenDisplayEnds(std::function<void()> ended);
 
  private:
   linuxhost::LinuxHost& host_;
@@ -55,8 +64,14 @@ class Desktop {
   std::optional<ViewFrames> frames_;
   // Tells the host when the first window is on the screen (what waited for it then runs).
   std::unique_ptr<FirstWindowWatch> firstWindow_;
+  std::unique_ptr<DisplayEndWatch> displayEnd_;
+  std::unique_ptr<CoverKeeper> coverKeeper_;
   // The tray icon's place on the screen in device pixels; empty while it does not show.
   QRect trayIconOnScreen() const;
+  // Whether a window of a cover's level (a routine's, a break's, the night's) shows.
+  bool coverShows() const;
+  // Raises the windows and gives the top one the keyboard at once, as a pager asks on X11.
+  void takeKeyboardBack();
 };
 
 }  // namespace desktop

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QStringList>
+#include <QSystemTrayIcon>
 #include <QUrl>
 #include <algorithm>
 
@@ -258,5 +259,7 @@ std::optional<std::vector<std::string>> DesktopFrontEnd::runModalPanel(ui::OpenP
   renderer_.setSuppressed(window, false);
   return chosen;
 }
+
+bool DesktopFrontEnd::statusItemsShow() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 }  // namespace desktop

@@ -24,6 +24,8 @@
 //    else in the home, never where the last dialog was left.
 //    The panel's model window is not drawn meanwhile.
 //  - heldModifierFlags(): what heldModifiers returns; 0 while it is empty.
+//  - statusItemsShow(): Qt's system tray answers (a status-notifier host on the session bus, or
+//    on X11 a system tray), as Qt decided when it first asked.
 //  - Sets on the presenter's renderer: qtScreenFor (by these ids), userClose (for the dialogs it
 //    runs), and keyWindow (the running application's key window) when none was set; the
 //    destructor takes back the first two.
@@ -60,6 +62,7 @@ class DesktopFrontEnd : public ui::Presentation {
   void beginSheetAlert(ui::Alert& alert, ui::Window& parent, std::function<void(int)> completion) override;
   std::optional<std::vector<std::string>> runModalPanel(ui::OpenPanel& panel) override;
   uint64_t heldModifierFlags() const override { return heldModifiers ? heldModifiers() : 0; }
+  bool statusItemsShow() override;
 
   // The platform's modifier bits of the keys held now (the input's mapping from Qt).
   std::function<uint64_t()> heldModifiers;

@@ -410,6 +410,19 @@ TEST_F(FinishedScreen, FirstLoadSetsTheAnimationAndTheWelcomeEndMessage) {
   EXPECT_FALSE(third().imgViewGif->image().has_value());
 }
 
+// A desktop that shows no status item: the welcome's end sends the person to a second start, not
+// to an icon that is not there, whatever the downloaded texts say.
+TEST_F(FinishedScreen, WhereNoStatusItemShowsTheWelcomeEndPromisesNoIcon) {
+  begin(settings(), [](support::Harness& hh) { hh.host().setStatusItemsShow(false); });
+  onMain([&] {
+    app::configjson = json{{"welcomeInfo", {{"welcomeEndMessage", "Click the icon <icon> up there."}}}};
+    (void)third().view();
+  });
+  const std::string text = third().lblSubTitle->stringValue();
+  EXPECT_EQ(text.find("icon"), std::string::npos) << text;
+  EXPECT_NE(text.find("start Quorvel again"), std::string::npos) << text;
+}
+
 }  // namespace
 
 namespace {

@@ -2,6 +2,7 @@
 // refusals, and which action an event reaches.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,22 @@ TEST_F(HotKeyTest, AnEventReachesOnlyTheActionOfItsKindOnAHotKeyThatIsNotPaused)
   heard.clear();
   EXPECT_TRUE(press());
   EXPECT_EQ(heard, (Heard{"down", "up", "other down", "other up"}));
+}
+
+// A process ended by exit() while an object of static storage, made before the table, still holds
+// a hot key (the application when Qt ends the process): the hot key leaves the table in order.
+TEST(HotKeyProcessEndTest, AHotKeyHeldByAStaticObjectLeavesTheTableWhenExitEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, whose table is not made yet
+  EXPECT_EXIT(
+      {
+        static sim::SimHost* const host = new sim::SimHost;
+        static const std::unique_ptr<std::shared_ptr<HotKey>> held =
+            std::make_unique<std::shared_ptr<HotKey>>();
+        *held = HotKey::make(ui::Key::k, kFlags, [] {});
+        (void)host;
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
