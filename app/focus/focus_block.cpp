@@ -7,6 +7,7 @@
 #include "app/focus/app_blocking.h"
 #include "app/focus/focus_types.h"
 #include "app/focus/front_browser.h"
+#include "app/focus/handed_block.h"
 #include "app/routine/mainWindowController.h"
 #include "app/shared/application_names.h"
 #include "app/shared/debug_log.h"
@@ -193,113 +194,6 @@ void FocusBlock::recordWaitingAnswers() {
   if (windows_) windows_->recordAnswersAsTyped();
 }
 
-namespace {
-
-// The keys of a handed-over block.
-constexpr const char* kHandedName = "name";
-constexpr const char* kHandedStart = "start";
-constexpr const char* kHandedEnd = "end";
-constexpr const char* kHandedMinutes = "minutes";
-constexpr const char* kHandedIntention = "intention";
-constexpr const char* kHandedPomodoro = "pomodoro";
-constexpr const char* kHandedMeeting = "meeting";
-constexpr const char* kHandedAt = "relaunchedAt";
-// The boot it was handed over in, and the machine's clocks at the start and at the hand-over.
-constexpr const char* kHandedBoot = "boot";
-constexpr const char* kHandedStartAwake = "startAwake";
-constexpr const char* kHandedStartSinceBoot = "startSinceBoot";
-constexpr const char* kHandedAtAwake = "handedAwake";
-constexpr const char* kHandedAtSinceBoot = "handedSinceBoot";
-
-// A wall start and a hand-over's wall time that disagree with the boot-time clock by more than
-// this were not written by one block (a clock set by hand within a block moves them far less).
-constexpr double kHandedWallStraySeconds = 86400;
-
-// A handed-over block as read back; nullopt when it cannot be read or its times contradict
-// each other.
-struct HandedBlock {
-  std::string name;
-  os::Date start;
-  std::optional<os::Date> plannedEnd;
-  int64_t minutes = 0;
-  std::string intention;
-  bool pomodoro = false;
-  std::optional<std::string> meeting;
-  std::optional<os::Date> handedAt;
-  // All four or none (a record of an older version).
-  struct Clocks {
-    std::string boot;
-    double startAwake = 0, startSinceBoot = 0, handedAwake = 0, handedSinceBoot = 0;
-  };
-  std::optional<Clocks> clocks;
-};
-
-bool finiteDate(const std::optional<os::Date>& d) { return d && std::isfinite(d->secondsSince1970); }
-
-std::optional<HandedBlock> readHandedBlock(const os::Value& handed, os::Date nowWall) {
-  const auto read = [&](const char* key) { return handed.find(key); };
-  const os::Value* nameValue = read(kHandedName);
-  const os::Value* startValue = read(kHandedStart);
-  const std::string* name = nameValue ? nameValue->asString() : nullptr;
-  std::optional<os::Date> start = startValue ? startValue->asDate() : std::nullopt;
-  if (!name || !finiteDate(start)) return std::nullopt;
-  HandedBlock b{.name = *name, .start = *start};
-  if (const os::Value* v = read(kHandedEnd)) {
-    b.plannedEnd = v->asDate();
-    if (!finiteDate(b.plannedEnd)) return std::nullopt;
-  }
-  if (const os::Value* v = read(kHandedMinutes)) {
-    std::optional<int64_t> m = v->asInt();
-    if (!m) return std::nullopt;
-    b.minutes = *m;
-  }
-  if (const os::Value* v = read(kHandedIntention); v && v->asString()) b.intention = *v->asString();
-  b.pomodoro = read(kHandedPomodoro) && read(kHandedPomodoro)->asBool().value_or(false);
-  if (const os::Value* v = read(kHandedMeeting); v && v->asString()) b.meeting = *v->asString();
-  if (const os::Value* v = read(kHandedAt)) {
-    b.handedAt = v->asDate();
-    if (!finiteDate(b.handedAt)) return std::nullopt;
-  }
-  // The plan: a meeting's block has none; a timed one ends its minutes after its start.
-  if (b.minutes < 0 || b.minutes > kLongestBlockMinutes) return std::nullopt;
-  if (b.plannedEnd && std::abs(b.plannedEnd->since(b.start) - static_cast<double>(b.minutes) * 60.0) > 1)
-    return std::nullopt;
-  // Written before now, the start first.
-  if (nowWall < b.start || (b.handedAt && (nowWall < *b.handedAt || *b.handedAt < b.start)))
-    return std::nullopt;
-
-  const os::Value* boot = read(kHandedBoot);
-  const char* clockKeys[] = {kHandedStartAwake, kHandedStartSinceBoot, kHandedAtAwake, kHandedAtSinceBoot};
-  double readings[4] = {};
-  int present = boot ? 1 : 0;
-  for (size_t i = 0; i < 4; ++i) {
-    const os::Value* v = read(clockKeys[i]);
-    if (!v) continue;
-    ++present;
-    std::optional<double> r = v->asReal();
-    if (!r || !std::isfinite(*r) || *r < 0) return std::nullopt;
-    readings[i] = *r;
-  }
-  if (present == 0) {
-    // An older version's record, told by the wall clock alone: never longer than its plan allows.
-    const double plan = b.meeting ? 0 : static_cast<double>(b.minutes) * 60.0;
-    if (b.handedAt && b.handedAt->since(b.start) > plan + kHandedWallStraySeconds) return std::nullopt;
-    return b;
-  }
-  if (present != 5 || !boot->asString()) return std::nullopt;
-  HandedBlock::Clocks c{*boot->asString(), readings[0], readings[1], readings[2], readings[3]};
-  const double awake = c.handedAwake - c.startAwake;
-  const double real = c.handedSinceBoot - c.startSinceBoot;
-  // Awake no longer than it was real, each in order.
-  if (awake < 0 || real < 0 || awake > real + 1) return std::nullopt;
-  if (b.handedAt && std::abs(b.handedAt->since(b.start) - real) > kHandedWallStraySeconds)
-    return std::nullopt;
-  b.clocks = c;
-  return b;
-}
-
-}  // namespace
-
 void FocusBlock::handOverForRelaunch() {
   recordWaitingAnswers();
   std::optional<size_t> running = runningFocusTypeIndex();
@@ -359,11 +253,7 @@ void FocusBlock::resumeAfterRelaunch() {
     // What was done is kept as a row: the time it ran up to the hand-over, within its plan.
     addLog("The focus block handed over by the relaunch cannot go on; its row is written: " + b->name);
     state_.startFocusModeTime = b->start;
-    const double ran = b->clocks ? b->clocks->handedAwake - b->clocks->startAwake
-                                 : b->handedAt.value_or(b->start).since(b->start);
-    const double plan = b->meeting ? 0 : static_cast<double>(b->minutes) * 60.0;
-    const double kept = plan > 0 ? std::min(ran, plan) : ran;
-    state_.focusModeActualDurationPerformed = static_cast<int64_t>(std::trunc(std::max(0.0, kept)));
+    state_.focusModeActualDurationPerformed = handedSecondsDone(*b);
     StatisticsRow row = blockRow("focus block", b->name);
     if (b->meeting) row.workAchieved = meetingWork(*b->meeting);
     addEntryInCsv(row);
