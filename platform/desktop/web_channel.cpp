@@ -125,7 +125,7 @@ bool WebChannel::charge(size_t bytes, size_t messages) {
   const auto now = Clock::now();
   const double seconds = std::chrono::duration<double>(now - charged_).count();
   charged_ = now;
-  bytesLeft_ = std::min(kWebChannelBurstBytes, bytesLeft_ + seconds * kWebChannelBurstBytes / 8);
+  bytesLeft_ = std::min(kWebChannelBurstBytes, bytesLeft_ + seconds * kWebChannelRefillBytes);
   messagesLeft_ = std::min(kWebChannelBurstMessages, messagesLeft_ + seconds * kWebChannelBurstMessages / 8);
   bytesLeft_ -= static_cast<double>(bytes);
   messagesLeft_ -= static_cast<double>(messages);

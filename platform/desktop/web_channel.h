@@ -20,7 +20,8 @@
 //    pause never holds the loop.
 //  - A peer that floods is cut off as one that has gone, and flooded() then says so: one whose
 //    bytes or messages outrun their allowance (a burst of kWebChannelBurstBytes or
-//    kWebChannelBurstMessages, refilled at an eighth of it a second), or that leaves more than
+//    kWebChannelBurstMessages, refilled at kWebChannelRefillBytes and an eighth of the messages a
+//    second), or that leaves more than
 //    kWebChannelKeptMessages or kWebChannelKeptBytes waiting (as during waitFor()).
 //  - onClosed runs once, when the other end has gone (end of stream or an error) or was cut off;
 //    after it the channel neither reads nor writes, and send() drops what it is given.
@@ -50,6 +51,9 @@ inline constexpr size_t kWebChannelMessagesPerTurn = 512;
 // Four of the largest messages at once; far more messages than pages ever say in a second.
 inline constexpr double kWebChannelBurstBytes = 4.0 * kMaxWebChannelMessageBytes;
 inline constexpr double kWebChannelBurstMessages = 8000;
+// A megabyte a second is more than pages ever say for long, and less than a slow machine still
+// parses, so a flood is told from a burst however fast the program reads.
+inline constexpr double kWebChannelRefillBytes = 1024.0 * 1024.0;
 inline constexpr size_t kWebChannelKeptMessages = 4096;
 inline constexpr size_t kWebChannelKeptBytes = 4 * size_t{kMaxWebChannelMessageBytes};
 

@@ -342,6 +342,13 @@ TEST_F(WebHelperTest, TheProgramTakesAMainFramesPostOnlyFromTheDocumentThePageCo
   EXPECT_TRUE(messages[1].isMainFrame);
 }
 
+// AddressSanitizer keeps what is freed, up to its quarantine (256 MB unless told), before reuse.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kFreedButKept = 256L << 20;
+#else
+constexpr long kFreedButKept = 0;
+#endif
+
 // A helper that answers "ready", then writes without pause: a thousand small frames a write, or
 // one frame of nearly the largest size after another. The main loop turns on all the while (a
 // timer of the test's fires again and again, with only a little of the flood between two of its
@@ -384,7 +391,8 @@ TEST_F(WebHelperTest, AHelperThatFloodsItsChannelIsEndedWhileTheMainLoopTurnsOn)
     int64_t gap = 0;
     for (size_t i = 1; i < atTicks.size(); ++i) gap = std::max(gap, atTicks[i] - atTicks[i - 1]);
     EXPECT_LE(gap, flood.mostBetweenTicks) << "the main loop stood still while the helper flooded";
-    EXPECT_LT(most - before, 256L << 20) << "memory grew by " << (most - before) / (1 << 20) << " MB";
+    EXPECT_LT(most - before, (256L << 20) + kFreedButKept)
+        << "memory grew by " << (most - before) / (1 << 20) << " MB";
   }
   // The next page has a fresh helper.
   os::DispatchQueue::main().async([&] { first->load("http://127.0.0.1:9/other.html"); });
