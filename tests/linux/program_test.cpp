@@ -452,16 +452,25 @@ TEST_F(ProgramTest, AtItsFirstWindowTheProgramMapsWhatDrawsItAndHasNotWaitedForT
     }
     free(event);
   }
+  const double mappedAfter = secondsSince(start);
   xcb_disconnect(c);
   ASSERT_FALSE(atFirstWindow.empty()) << "no window of the program was mapped: " << program.errors();
   EXPECT_NE(atFirstWindow.find("libQt6Gui"), std::string::npos);
-  EXPECT_EQ(atFirstWindow.find("libpulse"), std::string::npos)
-      << "the sound library is mapped at the first window";
   EXPECT_EQ(atFirstWindow.find("libQt6WebEngine"), std::string::npos);
+  // What waits for the window waits at most kFirstWindowWaitSeconds: on a machine so loaded that
+  // the window came later, that work has rightly run before it.
+  if (mappedAfter < LinuxHost::kFirstWindowWaitSeconds) {
+    EXPECT_EQ(atFirstWindow.find("libpulse"), std::string::npos)
+        << "the sound library is mapped at the first window";
+    EXPECT_FALSE(settingsAtFirstWindow) << "the start-up's settings were written before the first window";
+  } else {
+    std::fprintf(stderr,
+                 "the first window came after %.1f s, past the wait: only what follows it is judged\n",
+                 mappedAfter);
+  }
   EXPECT_TRUE(
       testing::eventually([&] { return testing::readFile(maps).find("libpulse") != std::string::npos; }, 20))
       << "the first probe of the microphone did not follow the window";
-  EXPECT_FALSE(settingsAtFirstWindow) << "the start-up's settings were written before the first window";
   EXPECT_TRUE(testing::eventually([&] { return fs::exists(defaultsFile()); }, 20));
 }
 
