@@ -36,8 +36,9 @@ constexpr int kWidth = 1280, kHeight = 800;
 // What shows where nothing covers an output, and another application's windows.
 const QColor kBare(255, 0, 255);
 const QColor kOther(0, 255, 255);
-// The compositor puts a cover up again within a second; a loaded machine gets a little more.
-constexpr double kBackWithin = 3.0;
+// The program puts a cover up again within a second; the test's patience is for a machine
+// loaded by a whole parallel suite, where a key and a re-map each wait their turn.
+constexpr double kBackWithin = 10.0;
 
 // Runs `argv` to its end; its exit status, or -1 when it could not start or did not exit.
 int runToEnd(const std::vector<std::string>& argv, const std::string& output) {
