@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
 #include <filesystem>
 #include <fstream>
@@ -223,6 +224,22 @@ class WaylandCoversTest : public ::testing::Test {
       ++n;
     return n;
   }
+  // The number of puttings-up once none has come for two seconds and every output shows a cover.
+  size_t settled() {
+    size_t seen = putUpAgain();
+    QElapsedTimer quiet;
+    quiet.start();
+    testing::eventually(
+        [&] {
+          if (putUpAgain() != seen) {
+            seen = putUpAgain();
+            quiet.restart();
+          }
+          return quiet.elapsed() >= 2000 && everyOutputCovered(0) && putUpAgain() == seen;
+        },
+        kBackWithin + 2);
+    return seen;
+  }
   // Another application's window, through Xwayland.
   ChildProcess anotherWindow(const std::string& name) {
     return ChildProcess(
@@ -271,7 +288,9 @@ TEST_F(WaylandCoversTest, EveryOutputStaysCoveredOverOtherWindowsAndTheComposito
   };
   for (const auto& escape : escapes) {
     SCOPED_TRACE(escape.name);
-    const size_t putUp = putUpAgain();
+    // A key typed while the covers are still being mapped anew takes nothing away (they land on
+    // the workspace it brings): the key waits until the last putting-up is over.
+    const size_t putUp = settled();
     ASSERT_TRUE(sway.type(escape.keys))
         << "wtype failed (package wtype): " << testing::readFile(env.path("sway.log"));
     // The key took a cover away, and the program put it up again.
