@@ -1,6 +1,6 @@
 #pragma once
 // The web engine behind the presenter's web views. The pages live in a helper process of the
-// program's own (quorvel-web, platform/desktop/webengine/web_helper.h), reached over a channel
+// program's own (quorvel-web, tools/quorvel-web/web_helper.h), reached over a channel
 // of their own (platform/desktop/web_channel.h): the program itself never maps Qt WebEngine, so
 // its memory after a page is what it was before.
 //

@@ -1,4 +1,4 @@
-#include "platform/desktop/webengine/web_helper.h"
+#include "tools/quorvel-web/web_helper.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/desktop/webengine/qt_web_engine.h"
+#include "tools/quorvel-web/qt_web_engine.h"
 
 namespace desktop {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/desktop/webengine/qt_web_engine.h"
+#include "tools/quorvel-web/qt_web_engine.h"
 
 #include <unistd.h>
 
