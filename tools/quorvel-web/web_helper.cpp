@@ -42,7 +42,7 @@ WebHelper::WebHelper(int channelFd, WebEngine* engine, const std::string& reason
   channel_.onMessage = [this](const json& m) { handle(m); };
   channel_.onClosed = [this] { end(); };
   if (!engine_) {
-    channel_.send({{"type", "unavailable"}, {"reason", reason}});
+    tell(web::Unavailable{reason});
     channel_.flush(5);
     QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
     return;
@@ -51,7 +51,7 @@ WebHelper::WebHelper(int channelFd, WebEngine* engine, const std::string& reason
     pressWatch_ = std::make_unique<PressTakesKeyboard>();
     qApp->installEventFilter(pressWatch_.get());
   }
-  channel_.send({{"type", "ready"}});
+  tell(web::Ready{});
 }
 
 WebHelper::~WebHelper() {
@@ -59,93 +59,93 @@ WebHelper::~WebHelper() {
   pages_.clear();
 }
 
-void WebHelper::handle(const json& m) {
-  const std::string type = textIn(m, "type");
-  if (type == "quit") {
-    end();
-    return;
-  }
-  const int64_t id = numberIn(m, "page");
-  if (type == "page") {
-    if (engine_ && id >= 0 && !pages_.count(id)) makePage(id, m);
-    return;
-  }
-  auto it = pages_.find(id);
-  if (it == pages_.end()) return;
-  WebPage& page = *it->second;
-  if (type == "configure") {
-    WebPageSettings settings;
-    settings.fileAccess = flagIn(m, "fileAccess");
-    settings.mediaWithoutUserAction = flagIn(m, "mediaWithoutUserAction", true);
-    if (auto names = m.find("handlers"); names != m.end() && names->is_array())
-      for (const json& n : *names)
-        if (n.is_string()) settings.handlerNames.push_back(n.get<std::string>());
-    page.configure(settings);
-  } else if (type == "load") {
-    page.load(textIn(m, "url"), flagIn(m, "bypassCache"));
-  } else if (type == "resize") {
-    // Embedded, the program sizes the window itself.
-    if (!embeds_) page.widget()->resize(int(numberIn(m, "width")), int(numberIn(m, "height")));
-  } else if (type == "playing") {
-    page.setPlaying(flagIn(m, "playing"));
-  } else if (type == "evaluate") {
-    const int64_t question = numberIn(m, "id");
-    page.evaluate(textIn(m, "script"), [this, id, question](std::optional<std::string> result) {
-      // A result the channel cannot carry is no value.
-      if (result && result->size() > kMaxWebChannelMessageBytes / 2) result.reset();
-      channel_.send({{"type", "evaluated"},
-                     {"page", id},
-                     {"id", question},
-                     {"json", result ? json(*result) : json(nullptr)}});
-    });
-  } else if (type == "close") {
-    pages_.erase(it);
-  }
+void WebHelper::handle(const json& message) {
+  if (std::optional<web::ToHelper> m = web::readToHelper(message))
+    std::visit([this](const auto& record) { take(record); }, *m);
 }
+
+void WebHelper::tell(const web::ToProgram& message) { channel_.send(web::write(message)); }
+
+WebPage* WebHelper::pageOf(int64_t id) {
+  auto it = pages_.find(id);
+  return it == pages_.end() ? nullptr : it->second.get();
+}
+
+void WebHelper::take(const web::Quit&) { end(); }
+
+void WebHelper::take(const web::Page& m) {
+  if (engine_ && m.page >= 0 && !pages_.count(m.page)) makePage(m);
+}
+
+void WebHelper::take(const web::Configure& m) {
+  if (WebPage* page = pageOf(m.page))
+    page->configure(WebPageSettings{m.fileAccess, m.mediaWithoutUserAction, m.handlers});
+}
+
+void WebHelper::take(const web::Load& m) {
+  if (WebPage* page = pageOf(m.page)) page->load(m.url, m.bypassCache);
+}
+
+void WebHelper::take(const web::Resize& m) {
+  // Embedded, the program sizes the window itself.
+  WebPage* page = pageOf(m.page);
+  if (page && !embeds_) page->widget()->resize(int(m.width), int(m.height));
+}
+
+void WebHelper::take(const web::Playing& m) {
+  if (WebPage* page = pageOf(m.page)) page->setPlaying(m.playing);
+}
+
+void WebHelper::take(const web::Evaluate& m) {
+  WebPage* page = pageOf(m.page);
+  if (!page) return;
+  page->evaluate(m.script, [this, id = m.page, question = m.id](std::optional<std::string> result) {
+    // A result the channel cannot carry is no value.
+    if (result && result->size() > kMaxWebChannelMessageBytes / 2) result.reset();
+    tell(web::Evaluated{id, question, std::move(result)});
+  });
+}
+
+void WebHelper::take(const web::Close& m) { pages_.erase(m.page); }
+
+// An answer that comes after its navigation was refused for want of it.
+void WebHelper::take(const web::Decided&) {}
 
 WebPageEvents WebHelper::eventsFor(int64_t id) {
   WebPageEvents events;
-  events.committed = [this, id](const std::string& url) {
-    channel_.send({{"type", "committed"}, {"page", id}, {"url", toldAddress(url)}});
-  };
+  events.committed = [this, id](const std::string& url) { tell(web::Committed{id, toldAddress(url)}); };
   events.finished = [this, id](const std::string& url) {
     qtWebEngineStarted();
-    channel_.send({{"type", "finished"}, {"page", id}, {"url", toldAddress(url)}});
+    tell(web::Finished{id, toldAddress(url)});
   };
   events.failed = [this, id](const std::string& url, const std::string& error) {
     qtWebEngineStarted();
-    channel_.send({{"type", "failed"}, {"page", id}, {"url", toldAddress(url)}, {"error", error}});
+    tell(web::Failed{id, toldAddress(url), error});
   };
-  events.decide = [this, id](const std::string& url, bool isMainFrame, bool userInitiated) {
+  events.decide = [this, id](const std::string& url, bool isMainFrame) {
     if (url.size() > kMaxPageAddressBytes) return false;
     const int64_t question = ++nextQuestion_;
-    channel_.send({{"type", "decide"},
-                   {"page", id},
-                   {"id", question},
-                   {"url", url},
-                   {"mainFrame", isMainFrame},
-                   {"userInitiated", userInitiated}});
+    tell(web::Decide{id, question, url, isMainFrame});
     std::optional<json> answer = channel_.waitFor(
-        [question](const json& m) { return textIn(m, "type") == "decided" && numberIn(m, "id") == question; },
+        [question](const json& m) {
+          std::optional<web::Decided> decided = web::read<web::Decided>(m);
+          return decided && decided->id == question;
+        },
         kDecisionSeconds);
-    return answer && flagIn(*answer, "allow");
+    return answer && web::read<web::Decided>(*answer)->allow;
   };
   events.message = [this, id](const std::string& name, const std::string& body, const std::string& frameUrl,
                               bool isMainFrame) {
-    channel_.send({{"type", "message"},
-                   {"page", id},
-                   {"name", name},
-                   {"body", body},
-                   {"frameUrl", toldAddress(frameUrl)},
-                   {"mainFrame", isMainFrame}});
+    tell(web::Message{id, name, body, toldAddress(frameUrl), isMainFrame});
   };
   return events;
 }
 
-void WebHelper::makePage(int64_t id, const json& m) {
-  std::unique_ptr<WebPage> page = engine_->makePage(nullptr, eventsFor(id));
+void WebHelper::makePage(const web::Page& m) {
+  std::unique_ptr<WebPage> page = engine_->makePage(nullptr, eventsFor(m.page));
   QWidget* window = page->widget();
-  const QSize size(std::max<int64_t>(1, numberIn(m, "width")), std::max<int64_t>(1, numberIn(m, "height")));
+  const QSize size(static_cast<int>(std::max<int64_t>(1, m.width)),
+                   static_cast<int>(std::max<int64_t>(1, m.height)));
   if (embeds_) {
     window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
     window->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -154,9 +154,8 @@ void WebHelper::makePage(int64_t id, const json& m) {
     window->resize(size);
   }
   window->show();
-  pages_[id] = std::move(page);
-  if (embeds_)
-    channel_.send({{"type", "window"}, {"page", id}, {"window", static_cast<uint64_t>(window->winId())}});
+  pages_[m.page] = std::move(page);
+  if (embeds_) tell(web::Window{m.page, static_cast<int64_t>(window->winId())});
 }
 
 void WebHelper::end() {
