@@ -354,7 +354,7 @@ constexpr long kFreedButKept = 256L << 20;
 constexpr long kFreedButKept = 0;
 #endif
 
-// A helper that answers "ready", then writes without pause: a thousand small frames a write, or
+// A helper that says it is ready, then writes without pause: a thousand small frames a write, or
 // one frame of nearly the largest size after another. The main loop turns on all the while (a
 // timer of the test's fires again and again, with only a little of the flood between two of its
 // firings), the program's memory stays within bounds, and the helper is ended as a dead one is:
