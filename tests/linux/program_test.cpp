@@ -100,16 +100,19 @@ class ProgramTest : public ::testing::Test {
                  {"UserdefaultsLastHabitShowDate", os::Value::date(os::Date::fromSeconds(shown))},
                  {"kUserdefaultsSelectedJson", os::Value::string(settings)}});
     ASSERT_TRUE(os::PlistFileDefaultsStore(defaultsFile()).save(more));
+    seeded_ = testing::readFile(defaultsFile());
   }
 
-  // The stored defaults, once the file has stood unchanged for a moment: start-up is over.
+  // The stored defaults, once the program has written them (what the test stored changes at
+  // every start, after the first window) and the file has stood unchanged for a moment: start-up
+  // is over.
   std::map<std::string, os::Value> settledDefaults() {
     std::string last;
     auto since = Clock::now();
     bool settled = testing::eventually(
         [&] {
           std::string now = testing::readFile(defaultsFile());
-          if (now.empty() || now != last) {
+          if (now.empty() || now == seeded_ || now != last) {
             last = now;
             since = Clock::now();
             return false;
@@ -123,6 +126,7 @@ class ProgramTest : public ::testing::Test {
 
   testing::TempEnv env;
   const testing::NoonClock clock_;
+  std::string seeded_;
 };
 
 TEST_F(ProgramTest, ATerminationSignalEndsItAtOnceWithItsDefaultsWhole) {
