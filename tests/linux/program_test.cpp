@@ -395,14 +395,15 @@ TEST_F(ProgramTest, AFloodOfFrontRequestsHoldsUpNoSignal) {
       while (!stop)
         if (askLocal(socket, kFrontRequest)) ++answered;
     });
-  std::this_thread::sleep_for(std::chrono::seconds(5));
+  // In full flood, however fast this machine answers.
+  const bool going = testing::eventually([&] { return answered.load() > 1000; }, 60);
   const auto sent = Clock::now();
   program.signal(SIGTERM);
   std::optional<int> status = program.wait(kEndsWithin + 30);
   const double took = secondsSince(sent);
   stop = true;
   for (std::thread& t : flooders) t.join();
-  EXPECT_GT(answered.load(), 1000) << "the flood never got going";
+  EXPECT_TRUE(going) << "the flood never got going: " << answered.load() << " answers";
   ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(status) << "\n"
                                                                          << program.errors();
   EXPECT_LT(took, kEndsWithin);
