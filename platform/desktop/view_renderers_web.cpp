@@ -189,12 +189,11 @@ class WebViewWidget : public QWidget, public ui::WebPageEngine {
     events.failed = [later](const std::string& url, const std::string& error) {
       later([url, error](ui::WebView& m) { m.pageDidFail(url, error); });
     };
-    events.decide = [weak](const std::string& url, bool isMainFrame, bool userInitiated) {
+    events.decide = [weak](const std::string& url, bool isMainFrame) {
       auto view = weak.lock();
       if (!view) return false;
       if (isMainFrame && !webPageMayShow(url, view->allowsFileAccess)) return false;
-      return view->decideNavigation(ui::NavigationAction{url, isMainFrame, userInitiated}) ==
-             ui::NavigationPolicy::allow;
+      return view->decideNavigation(ui::NavigationAction{url, isMainFrame}) == ui::NavigationPolicy::allow;
     };
     events.message = [later](const std::string& name, const std::string& body, const std::string& frameUrl,
                              bool isMainFrame) {

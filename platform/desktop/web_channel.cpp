@@ -28,21 +28,6 @@ Clock::time_point after(double seconds) {
 
 }  // namespace
 
-std::string textIn(const nlohmann::json& message, const char* key) {
-  auto it = message.find(key);
-  return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-bool flagIn(const nlohmann::json& message, const char* key, bool otherwise) {
-  auto it = message.find(key);
-  return it != message.end() && it->is_boolean() ? it->get<bool>() : otherwise;
-}
-
-int64_t numberIn(const nlohmann::json& message, const char* key) {
-  auto it = message.find(key);
-  return it != message.end() && it->is_number_integer() ? it->get<int64_t>() : -1;
-}
-
 WebChannel::WebChannel(int fd) : fd_(fd) {
   int flags = fcntl(fd_, F_GETFL);
   if (flags >= 0) fcntl(fd_, F_SETFL, flags | O_NONBLOCK);

@@ -1,14 +1,9 @@
 #pragma once
 // The channel between the program and its web helper (quorvel-web): one end of a socket pair,
 // each side's messages framed as platform/os/json_frames.h has it, every message an object with a
-// string "type". The helper's end is its descriptor kWebHelperChannelFd, inherited from the
-// program, so no other process can reach either end.
-//
-// The program asks ("page", "configure", "load", "resize", "playing", "evaluate", "close",
-// "quit", and "decided" in answer to a "decide"); the helper tells ("ready" or "unavailable" once
-// at its start, then per page "window", "committed", "finished", "failed", "decide", "message",
-// "evaluated"). Every message about a page names it by the number the program gave it in its
-// "page" message.
+// string "type" (the messages themselves are web_protocol.h's). The helper's end is its
+// descriptor kWebHelperChannelFd, inherited from the program, so no other process can reach
+// either end.
 //
 // Promises:
 //  - send() never blocks: what the socket does not take now is kept, in order, and written as it
@@ -39,13 +34,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/desktop/web_protocol.h"
 #include "platform/os/json_frames.h"
 
 namespace desktop {
 
 inline constexpr int kWebHelperChannelFd = 3;
-// Room for a page's largest message (1 MB of JSON text, escaped) and a script's result.
-inline constexpr uint32_t kMaxWebChannelMessageBytes = 16 * 1024 * 1024;
 inline constexpr size_t kWebChannelBytesPerTurn = 1024 * 1024;
 inline constexpr size_t kWebChannelMessagesPerTurn = 512;
 // Four of the largest messages at once; far more messages than pages ever say in a second.
@@ -56,11 +50,6 @@ inline constexpr double kWebChannelBurstMessages = 8000;
 inline constexpr double kWebChannelRefillBytes = 1024.0 * 1024.0;
 inline constexpr size_t kWebChannelKeptMessages = 4096;
 inline constexpr size_t kWebChannelKeptBytes = 4 * size_t{kMaxWebChannelMessageBytes};
-
-// A message's member of that kind, or the stand-in when it is missing or of another kind.
-std::string textIn(const nlohmann::json& message, const char* key);
-bool flagIn(const nlohmann::json& message, const char* key, bool otherwise = false);
-int64_t numberIn(const nlohmann::json& message, const char* key);  // -1 when none
 
 class WebChannel : public QObject {
  public:

@@ -27,6 +27,7 @@
 #include <utility>
 
 #include "platform/desktop/web_channel.h"
+#include "platform/desktop/web_protocol.h"
 
 extern char** environ;
 
@@ -199,7 +200,9 @@ class Helper : public QObject, public std::enable_shared_from_this<Helper> {
     }
     auto helper = std::shared_ptr<Helper>(new Helper(pid, fds[0], display));
     helper->channel_->onMessage = [weak = std::weak_ptr<Helper>(helper)](const json& m) {
-      if (auto h = weak.lock()) h->received(m);
+      auto h = weak.lock();
+      if (!h) return;
+      if (std::optional<web::ToProgram> message = web::readToProgram(m)) h->received(*message);
     };
     helper->channel_->onClosed = [weak = std::weak_ptr<Helper>(helper)] {
       if (auto h = weak.lock()) h->closed();
@@ -214,7 +217,7 @@ class Helper : public QObject, public std::enable_shared_from_this<Helper> {
     retired_ = true;
     if (pages_.empty() && !ending_) end();
   }
-  void send(const json& message) { channel_->send(message); }
+  void send(const web::ToHelper& message) { channel_->send(web::write(message)); }
 
   void add(int64_t id, ProxyPage* page) {
     pages_[id] = page;
@@ -243,14 +246,14 @@ class Helper : public QObject, public std::enable_shared_from_this<Helper> {
     QObject::connect(&reaper_, &QTimer::timeout, this, [this] { reap(); });
   }
 
-  void received(const json& m);
+  void received(const web::ToProgram& message);
   void closed();
 
   // Told to end; killed should it not.
   void end() {
     EngineState& s = state();
     ending_ = true;
-    send({{"type", "quit"}});
+    send(web::Quit{});
     if (s.current.get() == this) {
       s.ending.push_back(s.current);
       s.current.reset();
@@ -359,14 +362,14 @@ class ProxyPage : public WebPage {
     helper->add(id_, this);
     const QSize size = parent ? parent->size() : QSize(1, 1);
     sent_ = size;
-    helper->send({{"type", "page"}, {"page", id_}, {"width", size.width()}, {"height", size.height()}});
+    helper->send(web::Page{id_, size.width(), size.height()});
     configure(WebPageSettings{});
   }
 
   ~ProxyPage() override {
     if (auto helper = helper_.lock()) {
       helper->remove(id_);
-      helper->send({{"type", "close"}, {"page", id_}});
+      helper->send(web::Close{id_});
     }
     // Out of the view first: its window is the helper's to destroy.
     if (container_) {
@@ -382,61 +385,23 @@ class ProxyPage : public WebPage {
     if (configured_ && s == settings_) return;
     configured_ = true;
     settings_ = s;
-    send({{"type", "configure"},
-          {"fileAccess", s.fileAccess},
-          {"mediaWithoutUserAction", s.mediaWithoutUserAction},
-          {"handlers", s.handlerNames}});
+    send(web::Configure{id_, s.fileAccess, s.mediaWithoutUserAction, s.handlerNames});
   }
 
-  void load(const std::string& url, bool bypassCache) override {
-    send({{"type", "load"}, {"url", url}, {"bypassCache", bypassCache}});
-  }
+  void load(const std::string& url, bool bypassCache) override { send(web::Load{id_, url, bypassCache}); }
 
-  void setPlaying(bool playing) override { send({{"type", "playing"}, {"playing", playing}}); }
+  void setPlaying(bool playing) override { send(web::Playing{id_, playing}); }
 
   void evaluate(const std::string& script, std::function<void(std::optional<std::string>)> done) override {
     if (lost_) return;
     const int64_t question = ++nextQuestion_;
     pending_[question] = std::move(done);
-    send({{"type", "evaluate"}, {"id", question}, {"script", script}});
+    send(web::Evaluate{id_, question, script});
   }
 
   // A message of the helper's about this page.
-  void received(const json& m) {
-    if (lost_) return;
-    const std::string type = textIn(m, "type");
-    if (type == "window") {
-      embed(static_cast<WId>(std::max<int64_t>(0, numberIn(m, "window"))));
-    } else if (type == "committed") {
-      committedOrigin_ = originOf(textIn(m, "url"));
-      if (events_.committed) events_.committed(textIn(m, "url"));
-    } else if (type == "finished") {
-      if (events_.finished) events_.finished(textIn(m, "url"));
-    } else if (type == "failed") {
-      if (events_.failed) events_.failed(textIn(m, "url"), textIn(m, "error"));
-    } else if (type == "decide") {
-      const bool allow = !events_.decide ||
-                         events_.decide(textIn(m, "url"), flagIn(m, "mainFrame"), flagIn(m, "userInitiated"));
-      if (auto helper = helper_.lock())
-        helper->send({{"type", "decided"}, {"id", numberIn(m, "id")}, {"allow", allow}});
-    } else if (type == "message") {
-      const std::string body = textIn(m, "body");
-      const std::string frameUrl = textIn(m, "frameUrl");
-      const bool mainFrame = flagIn(m, "mainFrame");
-      // A main frame speaks only for the document this page last committed.
-      if (body.size() > kMaxScriptMessageBytes || (mainFrame && originOf(frameUrl) != committedOrigin_))
-        return;
-      if (events_.message) events_.message(textIn(m, "name"), body, frameUrl, mainFrame);
-    } else if (type == "evaluated") {
-      auto it = pending_.find(numberIn(m, "id"));
-      if (it == pending_.end()) return;
-      auto done = std::move(it->second);
-      pending_.erase(it);
-      auto result = m.find("json");
-      if (done)
-        done(result != m.end() && result->is_string() ? std::optional(result->get<std::string>())
-                                                      : std::nullopt);
-    }
+  void received(const web::ToProgram& message) {
+    if (!lost_) std::visit([this](const auto& m) { take(m); }, message);
   }
 
   // The helper has gone with this page. The owner hears it last: it may let the page go then.
@@ -450,10 +415,40 @@ class ProxyPage : public WebPage {
   }
 
  private:
-  void send(json message) {
+  void take(const web::Window& m) { embed(static_cast<WId>(std::max<int64_t>(0, m.window))); }
+  void take(const web::Committed& m) {
+    committedOrigin_ = originOf(m.url);
+    if (events_.committed) events_.committed(m.url);
+  }
+  void take(const web::Finished& m) {
+    if (events_.finished) events_.finished(m.url);
+  }
+  void take(const web::Failed& m) {
+    if (events_.failed) events_.failed(m.url, m.error);
+  }
+  void take(const web::Decide& m) {
+    const bool allow = !events_.decide || events_.decide(m.url, m.mainFrame);
+    if (auto helper = helper_.lock()) helper->send(web::Decided{m.id, allow});
+  }
+  void take(const web::Message& m) {
+    // A main frame speaks only for the document this page last committed.
+    if (m.body.size() > kMaxScriptMessageBytes || (m.mainFrame && originOf(m.frameUrl) != committedOrigin_))
+      return;
+    if (events_.message) events_.message(m.name, m.body, m.frameUrl, m.mainFrame);
+  }
+  void take(const web::Evaluated& m) {
+    auto it = pending_.find(m.id);
+    if (it == pending_.end()) return;
+    auto done = std::move(it->second);
+    pending_.erase(it);
+    if (done) done(m.json);
+  }
+  // Ready and Unavailable are the helper's, not a page's.
+  void take(const auto&) {}
+
+  void send(const web::ToHelper& message) {
     auto helper = helper_.lock();
     if (!helper || lost_) return;
-    message["page"] = id_;
     helper->send(message);
   }
 
@@ -461,7 +456,7 @@ class ProxyPage : public WebPage {
     const QSize size = surface_->size();
     if (size == sent_ || lost_) return;
     sent_ = size;
-    send({{"type", "resize"}, {"width", size.width()}, {"height", size.height()}});
+    send(web::Resize{id_, size.width(), size.height()});
   }
 
   void embed(WId id) {
@@ -520,16 +515,23 @@ class ProxyPage : public WebPage {
   std::map<int64_t, std::function<void(std::optional<std::string>)>> pending_;
 };
 
-void Helper::received(const json& m) {
-  const std::string type = textIn(m, "type");
-  if (type == "unavailable") {
+void Helper::received(const web::ToProgram& message) {
+  if (const auto* m = std::get_if<web::Unavailable>(&message)) {
     EngineState& s = state();
-    if (!s.unavailable) sayUnavailable(textIn(m, "reason"));
+    if (!s.unavailable) sayUnavailable(m->reason);
     s.unavailable = true;
     return;
   }
-  auto it = pages_.find(numberIn(m, "page"));
-  if (it != pages_.end()) it->second->received(m);
+  const int64_t page = std::visit(
+      [](const auto& m) {
+        if constexpr (requires { m.page; })
+          return m.page;
+        else
+          return int64_t{-1};
+      },
+      message);
+  auto it = pages_.find(page);
+  if (it != pages_.end()) it->second->received(message);
 }
 
 void Helper::closed() {

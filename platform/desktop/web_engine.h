@@ -1,6 +1,6 @@
 #pragma once
 // The web engine behind the presenter's web views. The pages live in a helper process of the
-// program's own (quorvel-web, platform/desktop/webengine/web_helper.h), reached over a channel
+// program's own (quorvel-web, tools/quorvel-web/web_helper.h), reached over a channel
 // of their own (platform/desktop/web_channel.h): the program itself never maps Qt WebEngine, so
 // its memory after a page is what it was before.
 //
@@ -48,7 +48,7 @@ struct WebPageEvents {
   std::function<void(const std::string& url)> finished;
   std::function<void(const std::string& url, const std::string& error)> failed;
   // Asked before every navigation but a main frame's "about:blank"; false refuses it.
-  std::function<bool(const std::string& url, bool isMainFrame, bool userInitiated)> decide;
+  std::function<bool(const std::string& url, bool isMainFrame)> decide;
   // One postMessage: the body as JSON text (at most kMaxScriptMessageBytes), the posting frame's
   // address (a sub-frame's origin only: that is all its poster can prove).
   std::function<void(const std::string& name, const std::string& bodyJson, const std::string& frameUrl,

@@ -61,7 +61,8 @@ struct ScriptMessage {
 struct NavigationAction {
   std::string url;
   bool isMainFrame = true;
-  // A link the person followed, not a script's or a redirect's.
+  // A link the person followed, not a script's or a redirect's. Only the simulated machine's pages
+  // tell it (the desktop's engine does not: nothing decides by it).
   bool userInitiated = false;
 };
 

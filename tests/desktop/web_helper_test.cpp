@@ -21,6 +21,7 @@
 
 #include "platform/desktop/web_channel.h"
 #include "platform/desktop/web_engine.h"
+#include "platform/desktop/web_protocol.h"
 #include "platform/os/json_frames.h"
 #include "platform/ui/web_view.h"
 #include "tests/desktop/web_engine_fixture.h"
@@ -31,6 +32,7 @@ namespace {
 
 using linuxhost::testing::residentBytes;
 using nlohmann::json;
+namespace web = desktop::web;
 
 // A helper of the test's own: this test program, run on the channel's descriptor as `test` with
 // `environment` beside.
@@ -57,16 +59,19 @@ bool sendWhole(const std::string& bytes) {
   }
   return true;
 }
-bool sendWhole(const json& m) { return sendWhole(os::frame(m)); }
+bool tell(const web::ToProgram& m) { return sendWhole(os::frame(web::write(m))); }
 
 // The fake helper's side: reads the program's messages until `take` says it has what it waited for
 // (true) or the channel ends (false).
-bool readUntil(const std::function<bool(const json&)>& take) {
+bool readUntil(const std::function<bool(const web::ToHelper&)>& take) {
   static os::FrameReader reader(desktop::kMaxWebChannelMessageBytes);
   char buffer[65536];
   for (;;) {
-    while (auto m = reader.next())
-      if (std::optional<json> j = os::parseMessage(m->text); j && take(*j)) return true;
+    while (auto m = reader.next()) {
+      std::optional<json> j = os::parseMessage(m->text);
+      std::optional<web::ToHelper> asked = j ? web::readToHelper(*j) : std::nullopt;
+      if (asked && take(*asked)) return true;
+    }
     ssize_t n = read(desktop::kWebHelperChannelFd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
@@ -349,7 +354,7 @@ constexpr long kFreedButKept = 256L << 20;
 constexpr long kFreedButKept = 0;
 #endif
 
-// A helper that answers "ready", then writes without pause: a thousand small frames a write, or
+// A helper that says it is ready, then writes without pause: a thousand small frames a write, or
 // one frame of nearly the largest size after another. The main loop turns on all the while (a
 // timer of the test's fires again and again, with only a little of the flood between two of its
 // firings), the program's memory stays within bounds, and the helper is ended as a dead one is:
@@ -408,22 +413,22 @@ TEST(FakeWebHelperChild, Floods) {
   const int64_t writes = std::atoll(std::getenv("QUORVEL_FAKE_WEB_WRITES"));
   const int progress = ::open(std::getenv("QUORVEL_FAKE_WEB_PROGRESS"), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(progress, 0);
-  ASSERT_TRUE(sendWhole({{"type", "ready"}}));
+  ASSERT_TRUE(tell(web::Ready{}));
   int64_t page = -1;
-  ASSERT_TRUE(readUntil([&](const json& m) {
-    if (desktop::textIn(m, "type") == "page") page = desktop::numberIn(m, "page");
-    return desktop::textIn(m, "type") == "load" && desktop::textIn(m, "url") != ui::kBlankPageAddress;
+  ASSERT_TRUE(readUntil([&](const web::ToHelper& m) {
+    if (const auto* made = std::get_if<web::Page>(&m)) page = made->page;
+    const auto* load = std::get_if<web::Load>(&m);
+    return load && load->url != ui::kBlankPageAddress;
   }));
   std::string bytes;
   if (large) {
-    json m{{"type", "message"}, {"page", page}, {"name", "flood"}, {"frameUrl", "http://127.0.0.1:9"}};
-    m["body"] = std::string(desktop::kMaxWebChannelMessageBytes - 200, 'a');
-    bytes = os::frame(m);
+    bytes = os::frame(
+        web::write(web::Message{page, "flood", std::string(desktop::kMaxWebChannelMessageBytes - 200, 'a'),
+                                "http://127.0.0.1:9", false}));
   } else {
     for (int i = 0; i < 1000; ++i)
-      bytes += os::frame({{"type", "committed"},
-                          {"page", page},
-                          {"url", "http://127.0.0.1:9/flood.html#" + std::to_string(i)}});
+      bytes +=
+          os::frame(web::write(web::Committed{page, "http://127.0.0.1:9/flood.html#" + std::to_string(i)}));
   }
   for (int64_t done = 0; done < writes;) {
     if (!sendWhole(bytes)) return;
@@ -431,29 +436,25 @@ TEST(FakeWebHelperChild, Floods) {
     ASSERT_EQ(pwrite(progress, count.data(), count.size(), 0), static_cast<ssize_t>(count.size()));
   }
   // The whole flood is out: it waits, as a helper that lives on, until the program goes.
-  readUntil([](const json&) { return false; });
+  readUntil([](const web::ToHelper&) { return false; });
 }
 
 // The fake helper, run by a test above in a process of its own on the channel's descriptor.
 TEST(FakeWebHelperChild, ReportsAPostOfAnotherDocument) {
   if (!std::getenv("QUORVEL_FAKE_WEB_HELPER")) GTEST_SKIP() << "run by the test above as its helper";
-  auto send = [](const json& m) { ASSERT_TRUE(sendWhole(m)); };
+  auto send = [](const web::ToProgram& m) { ASSERT_TRUE(tell(m)); };
   auto post = [&](int64_t page, const char* body, const std::string& frameUrl, bool mainFrame) {
-    send({{"type", "message"},
-          {"page", page},
-          {"name", "setting_saved"},
-          {"body", json(body).dump()},
-          {"frameUrl", frameUrl},
-          {"mainFrame", mainFrame}});
+    send(web::Message{page, "setting_saved", json(body).dump(), frameUrl, mainFrame});
   };
-  send({{"type", "ready"}});
-  readUntil([&](const json& j) {
-    if (desktop::textIn(j, "type") == "quit") return true;
-    const std::string url = desktop::textIn(j, "url");
-    if (desktop::textIn(j, "type") != "load" || url == ui::kBlankPageAddress) return false;
-    const int64_t page = desktop::numberIn(j, "page");
-    send({{"type", "committed"}, {"page", page}, {"url", url}});
-    send({{"type", "finished"}, {"page", page}, {"url", url}});
+  send(web::Ready{});
+  readUntil([&](const web::ToHelper& m) {
+    if (std::holds_alternative<web::Quit>(m)) return true;
+    const auto* load = std::get_if<web::Load>(&m);
+    if (!load || load->url == ui::kBlankPageAddress) return false;
+    const std::string url = load->url;
+    const int64_t page = load->page;
+    send(web::Committed{page, url});
+    send(web::Finished{page, url});
     post(page, "from another document", "http://127.0.0.1:2/index.html", true);
     post(page, "from a frame", "http://127.0.0.1:1", false);
     post(page, "honest", url, true);

@@ -2,13 +2,16 @@
 // channel's limit): read whole, in reads of up to 64 KiB as the channel takes them, and by a plain
 // walk, the stream gives the same messages; what reads as a message is an object with a string
 // "type", a text refused says why (too deep when it is nested past the limit), and a message
-// framed again reads back the same. Input: one byte choosing the reader's limit and how the stream
-// is cut, then the stream.
+// framed again reads back the same. Each message is then read as the program and the helper read
+// them (platform/desktop/web_protocol.h): a record read from it is one direction's only, and
+// written again reads back the same. Input: one byte choosing the reader's limit and how the
+// stream is cut, then the stream.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/desktop/web_protocol.h"
 #include "platform/os/json_frames.h"
 #include "platform/os/value.h"
 #include "tests/fuzz/framing_checks.h"
@@ -16,14 +19,20 @@
 
 namespace {
 
-// The web channel's own limit (platform/desktop/web_channel.h, which this build has no Qt for).
-constexpr uint32_t kWebChannelLimit = 16u << 20;
+namespace web = desktop::web;
+
+// What the record read from a message writes as reads back as that record.
+template <class Direction, class Read>
+void requireReadsBack(const std::optional<Direction>& record, Read read) {
+  if (!record) return;
+  fuzz::require(read(web::write(*record)) == record, "a record written reads back the same");
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const uint32_t limits[] = {0, 9, 300, kWebChannelLimit};
+  const uint32_t limits[] = {0, 9, 300, desktop::kMaxWebChannelMessageBytes};
   const uint32_t limit = limits[data[0] & 3];
   const std::string_view stream = fuzz::text(data + 1, size - 1);
 
@@ -53,6 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::optional<fuzz::Message> back = again.next();
     fuzz::require(back && !again.pending() && os::parseMessage(back->text) == j,
                   "a message framed again reads back the same");
+
+    const std::optional<web::ToHelper> asked = web::readToHelper(*j);
+    const std::optional<web::ToProgram> told = web::readToProgram(*j);
+    fuzz::require(!(asked && told), "a message is of one direction's kinds at most");
+    requireReadsBack(asked, [](const nlohmann::json& m) { return web::readToHelper(m); });
+    requireReadsBack(told, [](const nlohmann::json& m) { return web::readToProgram(m); });
   }
   return 0;
 }

@@ -37,6 +37,11 @@ app/routine/thirdVc.h             "../leaving/abort_road.h"        app/leaving/a
 app/routine/thirdVc.cpp           "tests/support/harness.h"        tests/support/harness.h        refuse
 app/shell/AppDelegate.cpp         "tools/quorvel-sim/runner.h"     tools/quorvel-sim/runner.h     refuse
 platform/desktop/window.cpp       "linux/host.h"                   platform/desktop/linux/host.h  refuse
+tools/quorvel-web/web_helper.cpp  "platform/desktop/web_channel.h" platform/desktop/web_channel.h pass
+tools/quorvel-web/web_helper.cpp  "platform/linux/files.h"         platform/linux/files.h         refuse
+tools/quorvel-web/web_helper.cpp  "app/shared/state.h"             app/shared/state.h             refuse
+platform/desktop/web_engine.cpp   "tools/quorvel-web/web_helper.h" tools/quorvel-web/web_helper.h refuse
+platform/desktop/linux/host.cpp   "tools/quorvel-web/web_helper.h" tools/quorvel-web/web_helper.h refuse
 app/leaving/abort_road.cpp        "../routine/ViewController.h"    app/routine/ViewController.h   pass
 app/routine/thirdVc.cpp           <app/routine/thirdVc_parts.h>    app/routine/thirdVc_parts.h    pass
 app/routine/thirdVc.cpp           <string>                         -                              pass

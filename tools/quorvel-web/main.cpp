@@ -1,5 +1,5 @@
 // Quorvel's web helper: the program's web pages in a process of their own, so that the program
-// never maps the web engine (platform/desktop/webengine/web_helper.h). Only the program starts
+// never maps the web engine (tools/quorvel-web/web_helper.h). Only the program starts
 // it, with its channel on descriptor 3.
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -12,8 +12,8 @@
 #include <string>
 
 #include "platform/desktop/web_channel.h"
-#include "platform/desktop/webengine/qt_web_engine.h"
-#include "platform/desktop/webengine/web_helper.h"
+#include "tools/quorvel-web/qt_web_engine.h"
+#include "tools/quorvel-web/web_helper.h"
 
 int main(int argc, char** argv) {
   struct stat channel {};

@@ -3,17 +3,17 @@
 // and drives the pages the program asks for and tells it what they do.
 //
 // Promises:
-//  - It says "ready" first, or "unavailable" with the reason and ends when there is no engine.
+//  - It says Ready first, or Unavailable with the reason and ends when there is no engine.
 //  - Each page is a window of its own. On X11 that window is override-redirect (no window
 //    manager ever takes it), mapped off every screen and named to the program by its id in a
-//    "window" message, for the program to take into its own window; a press in it takes the
+//    Window message, for the program to take into its own window; a press in it takes the
 //    keyboard, as a browser's page does. Elsewhere the page is drawn nowhere, at the size the
 //    program gives it.
 //  - A message a page posts reaches the program marked with that page's number, and only then:
 //    no page can post for another. A main frame's post names the document it comes from, a
 //    sub-frame's its origin, as the engine saw them.
-//  - A navigation waits for the program's "decided" (up to kDecisionSeconds; then it is refused).
-//  - The program's end of the channel closing, or its "quit", closes every page and ends the
+//  - A navigation waits for the program's Decided (up to kDecisionSeconds; then it is refused).
+//  - The program's end of the channel closing, or its Quit, closes every page and ends the
 //    event loop.
 //  Main thread only.
 #include <map>
@@ -22,6 +22,7 @@
 
 #include "platform/desktop/web_channel.h"
 #include "platform/desktop/web_engine.h"
+#include "platform/desktop/web_protocol.h"
 
 namespace desktop {
 
@@ -37,7 +38,18 @@ class WebHelper {
 
  private:
   void handle(const nlohmann::json& message);
-  void makePage(int64_t id, const nlohmann::json& message);
+  void tell(const web::ToProgram& message);
+  WebPage* pageOf(int64_t id);
+  void take(const web::Quit&);
+  void take(const web::Page& m);
+  void take(const web::Configure& m);
+  void take(const web::Load& m);
+  void take(const web::Resize& m);
+  void take(const web::Playing& m);
+  void take(const web::Evaluate& m);
+  void take(const web::Close& m);
+  void take(const web::Decided&);
+  void makePage(const web::Page& m);
   WebPageEvents eventsFor(int64_t id);
   void end();
 

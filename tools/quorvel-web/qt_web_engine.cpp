@@ -1,4 +1,4 @@
-#include "platform/desktop/webengine/qt_web_engine.h"
+#include "tools/quorvel-web/qt_web_engine.h"
 
 #include <unistd.h>
 
@@ -122,10 +122,10 @@ class Page : public QWebEnginePage {
       : QWebEnginePage(profile, parent), events_(events) {}
 
  protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
+  bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
     if (isMainFrame && url == QUrl(QStringLiteral("about:blank"))) return true;
     if (!events_.decide) return true;
-    return events_.decide(text(url), isMainFrame, type == NavigationTypeLinkClicked);
+    return events_.decide(text(url), isMainFrame);
   }
   // A dialog runs a loop of its own that the page's close would pull the dialog from under, and
   // no page of ours asks the person anything: each is answered at once, an alert as read, a
