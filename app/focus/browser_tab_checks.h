@@ -13,11 +13,6 @@
 
 namespace app {
 
-// Labels of the checks' timers (tests count them).
-inline constexpr const char* kAllowUrlTimerLabel = "timerAllowUrl";
-inline constexpr const char* kAllowUrlForActivityTimerLabel = "timerAllowUrlForActivity";
-inline constexpr const char* kBlockUrlTimerLabel = "timerBlockUrl";
-
 // The block page's block_type values, shared with the page's own script.
 inline constexpr const char* kBlockTypeAlwaysBlocked = "always-blocked";
 inline constexpr const char* kBlockTypeBreakActivity = "break-activity";

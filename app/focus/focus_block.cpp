@@ -4,14 +4,12 @@
 #include <cmath>
 #include <utility>
 
-#include "app/focus/app_blocking.h"
+#include "app/focus/browser_tab_checks.h"
+#include "app/focus/enforcement.h"
 #include "app/focus/focus_types.h"
-#include "app/focus/front_browser.h"
 #include "app/focus/handed_block.h"
 #include "app/routine/mainWindowController.h"
-#include "app/shared/application_names.h"
 #include "app/shared/debug_log.h"
-#include "app/shared/interface_texts.h"
 #include "app/shared/local_time_text.h"
 #include "app/shared/time_of_day.h"
 #include "platform/os/calendar.h"
@@ -132,21 +130,29 @@ void FocusBlock::focusModeStartted() {
                                               : std::string()));
   fillAllowUrlArray();
   fillAllowAppArray();
-  arrNotificationShownForApps_.clear();
-  // A disallowed application already in front is dealt with at once.
-  if (Shell* application = shell()) application->frontApplicationChanged();
-  timerCheckAllowedApps_.start(1.0, true, [this] {
-    if (shell()) checkAllowedApp();
-  });
+  enforcement().blockStarted();
   if (windows_) windows_->closePomodoro();
 }
 
 void FocusBlock::fillAllowUrlArray() {
   fillAllowList(state_.isAllowedAllUrlsInFocus, state_.allowUrl, "isAllowedAllUrls", "urlsArray");
+  tellAllowance();
 }
 
 void FocusBlock::fillAllowAppArray() {
   fillAllowList(state_.isAllowedAllAppsInFocus, state_.allowAppsPath, "isAllowedAllApps", "appsArray");
+  tellAllowance();
+}
+
+void FocusBlock::tellAllowance() {
+  enforcement().blockAllows({.isAllowedAllAppsInFocus = state_.isAllowedAllAppsInFocus,
+                             .isAllowedAllUrlsInFocus = state_.isAllowedAllUrlsInFocus,
+                             .allowAppsPath = state_.allowAppsPath,
+                             .allowUrl = state_.allowUrl,
+                             .endTimeText = [this] {
+                               return focusModeEndTimeText(state_.isFocusTimeType, untilTime(), shutOffTime,
+                                                           now());
+                             }});
 }
 
 void FocusBlock::finish(bool fromShutOff) {
@@ -316,73 +322,10 @@ std::string FocusBlock::endRunningBlock() {
     if (Shell* application = shell()) application->setStatusButtonPlainStyle();
   });
   state_.isFocusTimeType = FocusModeTimeType::_NONE_;
-  timerAllowUrl_.stop();
-  timerCheckAllowedApps_.stop();
+  enforcement().blockEnded();
   return name;
 }
 
-std::optional<FrontApplication> frontApplication() {
-  os::Workspace& workspace = os::Host::current().workspace();
-  std::optional<os::RunningApplication> front = workspace.frontmostApplication();
-  if (!front) return std::nullopt;
-  std::optional<std::string> key = runningApplicationKey(*front);
-  if (!key) return std::nullopt;
-  return FrontApplication{std::move(*front), std::move(*key)};
-}
-
-void FocusBlock::checkAllowedApp() {
-  if (state_.isAllowedAllAppsInFocus) return;
-  std::optional<FrontApplication> front = frontApplication();
-  if (!front) return;
-  if (focusRuleAllows(front->key, false, state_.allowAppsPath)) return;
-  os::Host::current().workspace().hide(front->application.pid);
-  showFocusAppBlockNotification(runningApplicationName(front->application));
-  timerAllowUrl_.stop();
-}
-
-Allowances FocusBlock::allowances(std::vector<std::string> routineAllowApps,
-                                  std::vector<os::InstalledApplication> installed) const {
-  return Allowances{state_.isAllowedAllAppsInFocus, state_.allowAppsPath, std::move(routineAllowApps),
-                    std::move(installed)};
-}
-
-void FocusBlock::frontApplicationDecided(const FrontApplicationDecision& decision,
-                                         const os::RunningApplication& front) {
-  if (decision.notify) showFocusAppBlockNotification(runningApplicationName(front));
-  if (decision.stopFocusSites) timerAllowUrl_.stop();
-  if (decision.start != BrowserCheck::focusSites) return;
-  // Each firing posts its tick, so the tick runs behind what the main queue holds already.
-  timerAllowUrl_.start(1.0, true, [] {
-    os::DispatchQueue::main().async([] {
-      if (shell()) focusBlock().checkInBackground();
-    });
-  });
-}
-
-void FocusBlock::checkInBackground() {
-  if (!isFocusModeOn()) return timerAllowUrl_.stop();
-  if (state_.isAllowedAllUrlsInFocus) return;
-  const std::string endTime = focusModeEndTimeText(state_.isFocusTimeType, untilTime(), shutOffTime, now());
-  const std::string name = runningFocusTypeName();
-  FrontBrowser front = frontBrowser();
-  if (front.kind == Front::unknown) return;
-  if (front.kind == Front::notBrowser) return timerAllowUrl_.stop();
-  std::optional<std::string> url = activeTab(front.browser);
-  if (!url || !mustLeaveAllowedSites(front.browser, *url, state_.allowUrl, alwaysAllowedPages())) return;
-  redirect(front.browser, {.oldUrl = *url, .focusModeEndTime = endTime, .focusMode = name});
-}
-
-void FocusBlock::stopTimers() {
-  for (os::MainQueueTimer* timer : {&timerAllowUrl_, &timerCheckAllowedApps_, &timerForFocusMode_})
-    timer->stop();
-}
-
-void FocusBlock::showFocusAppBlockNotification(const std::string& blockedName) {
-  if (!takeAppBlockNotification(arrNotificationShownForApps_, blockedName)) return;
-  const std::string text =
-      interfaceText("common", "appBlockNotificationTitle").value_or(kAppBlockNotificationTitle);
-  os::Host::current().userNotifications().deliver(
-      appBlockNotificationTitle(text, blockedName, runningFocusTypeName()), "", true);
-}
+void FocusBlock::stopTimers() { timerForFocusMode_.stop(); }
 
 }  // namespace app

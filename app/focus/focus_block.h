@@ -1,11 +1,11 @@
 #pragma once
-// A focus block under the screens: its life from the start to its row, and what it holds the
-// desktop to while it runs. One per program instance (focusBlock(), which the storyboard makes
+// A focus block under the screens: its life from the start to its row, and what it allows while
+// it runs. One per program instance (focusBlock(), which the storyboard makes
 // with the focus screens' windows); the start screen, the Pomodoro window, the abort and
 // completion screens and the application object's focus operations all go through it. It owns
-// its state and its three timers; what it asks of the windows is the FocusBlockWindows it is
-// made with. Main queue, but for the timers' own threads, whose firings only post their work to
-// the main queue.
+// its state and its length timer; what it asks of the windows is the FocusBlockWindows it is
+// made with. Main queue, but for the timer's own thread, whose firing only posts its work to the
+// main queue.
 //
 // Promises:
 //  - start() of an index outside the focus types, or while the blocking window covers the screen,
@@ -37,16 +37,13 @@
 //    is written with the time it ran up to the hand-over, and nothing resumes. A record whose
 //    times contradict each other, or any of whose numbers is not finite or negative, is dropped
 //    as unreadable: no row, nothing on.
-//  - The block's site check runs only while the block does: an activation starts it where the
-//    decision asks, and a tick that finds no block, or no browser in front, stops it, as a
-//    disallowed application in front and every end do.
+//  - What a block enforces is app/focus/enforcement's: the block tells it its allow lists at its
+//    start and at each change of them, and its start and every end.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/focus/app_blocking.h"
-#include "app/focus/browser_tab_checks.h"
 #include "app/shared/shell.h"
 #include "app/shared/state.h"
 #include "app/shared/statistics.h"
@@ -60,7 +57,6 @@ namespace app {
 enum class FocusStartPath { startScreen, pomodoro, meeting };
 
 inline constexpr const char* kFocusLengthTimerLabel = "focusLength";
-inline constexpr const char* kAllowedAppsTimerLabel = "allowedAppsCheck";
 // The longest block the start screen can start (12 hours 59 minutes).
 inline constexpr int64_t kLongestBlockMinutes = 12 * 60 + 59;
 // How long after its hand-over a relaunch may come and still go on with the block.
@@ -138,21 +134,12 @@ class FocusBlock {
   // The "Meeting using {...}" of a meeting block's rows.
   static std::string meetingWork(const std::string& application);
 
-  // --- what the running block enforces
-  // Rebuild the allow lists and their allow-everything flags from the running type.
+  // --- what the running block allows
+  // Rebuild the allow lists and their allow-everything flags from the running type, and tell the
+  // enforcement.
   void fillAllowUrlArray();
   void fillAllowAppArray();
-  // What lets an application be in front now: the block's allow lists with the running habit's or
-  // activity's applications.
-  Allowances allowances(std::vector<std::string> routineAllowApps,
-                        std::vector<os::InstalledApplication> installed) const;
-  // The block's part of an activation's decision for `front`: its one notification, and its site
-  // check stopped or started.
-  void frontApplicationDecided(const FrontApplicationDecision& decision, const os::RunningApplication& front);
-  // One tick of the site check: the front tab of a browser in front held to the block's allowed
-  // sites (a disallowed one goes to the block page).
-  void checkInBackground();
-  // The program ends: none of the block's timers outlives it.
+  // The program ends: the length timer does not outlive it.
   void stopTimers();
 
  private:
@@ -171,10 +158,7 @@ class FocusBlock {
   // What every end does before its own steps; returns the running type's name.
   std::string endRunningBlock();
   void forgetMeeting();
-  // Every second while a block runs: a disallowed application in front is hidden and named once
-  // in a notification.
-  void checkAllowedApp();
-  void showFocusAppBlockNotification(const std::string& blockedName);
+  void tellAllowance();
 
   // The planned length in seconds of a timed block; 0 for a meeting block (no bound).
   double plannedSeconds() const;
@@ -188,24 +172,11 @@ class FocusBlock {
   double startSinceBoot_ = 0;
   // The running block is the relaunch's now.
   bool handedOver_ = false;
-  // The applications already named in a notification during this block.
-  std::vector<std::string> arrNotificationShownForApps_{""};
   // A meeting block and its application.
   bool isAutoMeetingsModeStarted_ = false;
   std::string appUsedInAutoMeetingFocusMode_;
   os::MainQueueTimer timerForFocusMode_{kFocusLengthTimerLabel};
-  // The allowed sites' check (started by the front application's change) and the applications'.
-  os::MainQueueTimer timerAllowUrl_{kAllowUrlTimerLabel, os::MainQueueTimer::Runs::onMainRunLoop};
-  os::MainQueueTimer timerCheckAllowedApps_{kAllowedAppsTimerLabel};
 };
-
-// The front application and its key; none when the workspace cannot tell, and then nothing is
-// blocked. A window without a desktop entry is judged by its program name.
-struct FrontApplication {
-  os::RunningApplication application;
-  std::string key;
-};
-std::optional<FrontApplication> frontApplication();
 
 // This program instance's block: made on first use by the storyboard (app/main_storyboard.cpp),
 // with the focus screens' windows; a relaunch starts a fresh one.

@@ -1,5 +1,7 @@
 #include "app/focus/front_browser.h"
 
+#include <utility>
+
 #include "app/shared/application_names.h"
 #include "app/shared/browser_keys.h"
 #include "app/shared/build_settings.h"
@@ -8,6 +10,15 @@
 #include "platform/os/host.h"
 
 namespace app {
+
+std::optional<FrontApplication> frontApplication() {
+  os::Workspace& workspace = os::Host::current().workspace();
+  std::optional<os::RunningApplication> front = workspace.frontmostApplication();
+  if (!front) return std::nullopt;
+  std::optional<std::string> key = runningApplicationKey(*front);
+  if (!key) return std::nullopt;
+  return FrontApplication{std::move(*front), std::move(*key)};
+}
 
 FrontBrowser frontBrowser() {
   std::optional<os::RunningApplication> front = os::Host::current().workspace().frontmostApplication();

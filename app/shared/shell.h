@@ -37,9 +37,6 @@ class Shell {
   virtual void setStatusButtonFocusStyle(const focusTypeEntry& type) = 0;
   // The status button without a look: no colour, no title (a block or a call over).
   virtual void setStatusButtonPlainStyle() = 0;
-  // Holds the front application to what the moment allows and starts the browser check that fits;
-  // each change of the front application and a block's start ask it.
-  virtual void frontApplicationChanged() = 0;
   // The Pomodoro window offered again after `seconds`; it replaces an offer still pending.
   virtual void schedulePomodoroOffer(double seconds) = 0;
   // The preferences' focus tab, when it shows, and the open status menu follow a block's start or end.

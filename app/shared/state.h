@@ -17,6 +17,7 @@
 namespace app {
 
 class AVMonitor;
+class Enforcement;
 class FocusBlock;
 
 // The case names, as the transcript shows them.
@@ -46,8 +47,9 @@ struct ProgramState {
   // Made on first use, under madeOnceLock().
   ScreenControllers screens;
   std::shared_ptr<AVMonitor> avmonitor;
-  // The focus block (app/focus/focus_block).
+  // The focus block (app/focus/focus_block) and what the desktop is held to (app/focus/enforcement).
   std::shared_ptr<FocusBlock> focusBlock;
+  std::shared_ptr<Enforcement> enforcement;
   std::optional<BundleNames> bundleNames;
 };
 

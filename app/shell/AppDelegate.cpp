@@ -1,6 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/controls/view_extensions.h"
+#include "app/focus/enforcement.h"
 #include "app/focus/focus_block.h"
 #include "app/leaving/enterPasswordVc.h"
 #include "app/preferences/preferencesWindowController.h"
@@ -52,9 +53,9 @@ void AppDelegate::applicationWillTerminate() {
   recordWhatIsOpen();
   // A worker thread lives as long as its timer: stopped here, the process ends without waiting.
   for (os::MainQueueTimer* timer :
-       {&timerBackgroundThread, &timerCheckReactivateTime, &timerCheckClearPasswordTime,
-        &timerAllowUrlForActivity, &timerAllowAppForActivity, &timerBlockUrl})
+       {&timerBackgroundThread, &timerCheckReactivateTime, &timerCheckClearPasswordTime})
     timer->stop();
+  enforcement().stop();
   focusBlock().stopTimers();
   pomodoroOffer_.stop();
   if (const auto& blocking = screenControllers().mainViewControllerObj.value) blocking->breakSchedule.stop();

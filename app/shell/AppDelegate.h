@@ -7,16 +7,15 @@
 // focus blocks (app/focus/focus_block runs every block), and refuses every termination it did not
 // ask for itself.
 //
-// Everything runs on the main queue. The three 5-second timers and the one-second application
-// check of a habit or activity tick on background threads of their own and hand each tick to the
-// main queue (os::MainQueueTimer); the browser checks tick on the main run loop.
+// Everything runs on the main queue. The three 5-second timers tick on background threads of their
+// own and hand each tick to the main queue (os::MainQueueTimer). What the desktop may show is
+// app/focus/enforcement's; the object forwards the front application's changes to it.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/focus/browser_tab_checks.h"
 #include "app/focus/focus_block.h"
 #include "app/focus/focus_types.h"
 #include "app/shared/HotKey.h"
@@ -55,7 +54,6 @@ inline constexpr double kCheckInterval = 5.0;
 inline constexpr const char* kSchedulerTimerLabel = "scheduler";
 inline constexpr const char* kReactivateTimerLabel = "reactivationCheck";
 inline constexpr const char* kClearPasswordTimerLabel = "passwordExpiryCheck";
-inline constexpr const char* kActivityAllowedAppTimerLabel = "timerAllowAppForActivity";
 
 class AppDelegate : public ui::ApplicationDelegate,
                     public ui::Responder,
@@ -86,13 +84,6 @@ class AppDelegate : public ui::ApplicationDelegate,
   bool isUserOnMeeting = false;
   // The application of the call the offer was made for.
   std::string offeredMeetingApplication;
-  // The browser checks of the always-blocked sites and of a habit's or activity's allowed ones, and
-  // the one-second check of its applications. The routine's end of a count stops the last two
-  // (stopTimerActivitiesChecks).
-  os::MainQueueTimer timerBlockUrl{kBlockUrlTimerLabel, os::MainQueueTimer::Runs::onMainRunLoop};
-  os::MainQueueTimer timerAllowUrlForActivity{kAllowUrlForActivityTimerLabel,
-                                              os::MainQueueTimer::Runs::onMainRunLoop};
-  os::MainQueueTimer timerAllowAppForActivity{kActivityAllowedAppTimerLabel};
 
   // --- start-up
   void applicationWillFinishLaunching() override;
@@ -155,17 +146,11 @@ class AppDelegate : public ui::ApplicationDelegate,
   void fillAllowAppArray();
   // The status button's look while a block of `type` runs: its colour behind the focus text.
   void setStatusButtonFocusStyle(const focusTypeEntry& type) override;
-  // --- what the moment allows in front (AppDelegate_enforcement.cpp).
-  // Application mode of a habit or activity: its check (timerAllowAppForActivity, every second),
-  // its applications launched and its first allowed address opened.
+  // --- what the moment allows in front: app/focus/enforcement's Enforcement holds the desktop to
+  // it; these forward to it. Application mode of a habit or activity: its applications' check, its
+  // applications launched and its first allowed address opened.
   bool startTimerActivitiesAllowedApp() override;
   void stopTimerActivitiesChecks() override;
-  void checkActivityAllowedApp();
-  // --- the browser checks (AppDelegate_tabs.cpp), each the tick of its timer: the allowed sites of a
-  // habit or activity (timerAllowUrlForActivity), the always-blocked sites (timerBlockUrl). A
-  // block's own check is the block's (FocusBlock::checkInBackground).
-  void checkInBackgroundForActivity();
-  void blockUrlsInBackground();
 
   // --- Pomodoro
   void showAutoPomodoroModeView() override;
@@ -177,9 +162,9 @@ class AppDelegate : public ui::ApplicationDelegate,
   // The menu's "Start Pomodoro Mode": the Pomodoro window unless a focus block runs or the focus
   // start window shows; never retried.
   void menuShowPomodoroModeView();
-  // Each change of the front application (and a block's start): hides what the moment does not
-  // allow and starts the browser check that fits (AppDelegate_enforcement.cpp).
-  void frontApplicationChanged() override;
+  // Each change of the front application: hides what the moment does not allow and starts the
+  // browser check that fits (Enforcement::frontApplicationChanged).
+  void frontApplicationChanged();
 
   // --- the status item's menu (AppDelegate_menu.cpp)
   // The status button's action: on a left-button release (and unless the sheet discouraging the

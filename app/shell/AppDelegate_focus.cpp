@@ -1,9 +1,11 @@
-// The application object's focus operations, forwarded to the block's runner, the status
-// button's focus look, and the automatic Pomodoro offer.
+// The application object's focus operations, forwarded to the block's runner, and what the
+// desktop may show, forwarded to the enforcement; the status button's focus look, and the
+// automatic Pomodoro offer.
 #include <string>
 
 #include "app/controls/commonWindowController.h"
 #include "app/controls/view_extensions.h"
+#include "app/focus/enforcement.h"
 #include "app/focus/focus_block.h"
 #include "app/focus/focus_types.h"
 #include "app/focus/pomodoroVc.h"
@@ -35,6 +37,12 @@ void AppDelegate::focusModeAborted() { focusBlock().abort(); }
 void AppDelegate::fillAllowUrlArray() { focusBlock().fillAllowUrlArray(); }
 
 void AppDelegate::fillAllowAppArray() { focusBlock().fillAllowAppArray(); }
+
+void AppDelegate::frontApplicationChanged() { enforcement().frontApplicationChanged(); }
+
+bool AppDelegate::startTimerActivitiesAllowedApp() { return enforcement().startTimerActivitiesAllowedApp(); }
+
+void AppDelegate::stopTimerActivitiesChecks() { enforcement().stopTimerActivitiesChecks(); }
 
 void AppDelegate::setStatusButtonFocusStyle(const focusTypeEntry& type) {
   if (!statusbutton) return;

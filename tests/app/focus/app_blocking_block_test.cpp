@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/focus/browser_tab_checks.h"
+#include "app/focus/enforcement.h"
 #include "app/focus/focus_types.h"
 #include "app/shared/state.h"
 #include "app/shell/AppDelegate.h"

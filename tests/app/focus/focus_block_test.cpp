@@ -10,6 +10,7 @@
 
 #include "app/controls/commonWindowController.h"
 #include "app/focus/discourageDefaultFocusVc.h"
+#include "app/focus/enforcement.h"
 #include "app/focus/focusCompletedVc.h"
 #include "app/focus/focus_types.h"
 #include "app/focus/startingFocusModeVc.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/focus/app_blocking.h"
+#include "app/focus/enforcement.h"
 #include "app/routine/ViewController.h"
 #include "app/routine/mainWindowController.h"
 #include "app/routine/timerViewcontroller.h"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/focus/enforcement.h"
 #include "app/routine/ViewController.h"
 #include "app/routine/alternative_choice.h"
 #include "app/routine/break_choice.h"

@@ -2,6 +2,7 @@
 // instant.
 #include <functional>
 
+#include "app/focus/enforcement.h"
 #include "app/shared/sync_file.h"
 #include "platform/os/plist.h"
 #include "tests/app/shell/app_delegate_fixture.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/focus/browser_tab_checks.h"
+#include "app/focus/enforcement.h"
 #include "app/shared/state.h"
 #include "app/shell/AppDelegate.h"
 #include "platform/os/value.h"
