@@ -74,8 +74,11 @@ void AppDelegate::applicationWillFinishLaunching() {
   // 6. Preferences.
   readBooleanPreferences();
 
-  // 7. Start at login.
-  startAtLogin();
+  // 7. Start at login: the autostart entry and the user unit (fsync'd writes, systemctl's runs) show
+  // in no window, so they wait for the first one.
+  host.afterFirstWindow([] {
+    if (AppDelegate* d = appdelegate()) d->startAtLogin();
+  });
 
   // 8.-10. The application-support folder, the log and statistics files, the block page.
   prepareSupportFiles();
@@ -150,7 +153,8 @@ void AppDelegate::prepareSupportFiles() {
 
   DebugLogsURL = os::appendingPathComponent(base, "Debug_Logs.txt");
   quantityCsvURL = os::appendingPathComponent(base, "qvrlStats.csv");
-  writeCsvHeaderIfMissing();
+  // Its fsyncs wait for the first window; a row written before then makes the file, header first.
+  host.afterFirstWindow([] { writeCsvHeaderIfMissing(); });
 
   blockURL = os::appendingPathComponent(base, "qvrl-focus.html");
   // The page with its script, style and logo, side by side as the page names them.

@@ -144,8 +144,7 @@ LinuxHost::LinuxHost(std::string resourcesPath)
       folders_(xdgFolders()),
       bundle_(makeBundle(std::move(resourcesPath))),
       store_(defaultsFile(files_)),
-      random_(randomSeed()),
-      network_(std::make_unique<CurlNetwork>()) {
+      random_(randomSeed()) {
   ThreadExecutor* executor = executor_.get();
   // The settings a start-up or a screen changes in one go are one write (with its fsyncs), made
   // once the change's main-queue item has run; the start-up's own, which no one has asked for yet,
@@ -223,6 +222,11 @@ void LinuxHost::listenForBrowsers() {
   if (socket.empty() || !browsers_.listen(socket))
     std::fprintf(stderr, "quorvel: the browser bridge cannot listen (%s)\n",
                  socket.empty() ? "XDG_RUNTIME_DIR is not set" : socket.c_str());
+}
+
+os::Network& LinuxHost::network() {
+  std::call_once(networkMade_, [this] { network_ = std::make_unique<CurlNetwork>(); });
+  return *network_;
 }
 
 std::string LinuxHost::loginName() const { return currentLoginName(); }

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -140,7 +141,7 @@ class LinuxHost : public os::Host, public ui::Backend {
   const os::Folders& folders() const override { return folders_; }
   const os::Bundle& bundle() const override { return bundle_; }
   os::Processes& processes() override { return processes_; }
-  os::Network& network() override { return *network_; }
+  os::Network& network() override;
   os::Random& random() override { return random_; }
   LinuxWorkspace& workspace() override { return workspace_; }
   os::Devices& devices() override { return devices_; }
@@ -216,6 +217,9 @@ class LinuxHost : public os::Host, public ui::Backend {
   os::PlistFileDefaultsStore store_;
   os::UserDefaults defaults_{store_};
   os::Random random_;
+  // Made by the first request: its thread loads libcurl, and a dlopen holds the loader's lock,
+  // which Qt's own loading and every new thread on the main thread would wait for.
+  std::once_flag networkMade_;
   std::unique_ptr<CurlNetwork> network_;
   LinuxWorkspace workspace_{*executor_, workspaceCenter_, bundle_};
   CaptureDevices devices_;

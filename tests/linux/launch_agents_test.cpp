@@ -25,32 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using Calls = std::vector<std::vector<std::string>>;
 
-// A socket that takes connections at `path` (the kernel's backlog answers connect() unaccepted).
-class ListeningSocket {
- public:
-  explicit ListeningSocket(const std::string& path) {
-    fs::create_directories(fs::path(path).parent_path());
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd_, SOMAXCONN) != 0)
-      ADD_FAILURE() << "cannot listen on " << path;
-  }
-  ~ListeningSocket() { close(); }
-  ListeningSocket(const ListeningSocket&) = delete;
-  ListeningSocket& operator=(const ListeningSocket&) = delete;
-  // The socket file stays behind, as when a server dies.
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 class LaunchAgentsTest : public ::testing::Test {
  protected:
   LaunchAgentsTest() {
@@ -99,7 +73,7 @@ class LaunchAgentsTest : public ::testing::Test {
   PosixProcesses processes;
   // The user manager's private socket; systemd --user cannot run in the test's container, and the
   // calls go to the recording systemctl above.
-  ListeningSocket userManager{env.path("run/systemd/private")};
+  testing::ListeningSocket userManager{env.path("run/systemd/private")};
 };
 
 // The unit is the agent: the property list's path only names it, and no such file is needed.

@@ -1,11 +1,15 @@
 #pragma once
 // A scratch environment for the Linux host tests: HOME and the XDG folders point into a fresh
-// temporary folder, and every variable a test changes is put back afterwards. And two helpers the
-// tests share.
+// temporary folder, and every variable a test changes is put back afterwards. And helpers the tests
+// share.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -87,5 +91,31 @@ bool eventually(Predicate done, double seconds = 10) {
   }
   return true;
 }
+
+// A socket that takes connections at `path` (the kernel's backlog answers connect() unaccepted).
+class ListeningSocket {
+ public:
+  explicit ListeningSocket(const std::string& path) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd_, SOMAXCONN) != 0)
+      ADD_FAILURE() << "cannot listen on " << path;
+  }
+  ~ListeningSocket() { close(); }
+  ListeningSocket(const ListeningSocket&) = delete;
+  ListeningSocket& operator=(const ListeningSocket&) = delete;
+  // The socket file stays behind, as when a server dies.
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace linuxhost::testing

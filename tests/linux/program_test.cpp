@@ -412,11 +412,24 @@ TEST_F(ProgramTest, AFloodOfFrontRequestsHoldsUpNoSignal) {
 // What the process maps when its first window (the first run's welcome) is mapped, read from
 // /proc with the process stopped at that moment: Qt, which draws it, and neither the sound
 // server's library nor Qt WebEngine, which it does not need; nor has it written the start-up's
-// settings (their fsyncs). The sound server's library (the first probe of the microphone) and the
-// settings file come once the window is up.
+// settings, the autostart entry or the statistics file's header (their fsyncs), nor run systemctl
+// for its user unit. They all come once the window is up.
 TEST_F(ProgramTest, AtItsFirstWindowTheProgramMapsWhatDrawsItAndHasNotWaitedForTheRest) {
   testing::XServer x;
   ASSERT_TRUE(x.up()) << x.failure();
+  // A user manager, as on a systemd desktop: its socket, and a systemctl that notes each run
+  // (systemd --user cannot run in the test's container).
+  testing::ListeningSocket userManager(env.path("run/systemd/private"));
+  fs::create_directories(env.path("bin"));
+  const std::string systemctlRuns = env.path("systemctl-runs");
+  std::ofstream(env.path("bin/systemctl")) << "#!/bin/sh\necho \"$@\" >> '" << systemctlRuns << "'\n";
+  ASSERT_EQ(chmod(env.path("bin/systemctl").c_str(), 0755), 0);
+  std::vector<std::string> environment{"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb"};
+  for (const std::string& e : this->environment())
+    environment.push_back(e.rfind("PATH=", 0) == 0 ? "PATH=" + env.path("bin") + ":" + e.substr(5) : e);
+  const std::vector<std::string> deferred{
+      defaultsFile(), env.path("config/autostart/") + LinuxHost::kBundleIdentifier + ".desktop",
+      env.path("data/") + LinuxHost::kBundleIdentifier + "/qvrlStats.csv", systemctlRuns};
   xcb_connection_t* c = xcb_connect(x.display().c_str(), nullptr);
   ASSERT_FALSE(xcb_connection_has_error(c));
   const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -430,11 +443,11 @@ TEST_F(ProgramTest, AtItsFirstWindowTheProgramMapsWhatDrawsItAndHasNotWaitedForT
   free(atom);
   xcb_flush(c);
 
-  Program program(environment({"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb"}), env.path("first"));
+  Program program(environment, env.path("first"));
   ASSERT_TRUE(program.started()) << QUORVEL_BINARY;
   const std::string maps = "/proc/" + std::to_string(program.pid()) + "/maps";
   std::string atFirstWindow;
-  bool settingsAtFirstWindow = false;
+  std::vector<std::string> writtenAtFirstWindow;
   const Clock::time_point start = Clock::now();
   while (atFirstWindow.empty() && secondsSince(start) < 30 && !xcb_connection_has_error(c)) {
     xcb_generic_event_t* event = xcb_poll_for_event(c);
@@ -450,7 +463,8 @@ TEST_F(ProgramTest, AtItsFirstWindowTheProgramMapsWhatDrawsItAndHasNotWaitedForT
           *static_cast<uint32_t*>(xcb_get_property_value(owner)) == static_cast<uint32_t>(program.pid())) {
         program.signal(SIGSTOP);
         atFirstWindow = testing::readFile(maps);
-        settingsAtFirstWindow = fs::exists(defaultsFile());
+        for (const std::string& file : deferred)
+          if (fs::exists(file)) writtenAtFirstWindow.push_back(file);
         program.signal(SIGCONT);
       }
       free(owner);
@@ -467,7 +481,7 @@ TEST_F(ProgramTest, AtItsFirstWindowTheProgramMapsWhatDrawsItAndHasNotWaitedForT
   if (mappedAfter < LinuxHost::kFirstWindowWaitSeconds) {
     EXPECT_EQ(atFirstWindow.find("libpulse"), std::string::npos)
         << "the sound library is mapped at the first window";
-    EXPECT_FALSE(settingsAtFirstWindow) << "the start-up's settings were written before the first window";
+    EXPECT_EQ(writtenAtFirstWindow, std::vector<std::string>{}) << "written before the first window";
   } else {
     std::fprintf(stderr,
                  "the first window came after %.1f s, past the wait: only what follows it is judged\n",
@@ -476,7 +490,11 @@ TEST_F(ProgramTest, AtItsFirstWindowTheProgramMapsWhatDrawsItAndHasNotWaitedForT
   EXPECT_TRUE(
       testing::eventually([&] { return testing::readFile(maps).find("libpulse") != std::string::npos; }, 20))
       << "the first probe of the microphone did not follow the window";
-  EXPECT_TRUE(testing::eventually([&] { return fs::exists(defaultsFile()); }, 20));
+  for (const std::string& file : deferred)
+    EXPECT_TRUE(testing::eventually([&] { return fs::exists(file); }, 20))
+        << file << " did not follow the window";
+  EXPECT_NE(testing::readFile(systemctlRuns).find("--user enable --now --no-block"), std::string::npos)
+      << testing::readFile(systemctlRuns);
 }
 
 // The program's covering screens on a display of the test's own, beside another application's
