@@ -43,8 +43,4 @@ std::string runningFocusTypeName();
 
 void saveFocusTypes();
 
-// The entry's list of texts under `key` ("appsArray", "urlsArray"): empty when missing, of another
-// kind or holding anything but texts.
-std::vector<std::string> stringListIn(const focusTypeEntry& entry, const char* key);
-
 }  // namespace app

@@ -22,7 +22,7 @@ os::Value entry(const char* name, const char* marker = nullptr) {
 
 std::vector<std::string> names(const std::vector<focusTypeEntry>& list) {
   std::vector<std::string> out;
-  for (const focusTypeEntry& e : list) out.push_back(focusTypeName(e) ? *focusTypeName(e) : "?");
+  for (const focusTypeEntry& e : list) out.push_back(e.name.value_or("?"));
   return out;
 }
 
@@ -62,7 +62,7 @@ TEST(FocusTypes, TheStoredListComesBackWithTheDefaultLastAndAMeetingType) {
     SCOPED_TRACE(c.what);
     const std::vector<focusTypeEntry> list = normalizedFocusTypes(c.stored);
     EXPECT_EQ(names(list), c.names);
-    for (const focusTypeEntry& e : list) EXPECT_EQ(e.at("isOn").asBool(), std::optional<bool>(false));
+    for (const focusTypeEntry& e : list) EXPECT_EQ(e.isOn, false);
   }
 }
 
@@ -78,16 +78,16 @@ TEST(FocusTypes, TheUsersOwnTypesKeepEveryMember) {
   const std::vector<focusTypeEntry> list = normalizedFocusTypes(os::Value::array({os::Value::dict(own)}));
   ASSERT_EQ(list.size(), 3u);
   own["isOn"] = os::Value::boolean(false);
-  EXPECT_EQ(list[0], own);
+  EXPECT_EQ(storedFocusType(list[0]), own);
 }
 
-// Both built-in types carry every member a type holds, so every reader finds its key.
+// Both built-in types are stored with every member a type holds, so every reader finds its key.
 TEST(FocusTypes, TheBuiltInTypesHoldEveryMember) {
   const std::vector<focusTypeEntry> list = normalizedFocusTypes(std::nullopt);
   ASSERT_EQ(list.size(), 2u);
-  const focusTypeEntry& meetings = list[0];
-  const focusTypeEntry& def = list[1];
-  for (const focusTypeEntry* e : {&meetings, &def}) {
+  const os::Value::Dict meetings = storedFocusType(list[0]);
+  const os::Value::Dict def = storedFocusType(list[1]);
+  for (const os::Value::Dict* e : {&meetings, &def}) {
     for (const char* key :
          {"name", "color", "appsArray", "urlsArray", "isOn", "isAllowedAllApps", "isAllowedAllUrls"})
       EXPECT_TRUE(e->count(key)) << key;
