@@ -41,14 +41,9 @@ focusTypeEntry meetingsFocusType() {
 std::vector<focusTypeEntry> normalizedFocusTypes(const std::optional<os::Value>& stored) {
   std::vector<focusTypeEntry> list;
   if (const os::Value::Array* entries = stored ? stored->asArray() : nullptr) {
-    for (const os::Value& v : *entries) {
-      const os::Value::Dict* d = v.asDict();
-      if (!d) {
-        list.clear();
-        break;
-      }
-      list.push_back(readFocusType(*d));
-    }
+    // An item that is no record cannot be a type: the user's types beside it are kept.
+    for (const os::Value& v : *entries)
+      if (const os::Value::Dict* d = v.asDict()) list.push_back(readFocusType(*d));
   }
 
   std::optional<size_t> defaultIndex;

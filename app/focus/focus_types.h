@@ -3,8 +3,9 @@
 // running, and the one way the list is saved.
 //
 // Promises (main queue only):
-//  - normalizedFocusTypes: a stored value that is not a list of records counts as an empty list;
-//    every entry comes back off; the default type (the last entry marked "isDefault", else a
+//  - normalizedFocusTypes: a stored value that is not a list counts as an empty list, and an item
+//    of the list that is not a record is left out (the records beside it are kept); every entry
+//    comes back off; the default type (the last entry marked "isDefault", else a
 //    new one) is last and named kDefaultFocusTypeName; a meeting type (marked "isMeetings")
 //    exists, a new one standing just before the default type. Other entries keep their order
 //    and their members.

@@ -36,9 +36,10 @@ TEST(FocusTypes, TheStoredListComesBackWithTheDefaultLastAndAMeetingType) {
   const std::vector<Case> cases = {
       {"nothing stored", std::nullopt, {"Meetings", def}},
       {"not a list", os::Value::string("Deep work"), {"Meetings", def}},
+      // An item that is no record is left out, not the user's types beside it.
       {"a list holding a non-record",
-       os::Value::array({entry("A"), os::Value::integer(1)}),
-       {"Meetings", def}},
+       os::Value::array({entry("A"), os::Value::integer(1), entry("B", "isDefault"), os::Value::string("x")}),
+       {"A", "Meetings", def}},
       {"an empty list", os::Value::array(), {"Meetings", def}},
       {"the default first under another name",
        os::Value::array({entry("Anything goes", "isDefault"), entry("A"), entry("B")}),
