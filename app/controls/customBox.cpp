@@ -47,7 +47,7 @@ void customBox::focusRowClicked() {
   // The list may have shrunk since the menu drew this row.
   if (tagValue < 0 || static_cast<uint64_t>(tagValue) >= arrFocusType.size()) return;
   const auto index = static_cast<size_t>(tagValue);
-  if (isTrueIn(arrFocusType[index], "isOn")) {
+  if (arrFocusType[index].isOn.value_or(false)) {
     showAbortingFocusModeVc();
     return;
   }
@@ -58,8 +58,7 @@ void customBox::focusRowClicked() {
     alert->runModal();
     return;
   }
-  const std::string* name = focusTypeName(arrFocusType[index]);
-  showStartingFocusMode(tagValue, name ? *name : std::string());
+  showStartingFocusMode(tagValue, arrFocusType[index].name.value_or(""));
 }
 
 }  // namespace app

@@ -89,9 +89,8 @@ void abortingFocusModeVc::ResetData() {
   int64_t index = -1;
   for (size_t i = 0; i < arrFocusType.size(); ++i) {
     const focusTypeEntry& entry = arrFocusType[i];
-    if (!isTrueIn(entry, "isOn")) continue;
-    const std::string* n = focusTypeName(entry);
-    name = n ? *n : std::string();
+    if (!entry.isOn.value_or(false)) continue;
+    name = entry.name.value_or("");
     index = static_cast<int64_t>(i);
   }
   focusName = name;

@@ -22,14 +22,17 @@ namespace {
 os::Date now() { return os::Host::current().clock().now(); }
 os::Clock& clock() { return os::Host::current().clock(); }
 
-void fillAllowList(bool& allowAll, std::vector<std::string>& list, const char* flagKey, const char* listKey) {
+using AllowAll = std::optional<bool> focusTypeEntry::*;
+using AllowList = std::optional<std::vector<std::string>> focusTypeEntry::*;
+
+void fillAllowList(bool& allowAll, std::vector<std::string>& list, AllowAll flag, AllowList items) {
   allowAll = false;
   list.clear();
   std::optional<size_t> running = runningFocusTypeIndex();
   if (!running) return;
   const focusTypeEntry& type = arrFocusType[*running];
-  allowAll = isTrueIn(type, flagKey);
-  list = stringListIn(type, listKey);
+  allowAll = (type.*flag).value_or(false);
+  list = (type.*items).value_or(std::vector<std::string>{});
 }
 
 }  // namespace
@@ -89,9 +92,9 @@ void FocusBlock::begin(size_t at, FocusStartPath path, const Started& started,
   state_.endFocusModeTime = plannedEnd;
   for (size_t i = 0; i < arrFocusType.size(); ++i) {
     if (i == at) {
-      arrFocusType[i]["isOn"] = os::Value::boolean(true);
+      arrFocusType[i].isOn = true;
     } else if (path == FocusStartPath::pomodoro) {
-      arrFocusType[i]["isOn"] = os::Value::boolean(false);
+      arrFocusType[i].isOn = false;
     }
   }
   if (Shell* application = shell()) application->setStatusButtonFocusStyle(arrFocusType[at]);
@@ -135,12 +138,14 @@ void FocusBlock::focusModeStartted() {
 }
 
 void FocusBlock::fillAllowUrlArray() {
-  fillAllowList(state_.isAllowedAllUrlsInFocus, state_.allowUrl, "isAllowedAllUrls", "urlsArray");
+  fillAllowList(state_.isAllowedAllUrlsInFocus, state_.allowUrl, &focusTypeEntry::isAllowedAllUrls,
+                &focusTypeEntry::urlsArray);
   tellAllowance();
 }
 
 void FocusBlock::fillAllowAppArray() {
-  fillAllowList(state_.isAllowedAllAppsInFocus, state_.allowAppsPath, "isAllowedAllApps", "appsArray");
+  fillAllowList(state_.isAllowedAllAppsInFocus, state_.allowAppsPath, &focusTypeEntry::isAllowedAllApps,
+                &focusTypeEntry::appsArray);
   tellAllowance();
 }
 
@@ -248,8 +253,7 @@ void FocusBlock::resumeAfterRelaunch() {
 
   std::optional<size_t> at;
   for (size_t i = 0; i < arrFocusType.size() && !at; ++i)
-    if (const std::string* typeName = focusTypeName(arrFocusType[i]); typeName && *typeName == b->name)
-      at = i;
+    if (arrFocusType[i].name == b->name) at = i;
   // Only the relaunch that follows the hand-over goes on with the block.
   const bool followsIt = b->clocks && b->clocks->boot == clock().bootId() &&
                          clock().sinceBoot() >= b->clocks->handedSinceBoot &&
@@ -316,7 +320,7 @@ std::string FocusBlock::endRunningBlock() {
   state_.focusModeActualDurationPerformed = static_cast<int64_t>(std::trunc(awakeSecondsDone()));
   const std::string name = runningFocusTypeName();
   for (focusTypeEntry& entry : arrFocusType)
-    if (isTrueIn(entry, "isOn")) entry["isOn"] = os::Value::boolean(false);
+    if (entry.isOn.value_or(false)) entry.isOn = false;
   if (Shell* application = shell()) application->focusTabFollowsRunningState(false);
   os::DispatchQueue::main().async([] {
     if (Shell* application = shell()) application->setStatusButtonPlainStyle();

@@ -3,8 +3,9 @@
 // running, and the one way the list is saved.
 //
 // Promises (main queue only):
-//  - normalizedFocusTypes: a stored value that is not a list of records counts as an empty list;
-//    every entry comes back off; the default type (the last entry marked "isDefault", else a
+//  - normalizedFocusTypes: a stored value that is not a list counts as an empty list, and an item
+//    of the list that is not a record is left out (the records beside it are kept); every entry
+//    comes back off; the default type (the last entry marked "isDefault", else a
 //    new one) is last and named kDefaultFocusTypeName; a meeting type (marked "isMeetings")
 //    exists, a new one standing just before the default type. Other entries keep their order
 //    and their members.
@@ -42,9 +43,5 @@ std::optional<size_t> runningFocusTypeIndex();
 std::string runningFocusTypeName();
 
 void saveFocusTypes();
-
-// The entry's list of texts under `key` ("appsArray", "urlsArray"): empty when missing, of another
-// kind or holding anything but texts.
-std::vector<std::string> stringListIn(const focusTypeEntry& entry, const char* key);
 
 }  // namespace app

@@ -103,11 +103,11 @@ void pomodoroVc::reFillFocusTypeList() {
   std::map<std::string, size_t> entryOfName;
   std::optional<std::string> defaultName;
   for (size_t i = 0; i < arrFocusType.size(); ++i) {
-    const std::string* name = focusTypeName(arrFocusType[i]);
+    const std::optional<std::string>& name = arrFocusType[i].name;
     if (!name) continue;
     popUpBtnFocusType->addItem(*name);
     entryOfName[*name] = i;
-    if (isTrueIn(arrFocusType[i], "isDefault")) defaultName = *name;
+    if (arrFocusType[i].isDefault.value_or(false)) defaultName = *name;
   }
   itemFocusIndex_.clear();
   for (const std::string& item : popUpBtnFocusType->itemTitles())
@@ -128,8 +128,7 @@ std::optional<size_t> pomodoroVc::selectedFocusIndex() const {
   const size_t index = itemFocusIndex_[static_cast<size_t>(selected)];
   // The list changed under a showing window without a refill: start nothing rather than another type.
   if (index >= arrFocusType.size()) return std::nullopt;
-  const std::string* name = focusTypeName(arrFocusType[index]);
-  if (!name || *name != popUpBtnFocusType->titleOfSelectedItem()) return std::nullopt;
+  if (arrFocusType[index].name != popUpBtnFocusType->titleOfSelectedItem()) return std::nullopt;
   return index;
 }
 
@@ -139,7 +138,7 @@ void pomodoroVc::btnLetsDoItClicked(void*) {
   if (isDiscourageDefaultFocusVcVisible) return;
   std::optional<size_t> index = selectedFocusIndex();
   if (!index) return;
-  if (!isTrueIn(arrFocusType[*index], "isDefault")) {
+  if (!arrFocusType[*index].isDefault.value_or(false)) {
     pomodoroModeStarted();
     return;
   }

@@ -132,7 +132,7 @@ void startingFocusModeVc::ResetData(int64_t focusModeIndex, const std::string& f
   if (auto heading = lblTitle.lock())
     heading->setStringValue(replacingOccurrences(titleText, "<FOCUSTYPE>", focusTypeName));
   const bool isDefault = focusModeIndex >= 0 && static_cast<size_t>(focusModeIndex) < arrFocusType.size() &&
-                         isTrueIn(arrFocusType[static_cast<size_t>(focusModeIndex)], "isDefault");
+                         arrFocusType[static_cast<size_t>(focusModeIndex)].isDefault.value_or(false);
   if (isDefault) showDiscourageFocusView();
 }
 

@@ -60,13 +60,8 @@ void addFocusTypeVc::fillForEditing() {
   const focusTypeEntry* type = row >= 0 && static_cast<size_t>(row) < arrFocusType.size()
                                    ? &arrFocusType[static_cast<size_t>(row)]
                                    : nullptr;
-  const std::string* name = type ? focusTypeName(*type) : nullptr;
-  textFieldFocusType->setStringValue(name ? *name : std::string());
-  if (type) {
-    auto color = type->find("color");
-    if (const std::string* hex = color != type->end() ? color->second.asString() : nullptr)
-      colorWell->setColor(colorFromHexText(*hex));
-  }
+  textFieldFocusType->setStringValue(type ? type->name.value_or("") : std::string());
+  if (type && type->color) colorWell->setColor(colorFromHexText(*type->color));
 }
 
 void addFocusTypeVc::colorWellClicked() {
@@ -97,8 +92,8 @@ void addFocusTypeVc::btnAddClicked() {
     }
   } else {
     focusTypeEntry& type = arrFocusType[*edited];
-    type["name"] = os::Value::string(name);
-    type["color"] = os::Value::string(color);
+    type.name = name;
+    type.color = color;
     if (tab) {
       tab->tblViewFocusType->reloadData();
       tab->selectType(row);

@@ -77,7 +77,8 @@ void addWebUrlVc::fillForEditing() {
   if (viewLoddedFromFocusType) {
     auto tab = focusTab();
     currentRow = selectedRowOr0(tab ? tab->tblViewAllowedUrls.get() : nullptr);
-    if (const focusTypeEntry* type = selectedFocusType()) list = stringListIn(*type, "urlsArray");
+    if (const focusTypeEntry* type = selectedFocusType())
+      list = type->urlsArray.value_or(std::vector<std::string>{});
   } else {
     auto tab = blockedTab();
     currentRow = selectedRowOr0(tab ? tab->tblView.get() : nullptr);
@@ -96,7 +97,8 @@ void addWebUrlVc::btnAddClicked() {
   const std::string entry = textField->stringValue();
   focusTypeEntry* type = viewLoddedFromFocusType ? selectedFocusType() : nullptr;
   if (viewLoddedFromFocusType && !type) return;
-  std::vector<std::string> list = type ? stringListIn(*type, "urlsArray") : arrBlockedUrls;
+  std::vector<std::string> list =
+      type ? type->urlsArray.value_or(std::vector<std::string>{}) : arrBlockedUrls;
   // An edited row that has gone (the list shrank meanwhile) is added instead of lost.
   const bool editing = !isAdding && static_cast<size_t>(currentRow) < list.size();
   const std::optional<size_t> edited =
@@ -123,13 +125,13 @@ void addWebUrlVc::btnAddClicked() {
     list.push_back(entry);
   const int shownRow = editing ? currentRow : static_cast<int>(list.size()) - 1;
   if (type) {
-    (*type)["urlsArray"] = stringArray(list);
+    type->urlsArray = list;
     if (auto tab = focusTab()) {
       tab->tblViewAllowedUrls->reload();
       selectAndShowRow(*tab->tblViewAllowedUrls, shownRow);
     }
     saveFocusTypes();
-    if (isTrueIn(*type, "isOn")) focusBlock().fillAllowUrlArray();
+    if (type->isOn.value_or(false)) focusBlock().fillAllowUrlArray();
   } else {
     arrBlockedUrls = std::move(list);
     if (auto tab = blockedTab()) {

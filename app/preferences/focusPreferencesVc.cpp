@@ -40,6 +40,11 @@ std::string text(const char* key, const char* builtIn) {
 
 void print(const std::string& line) { os::Host::current().console().print(line); }
 
+// The type's allowed applications or web sites; none when the list is of another kind.
+std::vector<std::string> allowedEntries(const focusTypeEntry& type, bool apps) {
+  return (apps ? type.appsArray : type.urlsArray).value_or(std::vector<std::string>{});
+}
+
 std::shared_ptr<ui::Button> iconButton(const char* identifier, const char* title, ui::Rect frame) {
   auto b = ui::Button::make(title);
   b->setIdentifier(identifier);
@@ -225,9 +230,8 @@ void focusPreferencesVc::reloadData() {
   if (arrFocusType.empty()) return;
   if (tblViewFocusType->selectedRow() < 0) tblViewFocusType->selectRowIndexes({0});
   const focusTypeEntry* type = selectedType();
-  const std::string* name = type ? focusTypeName(*type) : nullptr;
-  lblSelectedFocusType->setStringValue(name ? *name : std::string());
-  setSwitch(type && isTrueIn(*type, "isOn"));
+  lblSelectedFocusType->setStringValue(type ? type->name.value_or("") : std::string());
+  setSwitch(type && type->isOn.value_or(false));
   tblViewAllowedApps->reload();
   tblViewAllowedUrls->reload();
 }
@@ -252,22 +256,21 @@ void focusPreferencesVc::showSelectedType() {
   btnRemoveUrl->setEnabled(false);
   tblViewAllowedApps->reload();
   tblViewAllowedUrls->reload();
-  showAllowedChoice("isAllowedAllApps", *radioBtnAllowAllApps, *radioBtnAllowSelectedApps,
+  showAllowedChoice(&focusTypeEntry::isAllowedAllApps, *radioBtnAllowAllApps, *radioBtnAllowSelectedApps,
                     *tblViewAllowedApps, *btnAddApp, *btnRemoveApp);
-  showAllowedChoice("isAllowedAllUrls", *radioBtnAllowAllUrls, *radioBtnAllowSelectedUrls,
+  showAllowedChoice(&focusTypeEntry::isAllowedAllUrls, *radioBtnAllowAllUrls, *radioBtnAllowSelectedUrls,
                     *tblViewAllowedUrls, *btnAddUrl, *btnRemoveUrl);
   const focusTypeEntry* type = selectedType();
-  const std::string* name = type ? focusTypeName(*type) : nullptr;
-  lblSelectedFocusType->setStringValue(name ? *name : std::string());
-  setSwitch(type && isTrueIn(*type, "isOn"));
+  lblSelectedFocusType->setStringValue(type ? type->name.value_or("") : std::string());
+  setSwitch(type && type->isOn.value_or(false));
 }
 
-void focusPreferencesVc::showAllowedChoice(const char* key, ui::Button& all, ui::Button& selected,
-                                           preferenceTable& table, ui::Button& add, ui::Button& remove) {
+void focusPreferencesVc::showAllowedChoice(std::optional<bool> focusTypeEntry::*allowsAll, ui::Button& all,
+                                           ui::Button& selected, preferenceTable& table, ui::Button& add,
+                                           ui::Button& remove) {
   const focusTypeEntry* type = selectedType();
   if (!type) return;
-  auto found = type->find(key);
-  std::optional<bool> allowAll = found != type->end() ? found->second.asBool() : std::nullopt;
+  const std::optional<bool> allowAll = type->*allowsAll;
   if (!allowAll) return;
   setOn(all, *allowAll);
   setOn(selected, !*allowAll);
@@ -287,7 +290,7 @@ void focusPreferencesVc::btnAddFocusTypeClicked() {
 void focusPreferencesVc::tableRowFocusTypeDoubleClicked() {
   const focusTypeEntry* type = selectedType();
   // The built-in types keep their names and colours.
-  if (!type || isTrueIn(*type, "isDefault") || isTrueIn(*type, "isMeetings")) return;
+  if (!type || type->isDefault.value_or(false) || type->isMeetings.value_or(false)) return;
   auto sheet = addFocusTypeVcObj();
   if (!sheet) return;
   sheet->isAdding = false;
@@ -343,7 +346,7 @@ void focusPreferencesVc::btnRemoveFocusTypeClicked() {
     showRemovalRefused(why, *window);
     return;
   }
-  const std::string* asked = focusTypeName(*type);
+  const std::optional<std::string> asked = type->name;
   auto alert = std::make_shared<ui::Alert>();
   alert->messageText =
       text("deleteFocusTypeMessageText", "Are you sure you want to delete the selected Focus type?");
@@ -351,16 +354,14 @@ void focusPreferencesVc::btnRemoveFocusTypeClicked() {
   alert->addButton(text("yesText", "Yes"));
   alert->addButton(text("noText", "No"));
   std::weak_ptr<ui::ViewController> weak = shared_from_this();
-  alert->beginSheetModal(*window, [weak, row = tblViewFocusType->selectedRow(),
-                                   name = asked ? std::optional<std::string>(*asked)
-                                                : std::nullopt](int response) {
+  alert->beginSheetModal(*window, [weak, row = tblViewFocusType->selectedRow(), name = asked](int response) {
     auto self = std::static_pointer_cast<focusPreferencesVc>(weak.lock());
     if (!self || response != ui::ModalResponse::firstButtonReturn) return;
     // The list may have changed while the question stood: the type asked about, by its name.
     std::optional<size_t> at;
     for (size_t i = 0; i < arrFocusType.size() && !at; ++i) {
-      const std::string* now = focusTypeName(arrFocusType[i]);
-      if (name ? now && *now == *name : !now && static_cast<int>(i) == row) at = i;
+      const std::optional<std::string>& now = arrFocusType[i].name;
+      if (name ? now == name : !now && static_cast<int>(i) == row) at = i;
     }
     if (!at) return;
     if (const FocusTypeRemoval why = removalRefusal(arrFocusType[*at]); why != FocusTypeRemoval::allowed) {
@@ -381,7 +382,7 @@ void focusPreferencesVc::btnRemoveFocusTypeClicked() {
 void focusPreferencesVc::focusModeStarted() {
   const int selected = tblViewFocusType->selectedRow();
   for (size_t i = 0; i < arrFocusType.size(); ++i) {
-    if (isTrueIn(arrFocusType[i], "isOn") && static_cast<int>(i) == selected) {
+    if (arrFocusType[i].isOn.value_or(false) && static_cast<int>(i) == selected) {
       setSwitch(true);
       return;
     }
@@ -391,9 +392,7 @@ void focusPreferencesVc::focusModeStarted() {
 void focusPreferencesVc::focusModeFinished() {
   const int selected = tblViewFocusType->selectedRow();
   for (size_t i = 0; i < arrFocusType.size(); ++i) {
-    auto found = arrFocusType[i].find("isOn");
-    std::optional<bool> isOn = found != arrFocusType[i].end() ? found->second.asBool() : std::nullopt;
-    if (isOn && !*isOn && static_cast<int>(i) == selected) {
+    if (arrFocusType[i].isOn == false && static_cast<int>(i) == selected) {
       setSwitch(false);
       return;
     }
@@ -432,8 +431,7 @@ void focusPreferencesVc::btnToggleClicked(const os::Notification& notification) 
   setSwitch(false);
   const focusTypeEntry* type = selectedType();
   if (!type) return;
-  const std::string* name = focusTypeName(*type);
-  showStartingFocusMode(tblViewFocusType->selectedRow(), name ? *name : std::string());
+  showStartingFocusMode(tblViewFocusType->selectedRow(), type->name.value_or(""));
 }
 
 // ---- allowed applications and web sites
@@ -457,9 +455,9 @@ void focusPreferencesVc::chooseAllowAll(bool allowAll, bool apps) {
   table.reload();
   focusTypeEntry* type = selectedType();
   if (!type) return;
-  (*type)[apps ? "isAllowedAllApps" : "isAllowedAllUrls"] = os::Value::boolean(allowAll);
+  (apps ? type->isAllowedAllApps : type->isAllowedAllUrls) = allowAll;
   saveFocusTypes();
-  if (isTrueIn(*type, "isOn")) fillRunning(apps);
+  if (type->isOn.value_or(false)) fillRunning(apps);
 }
 
 void focusPreferencesVc::btnAddAppClicked() {
@@ -487,9 +485,9 @@ void focusPreferencesVc::btnAddAppClicked() {
 void focusPreferencesVc::addChosenApplications(const std::vector<std::string>& paths) {
   focusTypeEntry* type = selectedType();
   if (!type) return;
-  std::vector<std::string> list = stringListIn(*type, "appsArray");
+  std::vector<std::string> list = type->appsArray.value_or(std::vector<std::string>{});
   const bool duplicate = addApplications(list, paths);
-  (*type)["appsArray"] = stringArray(list);
+  type->appsArray = list;
   tblViewAllowedApps->reload();
   if (!list.empty()) selectAndShowRow(*tblViewAllowedApps, static_cast<int>(list.size()) - 1);
   btnRemoveApp->setEnabled(tblViewAllowedApps->selectedRow() >= 0);
@@ -517,16 +515,12 @@ void focusPreferencesVc::removeAllowedEntry(bool apps) {
   preferenceTable& table = apps ? *tblViewAllowedApps : *tblViewAllowedUrls;
   const int row = table.selectedRow();
   if (!type || row < 0) return;
-  const char* key = apps ? "appsArray" : "urlsArray";
   // A list of another kind reads as empty and stays as it is.
-  std::vector<std::string> list = stringListIn(*type, key);
-  if (static_cast<size_t>(row) < list.size()) {
-    list.erase(list.begin() + row);
-    (*type)[key] = stringArray(list);
-  }
+  std::optional<std::vector<std::string>>& list = apps ? type->appsArray : type->urlsArray;
+  if (list && static_cast<size_t>(row) < list->size()) list->erase(list->begin() + row);
   table.reload();
   saveFocusTypes();
-  if (isTrueIn(*type, "isOn")) fillRunning(apps);
+  if (type->isOn.value_or(false)) fillRunning(apps);
 }
 
 void focusPreferencesVc::btnAddUrlClicked() { presentWebUrlSheet(*this, true, true); }
@@ -545,7 +539,7 @@ int focusPreferencesVc::numberOfRows(ui::TableView& tableView) {
   if (!type) return 0;
   // A reload clears the list's selection, so its remove button goes off.
   (apps ? btnRemoveApp : btnRemoveUrl)->setEnabled(false);
-  return static_cast<int>(stringListIn(*type, apps ? "appsArray" : "urlsArray").size());
+  return static_cast<int>(allowedEntries(*type, apps).size());
 }
 
 std::shared_ptr<ui::View> focusPreferencesVc::viewFor(ui::TableView& tableView, int row) {
@@ -556,21 +550,15 @@ std::shared_ptr<ui::View> focusPreferencesVc::viewFor(ui::TableView& tableView, 
     cell->imgView->setHidden(true);
     const focusTypeEntry* type =
         static_cast<size_t>(row) < arrFocusType.size() ? &arrFocusType[static_cast<size_t>(row)] : nullptr;
-    const std::string* name = type ? focusTypeName(*type) : nullptr;
-    cell->lblTitle->setStringValue(name ? *name : std::string());
-    if (type) {
-      auto color = type->find("color");
-      const std::string* hex = color != type->end() ? color->second.asString() : nullptr;
-      // Without a colour text the swatch keeps its fill.
-      if (hex) cell->boxColor->setFillColor(colorFromHexText(*hex));
-    }
+    cell->lblTitle->setStringValue(type ? type->name.value_or("") : std::string());
+    // Without a colour text the swatch keeps its fill.
+    if (type && type->color) cell->boxColor->setFillColor(colorFromHexText(*type->color));
     return cell;
   }
   const bool apps = &tableView == tblViewAllowedApps.get();
   cell->boxColor->setHidden(true);
   const focusTypeEntry* type = selectedType();
-  std::vector<std::string> list =
-      type ? stringListIn(*type, apps ? "appsArray" : "urlsArray") : std::vector<std::string>();
+  const std::vector<std::string> list = type ? allowedEntries(*type, apps) : std::vector<std::string>();
   if (row < 0 || static_cast<size_t>(row) >= list.size()) {
     cell->showWebSite(std::nullopt);
     return cell;

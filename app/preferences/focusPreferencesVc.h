@@ -114,8 +114,8 @@ class focusPreferencesVc : public ui::ViewController,
   // The selected entry of arrFocusType, nullptr when none.
   focusTypeEntry* selectedType();
   void showSelectedType();
-  void showAllowedChoice(const char* key, ui::Button& all, ui::Button& selected, preferenceTable& table,
-                         ui::Button& add, ui::Button& remove);
+  void showAllowedChoice(std::optional<bool> focusTypeEntry::*allowsAll, ui::Button& all,
+                         ui::Button& selected, preferenceTable& table, ui::Button& add, ui::Button& remove);
   void chooseAllowAll(bool allowAll, bool apps);
   void removeAllowedEntry(bool apps);
   void setSwitch(bool on);

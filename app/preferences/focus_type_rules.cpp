@@ -10,7 +10,7 @@ bool isFocusNameAvailable(const std::vector<focusTypeEntry>& types, const std::s
                           std::optional<size_t> skip) {
   for (size_t i = 0; i < types.size(); ++i) {
     if (skip && *skip == i) continue;
-    const std::string* name = focusTypeName(types[i]);
+    const std::optional<std::string>& name = types[i].name;
     if (name && equalLowerCased(*name, newName)) return false;
   }
   return true;
@@ -25,39 +25,33 @@ std::string duplicateName(const std::vector<focusTypeEntry>& types, const std::s
 
 focusTypeEntry duplicateFocusType(const std::vector<focusTypeEntry>& types, const focusTypeEntry& original) {
   focusTypeEntry copy = original;
-  auto dropMarker = [&](const char* key) {
-    auto found = copy.find(key);
-    if (found != copy.end() && found->second.asBool()) copy.erase(found);
-  };
-  dropMarker("isDefault");
-  dropMarker("isMeetings");
-  const std::string* name = focusTypeName(original);
-  copy["name"] = os::Value::string(duplicateName(types, name ? *name : std::string()));
-  copy["isOn"] = os::Value::boolean(false);
+  copy.isDefault.reset();
+  copy.isMeetings.reset();
+  copy.name = duplicateName(types, original.name.value_or(""));
+  copy.isOn = false;
   return copy;
 }
 
 size_t duplicateIndex(size_t row, const focusTypeEntry& original) {
-  auto marker = original.find("isDefault");
-  const bool isDefault = marker != original.end() && marker->second.asBool();
-  return isDefault ? row : row + 1;
+  // A Boolean marker, whatever its value, as the duplicate drops it.
+  return original.isDefault ? row : row + 1;
 }
 
 FocusTypeRemoval removalRefusal(const focusTypeEntry& type) {
-  if (isTrueIn(type, "isDefault") || isTrueIn(type, "isMeetings")) return FocusTypeRemoval::builtIn;
-  if (isTrueIn(type, "isOn")) return FocusTypeRemoval::running;
+  if (type.isDefault.value_or(false) || type.isMeetings.value_or(false)) return FocusTypeRemoval::builtIn;
+  if (type.isOn.value_or(false)) return FocusTypeRemoval::running;
   return FocusTypeRemoval::allowed;
 }
 
 focusTypeEntry newFocusType(const std::string& name, const std::string& color) {
   return focusTypeEntry{
-      {"name", os::Value::string(name)},
-      {"color", os::Value::string(color)},
-      {"appsArray", os::Value::array()},
-      {"urlsArray", os::Value::array()},
-      {"isOn", os::Value::boolean(false)},
-      {"isAllowedAllApps", os::Value::boolean(true)},
-      {"isAllowedAllUrls", os::Value::boolean(true)},
+      .name = name,
+      .color = color,
+      .appsArray = std::vector<std::string>{},
+      .urlsArray = std::vector<std::string>{},
+      .isOn = false,
+      .isAllowedAllApps = true,
+      .isAllowedAllUrls = true,
   };
 }
 

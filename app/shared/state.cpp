@@ -1,6 +1,5 @@
 #include "app/shared/state.h"
 
-#include <string_view>
 #include <utility>
 
 #include "app/shared/AVMonitor.h"
@@ -43,20 +42,6 @@ const BundleNames& bundleNames() {
 
 const std::string& selfAppName() { return bundleNames().name; }
 const std::string& mainAppBundelId() { return bundleNames().identifier; }
-
-bool isTrueIn(const focusTypeEntry& entry, const char* key) {
-  // Asked of every focus type at every tick. A type holds a handful of keys: looking through them
-  // costs less than the map's search, which makes a key to compare with.
-  const std::string_view wanted(key);
-  for (const auto& [name, value] : entry)
-    if (name == wanted) return value.asBool() == std::optional<bool>(true);
-  return false;
-}
-
-const std::string* focusTypeName(const focusTypeEntry& entry) {
-  auto it = entry.find("name");
-  return it != entry.end() ? it->second.asString() : nullptr;
-}
 
 #define QV_CASE_NAME(name, ...) \
   case Cases::name:             \

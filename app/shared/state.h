@@ -25,11 +25,6 @@ const char* caseName(CURRENTSTATE s);
 const char* caseName(ACTION a);
 const char* caseName(FocusModeTimeType t);
 
-// Whether the entry's `key` holds the Boolean true (missing or of another kind: false).
-bool isTrueIn(const focusTypeEntry& entry, const char* key);
-// The entry's "name" when it is a text, else nullptr.
-const std::string* focusTypeName(const focusTypeEntry& entry);
-
 // The bundle's name and identifier, read from the host once per program instance.
 struct BundleNames {
   std::string name;

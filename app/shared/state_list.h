@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/shared/build_settings.h"
+#include "app/shared/focus_type_entry.h"
 #include "app/shared/records.h"
 #include "platform/os/date.h"
 #include "platform/os/files.h"
@@ -54,9 +55,6 @@ enum class ACTION { QV_ACTION_CASES(QV_ENUM_CASE) };
 enum class FocusModeTimeType { QV_FOCUSMODETIMETYPE_CASES(QV_ENUM_CASE) };
 #undef QV_ENUM_CASE
 
-// A focus type: "name", "color", "appsArray", "urlsArray", "isOn", "isAllowedAllApps",
-// "isAllowedAllUrls" and the optional markers "isDefault" and "isMeetings".
-using focusTypeEntry = os::Value::Dict;
 using RandomChoiceMap = std::map<std::string, activityChoice>;
 // The alternative a break's screen announced, and the activity (by name) it was drawn for.
 struct AnnouncedChoice {

@@ -46,10 +46,8 @@ void AppDelegate::stopTimerActivitiesChecks() { enforcement().stopTimerActivitie
 
 void AppDelegate::setStatusButtonFocusStyle(const focusTypeEntry& type) {
   if (!statusbutton) return;
-  auto color = type.find("color");
-  const std::string* text = color != type.end() ? color->second.asString() : nullptr;
   statusbutton->setWantsLayer(true);
-  statusbutton->setBackgroundColor(colorFromHexText(text ? *text : std::string()));
+  statusbutton->setBackgroundColor(colorFromHexText(type.color.value_or("")));
   statusbutton->setTitle(buttonStatusStateFocusText);
   statusbutton->setImagePosition(ui::ImagePosition::imageLeft);
 }

@@ -47,20 +47,6 @@ std::shared_ptr<ui::Alert> makeMeetingOffer() {
   return alert;
 }
 
-// The entry's "appsArray" when it is a list of texts only.
-std::optional<std::vector<std::string>> applicationPaths(const focusTypeEntry& entry) {
-  auto it = entry.find("appsArray");
-  const os::Value::Array* list = it != entry.end() ? it->second.asArray() : nullptr;
-  if (!list) return std::nullopt;
-  std::vector<std::string> paths;
-  for (const os::Value& v : *list) {
-    const std::string* path = v.asString();
-    if (!path) return std::nullopt;
-    paths.push_back(*path);
-  }
-  return paths;
-}
-
 // A bundle's name without its folder and its last extension.
 std::string bundleStem(const std::string& path) {
   return os::deletingPathExtension(os::lastPathComponent(path));
@@ -81,9 +67,9 @@ bool AppDelegate::isInCall() {
 std::optional<AppDelegate::MeetingMatch> AppDelegate::runningMeetingApplication() {
   const std::vector<os::RunningApplication> running = os::Host::current().workspace().runningApplications();
   for (size_t i = 0; i < arrFocusType.size(); ++i) {
-    if (!isTrueIn(arrFocusType[i], "isMeetings")) continue;
+    if (!arrFocusType[i].isMeetings.value_or(false)) continue;
     // The first meetings type alone decides.
-    std::optional<std::vector<std::string>> paths = applicationPaths(arrFocusType[i]);
+    const std::optional<std::vector<std::string>>& paths = arrFocusType[i].appsArray;
     if (!paths) return std::nullopt;
     for (const std::string& path : *paths) {
       const std::string wanted = bundleStem(path);
@@ -106,7 +92,7 @@ void AppDelegate::checkIsMeetingsGoingOn() {
       setStatusButtonPlainStyle();
     }
     for (const focusTypeEntry& entry : arrFocusType)
-      if (isTrueIn(entry, "isOn")) setStatusButtonFocusStyle(entry);
+      if (entry.isOn.value_or(false)) setStatusButtonFocusStyle(entry);
     return;
   }
   if (isFocusModeOn()) return;

@@ -270,20 +270,17 @@ std::shared_ptr<ui::View> menuViewController::viewFor(ui::TableView& tableView, 
     rowBox->isTableView = true;
   }
   if (auto area = cell->clickArea.lock()) area->setIdentifier("btnFocusRow" + std::to_string(row));
-  const std::string* name = focusTypeName(entry);
-  if (auto text = cell->lblTitle.lock()) text->setStringValue(name ? *name : std::string());
+  if (auto text = cell->lblTitle.lock()) text->setStringValue(entry.name.value_or(""));
   auto icon = cell->imgViewAppIcon.lock();
   if (icon) icon->setHidden(false);
   auto swatch = cell->boxColor.lock();
   // Only a Boolean true is on, as every other reader of the list has it.
-  if (!isTrueIn(entry, "isOn")) {
+  if (!entry.isOn.value_or(false)) {
     if (swatch) swatch->setFillColor(ui::Color::tertiaryLabel());
     if (icon) icon->setImage(ui::Image::system("NSTouchBarPlayTemplate"));
   } else {
     if (icon) icon->setImage(ui::Image::system("NSTouchBarRecordStopTemplate"));
-    auto color = entry.find("color");
-    const std::string* text = color != entry.end() ? color->second.asString() : nullptr;
-    if (swatch && text) swatch->setFillColor(colorFromHexText(*text));
+    if (swatch && entry.color) swatch->setFillColor(colorFromHexText(*entry.color));
   }
   cell->currentRow = row;
   if (rowBox) rowBox->setFillColor(ui::Color::clear());

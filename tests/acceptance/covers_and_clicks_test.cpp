@@ -28,7 +28,7 @@ namespace lt = linuxhost::testing;
 // The morning routine done today, a break of a two-minute walk two minutes after the start, one
 // focus type of the person's own.
 void breakInTwoMinutes(DesktopSession& s) {
-  os::Value::Array types{os::Value::dict(app::newFocusType("Deep work", "3C96D0"))};
+  os::Value::Array types{os::Value::dict(app::storedFocusType(app::newFocusType("Deep work", "3C96D0")))};
   s.storeReturningUser(
       s.daySettings(3600, 3600, R"([{"name": "Water", "durationSeconds": 60}])",
                     R"([{"name": "Walk around", "durationSeconds": 120, "videoUrl": []}])", 2),

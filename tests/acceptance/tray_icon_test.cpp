@@ -82,7 +82,8 @@ const std::vector<TrayState>& trayStates() {
        [](const IconPixels& n) { return n.red >= 40; }},
       {"FocusColour",
        [](DesktopSession& s) {
-         os::Value::Array types{os::Value::dict(app::newFocusType("Deep work", "3C96D0"))};
+         os::Value::Array types{
+             os::Value::dict(app::storedFocusType(app::newFocusType("Deep work", "3C96D0")))};
          s.storeReturningUser(quietDay(s), 0, {{app::kUserdefaultsArrFocusTypes, os::Value::array(types)}});
          s.launch();
          // The status menu from the icon, the type's row, then the start window's button.

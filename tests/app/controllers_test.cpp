@@ -71,9 +71,7 @@ class ControllersTest : public ::testing::Test {
   support::Harness h{bareProgramOnScreens()};
 };
 
-focusTypeEntry focusType(const std::string& name, bool on = false) {
-  return {{"name", os::Value::string(name)}, {"isOn", os::Value::boolean(on)}};
-}
+focusTypeEntry focusType(const std::string& name, bool on = false) { return {.name = name, .isOn = on}; }
 
 struct FirstUse {
   const char* className;
@@ -315,8 +313,9 @@ TEST_F(ControllersTest, AbortingFocusModeVcResetTakesTheLastTypeThatIsOn) {
     std::string name;
     int64_t index;
   };
-  focusTypeEntry unnamedOn{{"isOn", os::Value::boolean(true)}};
-  focusTypeEntry onAsNumber{{"name", os::Value::string("Numbers")}, {"isOn", os::Value::integer(1)}};
+  focusTypeEntry unnamedOn{.isOn = true};
+  focusTypeEntry onAsNumber =
+      readFocusType({{"name", os::Value::string("Numbers")}, {"isOn", os::Value::integer(1)}});
   const Case cases[] = {
       {"none on", {focusType("A"), focusType("B")}, "", -1},
       {"one on", {focusType("A"), focusType("B", true)}, "B", 1},
@@ -343,8 +342,8 @@ TEST_F(ControllersTest, ThePomodoroListIsRefilledOnlyWhileTheLoadedWindowShowsIt
   auto other = std::make_shared<ui::ViewController>();
   screen->view();
   screen->popUpBtnFocusType->addItem("stale");
-  arrFocusType = {focusType("Reading"), focusTypeEntry{{"isOn", os::Value::boolean(false)}},
-                  focusTypeEntry{{"name", os::Value::integer(3)}}, focusType("Deep work")};
+  arrFocusType = {focusType("Reading"), focusTypeEntry{.isOn = false},
+                  readFocusType({{"name", os::Value::integer(3)}}), focusType("Deep work")};
   using Titles = std::vector<std::string>;
   struct Step {
     const char* what;
@@ -388,7 +387,7 @@ TEST_F(ControllersTest, ThePomodoroListIsRefilledOnlyWhileTheLoadedWindowShowsIt
 // the default type selected, as nothing was chosen among those left.
 TEST(PomodoroVcRefill, KeepsTheSelectedTypeElseTakesTheDefault) {
   focusTypeEntry anarchy = focusType("Anarchy");
-  anarchy["isDefault"] = os::Value::boolean(true);
+  anarchy.isDefault = true;
   using Types = std::vector<focusTypeEntry>;
   struct Case {
     const char* what;
@@ -432,7 +431,7 @@ TEST(PomodoroVcRefill, KeepsTheSelectedTypeElseTakesTheDefault) {
     if (*c.expected) {
       std::optional<size_t> starts = screen.selectedFocusIndex();
       ASSERT_TRUE(starts);
-      EXPECT_EQ(*focusTypeName(arrFocusType[*starts]), c.expected);
+      EXPECT_EQ(arrFocusType[*starts].name, c.expected);
     } else {
       EXPECT_EQ(popUp.indexOfSelectedItem(), -1);
     }

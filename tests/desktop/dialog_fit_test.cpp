@@ -73,9 +73,9 @@ class DialogFitTest : public support::DayOfUseTest, public testing::WithParamInt
                              json::array({habitJson("Walk around", 300)})),
         "2024-01-02 07:30:00", [&](support::Harness& m) {
           os::Value::Array types;
-          types.push_back(os::Value::dict(app::newFocusType("Deep work", "3C96D0")));
-          types.push_back(os::Value::dict(app::meetingsFocusType()));
-          types.push_back(os::Value::dict(app::defaultFocusType()));
+          types.push_back(os::Value::dict(app::storedFocusType(app::newFocusType("Deep work", "3C96D0"))));
+          types.push_back(os::Value::dict(app::storedFocusType(app::meetingsFocusType())));
+          types.push_back(os::Value::dict(app::storedFocusType(app::defaultFocusType())));
           m.defaults().set(app::kUserdefaultsArrFocusTypes, os::Value::array(types));
           if (more) more(m);
         });
@@ -207,7 +207,7 @@ TEST_P(DialogFitTest, ThePasswordGateInItsWindowsAndItsAlerts) {
 
 TEST_P(DialogFitTest, TheAlertThatAnotherFocusBlockRuns) {
   midMorning();
-  onMain([] { app::arrFocusType[0]["isOn"] = os::Value::boolean(true); });
+  onMain([] { app::arrFocusType[0].isOn = true; });
   ASSERT_TRUE(h->clickStatusItem());
   measureNextAlert(0);
   ASSERT_TRUE(h->click("btnFocusRow1"));

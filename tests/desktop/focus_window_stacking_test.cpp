@@ -57,15 +57,17 @@ class FocusWindowStackingChild : public support::DayOfUseTest {
   }
   // 14:15 on a day of use with two focus types; a break every 50 minutes, the first at 15:05.
   void launchDay() {
-    launchUsedBefore({.start = "2024-01-01 14:15:00"},
-                     support::daySettings(json::array({support::habitJson("Water", 60)}), json::array(),
-                                          json::array({support::habitJson("Walk", 30)})),
-                     "2024-01-01 07:30:00", [](support::Harness& m) {
-                       m.defaults().set(
-                           app::kUserdefaultsArrFocusTypes,
-                           os::Value::array({os::Value::dict(app::newFocusType("Work", "FF0000")),
-                                             os::Value::dict(app::newFocusType("Write", "00FF00"))}));
-                     });
+    launchUsedBefore(
+        {.start = "2024-01-01 14:15:00"},
+        support::daySettings(json::array({support::habitJson("Water", 60)}), json::array(),
+                             json::array({support::habitJson("Walk", 30)})),
+        "2024-01-01 07:30:00", [](support::Harness& m) {
+          m.defaults().set(
+              app::kUserdefaultsArrFocusTypes,
+              os::Value::array(
+                  {os::Value::dict(app::storedFocusType(app::newFocusType("Work", "FF0000"))),
+                   os::Value::dict(app::storedFocusType(app::newFocusType("Write", "00FF00")))}));
+        });
   }
   // Drawn, then given time (two seconds at the most) until the window manager stacks `front`
   // above `behind` (when given) and, with `keyboard`, the keyboard is on `front`.

@@ -1,6 +1,7 @@
-// The property-list reader, in both forms, through its two readers: the defaults file (loaded,
-// saved and loaded again, it must come back equal) and the routine sync file (a write keeps the
-// other keys and their texts).
+// The property-list reader, in both forms, through its readers: the defaults file (loaded,
+// saved and loaded again, it must come back equal), the routine sync file (a write keeps the
+// other keys and their texts) and the focus types (every record read as one is stored back as it
+// was).
 #include "platform/os/plist.h"
 
 #include <unistd.h>
@@ -9,8 +10,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 
+#include "app/shared/focus_type_entry.h"
 #include "app/shared/local_time_text.h"
 #include "app/shared/state.h"
 #include "app/shared/sync_file.h"
@@ -133,10 +136,23 @@ void syncFile(std::string_view bytes) {
   }
 }
 
+void focusTypes(const os::Value& v) {
+  if (const os::Value::Dict* d = v.asDict()) {
+    const os::Value stored = os::Value::dict(app::storedFocusType(app::readFocusType(*d)));
+    fuzz::require(same(stored, v), "a record read as a focus type is stored back as it was");
+    for (const auto& [key, e] : *d) focusTypes(e);
+  }
+  if (const os::Value::Array* a = v.asArray()) {
+    for (const os::Value& e : *a) focusTypes(e);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   defaultsFile(fuzz::text(data, size));
   syncFile(fuzz::text(data, size));
+  if (const std::optional<os::Value> document = os::plistFromAny(fuzz::text(data, size)))
+    focusTypes(*document);
   return 0;
 }

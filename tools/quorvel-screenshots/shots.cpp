@@ -92,9 +92,7 @@ struct Stage {
   std::string focusBlock() {
     host.virtualExecutor().runInMain([] {
       app::arrFocusType.insert(app::arrFocusType.begin(),
-                               app::focusTypeEntry{{"name", os::Value::string("Deep work")},
-                                                   {"color", os::Value::string("3C7DD0")},
-                                                   {"isOn", os::Value::boolean(false)}});
+                               app::focusTypeEntry{.name = "Deep work", .color = "3C7DD0", .isOn = false});
       app::focusBlock().start(0, 25,
                               "Draft the quarterly report: the numbers, the summary and the next steps",
                               app::FocusStartPath::startScreen);

@@ -59,9 +59,7 @@ class HoverControlsTest : public ::testing::Test {
   support::Harness h{support::bareProgram()};
 };
 
-focusTypeEntry focusType(const std::string& name, bool on = false) {
-  return {{"name", os::Value::string(name)}, {"isOn", os::Value::boolean(on)}};
-}
+focusTypeEntry focusType(const std::string& name, bool on = false) { return {.name = name, .isOn = on}; }
 
 ui::Event anEvent() { return ui::Event::mouse(ui::EventType::mouseEntered, {0, 0}, nullptr); }
 
@@ -355,14 +353,14 @@ TEST_F(HoverFocusRowTest, WithNoTypeRunningTheRowOpensTheStartScreenForItsIndexA
   };
   const Case cases[] = {
       {"a named type", focusType("Deep work"), "Deep work"},
-      {"no name", focusTypeEntry{{"isOn", os::Value::boolean(false)}}, ""},
-      {"a name that is not a text", focusTypeEntry{{"name", os::Value::integer(3)}}, ""},
+      {"no name", focusTypeEntry{.isOn = false}, ""},
+      {"a name that is not a text", readFocusType({{"name", os::Value::integer(3)}}), ""},
       {"an isOn that is not a Boolean counts as off",
-       focusTypeEntry{{"name", os::Value::string("Numbers")}, {"isOn", os::Value::integer(1)}}, "Numbers"},
+       readFocusType({{"name", os::Value::string("Numbers")}, {"isOn", os::Value::integer(1)}}), "Numbers"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    arrFocusType = {focusType("Reading"), focusTypeEntry{{"isOn", os::Value::string("true")}}, c.clicked};
+    arrFocusType = {focusType("Reading"), readFocusType({{"isOn", os::Value::string("true")}}), c.clicked};
     EXPECT_EQ(clickRow(2), "");
     auto wc = startingFocusWindowControllerObj();
     ASSERT_TRUE(wc->window()->isVisible());

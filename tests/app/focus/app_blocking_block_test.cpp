@@ -121,7 +121,7 @@ TEST_F(AppBlockingBlockTest, TheOneSecondCheckHidesWhatBecameDisallowedWithoutAn
 
   // The preferences take the allow-all away while the block runs.
   onMain([] {
-    app::arrFocusType[0]["isAllowedAllApps"] = os::Value::boolean(false);
+    app::arrFocusType[0].isAllowedAllApps = false;
     app::appdelegate()->fillAllowAppArray();
   });
   h->advance(0.998);

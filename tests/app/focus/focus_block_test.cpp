@@ -391,17 +391,19 @@ TEST_F(FocusBlockTest, ALengthTimerFiringDuringAnAbortEndsNothing) {
 TEST_F(FocusBlockTest, AllowListsFollowTheRunningTypeAndReadOnlyTexts) {
   start();
   onMain([] {
+    // As stored, with values of other kinds.
     app::arrFocusType = {
-        {{"name", os::Value::string("A")},
-         {"isOn", os::Value::boolean(true)},
-         {"appsArray", os::Value::array({os::Value::string("/Applications/A.app")})},
-         {"isAllowedAllUrls", os::Value::integer(1)}},
-        {{"name", os::Value::string("B")},
-         {"isOn", os::Value::boolean(true)},
-         {"appsArray", os::Value::array({os::Value::string("/Applications/B.app"), os::Value::integer(3)})},
-         {"urlsArray", os::Value::array({os::Value::string("example.org")})},
-         {"isAllowedAllApps", os::Value::boolean(true)}},
-        {{"name", os::Value::string("C")}, {"isOn", os::Value::string("true")}},
+        app::readFocusType({{"name", os::Value::string("A")},
+                            {"isOn", os::Value::boolean(true)},
+                            {"appsArray", os::Value::array({os::Value::string("/Applications/A.app")})},
+                            {"isAllowedAllUrls", os::Value::integer(1)}}),
+        app::readFocusType({{"name", os::Value::string("B")},
+                            {"isOn", os::Value::boolean(true)},
+                            {"appsArray", os::Value::array({os::Value::string("/Applications/B.app"),
+                                                            os::Value::integer(3)})},
+                            {"urlsArray", os::Value::array({os::Value::string("example.org")})},
+                            {"isAllowedAllApps", os::Value::boolean(true)}}),
+        app::readFocusType({{"name", os::Value::string("C")}, {"isOn", os::Value::string("true")}}),
     };
     app::appdelegate()->fillAllowAppArray();
     app::appdelegate()->fillAllowUrlArray();
@@ -413,7 +415,7 @@ TEST_F(FocusBlockTest, AllowListsFollowTheRunningTypeAndReadOnlyTexts) {
   EXPECT_EQ(app::focusBlock().state().allowUrl, std::vector<std::string>{"example.org"});
   EXPECT_FALSE(app::focusBlock().state().isAllowedAllUrlsInFocus);
   onMain([] {
-    for (auto& entry : app::arrFocusType) entry["isOn"] = os::Value::boolean(false);
+    for (auto& entry : app::arrFocusType) entry.isOn = false;
     app::appdelegate()->fillAllowAppArray();
   });
   EXPECT_TRUE(app::focusBlock().state().allowAppsPath.empty());

@@ -41,9 +41,7 @@ class FocusEndingsTest : public support::DayOfUseTest {
                      "2024-01-02 07:30:00");
     onMain([] {
       app::arrFocusType.insert(app::arrFocusType.begin(),
-                               app::focusTypeEntry{{"name", os::Value::string("Deep work")},
-                                                   {"color", os::Value::string("3C7DD0")},
-                                                   {"isOn", os::Value::boolean(false)}});
+                               app::focusTypeEntry{.name = "Deep work", .color = "3C7DD0", .isOn = false});
     });
   }
   // A block of the first type, started for `minutes`.
@@ -230,10 +228,9 @@ TEST_F(FocusEndingsTest, TheLaterOfTwoRunningTypesIsNamedAndABlockEndedMeanwhile
   onMain([] {
     app::arrFocusType.insert(
         app::arrFocusType.begin() + 1,
-        app::focusTypeEntry{{"name", os::Value::integer(3)}, {"isOn", os::Value::boolean(true)}});
-    app::arrFocusType.insert(
-        app::arrFocusType.begin() + 1,
-        app::focusTypeEntry{{"name", os::Value::string("Reading")}, {"isOn", os::Value::boolean(true)}});
+        app::readFocusType({{"name", os::Value::integer(3)}, {"isOn", os::Value::boolean(true)}}));
+    app::arrFocusType.insert(app::arrFocusType.begin() + 1,
+                             app::focusTypeEntry{.name = "Reading", .isOn = true});
   });
   runBlock();
   onMain([] { app::showAbortingFocusModeVc(); });
@@ -247,7 +244,7 @@ TEST_F(FocusEndingsTest, TheLaterOfTwoRunningTypesIsNamedAndABlockEndedMeanwhile
   h->advance(app::kAbortFocusWaitSeconds);
   // The block ends by itself while the screen waits.
   onMain([] {
-    for (auto& entry : app::arrFocusType) entry["isOn"] = os::Value::boolean(false);
+    for (auto& entry : app::arrFocusType) entry.isOn = false;
   });
   ASSERT_TRUE(h->click("btnAbortFocus"));
   EXPECT_FALSE(focusWindow()->isVisible());
@@ -304,7 +301,7 @@ TEST_F(FocusEndingsTest, ASecondBlockShowsEmptyAnswersItsOwnIntentionAndWritesEm
   onMain([] { app::focusCompletedVcObj()->subTitleText = "<FOCUSTYPE> done: <FOCUSTYPE>!"; });
   onMain([] { app::endingFocusWindowControllerObj->close(); });
 
-  onMain([] { app::arrFocusType.front()["name"] = os::Value::string("Writing"); });
+  onMain([] { app::arrFocusType.front().name = "Writing"; });
   runBlock("Second intention");
   h->advance(120);
   onMain([] { app::appdelegate()->focusModeFinished(false); });
@@ -481,7 +478,7 @@ TEST_F(DiscourageSheetTest, OnThePomodoroWindowInsistingStartsThePomodoroBlockAn
   h->advance(0.5);
   EXPECT_FALSE(sheetUp());
   EXPECT_TRUE(app::isFocusModeOn());
-  EXPECT_TRUE(app::isTrueIn(app::arrFocusType.back(), "isOn")) << "the default type";
+  EXPECT_EQ(app::arrFocusType.back().isOn, true) << "the default type";
   EXPECT_TRUE(app::isFocusModeStartedFromPomodoroMode);
 }
 

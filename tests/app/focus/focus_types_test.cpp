@@ -22,7 +22,7 @@ os::Value entry(const char* name, const char* marker = nullptr) {
 
 std::vector<std::string> names(const std::vector<focusTypeEntry>& list) {
   std::vector<std::string> out;
-  for (const focusTypeEntry& e : list) out.push_back(focusTypeName(e) ? *focusTypeName(e) : "?");
+  for (const focusTypeEntry& e : list) out.push_back(e.name.value_or("?"));
   return out;
 }
 
@@ -36,9 +36,10 @@ TEST(FocusTypes, TheStoredListComesBackWithTheDefaultLastAndAMeetingType) {
   const std::vector<Case> cases = {
       {"nothing stored", std::nullopt, {"Meetings", def}},
       {"not a list", os::Value::string("Deep work"), {"Meetings", def}},
+      // An item that is no record is left out, not the user's types beside it.
       {"a list holding a non-record",
-       os::Value::array({entry("A"), os::Value::integer(1)}),
-       {"Meetings", def}},
+       os::Value::array({entry("A"), os::Value::integer(1), entry("B", "isDefault"), os::Value::string("x")}),
+       {"A", "Meetings", def}},
       {"an empty list", os::Value::array(), {"Meetings", def}},
       {"the default first under another name",
        os::Value::array({entry("Anything goes", "isDefault"), entry("A"), entry("B")}),
@@ -62,7 +63,7 @@ TEST(FocusTypes, TheStoredListComesBackWithTheDefaultLastAndAMeetingType) {
     SCOPED_TRACE(c.what);
     const std::vector<focusTypeEntry> list = normalizedFocusTypes(c.stored);
     EXPECT_EQ(names(list), c.names);
-    for (const focusTypeEntry& e : list) EXPECT_EQ(e.at("isOn").asBool(), std::optional<bool>(false));
+    for (const focusTypeEntry& e : list) EXPECT_EQ(e.isOn, false);
   }
 }
 
@@ -78,16 +79,16 @@ TEST(FocusTypes, TheUsersOwnTypesKeepEveryMember) {
   const std::vector<focusTypeEntry> list = normalizedFocusTypes(os::Value::array({os::Value::dict(own)}));
   ASSERT_EQ(list.size(), 3u);
   own["isOn"] = os::Value::boolean(false);
-  EXPECT_EQ(list[0], own);
+  EXPECT_EQ(storedFocusType(list[0]), own);
 }
 
-// Both built-in types carry every member a type holds, so every reader finds its key.
+// Both built-in types are stored with every member a type holds, so every reader finds its key.
 TEST(FocusTypes, TheBuiltInTypesHoldEveryMember) {
   const std::vector<focusTypeEntry> list = normalizedFocusTypes(std::nullopt);
   ASSERT_EQ(list.size(), 2u);
-  const focusTypeEntry& meetings = list[0];
-  const focusTypeEntry& def = list[1];
-  for (const focusTypeEntry* e : {&meetings, &def}) {
+  const os::Value::Dict meetings = storedFocusType(list[0]);
+  const os::Value::Dict def = storedFocusType(list[1]);
+  for (const os::Value::Dict* e : {&meetings, &def}) {
     for (const char* key :
          {"name", "color", "appsArray", "urlsArray", "isOn", "isAllowedAllApps", "isAllowedAllUrls"})
       EXPECT_TRUE(e->count(key)) << key;

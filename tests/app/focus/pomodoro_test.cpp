@@ -24,9 +24,7 @@ namespace {
 
 using nlohmann::json;
 
-app::focusTypeEntry named(const char* name) {
-  return {{"name", os::Value::string(name)}, {"color", os::Value::string("00FF00")}};
-}
+app::focusTypeEntry named(const char* name) { return {.name = name, .color = "00FF00"}; }
 
 class PomodoroTest : public support::DayOfUseTest {
  protected:
@@ -46,7 +44,7 @@ class PomodoroTest : public support::DayOfUseTest {
   static std::vector<size_t> typesOn() {
     std::vector<size_t> on;
     for (size_t i = 0; i < app::arrFocusType.size(); ++i)
-      if (app::isTrueIn(app::arrFocusType[i], "isOn")) on.push_back(i);
+      if (app::arrFocusType[i].isOn.value_or(false)) on.push_back(i);
     return on;
   }
   int offers() const { return count("Initiating Auto Pomodoro Mode View."); }
@@ -64,9 +62,9 @@ TEST_F(PomodoroTest, ThePopUpStartsTheChosenNamesTypePastNamelessAndRepeatedEntr
     start();
     onMain([] {
       app::focusTypeEntry nameless = named("x");
-      nameless.erase("name");
-      app::focusTypeEntry numbered = named("x");
-      numbered["name"] = os::Value::integer(3);
+      nameless.name.reset();
+      app::focusTypeEntry numbered =
+          app::readFocusType({{"name", os::Value::integer(3)}, {"color", os::Value::string("00FF00")}});
       app::focusTypeEntry defaultType = app::arrFocusType.back();
       app::arrFocusType = {named("Read"), nameless, numbered, named("Write"), named("Read"), defaultType};
     });
@@ -270,7 +268,7 @@ TEST_F(PomodoroTest, ThePopUpKeepsTheTypeItShowedWhenTypesAreRemoved) {
 
     ASSERT_TRUE(h->click("btnLetsDoIt"));
     std::vector<std::string> on;
-    for (size_t i : typesOn()) on.push_back(*app::focusTypeName(app::arrFocusType[i]));
+    for (size_t i : typesOn()) on.push_back(*app::arrFocusType[i].name);
     if (std::string(c.kept) == app::kDefaultFocusTypeName) {
       EXPECT_TRUE(on.empty());
       EXPECT_EQ(app::pomodoroVcObj()->presentedViewControllers().size(), 1u) << "the default type asks first";

@@ -44,9 +44,9 @@ class FocusTabTest : public support::DayOfUseTest {
                              json::array({habitJson("Walk", 30)})),
         "2024-01-02 07:30:00", [](support::Harness& m) {
           os::Value::Array types;
-          types.push_back(os::Value::dict(app::newFocusType("Work", "FF0000")));
-          types.push_back(os::Value::dict(app::meetingsFocusType()));
-          types.push_back(os::Value::dict(app::defaultFocusType()));
+          types.push_back(os::Value::dict(app::storedFocusType(app::newFocusType("Work", "FF0000"))));
+          types.push_back(os::Value::dict(app::storedFocusType(app::meetingsFocusType())));
+          types.push_back(os::Value::dict(app::storedFocusType(app::defaultFocusType())));
           m.defaults().set(app::kUserdefaultsArrFocusTypes, os::Value::array(types));
         });
     onMain([] { app::preferencesWindowControllerObj()->showOnTab(app::kFocusTabIndex); });
@@ -57,8 +57,7 @@ class FocusTabTest : public support::DayOfUseTest {
   }
   std::vector<std::string> names() {
     std::vector<std::string> out;
-    for (const auto& t : app::arrFocusType)
-      out.push_back(app::focusTypeName(t) ? *app::focusTypeName(t) : "");
+    for (const auto& t : app::arrFocusType) out.push_back(t.name.value_or(""));
     return out;
   }
   void selectRow(int row) {
@@ -95,8 +94,8 @@ TEST_F(FocusTabTest, EditingChangesOnlyNameAndColourOfAnEditableType) {
   ASSERT_TRUE(h->click("btnAdd"));
   EXPECT_FALSE(sheetShows());
   EXPECT_EQ(names()[0], "WORK");
-  EXPECT_EQ(app::arrFocusType[0].at("color"), os::Value::string("FF0000"));
-  EXPECT_EQ(app::arrFocusType[0].at("isAllowedAllApps"), os::Value::boolean(true));
+  EXPECT_EQ(app::arrFocusType[0].color, "FF0000");
+  EXPECT_EQ(app::arrFocusType[0].isAllowedAllApps, true);
   EXPECT_EQ(tab()->lblSelectedFocusType->stringValue(), "WORK");
   // Another type's name, in another case, is refused.
   onMain([this] { tab()->tableRowFocusTypeDoubleClicked(); });
@@ -120,7 +119,7 @@ TEST_F(FocusTabTest, AddingToAnEmptyListBringsTheDefaultTypeBackFirst) {
   ASSERT_TRUE(h->click("btnAdd"));
   ASSERT_EQ(names().size(), 2u);
   EXPECT_EQ(names()[0], "Read");
-  EXPECT_TRUE(app::isTrueIn(app::arrFocusType[1], "isDefault"));
+  EXPECT_EQ(app::arrFocusType[1].isDefault, true);
   EXPECT_EQ(tab()->tblViewFocusType->selectedRow(), 0);
   EXPECT_TRUE(tab()->boxEmptyFocusType->isHidden());
   const auto stored = h->defaults().object(app::kUserdefaultsArrFocusTypes);
@@ -155,7 +154,7 @@ TEST_F(FocusTabTest, TheContextMenuDuplicatesTheRowClickedNotTheSelectedOne) {
 TEST_F(FocusTabTest, ARunningTypesSitesAndFlagsReachItsBlockAtOnce) {
   openFocusTab();
   onMain([] { app::appdelegate()->startFocusModeOfType(0, 30, "Plan", app::FocusStartPath::startScreen); });
-  ASSERT_TRUE(app::isTrueIn(app::arrFocusType[0], "isOn"));
+  ASSERT_EQ(app::arrFocusType[0].isOn, true);
   EXPECT_TRUE(tab()->toggleButton->isOn());
   ASSERT_TRUE(h->click("radioBtnAllowSelectedUrls"));
   EXPECT_FALSE(app::focusBlock().state().isAllowedAllUrlsInFocus);
@@ -207,8 +206,7 @@ TEST_F(FocusTabTest, RemoveFollowsTheListsSelectionAndAllowAllKeepsTheList) {
   EXPECT_FALSE(apps.isEnabled());
   EXPECT_FALSE(tab()->btnAddApp->isEnabled());
   EXPECT_FALSE(tab()->btnRemoveApp->isEnabled());
-  EXPECT_EQ(app::stringListIn(app::arrFocusType[0], "appsArray"),
-            (std::vector<std::string>{"/usr/share/applications/a.desktop"}));
+  EXPECT_EQ(app::arrFocusType[0].appsArray, (std::vector<std::string>{"/usr/share/applications/a.desktop"}));
   ASSERT_TRUE(h->click("radioBtnAllowSelectedApps"));
   EXPECT_EQ(apps.numberOfRows(), 1);
   EXPECT_TRUE(tab()->btnAddApp->isEnabled());
@@ -230,7 +228,7 @@ TEST_F(FocusTabTest, TheAllowedApplicationsAreListedByTheNamesPeopleKnow) {
   EXPECT_FALSE(h->canClick("debian-xterm"));
   EXPECT_TRUE(h->canClick("b"));
   // What is stored is the entry, as chosen.
-  EXPECT_EQ(app::stringListIn(app::arrFocusType[0], "appsArray"),
+  EXPECT_EQ(app::arrFocusType[0].appsArray,
             (std::vector<std::string>{"/usr/share/applications/debian-xterm.desktop", "/opt/b.desktop"}));
 }
 
@@ -255,7 +253,7 @@ TEST_F(FocusTabTest, ACoverEndsTheSiteSheetWithNothingAdded) {
   EXPECT_EQ(sheet->presentingViewController(), nullptr);
   EXPECT_EQ(sheet->sheetWindow(), nullptr);
   EXPECT_FALSE(h->canClick("btnAdd"));
-  EXPECT_TRUE(app::stringListIn(app::arrFocusType[0], "urlsArray").empty());
+  EXPECT_TRUE(app::arrFocusType[0].urlsArray.value_or(std::vector<std::string>{}).empty());
   EXPECT_EQ(h->defaults().object(app::kUserdefaultsArrFocusTypes), stored);
 }
 
@@ -275,7 +273,7 @@ TEST_F(FocusTabTest, TheSiteSheetSaysWhyItRefusesAnEntryInEachList) {
   ASSERT_TRUE(h->click("btnAddUrl"));
   EXPECT_EQ(refusal("NEWS"), "NEWS already exists in the list.");
   ASSERT_TRUE(h->click("btnCancel"));
-  EXPECT_EQ(app::stringListIn(app::arrFocusType[0], "urlsArray"), (std::vector<std::string>{"news"}));
+  EXPECT_EQ(app::arrFocusType[0].urlsArray, (std::vector<std::string>{"news"}));
 
   ASSERT_TRUE(h->click("tab5"));
   ASSERT_TRUE(h->click("btnAddUrl"));

@@ -46,7 +46,7 @@ TEST(FocusTypeNames, AvailableOnlyWhenNoOtherTypeHoldsItLowerCased) {
 }
 
 TEST(FocusTypeNames, NamelessEntriesAreSkipped) {
-  std::vector<focusTypeEntry> types = {focusTypeEntry{{"name", os::Value::integer(3)}}};
+  std::vector<focusTypeEntry> types = {app::readFocusType({{"name", os::Value::integer(3)}})};
   EXPECT_TRUE(app::isFocusNameAvailable(types, "3"));
 }
 
@@ -71,32 +71,32 @@ TEST(FocusTypeDuplicate, TakesTheFirstFreeNumberedName) {
 
 TEST(FocusTypeDuplicate, CopyIsAnOrdinaryTypeThatIsOff) {
   std::vector<focusTypeEntry> types = {app::meetingsFocusType(), app::defaultFocusType()};
-  types[0]["isOn"] = os::Value::boolean(true);
+  types[0].isOn = true;
   for (size_t row = 0; row < types.size(); ++row) {
     focusTypeEntry copy = app::duplicateFocusType(types, types[row]);
-    EXPECT_EQ(copy.count("isDefault"), 0u);
-    EXPECT_EQ(copy.count("isMeetings"), 0u);
-    EXPECT_EQ(copy["isOn"], os::Value::boolean(false));
-    EXPECT_EQ(copy["appsArray"], types[row].at("appsArray"));
-    EXPECT_EQ(copy["urlsArray"], types[row].at("urlsArray"));
-    EXPECT_EQ(copy["color"], types[row].at("color"));
-    EXPECT_EQ(copy["isAllowedAllApps"], types[row].at("isAllowedAllApps"));
+    EXPECT_EQ(copy.isDefault, std::nullopt);
+    EXPECT_EQ(copy.isMeetings, std::nullopt);
+    EXPECT_EQ(copy.isOn, false);
+    EXPECT_EQ(copy.appsArray, types[row].appsArray);
+    EXPECT_EQ(copy.urlsArray, types[row].urlsArray);
+    EXPECT_EQ(copy.color, types[row].color);
+    EXPECT_EQ(copy.isAllowedAllApps, types[row].isAllowedAllApps);
   }
   // The default type's copy goes before it, so the default type stays last; others go after.
   EXPECT_EQ(app::duplicateIndex(1, types[1]), 1u);
   EXPECT_EQ(app::duplicateIndex(0, types[0]), 1u);
   focusTypeEntry markedFalse = named("X");
-  markedFalse["isDefault"] = os::Value::boolean(false);
+  markedFalse.isDefault = false;
   EXPECT_EQ(app::duplicateIndex(4, markedFalse), 4u);
 }
 
 TEST(FocusTypeRemoval, BuiltInAndRunningTypesStay) {
   focusTypeEntry running = named("Deep work");
-  running["isOn"] = os::Value::boolean(true);
+  running.isOn = true;
   focusTypeEntry runningMeetings = app::meetingsFocusType();
-  runningMeetings["isOn"] = os::Value::boolean(true);
-  focusTypeEntry onAsText = named("Odd");
-  onAsText["isOn"] = os::Value::string("true");
+  runningMeetings.isOn = true;
+  focusTypeEntry onAsText =
+      app::readFocusType({{"name", os::Value::string("Odd")}, {"isOn", os::Value::string("true")}});
   struct Case {
     focusTypeEntry type;
     app::FocusTypeRemoval expected;
@@ -116,19 +116,21 @@ TEST(FocusTypeNew, GoesJustBeforeTheDefaultTypeWhichAnEmptyListGetsBack) {
   std::vector<focusTypeEntry> empty;
   EXPECT_EQ(app::prepareForNewType(empty), 0u);
   ASSERT_EQ(empty.size(), 1u);
-  EXPECT_TRUE(empty[0].at("isDefault").asBool().value_or(false));
+  EXPECT_EQ(empty[0].isDefault, true);
 
   std::vector<focusTypeEntry> two = {app::meetingsFocusType(), app::defaultFocusType()};
   EXPECT_EQ(app::prepareForNewType(two), 1u);
   EXPECT_EQ(two.size(), 2u);
 
+  // Every member but the markers.
   const focusTypeEntry made = app::newFocusType("  Focus ", "7F0000");
-  EXPECT_EQ(made.size(), 7u);
-  EXPECT_EQ(made.at("name"), os::Value::string("  Focus "));
-  EXPECT_EQ(made.at("isOn"), os::Value::boolean(false));
-  EXPECT_EQ(made.at("isAllowedAllApps"), os::Value::boolean(true));
-  EXPECT_EQ(made.at("isAllowedAllUrls"), os::Value::boolean(true));
-  EXPECT_EQ(made.at("appsArray"), os::Value::array());
+  EXPECT_EQ(made, (focusTypeEntry{.name = "  Focus ",
+                                  .color = "7F0000",
+                                  .appsArray = std::vector<std::string>{},
+                                  .urlsArray = std::vector<std::string>{},
+                                  .isOn = false,
+                                  .isAllowedAllApps = true,
+                                  .isAllowedAllUrls = true}));
 }
 
 }  // namespace

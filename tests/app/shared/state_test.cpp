@@ -24,7 +24,7 @@ void dirtyEveryKindOfVariable() {
   breakAfterMinutes = 45;
   startTime = Time{7, 0, 0};
   lastShownRandomChoiceDic["Walk"] = activityChoice{.name = "Outside"};
-  arrFocusType.push_back(focusTypeEntry{{"name", os::Value::string("Deep work")}});
+  arrFocusType.push_back(focusTypeEntry{.name = "Deep work"});
   focusBlock().start(static_cast<int64_t>(arrFocusType.size() - 1), 1, "", FocusStartPath::startScreen);
   isAppEnable = false;
   isHabitAlreadyShowed = false;

@@ -237,10 +237,11 @@ TEST_F(ShutOffTimeTest, TodayIsTheLocalDay) {
 
 TEST(IsFocusModeOn, OnlyTheBooleanTrueCounts) {
   resetProgramState();
+  // As stored: the value under "isOn" of any kind.
   auto entry = [](std::optional<os::Value> isOn) {
-    focusTypeEntry e{{"name", os::Value::string("Deep work")}};
-    if (isOn) e["isOn"] = *isOn;
-    return e;
+    os::Value::Dict stored{{"name", os::Value::string("Deep work")}};
+    if (isOn) stored["isOn"] = *isOn;
+    return readFocusType(stored);
   };
   struct Case {
     const char* what;

@@ -1,4 +1,12 @@
 // The application object's start-up: the first stage, up to the arrival of the interface texts.
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+#include "app/focus/focus_block.h"
+#include "app/focus/focus_types.h"
+#include "platform/os/defaults.h"
+#include "platform/os/plist.h"
 #include "tests/app/shell/app_delegate_fixture.h"
 
 namespace {
@@ -70,6 +78,68 @@ TEST_F(AppDelegateTest, FirstStageRepairsTheFocusTypes) {
     EXPECT_EQ(names, c.names);
     EXPECT_EQ(app::arrFocusType.size(), c.names.size());
   }
+}
+
+// A list already in order is stored again as it was, byte for byte, members it cannot read
+// included; a block's start changes its one flag.
+TEST_F(AppDelegateTest, TheFocusTypesAreStoredAgainByteForByte) {
+  auto texts = [](std::initializer_list<const char*> items) {
+    os::Value::Array a;
+    for (const char* s : items) a.push_back(os::Value::string(s));
+    return os::Value::array(std::move(a));
+  };
+  os::Value::Array list{
+      os::Value::dict({{"name", os::Value::string("Deep work")},
+                       {"color", os::Value::string("#3C96D0")},
+                       {"appsArray", texts({"/usr/share/applications/org.gnome.TextEditor.desktop"})},
+                       {"urlsArray", texts({"docs.example.org"})},
+                       {"isOn", os::Value::boolean(false)},
+                       {"isAllowedAllApps", os::Value::boolean(false)},
+                       {"isAllowedAllUrls", os::Value::boolean(false)},
+                       {"schedule", os::Value::dict({{"from", os::Value::date(os::Date{1.7e9 + 0.25})}})},
+                       {"icon", os::Value::data(std::string("\x89PNG\0", 5))}}),
+      os::Value::dict(
+          {{"name", os::Value::integer(7)},
+           {"color", os::Value::real(1.5)},
+           {"appsArray", os::Value::array({os::Value::string("/a.desktop"), os::Value::integer(3)})},
+           {"urlsArray", os::Value::string("example.org")},
+           {"isOn", os::Value::boolean(false)},
+           {"isAllowedAllApps", os::Value::integer(1)},
+           {"isDefault", os::Value::string("no")}}),
+      os::Value::dict({{"name", os::Value::string("Calls")},
+                       {"color", os::Value::string("D0963C")},
+                       {"appsArray", texts({"/usr/share/applications/teams-for-linux.desktop"})},
+                       {"urlsArray", texts({})},
+                       {"isOn", os::Value::boolean(false)},
+                       {"isAllowedAllApps", os::Value::boolean(false)},
+                       {"isAllowedAllUrls", os::Value::boolean(false)},
+                       {"isMeetings", os::Value::boolean(true)}}),
+      os::Value::dict({{"name", os::Value::string(app::kDefaultFocusTypeName)},
+                       {"color", os::Value::string("D0963C")},
+                       {"appsArray", texts({})},
+                       {"urlsArray", texts({})},
+                       {"isOn", os::Value::boolean(false)},
+                       {"isAllowedAllApps", os::Value::boolean(true)},
+                       {"isAllowedAllUrls", os::Value::boolean(true)},
+                       {"isDefault", os::Value::boolean(true)},
+                       {"isMeetings", os::Value::boolean(false)}}),
+  };
+  auto storedBytes = [this] {
+    h->defaults().flush();
+    const auto onDisk = os::PlistFileDefaultsStore(h->host().defaultsPath()).load();
+    auto found = onDisk.find(app::kUserdefaultsArrFocusTypes);
+    return found != onDisk.end() ? os::plistToBinary(found->second) : std::string();
+  };
+  // Today's routine done, so nothing covers the block's start.
+  launchUsedBefore({.start = "2024-01-01 12:00:00"}, app_delegate_test::daySettings(), "2024-01-01 07:30:00",
+                   [&list](support::Harness& m) {
+                     m.defaults().set(app::kUserdefaultsArrFocusTypes, os::Value::array(list));
+                   });
+  EXPECT_EQ(storedBytes(), os::plistToBinary(os::Value::array(list)));
+
+  onMain([] { app::focusBlock().start(1, 30, "", app::FocusStartPath::startScreen); });
+  (*list[1].asDict())["isOn"] = os::Value::boolean(true);
+  EXPECT_EQ(storedBytes(), os::plistToBinary(os::Value::array(list)));
 }
 
 TEST_F(AppDelegateTest, FirstStageWritesMissingOrMistypedPreferencesAndFreshBlockPage) {

@@ -33,15 +33,12 @@ class MeetingsTest : public support::DayOfUseTest {
         support::daySettings(json::array({support::habitJson("Water", 60)}), json::array(), json::array()),
         "2024-01-01 07:30:00");
     onMain([&] {
-      os::Value::Array list;
-      for (const std::string& p : paths) list.push_back(os::Value::string(p));
       for (app::focusTypeEntry& entry : app::arrFocusType)
-        if (app::isTrueIn(entry, "isMeetings")) entry["appsArray"] = os::Value::array(list);
+        if (entry.isMeetings.value_or(false)) entry.appsArray = paths;
       // A second meetings type comes too late to count.
-      app::focusTypeEntry second{
-          {"name", os::Value::string("Calls")},
-          {"isMeetings", os::Value::boolean(true)},
-          {"appsArray", os::Value::array({os::Value::string("/Applications/Slack.app")})}};
+      app::focusTypeEntry second{.name = "Calls",
+                                 .appsArray = std::vector<std::string>{"/Applications/Slack.app"},
+                                 .isMeetings = true};
       app::arrFocusType.insert(app::arrFocusType.end() - 1, second);
     });
     sim::Machine m = h->machine();
@@ -57,13 +54,13 @@ class MeetingsTest : public support::DayOfUseTest {
   }
   static size_t meetingsIndex() {
     for (size_t i = 0; i < app::arrFocusType.size(); ++i)
-      if (app::isTrueIn(app::arrFocusType[i], "isMeetings")) return i;
+      if (app::arrFocusType[i].isMeetings.value_or(false)) return i;
     return 0;
   }
   static std::vector<size_t> typesOn() {
     std::vector<size_t> on;
     for (size_t i = 0; i < app::arrFocusType.size(); ++i)
-      if (app::isTrueIn(app::arrFocusType[i], "isOn")) on.push_back(i);
+      if (app::arrFocusType[i].isOn.value_or(false)) on.push_back(i);
     return on;
   }
 };
@@ -140,8 +137,8 @@ TEST_F(MeetingsTest, AnOfferWaitsUntilTheCoverGoes) {
                      "2024-01-01 07:30:00");
     onMain([] {
       for (app::focusTypeEntry& entry : app::arrFocusType)
-        if (app::isTrueIn(entry, "isMeetings"))
-          entry["appsArray"] = os::Value::array({os::Value::string("/Applications/Microsoft Teams.app")});
+        if (entry.isMeetings.value_or(false))
+          entry.appsArray = std::vector<std::string>{"/Applications/Microsoft Teams.app"};
     });
     sim::Machine m = h->machine();
     m.runningApplications.push_back({"Teams", "/Applications/Microsoft Teams.app", 600, ""});

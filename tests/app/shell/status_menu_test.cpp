@@ -35,12 +35,13 @@ namespace {
 
 using nlohmann::json;
 
+// As stored: "isOn" and "color" of any kind.
 app::focusTypeEntry focusType(const char* name, std::optional<os::Value> isOn,
                               std::optional<os::Value> color) {
-  app::focusTypeEntry entry{{"name", os::Value::string(name)}};
-  if (isOn) entry["isOn"] = *isOn;
-  if (color) entry["color"] = *color;
-  return entry;
+  os::Value::Dict stored{{"name", os::Value::string(name)}};
+  if (isOn) stored["isOn"] = *isOn;
+  if (color) stored["color"] = *color;
+  return app::readFocusType(stored);
 }
 
 class StatusMenuTest : public support::DayOfUseTest {
@@ -119,7 +120,7 @@ TEST_F(StatusMenuTest, OnlyALeftClickOpensANewMenuEachTimeAroundTheSameRefreshed
   onMain([first] { first->close(); });
   EXPECT_EQ(ui::Application::shared().statusItem().menu(), nullptr) << "closing detaches the menu";
   // A focus type switched on between the openings: its row and the Pomodoro row follow.
-  onMain([] { app::arrFocusType[0]["isOn"] = os::Value::boolean(true); });
+  onMain([] { app::arrFocusType[0].isOn = true; });
   ui::Menu* second = openMenu();
   ASSERT_NE(second, nullptr);
   EXPECT_NE(second, first);
@@ -267,7 +268,7 @@ TEST_F(StatusMenuTest, AFocusRowShowsNameImageAndColourOfItsEntry) {
        "On, no colour text", "NSTouchBarRecordStopTemplate", untouched},
       {focusType("Text isOn", os::Value::string("true"), os::Value::string("FF0000")), "Text isOn",
        "NSTouchBarPlayTemplate", ui::Color::tertiaryLabel()},
-      {app::focusTypeEntry{{"name", os::Value::integer(3)}, {"isOn", os::Value::boolean(false)}}, "",
+      {app::readFocusType({{"name", os::Value::integer(3)}, {"isOn", os::Value::boolean(false)}}), "",
        "NSTouchBarPlayTemplate", ui::Color::tertiaryLabel()},
   };
   std::vector<app::focusTypeEntry> entries;
@@ -350,7 +351,7 @@ TEST_F(StatusMenuTest, ARowClickClosesTheMenuAndDoesItsRowsWork) {
 
 TEST_F(StatusMenuTest, TheMenuPathToPomodoroNeverRetriesAndStopsForARunningBlock) {
   start();
-  onMain([] { app::arrFocusType[0]["isOn"] = os::Value::boolean(true); });
+  onMain([] { app::arrFocusType[0].isOn = true; });
   onMain([] { app::appdelegate()->menuShowPomodoroModeView(); });
   EXPECT_EQ(count("Focus Mode Is On."), 1);
   EXPECT_FALSE(app::isPomodoroWindowLodded && app::pomodoroWindowControllerObj()->window()->isVisible());
@@ -384,7 +385,7 @@ TEST_F(StatusMenuTest, AFocusRowStartsItsTypeAbortsTheRunningOneAndRefusesASecon
   EXPECT_EQ(app::menuViewControllerObj()->tblViewFocusMode.lock()->selectedRow(), -1)
       << "rows are never selected";
 
-  onMain([] { app::arrFocusType[1]["isOn"] = os::Value::boolean(true); });
+  onMain([] { app::arrFocusType[1].isOn = true; });
   openMenu();
   ASSERT_TRUE(h->click("btnFocusRow1"));
   EXPECT_EQ(count("Showing Abort focus mode view"), 1);
