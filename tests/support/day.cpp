@@ -62,6 +62,14 @@ void DayOfUseTest::launchUsedBefore(HarnessOptions options, const json& settings
   h->launch();
 }
 
+void DayOfUseTest::launchToTheMorningList(ui::Rect screen, const json& morning) {
+  HarnessOptions o;
+  o.start = "2024-01-02 07:30:00";
+  o.screens = {screen};
+  launchUsedBefore(o, daySettings(morning, json::array(), json::array({habitJson("Walk", 30)})));
+  ASSERT_EQ(app::currentState, app::CURRENTSTATE::_MORNING_HABIT_);
+}
+
 void DayOfUseTest::launchToTheShutOffScreen(ui::Rect screen) {
   HarnessOptions o;
   o.start = "2024-01-02 20:59:58";
