@@ -91,12 +91,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvel: running without windows: %s\n", display.reason.c_str());
   }
 #endif
-  // A second start asks here for the windows to come to the front, or the preferences when none
-  // shows (answered on the main queue).
+  // A second start asks here for the windows to come to the front, or, when none shows, what
+  // answerSecondStart() gives (answered on the main queue).
   std::function<void()> raiseWindows = [] {};
 #ifdef QUORVEL_DESKTOP
   raiseWindows = [&desk] {
-    if (desk && desk->raiseWindows() == 0) app::openPreferences();
+    if (desk && desk->raiseWindows() == 0) app::answerSecondStart();
   };
 #endif
   linuxhost::LocalRequests requests;

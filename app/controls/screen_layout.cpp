@@ -40,6 +40,18 @@ bool wantsCentring(const ui::TextField& field, bool inRow) {
   return !inRow && !field.hasAttributedStringValue() && field.alignment() != ui::TextAlignment::center;
 }
 
+// Labels side by side whose texts face each other (the first aligned right, the last left) are
+// the pieces of one sentence.
+bool readsAsOneLine(const std::vector<ui::View*>& row) {
+  if (row.size() < 2) return false;
+  for (ui::View* v : row) {
+    auto* field = dynamic_cast<ui::TextField*>(v);
+    if (!field || field->isEditable()) return false;
+  }
+  return static_cast<ui::TextField*>(row.front())->alignment() == ui::TextAlignment::right &&
+         static_cast<ui::TextField*>(row.back())->alignment() == ui::TextAlignment::left;
+}
+
 }  // namespace
 
 ScreenMetrics ScreenMetrics::forHeight(double height) {
@@ -102,8 +114,9 @@ struct ScreenColumn::Placer {
     for (const auto& s : v.subviews()) bodyFonts(*s);
   }
 
-  // `inRow`: the view stands beside others in its row, so a text keeps its own alignment.
-  ui::Size measure(ui::View& v, double maxWidth, bool inRow = false) {
+  // `inRow`: the view stands beside others in its row, so a text keeps its own alignment;
+  // `textWide`: a label as wide as its text, within maxWidth.
+  ui::Size measure(ui::View& v, double maxWidth, bool inRow = false, bool textWide = false) {
     const ui::Rect design = designOf(v);
     const double scale = m.imageScale * flex;
     if (auto it = column.ownLayouts_.find(&v); it != column.ownLayouts_.end()) {
@@ -120,12 +133,14 @@ struct ScreenColumn::Placer {
       setFontIfChanged(*field, font);
       if (wantsCentring(*field, inRow)) field->setAlignment(ui::TextAlignment::center);
       if (field->maximumNumberOfLines == 1) field->maximumNumberOfLines = 0;
-      const double height = ScreenMetrics::textHeight(field->displayText(), font.size, maxWidth);
+      const double textWidth = textWide ? ScreenMetrics::textWidth(field->displayText(), font.size) : 0;
+      const double width = textWide ? std::min(maxWidth, textWidth) : maxWidth;
+      const double height = ScreenMetrics::textHeight(field->displayText(), font.size, width);
       ScreenColumn::MeasuredLabel& label = column.labels_[&v];
       label.font = font;
       label.hidden = v.isHidden();
-      label.measures.push_back({maxWidth, inRow, height});
-      return ui::Size{maxWidth, height};
+      label.measures.push_back({maxWidth, inRow, height, textWidth});
+      return ui::Size{width, height};
     }
     if (auto* popUp = dynamic_cast<ui::PopUpButton*>(&v)) {
       setFontIfChanged(*popUp, ui::Font::system(m.body));
@@ -227,23 +242,32 @@ struct ScreenColumn::Placer {
     struct Placed {
       std::vector<ui::Size> sizes;
       double width = 0, height = 0;
+      double gap = 0;  // between the views of the row
     };
     std::vector<Placed> placed;
     double total = 0;
     for (const auto& row : rows) {
       Placed p;
+      const bool sentence = readsAsOneLine(row);
+      p.gap = sentence ? ScreenMetrics::textWidth(" ", textFont(*row.front()).size) : m.spacing;
       const double n = static_cast<double>(row.size());
-      const double each = (width - m.spacing * (n - 1)) / n;
+      double each = (width - p.gap * (n - 1)) / n;
+      // A sentence that fits the column stands on one line; a longer one wraps in equal shares.
+      if (sentence) {
+        double line = p.gap * (n - 1);
+        for (ui::View* v : row) line += ScreenMetrics::textWidth(v->displayText(), textFont(*v).size);
+        if (line <= width) each = width;
+      }
       for (ui::View* v : row) {
-        ui::Size s =
-            turnsOf(*v) ? measureTurns(container, *turnsOf(*v), each) : measure(*v, each, row.size() > 1);
+        ui::Size s = turnsOf(*v) ? measureTurns(container, *turnsOf(*v), each)
+                                 : measure(*v, each, row.size() > 1, sentence);
         s.width = std::ceil(s.width);
         s.height = std::ceil(s.height);
         p.sizes.push_back(s);
         p.width += s.width;
         p.height = std::max(p.height, s.height);
       }
-      p.width += m.spacing * (n - 1);
+      p.width += p.gap * (n - 1);
       if (p.height <= 0) p.height = 0;
       total += p.height;
       placed.push_back(std::move(p));
@@ -266,7 +290,7 @@ struct ScreenColumn::Placer {
           setFrameIfChanged(*rows[r][i],
                             ui::Rect(x, top - p.height + (p.height - s.height) / 2, s.width, s.height));
         }
-        x += s.width + m.spacing;
+        x += s.width + p.gap;
       }
       if (p.height > 0) top -= p.height + m.spacing;
     }
@@ -366,7 +390,11 @@ bool ScreenColumn::stillFits(const ui::View& changed) const {
   const std::string text = field->displayText();
   for (const Measure& measure : label.measures) {
     if (wantsCentring(*field, measure.inRow)) return false;
-    if (ScreenMetrics::textHeight(text, label.font.size, measure.maxWidth) != measure.height) return false;
+    if (measure.textWidth > 0 && ScreenMetrics::textWidth(text, label.font.size) != measure.textWidth)
+      return false;
+    const double width =
+        measure.textWidth > 0 ? std::min(measure.maxWidth, measure.textWidth) : measure.maxWidth;
+    if (ScreenMetrics::textHeight(text, label.font.size, width) != measure.height) return false;
   }
   return true;
 }

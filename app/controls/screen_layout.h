@@ -11,7 +11,9 @@
 //    is placed as if every view in it showed, so whatever appears later fits below it without
 //    moving anything. Their order down the column is their
 //    order of design top edges (highest first); views whose design frames share height stand side by side in
-//    one row (a Cancel and an OK), each text there keeping its own alignment. Hidden views take no room, but
+//    one row (a Cancel and an OK), each text there keeping its own alignment; labels there whose texts face
+//    each other (the first aligned right, the last left) read as one line: each as wide as its text, a word
+//    space apart, the line centred. Hidden views take no room, but
 //    views that take turns in one place (keepRoomForTallest: a reason's panels) keep the room of the tallest
 //    of them, shown or not, at the place of the first. A plain view or box with subviews is a column of its
 //    own inside, unless the screen lays it out itself (setOwnLayout): then it is as wide as the column and as
@@ -107,6 +109,7 @@ class ScreenColumn : public ui::View {
     double maxWidth;
     bool inRow;
     double height;
+    double textWidth;  // of the text it was as wide as; 0 when as wide as it was given
   };
   struct MeasuredLabel {
     ui::Font font;

@@ -14,6 +14,7 @@
 #include "app/shared/interface_texts.h"
 #include "app/shared/state.h"
 #include "app/shared/text_utils.h"
+#include "platform/os/host.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/window.h"
 
@@ -34,6 +35,13 @@ std::string focusFieldText(std::string_view typed, int largest) {
 }
 
 namespace {
+
+constexpr const char* kUnseenApplications =
+    "On this Wayland session only X11 applications are seen in front: native Wayland applications "
+    "are not, so this focus block cannot hide them.";
+// The intention's box alone, and beside the note above Start.
+const ui::Rect kQuestionBox(20, 84, 560, 116);
+const ui::Rect kQuestionBoxBesideNote(20, 124, 560, 76);
 
 std::shared_ptr<ui::TextField> numberField(const char* identifier, ui::Rect frame) {
   auto field = ui::TextField::field("00");
@@ -57,19 +65,24 @@ void startingFocusModeVc::loadView() {
   auto minutes = numberField("textFieldMinutesValue", ui::Rect(304, 250, 60, 28));
   auto minuteCaption = makeLabel("lblMinute", ui::Rect(370, 252, 90, 24));
   auto question = makeLabel("lblQuestion", ui::Rect(20, 208, 560, 24));
-  auto scroll = ui::ScrollView::make(ui::Rect(20, 84, 560, 116));
+  auto scroll = ui::ScrollView::make(kQuestionBox);
   scroll->setIdentifier("scrollViewQuestion");
   textViewQuestion = ui::TextView::make();
   textViewQuestion->setIdentifier("textViewQuestion");
   textViewQuestion->setFrame(ui::Rect(0, 0, 560, 116));
   scroll->setDocumentView(textViewQuestion);
+  auto unseen = makeCentredLabel("lblUnseenApplications", ui::Rect(20, 72, 560, 44));
+  unseen->setStringValue(kUnseenApplications);
+  unseen->setHidden(true);
   auto start = Button::make("Start Focus");
   start->setIdentifier("btnStartFocus");
   start->setFrame(ui::Rect(180, 20, 240, 44));
   bindAction(*start, this, &startingFocusModeVc::btnStartFocusClicked);
   for (const std::shared_ptr<ui::View>& v : std::initializer_list<std::shared_ptr<ui::View>>{
-           heading, howMuch, hours, hourCaption, minutes, minuteCaption, question, scroll, start})
+           heading, howMuch, hours, hourCaption, minutes, minuteCaption, question, scroll, unseen, start})
     root->addSubview(v);
+  scrollViewQuestion_ = scroll;
+  lblUnseenApplications = unseen;
   lblTitle = heading;
   lblHowMuchTime = howMuch;
   textFieldHourValue = hours;
@@ -131,6 +144,13 @@ void startingFocusModeVc::ResetData(int64_t focusModeIndex, const std::string& f
   if (auto start = btnStartFocus.lock()) start->setEnabled(true);
   if (auto heading = lblTitle.lock())
     heading->setStringValue(replacingOccurrences(titleText, "<FOCUSTYPE>", focusTypeName));
+  // Said once a run: a block cannot hide what the workspace never sees in front.
+  const bool tell = !unseenApplicationsSaid && !os::Host::current().workspace().seesEveryApplication();
+  unseenApplicationsSaid = unseenApplicationsSaid || tell;
+  if (auto note = lblUnseenApplications.lock()) note->setHidden(!tell);
+  const ui::Rect box = tell ? kQuestionBoxBesideNote : kQuestionBox;
+  if (auto scroll = scrollViewQuestion_.lock()) scroll->setFrame(box);
+  if (textViewQuestion) textViewQuestion->setFrame(ui::Rect(0, 0, box.width(), box.height()));
   const bool isDefault = focusModeIndex >= 0 && static_cast<size_t>(focusModeIndex) < arrFocusType.size() &&
                          arrFocusType[static_cast<size_t>(focusModeIndex)].isDefault.value_or(false);
   if (isDefault) showDiscourageFocusView();

@@ -12,6 +12,9 @@
 //    name. For the default type it presents the discouragement sheet over the screen.
 //  - An edit of either number field leaves it at exactly two digits, at most "12" hours and "59"
 //    minutes (focusFieldText); Start is enabled unless both read "00".
+//  - Where the workspace does not see every application in front, the first ResetData of the run
+//    shows lblUnseenApplications, which says that the block cannot hide those it does not see (the
+//    intention's box giving it room); every other showing hides it.
 //  - Start begins a block of the type for hours × 60 + minutes with the intention typed, through
 //    AppDelegate::startFocusModeOfType, and closes the window.
 #include <cstdint>
@@ -55,9 +58,13 @@ class startingFocusModeVc : public ui::ViewController {
   std::weak_ptr<Button> btnStartFocus;
   std::weak_ptr<ui::TextField> lblTitle, lblQuestion;
   std::shared_ptr<ui::TextView> textViewQuestion;
+  std::weak_ptr<ui::TextField> lblUnseenApplications;
   int64_t focusIndex = 0;
   std::string focusType;
   std::string titleText = "Starting Focus type - <FOCUSTYPE>";
+
+ private:
+  std::weak_ptr<ui::View> scrollViewQuestion_;
 };
 
 }  // namespace app

@@ -12,6 +12,7 @@
 #include "app/shared/interface_texts.h"
 #include "app/shared/state.h"
 #include "platform/os/host.h"
+#include "platform/ui/backend.h"
 
 namespace app {
 
@@ -22,6 +23,11 @@ constexpr const char* kSubTitle =
     "You\u2019ve successfully aborted Quorvel. The app won\u2019t show habit prompts until you activate it "
     "again "
     "from the menu icon. If you aborted it because of a problem with the app, please email";
+// Where the desktop shows no status item, a second start is the way back on.
+constexpr const char* kSubTitleWithoutIcon =
+    "You’ve successfully aborted Quorvel. The app won’t show habit prompts until you activate it "
+    "again: start Quorvel again from your applications. If you aborted it because of a problem with the "
+    "app, please email";
 
 }  // namespace
 
@@ -51,11 +57,13 @@ void abortDoneVc::loadView() {
 }
 
 void abortDoneVc::viewDidLoad() {
+  const bool iconShows = ui::backend().statusItemsShow();
   lblTitle->setStringValue(kTitle);
-  lblSubTitle->setStringValue(std::string(kSubTitle) + " " + emailID);
+  lblSubTitle->setStringValue(std::string(iconShows ? kSubTitle : kSubTitleWithoutIcon) + " " + emailID);
   const nlohmann::json* done = objectIn(interfaceSection("abortInfo"), "abortDoneInfo");
   if (auto text = textIn(done, "title")) lblTitle->setStringValue(*text);
-  if (auto sub = textIn(done, "subTitle")) lblSubTitle->setStringValue(*sub + " " + emailID);
+  if (auto sub = textIn(done, "subTitle"); sub && iconShows)
+    lblSubTitle->setStringValue(*sub + " " + emailID);
 }
 
 void abortDoneVc::viewWillAppear() { showCryingMascot(*imgViewGif); }

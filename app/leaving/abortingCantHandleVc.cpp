@@ -15,6 +15,7 @@
 #include "app/shared/state.h"
 #include "app/shared/statistics.h"
 #include "platform/os/host.h"
+#include "platform/ui/backend.h"
 
 namespace app {
 
@@ -104,7 +105,14 @@ void abortingCantHandleVc::resetView(bool isAnyHabitRemoved, const std::string& 
       description = *reset + " " + *removed;
     }
   }
-  if (auto t = textIn(form, "changeSettingsText")) settingsHint = *t;
+  // Where the desktop shows no status item, its icon is no way back: a second start is.
+  const bool iconShows = ui::backend().statusItemsShow();
+  if (!iconShows)
+    settingsHint = small
+                       ? "You can alter your settings later: start Quorvel again from your applications and "
+                         "its preferences open."
+                       : "Feel free to reactivate Quorvel: start it again from your applications.";
+  if (auto t = textIn(form, "changeSettingsText"); t && iconShows) settingsHint = *t;
   if (auto t = textIn(form, "shareFeedbackText")) feedback = *t;
   if (auto t = textIn(form, "buttonTitle")) button = *t;
   if (!failure.empty() && !small) description = failure;

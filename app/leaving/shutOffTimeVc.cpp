@@ -105,6 +105,9 @@ void shutOffTimeVc::loadView() {
   root->addSubview(btnGetAccessNow);
 
   std::shared_ptr<ScreenColumn> column = layOutOnScreen(*root, ColumnTop::kept);
+  // Never shown together; the count-down's place stays when it goes, so the explanation being
+  // typed below it does not move.
+  column->keepRoomForTallest({lbltimer.get(), btnGetAccessNow.get()});
   // Kept, never activated: the column centres the title block itself.
   titleCenter = ui::Constraint::make(*lblTitle, ui::LayoutAttribute::centerY, column.get(),
                                      ui::LayoutAttribute::centerY, kWindDownTitleOffset);

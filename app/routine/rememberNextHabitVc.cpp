@@ -74,7 +74,8 @@ void rememberNextHabitVc::loadView() {
   bindAction(*btnStartNextHabit, this, &rememberNextHabitVc::btnStartNextHabitClicked);
   root->addSubview(btnStartNextHabit);
 
-  layOutOnScreen(*root);
+  // The answer and the next habit's Start appear below the choice, which stays where it was made.
+  layOutOnScreen(*root, ColumnTop::kept);
   setView(std::move(root));
 }
 

@@ -105,13 +105,15 @@ using KnownFile = std::optional<os::FileInfo>;
   X(StringList, newGifsNamesArray,                                    \
     {"mascot_stretch", "mascot_walk", "mascot_breathe", "mascot_water", "mascot_dance"})
 
-#define QV_STATE_FOCUS(X)                            \
-  X(std::vector<focusTypeEntry>, arrFocusType, {})   \
-  X(std::string, whatToAchieveInFocusBlock, {})      \
-  X(bool, isFocusModeStartedFromPomodoroMode, false) \
-  X(bool, focusModeStartWindowLodded, false)         \
-  X(bool, isDiscourageDefaultFocusVcVisible, false)  \
-  X(bool, isPomodoroWindowLodded, false)             \
+#define QV_STATE_FOCUS(X)                                                         \
+  X(std::vector<focusTypeEntry>, arrFocusType, {})                                \
+  X(std::string, whatToAchieveInFocusBlock, {})                                   \
+  X(bool, isFocusModeStartedFromPomodoroMode, false)                              \
+  X(bool, focusModeStartWindowLodded, false)                                      \
+  X(bool, isDiscourageDefaultFocusVcVisible, false)                               \
+  X(bool, isPomodoroWindowLodded, false)                                          \
+  /* The start screen has said that some applications are never seen in front. */ \
+  X(bool, unseenApplicationsSaid, false)                                          \
   X(StringList, arrBlockedUrls, {})
 
 #define QV_STATE_FLAGS(X)                \

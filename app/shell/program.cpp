@@ -4,6 +4,7 @@
 
 #include "app/shared/state.h"
 #include "app/shell/AppDelegate.h"
+#include "platform/ui/backend.h"
 
 namespace app {
 
@@ -14,9 +15,13 @@ ui::Program quorvelProgram() {
   return p;
 }
 
-void openPreferences() {
+void answerSecondStart() {
   if (!ui::Application::isRunning()) return;
-  if (auto* delegate = dynamic_cast<AppDelegate*>(ui::Application::shared().delegate()))
+  auto* delegate = dynamic_cast<AppDelegate*>(ui::Application::shared().delegate());
+  if (!delegate) return;
+  if (!isAppEnable && !ui::backend().statusItemsShow())
+    delegate->menuItem_Reactivate();
+  else
     delegate->menuItem_Preferences();
 }
 

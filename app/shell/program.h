@@ -14,8 +14,10 @@ namespace app {
 ui::Program quorvelProgram();
 
 // What a second start asks of this instance when none of its windows shows: its preferences, as
-// the status menu's item opens them (the way to them where the desktop shows no status item).
-void openPreferences();
+// the status menu's item opens them (the way to them where the desktop shows no status item); or,
+// where no status item shows and the program is off, the status menu's Reactivate, its only way
+// back on.
+void answerSecondStart();
 
 // What the blocking window shows, as the case names of currentState and currentAction; nullopt
 // while no program instance runs.

@@ -89,6 +89,7 @@ void LinuxWorkspace::start() {
   else if (!(x11_ = X11Windows::open(display)))
     why = "the X display cannot be opened";
   if (why) {
+    seesEvery_ = false;
     std::fprintf(stderr,
                  "quorvel: %s: the application in front cannot be seen, so every application is allowed and "
                  "none is hidden\n",
@@ -97,10 +98,12 @@ void LinuxWorkspace::start() {
   }
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const char* session = std::getenv("XDG_SESSION_TYPE");
-  if ((wayland && *wayland) || (session && std::string_view(session) == "wayland"))
+  if ((wayland && *wayland) || (session && std::string_view(session) == "wayland")) {
+    seesEvery_ = false;
     std::fprintf(stderr,
                  "quorvel: a Wayland session: only X11 applications (through Xwayland) are seen in front and "
                  "hidden; native Wayland applications are never seen, so they are not hidden\n");
+  }
   if (!x11_->watch([this] { frontMayHaveChanged(); }))
     std::fprintf(stderr, "quorvel: changes of the application in front cannot be watched\n");
   std::optional<os::RunningApplication> front = frontmostApplication();

@@ -18,6 +18,7 @@
 //  - Without an X display (a Wayland session without Xwayland, or none at all) the standard
 //    error says so once and no application is ever in front, so nothing is ever hidden. On a
 //    Wayland session with Xwayland it says once that native Wayland applications are not seen.
+//    Either way seesEveryApplication() is false once started.
 //  - launchApplication(): the desktop entry at that path, one of installedApplications(), started
 //    with GLib's g_app_info_launch (its Exec line, never a shell); false and a line on the
 //    standard error when it is none of them or cannot start.
@@ -70,6 +71,7 @@ class LinuxWorkspace : public os::Workspace {
   bool openUrl(const std::string& url) override;
   void activateSelf() override;
   bool isSelfActive() override;
+  bool seesEveryApplication() override { return seesEvery_; }
   // What brings the program's windows in front with the keyboard (the desktop's; none: nothing).
   void setBringToFront(std::function<void()> bring);
   // Runs on the main queue after the front changes to another application's window, or to none.
@@ -85,6 +87,7 @@ class LinuxWorkspace : public os::Workspace {
   const os::Bundle& bundle_;
   DesktopEntries entries_;
   bool started_ = false;
+  bool seesEvery_ = true;            // set by start()
   std::unique_ptr<X11Windows> x11_;  // set by start() before any other thread uses it
   std::mutex frontMutex_;
   std::optional<os::RunningApplication> lastFront_;

@@ -132,6 +132,9 @@ class Workspace {
   // Brings this program to the front; the did-activate notification follows on the main queue.
   virtual void activateSelf() = 0;
   virtual bool isSelfActive() = 0;
+  // False where some applications are never seen in front, so never hidden (on Linux the native
+  // applications of a Wayland session).
+  virtual bool seesEveryApplication() { return true; }
 };
 
 struct CaptureDevice {

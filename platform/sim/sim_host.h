@@ -167,6 +167,8 @@ class SimHost final : public os::Host, public ui::Backend {
   void setHeldModifierFlags(uint64_t flags) { heldModifierFlags_ = flags; }
   // A desktop without a status-notifier host or system tray: no status item's icon shows.
   void setStatusItemsShow(bool show) { statusItemsShow_ = show; }
+  // What the workspace's seesEveryApplication() answers (true unless set).
+  void setSeesEveryApplication(bool sees) { seesEveryApplication_ = sees; }
   // The temporary folder standing for the disk's root.
   const std::string& rootPath() const { return root_; }
   // The user defaults' property-list file.
@@ -341,6 +343,7 @@ class SimHost final : public os::Host, public ui::Backend {
   double sleptSinceBoot_ = 0;
   uint64_t heldModifierFlags_ = 0;
   bool statusItemsShow_ = true;
+  bool seesEveryApplication_ = true;
   bool selfActive_ = false;
 
   ui::Program program_;

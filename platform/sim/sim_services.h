@@ -128,6 +128,7 @@ class SimHost::WorkspaceImpl final : public os::Workspace {
  public:
   explicit WorkspaceImpl(SimHost& h) : h_(h) {}
   std::optional<os::RunningApplication> frontmostApplication() override { return h_.frontmost(); }
+  bool seesEveryApplication() override { return h_.seesEveryApplication_; }
   std::vector<os::RunningApplication> runningApplications() override {
     std::vector<os::RunningApplication> out;
     for (const auto& a : h_.machine_.runningApplications) out.push_back(running(a));

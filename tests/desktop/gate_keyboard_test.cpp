@@ -3,10 +3,6 @@
 // once the gate has gone the tabs take the keys again.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QWidget>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
@@ -17,10 +13,9 @@
 #include "app/shared/password_store.h"
 #include "app/shared/state.h"
 #include "app/shell/AppDelegate.h"
-#include "platform/desktop/input.h"
-#include "platform/desktop/renderer.h"
 #include "platform/ui/window.h"
 #include "tests/desktop/desktop_fixture.h"
+#include "tests/desktop/drawn_keys.h"
 #include "tests/support/day.h"
 
 namespace {
@@ -30,7 +25,7 @@ using support::habitJson;
 
 constexpr const char* kPassword = "open sesame";
 
-class GateKeyboardTest : public support::DayOfUseTest {
+class GateKeyboardTest : public desktoptest::DrawnKeysTest {
  protected:
   // 10:00, the routine done, a password stored: the preferences open under their gate, drawn.
   void SetUp() override {
@@ -47,42 +42,9 @@ class GateKeyboardTest : public support::DayOfUseTest {
                        m.defaults().set(app::kUserdefaultsReducedMotion, os::Value::boolean(false));
                      });
     onMain([] { app::appdelegate()->menuItem_Preferences(); });
-    input.emplace(*renderer);
-    renderer->keyWindow = [this] { return &window(); };
-    top = draw();
-    top->activateWindow();
-    QApplication::processEvents();
+    takeKeys([]() -> ui::Window& { return window(); });
   }
-  void TearDown() override {
-    input.reset();
-    renderer.reset();
-    h.reset();
-  }
-  ui::Window& window() { return *app::preferencesWindowControllerObj()->window(); }
-  QWidget* draw() {
-    renderer->renderAll(ui::Application::shared().visibleWindows());
-    return renderer->widgetFor(window());
-  }
-  // The identifier of the model view whose widget has the keyboard focus ("" when none).
-  std::string focused() {
-    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
-      if (auto view = renderer->viewFor(w)) return view->identifier();
-    return {};
-  }
-  // A key pressed and released where the focus is, as the keyboard does; the model's work after.
-  void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : top;
-    QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
-    QApplication::sendEvent(target, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
-    QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : top, &up);
-    h->advance(0.1);
-    draw();
-  }
-
-  std::unique_ptr<desktop::Renderer> renderer = std::make_unique<desktop::Renderer>();
-  std::optional<desktop::Input> input;
-  QWidget* top = nullptr;
+  static ui::Window& window() { return *app::preferencesWindowControllerObj()->window(); }
 };
 
 TEST_F(GateKeyboardTest, TabAndSpaceStayOnTheGateUntilItHasGone) {

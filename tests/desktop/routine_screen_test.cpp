@@ -35,11 +35,7 @@ class RoutineScreenTest : public support::DayOfUseTest {
   // counts down.
   void SetUp() override {
     desktoptest::ensureQt();
-    support::HarnessOptions o;
-    o.start = "2024-01-02 07:30:00";
-    o.screens = {ui::Rect(0, 0, 800, 800)};
-    launchUsedBefore(o, support::daySettings(habits(), json::array(), json::array({habitJson("Walk", 30)})));
-    ASSERT_EQ(app::currentState, app::CURRENTSTATE::_MORNING_HABIT_);
+    launchToTheMorningList(ui::Rect(0, 0, 800, 800), habits());
   }
   void TearDown() override {
     renderer.reset();

@@ -22,6 +22,7 @@ TEST(ScreenshotsTest, EveryScreenIsReachedAndDrawnAtTheScreenSize) {
       {"habit-timer", "_MORNING_HABIT_/_RUNNING_"},
       {"habit-finished", "_MORNING_HABIT_/_FINISHED_"},
       {"next-habit-quiz", "_MORNING_HABIT_/_FINISHED_"},
+      {"next-habit-quiz-answered", "_MORNING_HABIT_/_FINISHED_"},
       {"log-quantity", "_MORNING_HABIT_/_FINISHED_"},
       {"abort-count-down", "_ABORT_/_FINISHED_"},
       {"abort-reason", "_ABORT_/_FINISHED_"},
@@ -41,6 +42,7 @@ TEST(ScreenshotsTest, EveryScreenIsReachedAndDrawnAtTheScreenSize) {
       {"focus-summary", "_FOCUS_SUMMARY_/_READY_"},
       {"shut-off", "_SHUTOFFMAC_/_RUNNING_"},
       {"shut-off-emergency", "_SHUTOFFMAC_/_RUNNING_"},
+      {"shut-off-unlock", "_SHUTOFFMAC_/_RUNNING_"},
   };
   screenshots::Options options;
   options.screenSize = QSize(1024, 768);

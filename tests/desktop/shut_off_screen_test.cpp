@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QWidget>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -22,25 +21,12 @@
 
 namespace {
 
-using nlohmann::json;
-using support::habitJson;
-
 class ShutOffDrawnTest : public support::DayOfUseTest {
  protected:
-  // 21:00 on a later day of use, on one 800x800 screen (the size of Qt's off-screen one): the
-  // focus summary's Continue puts up the shut-off screen.
+  // The shut-off screen on one 800x800 screen (the size of Qt's off-screen one).
   void SetUp() override {
     desktoptest::ensureQt();
-    support::HarnessOptions o;
-    o.start = "2024-01-02 20:59:58";
-    o.screens = {ui::Rect(0, 0, 800, 800)};
-    launchUsedBefore(o,
-                     support::daySettings(json::array({habitJson("Water", 60)}), json::array(),
-                                          json::array({habitJson("Walk", 30)})),
-                     "2024-01-02 07:30:00");
-    ASSERT_TRUE(h->advanceTo("2024-01-02 21:00:03"));
-    ASSERT_TRUE(h->click("btnContinue"));
-    ASSERT_EQ(app::currentState, app::CURRENTSTATE::_SHUTOFFMAC_);
+    launchToTheShutOffScreen(ui::Rect(0, 0, 800, 800));
   }
   void TearDown() override {
     renderer.reset();

@@ -269,8 +269,16 @@ TEST_F(X11WorkspaceTest, TheFrontLeavingThisProgramRunsItsHookOnTheMainQueue) {
   EXPECT_EQ(left, (std::vector<size_t>{2, 4}));
 }
 
-// On a Wayland session its Xwayland shows only X11 clients: that is said once, at the start.
+// On a Wayland session its Xwayland shows only X11 clients: that is said once, at the start, and
+// the workspace answers that it does not see every application (it does on an X11 session).
 TEST_F(X11WorkspaceTest, OnAWaylandSessionItSaysOnceThatNativeApplicationsAreNotSeen) {
+  env.unset("WAYLAND_DISPLAY");
+  env.set("XDG_SESSION_TYPE", "x11");
+  {
+    LinuxWorkspace x11(host_.executor(), center, bundle);
+    x11.start();
+    EXPECT_TRUE(x11.seesEveryApplication());
+  }
   env.set("WAYLAND_DISPLAY", "wayland-0");
   ::testing::internal::CaptureStderr();
   LinuxWorkspace workspace(host_.executor(), center, bundle);
@@ -279,6 +287,7 @@ TEST_F(X11WorkspaceTest, OnAWaylandSessionItSaysOnceThatNativeApplicationsAreNot
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "quorvel: a Wayland session: only X11 applications (through Xwayland) are seen in front and "
             "hidden; native Wayland applications are never seen, so they are not hidden\n");
+  EXPECT_FALSE(workspace.seesEveryApplication());
 }
 
 TEST_F(X11WorkspaceTest, RunningApplicationsAreTheClientWindowsByProcess) {

@@ -62,6 +62,27 @@ void DayOfUseTest::launchUsedBefore(HarnessOptions options, const json& settings
   h->launch();
 }
 
+void DayOfUseTest::launchToTheMorningList(ui::Rect screen, const json& morning) {
+  HarnessOptions o;
+  o.start = "2024-01-02 07:30:00";
+  o.screens = {screen};
+  launchUsedBefore(o, daySettings(morning, json::array(), json::array({habitJson("Walk", 30)})));
+  ASSERT_EQ(app::currentState, app::CURRENTSTATE::_MORNING_HABIT_);
+}
+
+void DayOfUseTest::launchToTheShutOffScreen(ui::Rect screen) {
+  HarnessOptions o;
+  o.start = "2024-01-02 20:59:58";
+  o.screens = {screen};
+  launchUsedBefore(
+      o,
+      daySettings(json::array({habitJson("Water", 60)}), json::array(), json::array({habitJson("Walk", 30)})),
+      "2024-01-02 07:30:00");
+  ASSERT_TRUE(h->advanceTo("2024-01-02 21:00:03"));
+  ASSERT_TRUE(h->click("btnContinue"));
+  ASSERT_EQ(app::currentState, app::CURRENTSTATE::_SHUTOFFMAC_);
+}
+
 void DayOfUseTest::launchFocusDay(HarnessOptions options, const std::function<void(Harness&)>& before) {
   launchUsedBefore(std::move(options), daySettings(json::array(), json::array(), json::array()), "",
                    [&](Harness& m) {

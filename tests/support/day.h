@@ -50,6 +50,12 @@ class DayOfUseTest : public testing::Test {
   // A block of the first type started by `path` for `minutes` with `intention`; a meeting's block
   // has its call going on (the microphone in use), "zoom" its application.
   void startFocusBlock(app::FocusStartPath path, int minutes, const std::string& intention = "");
+  // 07:30 of a later day of use on one screen of `screen`: the morning list of `morning` (Walk the
+  // break, no evening routine) counts down.
+  void launchToTheMorningList(ui::Rect screen, const nlohmann::json& morning);
+  // 21:00 of a later day of use (Water in the morning, Walk as the break, no evening routine) on
+  // one screen of `screen`: the focus summary's Continue has put up the shut-off screen.
+  void launchToTheShutOffScreen(ui::Rect screen);
   // The program's first run on a machine of `options`: nothing stored but `settings`.
   void launchFirstRun(HarnessOptions options, const nlohmann::json& settings);
   void onMain(const std::function<void()>& fn) { support::onMain(*h, fn); }

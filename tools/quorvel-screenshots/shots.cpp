@@ -227,7 +227,11 @@ std::vector<Sequence> sequences() {
            if (auto finished = app::thirdVcObj())
              finished->randomIntToRememberNextHabit = app::kRememberNextHabitDraw;
            return s.click("btnMain");
-         }}}},
+         }},
+        {"next-habit-quiz-answered",
+         "The quiz once a habit is chosen: the answer and the next habit's start",
+         {"_MORNING_HABIT_", "_FINISHED_"},
+         [](Stage& s) { return s.driver.choose("popupBtnHabits", "Read"); }}}},
       {"2024-01-02 07:30:00",
        usedDefaults("2024-01-01 07:30:00"),
        {{"log-quantity",
@@ -446,7 +450,11 @@ std::vector<Sequence> sequences() {
            if (problem.empty())
              problem = s.driver.type("textView", "The server at work is down and I am on call.");
            return problem.empty() ? s.advance(12) : problem;
-         }}}},
+         }},
+        {"shut-off-unlock",
+         "The emergency unlock offered once the thirty seconds are over",
+         {"_SHUTOFFMAC_", "_RUNNING_"},
+         [](Stage& s) { return s.advance(20); }}}},
   };
 }
 

@@ -166,7 +166,8 @@ TEST(ScreenColumnTest, ViewsTakingTurnsKeepTheRoomOfTheTallest) {
   EXPECT_GT(tallPanel->frame().height(), shortPanel->frame().height());
 }
 
-// Two texts side by side read as one line: each keeps its own alignment.
+// Two texts side by side read as one line: each keeps its own alignment, and texts that face each
+// other stand a word space apart, the line centred, also after a text changes.
 TEST(ScreenColumnTest, TextsSideBySideKeepTheirAlignment) {
   Screen s;
   auto words = ui::TextField::label("Please email");
@@ -178,11 +179,23 @@ TEST(ScreenColumnTest, TextsSideBySideKeepTheirAlignment) {
   s.root->addSubview(words);
   s.root->addSubview(address);
   s.root->setFrame(ui::Rect(0, 0, 1920, 1080));
-  app::layOutOnScreen(*s.root);
+  auto column = app::layOutOnScreen(*s.root);
   EXPECT_EQ(words->alignment(), ui::TextAlignment::right);
   EXPECT_EQ(address->alignment(), ui::TextAlignment::left);
   EXPECT_EQ(words->frame().minY(), address->frame().minY());
   EXPECT_EQ(s.title->alignment(), ui::TextAlignment::center);
+
+  const double body = ScreenMetrics::forHeight(1080).body;
+  for (const char* text : {"support@example.com", "help-with-a-much-longer-name@support.example.com"}) {
+    SCOPED_TRACE(text);
+    address->setStringValue(text);
+    const ui::Rect w = words->frame(), a = address->frame();
+    EXPECT_EQ(w.width(), ScreenMetrics::textWidth("Please email", body));
+    EXPECT_EQ(a.width(), ScreenMetrics::textWidth(text, body));
+    EXPECT_EQ(a.minX() - w.maxX(), ScreenMetrics::textWidth(" ", body));
+    EXPECT_EQ(w.minX() + a.maxX(), column->frame().width());
+    EXPECT_EQ(w.height(), a.height());
+  }
 }
 
 // A label's text changing after the layout: whether or not its size changes, and whatever the

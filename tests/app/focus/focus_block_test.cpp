@@ -201,6 +201,42 @@ TEST_F(FocusBlockTest, EachShowingStartsAtTwentyMinutesWithAnEmptyIntention) {
   EXPECT_FALSE(app::isFocusModeOn());
 }
 
+// Where the workspace does not see every application in front (a Wayland session's native ones),
+// the start screen says so once a run, between the intention's box and Start; where it sees
+// every one it never does.
+TEST_F(FocusBlockTest, TheStartScreenSaysOnceWhatTheBlockCannotSee) {
+  for (bool seesEvery : {false, true}) {
+    SCOPED_TRACE(seesEvery ? "sees every application" : "does not");
+    launchUsedBefore({.start = "2024-01-01 14:15:00"},
+                     support::daySettings(json::array({support::habitJson("Water", 60)}), json::array(),
+                                          json::array({support::habitJson("Walk", 30)})),
+                     "2024-01-01 07:30:00", [&](support::Harness& m) {
+                       m.defaults().set(app::kUserdefaultsArrFocusTypes, deepWork());
+                       m.host().setSeesEveryApplication(seesEvery);
+                     });
+    openStartScreen(0);
+    ui::View* note = h->find("lblUnseenApplications");
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->isHidden(), seesEvery);
+    if (!seesEvery) {
+      const ui::Rect n = note->frameInWindow(), box = h->find("scrollViewQuestion")->frameInWindow(),
+                     start = h->find("btnStartFocus")->frameInWindow();
+      const ui::Size window = note->window()->frame().size;
+      EXPECT_TRUE(n.minX() >= 0 && n.minY() >= 0 && n.maxX() <= window.width && n.maxY() <= window.height);
+      EXPECT_LE(start.maxY(), n.minY()) << "above Start";
+      EXPECT_LE(n.maxY(), box.minY()) << "below the intention's box";
+      EXPECT_NE(h->find<ui::TextField>("lblUnseenApplications")->stringValue().find("Wayland"),
+                std::string::npos);
+    }
+    ASSERT_TRUE(h->click("btnStartFocus"));
+    h->advance(1200);
+    ASSERT_FALSE(app::isFocusModeOn());
+    openStartScreen(0);
+    EXPECT_TRUE(h->find("lblUnseenApplications")->isHidden()) << "said once";
+    EXPECT_EQ(h->find("scrollViewQuestion")->frame().height(), 116) << "the box has its room back";
+  }
+}
+
 TEST_F(FocusBlockTest, TheDefaultTypeFirstPresentsTheDiscouragementSheet) {
   start();
   auto& screen = openStartScreen(0);

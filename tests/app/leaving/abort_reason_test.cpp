@@ -11,6 +11,7 @@
 #include "app/routine/ViewController.h"
 #include "app/shared/controllers.h"
 #include "app/shared/state.h"
+#include "app/shell/program.h"
 #include "platform/sim/sim_host.h"
 #include "tests/support/day.h"
 
@@ -27,14 +28,15 @@ class AbortReasonTest : public support::DayOfUseTest {
  protected:
   // The program at `start` (the morning routine, or a break at 09:50 for "2024-01-02 09:00:00"),
   // aborted and through its count-down.
-  void reasonScreen(const char* start, const char* routineShownAt) {
+  void reasonScreen(const char* start, const char* routineShownAt,
+                    const std::function<void(support::Harness&)>& before = {}) {
     support::HarnessOptions o;
     o.start = start;
     launchUsedBefore(
         o,
         support::daySettings(json::array({habitJson("Water", 60)}), json::array({habitJson("Tidy", 60)}),
                              json::array({habitJson("Walk", 30)})),
-        routineShownAt);
+        routineShownAt, before);
     if (app::currentState != CURRENTSTATE::_MORNING_HABIT_) {
       ASSERT_TRUE(h->advanceTo("2024-01-02 09:50:05"));
     }
@@ -232,6 +234,56 @@ TEST_F(AbortReasonTest, GivingUpDuringABreakWritesItsRowAfterFeedback) {
   EXPECT_EQ(h->statisticsRows().back(),
             "break abort,2024-01-02 09:50:15,break,,,,,,,Deactivate routine + breaks, ");
   EXPECT_NE(h->find("abortDoneVc"), nullptr);
+}
+
+// Where the desktop shows a status item the ways out name its icon as the way back; where it shows
+// none they name a second start, whatever the downloaded texts say, and a second start of the
+// program left off turns it back on.
+TEST_F(AbortReasonTest, WhereNoStatusItemShowsTheWayBackIsASecondStart) {
+  struct Case {
+    const char* what;
+    bool iconShows;
+    const char* panelButton;  // on the "too hard" panel
+    const char* wayBack;      // what the screen after it says of the way back
+  };
+  const Case cases[] = {
+      {"shortened, an icon", true, "btnStartSmall_boxHabit", "Settings: the icon"},
+      {"shortened, no icon", false, "btnStartSmall_boxHabit", "start Quorvel again"},
+      {"given up, an icon", true, "btnDontWantRoutine_boxHabit", "Reactivate from the icon"},
+      {"given up, no icon", false, "btnDontWantRoutine_boxHabit", "start it again"},
+  };
+  const json downloaded = {
+      {"abortInfo",
+       {{"abortDoneInfo", {{"subTitle", "Reactivate it from the icon <icon>."}}},
+        {"abortingConfirmInfo",
+         {{"dropDown_3",
+           {{"startSmallInfo", {{"changeSettingsText", "Settings: the icon <icon> up there."}}},
+            {"givingUpInfo", {{"changeSettingsText", "Reactivate from the icon <icon> up there."}}}}}}}}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    reasonScreen("2024-01-02 09:00:00", "2024-01-02 07:30:00",
+                 [&](support::Harness& m) { m.host().setStatusItemsShow(c.iconShows); });
+    onMain([&] { app::configjson = downloaded; });
+    ASSERT_TRUE(h->choose("popUpBtnReasons", "My habits are too hard - I can't handle them"));
+    ASSERT_TRUE(h->click(c.panelButton));
+    const std::string hint = h->find<ui::TextField>("lblDescription2")->attributedStringValue().string();
+    EXPECT_NE(hint.find(c.wayBack), std::string::npos) << hint;
+    EXPECT_EQ(hint.find("icon") == std::string::npos, !c.iconShows) << hint;
+    if (std::string(c.panelButton) != "btnDontWantRoutine_boxHabit") continue;
+
+    ASSERT_TRUE(h->type("textViewFeedback", "Too much"));
+    ASSERT_TRUE(h->click("btnMain"));
+    const std::string done = h->find<ui::TextField>("lblSubTitle")->stringValue();
+    EXPECT_EQ(done.find("icon") == std::string::npos, !c.iconShows) << done;
+    h->advance(5);
+    ASSERT_TRUE(h->completeRelaunch());
+    ASSERT_FALSE(app::isAppEnable);
+    const size_t relaunches = h->platformOperations("relaunch").size();
+    onMain([] { app::answerSecondStart(); });
+    EXPECT_EQ(count("App Reactivated by user from top menu"), c.iconShows ? 0 : 1);
+    EXPECT_EQ(h->platformOperations("relaunch").size() - relaunches, c.iconShows ? 0u : 1u);
+    EXPECT_EQ(h->defaults().boolean(app::kUserdefaultsIsAppEnabled), std::optional<bool>(!c.iconShows));
+  }
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 // moves (a reason's panel, the gate's error), and all of it stays inside its window.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "app/controls/commonWindowController.h"
+#include "app/leaving/shutOffTimeVc.h"
 #include "app/shared/controllers.h"
 #include "app/shared/password_store.h"
 #include "app/shared/state.h"
@@ -95,6 +98,27 @@ TEST_P(LeavingLayoutTest, TheQuitWindowHoldsItsReasonsAtTheDisplaysSizes) {
   for (const char* id : {"lblTimer", "lblDescription"}) expectInside(id);
   ui::Window* quit = app::quittingWcObj->window();
   EXPECT_GT(quit->frame().height(), GetParam().height() / 2) << "sized from its display";
+}
+
+// The night's emergency unlock: the box the person types the explanation in, its prompt and its
+// button stay where they are when the reflection ends and its count-down goes.
+TEST_P(LeavingLayoutTest, TheNightsExplanationStaysWhereItIsTyped) {
+  launchToTheShutOffScreen(GetParam());
+  if (HasFatalFailure()) return;
+  for (const char* id : {"lblTitle", "lblSubTitle", "btnGetAccessNow"}) expectInside(id);
+  ASSERT_TRUE(h->click("btnGetAccessNow"));
+  const char* const kept[] = {"lblTitle", "lblSubTitle", "lbl2", "scrollView", "btnUnlock"};
+  std::vector<ui::Rect> before;
+  for (const char* id : kept) before.push_back(at(id));
+  ASSERT_TRUE(h->type("textView", "My flight leaves at six."));
+  h->advance(app::kShutOffReflectionSeconds);
+  ASSERT_EQ(h->find<ui::Button>("btnUnlock")->title(), "Unlock");
+  ASSERT_TRUE(h->find("lbltimer")->isHidden());
+  for (size_t i = 0; i < std::size(kept); ++i) {
+    SCOPED_TRACE(kept[i]);
+    expectSamePlace(at(kept[i]), before[i]);
+    expectInside(kept[i]);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, LeavingLayoutTest,

@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "app/controls/screen_layout.h"
 #include "app/routine/ViewController.h"
@@ -14,6 +16,7 @@
 #include "app/routine/habit_progress.h"
 #include "app/routine/logQuantityVc.h"
 #include "app/routine/mainWindowController.h"
+#include "app/routine/rememberNextHabitVc.h"
 #include "app/routine/thirdVc.h"
 #include "app/shared/controllers.h"
 #include "app/shared/state.h"
@@ -83,6 +86,35 @@ TEST_F(ScreenLayoutTest, EachScreenOfTheMorningRoutineIsCentred) {
   ASSERT_TRUE(h->click("btnMain"));
   ASSERT_TRUE(app::rememberNextHabitVcObj);
   expectCentred("popupBtnHabits");
+}
+
+// The quiz's answer and the next habit's Start appear below the question: nothing above them
+// moves, whichever answer shows, and all of it stays in the window.
+TEST_F(ScreenLayoutTest, TheQuizsAnswerMovesNothingAboveIt) {
+  onMain([] { app::mainViewControllerObj()->showAllMorningHabits(); });
+  h->advance(30);
+  ASSERT_TRUE(h->click("btnStartFirstHabit"));
+  h->advance(60);  // Stretch ends
+  onMain([] { app::thirdVcObj()->randomIntToRememberNextHabit = app::kRememberNextHabitDraw; });
+  ASSERT_TRUE(h->click("btnMain"));
+  const char* const kept[] = {"lblTitle", "lblDescription", "lblQuestion", "popupBtnHabits"};
+  std::vector<ui::Rect> before;
+  for (const char* id : kept) before.push_back(h->find(id)->frameInWindow());
+  for (const char* answer : {"Plan", "Water"}) {  // wrong, then right
+    SCOPED_TRACE(answer);
+    onMain([answer] {
+      auto& popup = *app::rememberNextHabitVcObj->popupBtnHabits;
+      ASSERT_TRUE(popup.userSelectItem(popup.indexOfItem(answer)));
+    });
+    for (size_t i = 0; i < std::size(kept); ++i)
+      EXPECT_EQ(h->find(kept[i])->frameInWindow(), before[i]) << kept[i];
+    for (const char* id : {"lblSelectionResult", "btnStartNextHabit"}) {
+      const ui::Rect f = h->find(id)->frameInWindow();
+      EXPECT_FALSE(h->find(id)->isHiddenOrHasHiddenAncestor()) << id;
+      EXPECT_TRUE(f.minY() >= 0 && f.maxY() <= window().frame().height()) << id;
+      EXPECT_LT(f.maxY(), before.back().minY()) << id << " below the choice";
+    }
+  }
 }
 
 TEST_F(ScreenLayoutTest, TheBlocksFollowTheWindowsFrame) {
