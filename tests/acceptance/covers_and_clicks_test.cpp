@@ -66,8 +66,7 @@ xcb_window_t keyboardWindow(DesktopSession& s) {
 
 // A block of `minutes` begun from the status menu as a person begins one.
 std::string startFocusBlock(DesktopSession& s, xcb_keysym_t minutes) {
-  if (!s.clickView("(tray)")) return "the icon is not in the tray";
-  if (!s.clickView("btnFocusRow0")) return "the status menu did not open";
+  if (std::string problem = s.clickMenuRow("btnFocusRow0"); !problem.empty()) return problem;
   if (!s.clickView("startingFocusModeVc/textFieldMinutesValue")) return "no focus start window";
   s.type(XK_a, {XK_Control_L});
   s.type(minutes);
@@ -109,8 +108,7 @@ const std::vector<UnderTheBreak>& underTheBreak() {
       {"ExportPanel",
        [](DesktopSession& s) {
          const size_t before = managedWindows(s);
-         if (!s.clickView("(tray)")) return std::string("the icon is not in the tray");
-         if (!s.clickView("btnExportStatistics")) return std::string("the status menu did not open");
+         if (std::string problem = s.clickMenuRow("btnExportStatistics"); !problem.empty()) return problem;
          // The menu goes, the folder panel (the desktop's own dialog) comes.
          if (!lt::eventually([&] { return !s.frameOf("btnExportStatistics") && managedWindows(s) > before; },
                              kPatience))
@@ -119,8 +117,7 @@ const std::vector<UnderTheBreak>& underTheBreak() {
        }},
       {"OfficeModeOffer",
        [](DesktopSession& s) {
-         if (!s.clickView("(tray)")) return std::string("the icon is not in the tray");
-         if (!s.clickView("btnEnableOfficeMode")) return std::string("the status menu did not open");
+         if (std::string problem = s.clickMenuRow("btnEnableOfficeMode"); !problem.empty()) return problem;
          // Nothing office-friendly in the settings: the program offers to add a stretch.
          if (!s.waitForView("alert/button1")) return std::string("no offer came");
          return std::string();
@@ -232,8 +229,7 @@ std::vector<QRect> inputBoxes(const QImage& page, QRect r) {
 std::string openEditorPage(DesktopSession& s) {
   s.storeReturningUser(s.daySettings(3600, 3600, R"([{"name": "Water", "durationSeconds": 60}])"), 0);
   s.launch();
-  if (!s.clickView("(tray)")) return "the icon is not in the tray";
-  if (!s.clickView("btnPreferences")) return "the status menu did not open";
+  if (std::string problem = s.clickMenuRow("btnPreferences"); !problem.empty()) return problem;
   if (!s.clickView("tabBar/tab2")) return "no preferences window";
   if (!s.clickView("selectJsonVc/box/btnEditSettings")) return "no Edit Settings button";
   if (!s.waitForView("selectJsonVc/box/customView/webview")) return "the page did not show";

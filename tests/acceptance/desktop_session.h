@@ -212,6 +212,16 @@ class DesktopSession {
     if (shown) click(r->center());
     return shown;
   }
+  // Opens the status menu from the icon and clicks its `row`, as a person does: again when no
+  // menu came, since the icon does nothing until the program's texts are in. "" once clicked, else
+  // what failed.
+  std::string clickMenuRow(const std::string& row) {
+    for (int tries = 0; tries < 4; ++tries) {
+      if (!clickView("(tray)")) return "the icon is not in the tray";
+      if (clickView(row, 10)) return "";
+    }
+    return "the status menu did not open";
+  }
   void type(xcb_keysym_t key, std::initializer_list<xcb_keysym_t> held = {}) { x_.type(key, held); }
 
   // --- what the screen shows -----------------------------------------------------------------

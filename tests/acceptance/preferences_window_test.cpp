@@ -86,8 +86,7 @@ TEST(PreferencesWindowTest, MaximisedOrMadeSmallItKeepsItsContentWhole) {
   ASSERT_EQ(s.failure(), "");
   s.storeReturningUser(s.daySettings(3600, 3600, R"([{"name": "Water", "durationSeconds": 60}])"), 0);
   s.launch();
-  ASSERT_TRUE(s.clickView("(tray)")) << s.keepScreen("PreferencesWindow") << "\n" << s.said();
-  ASSERT_TRUE(s.clickView("btnPreferences")) << s.keepScreen("PreferencesWindow");
+  ASSERT_EQ(s.clickMenuRow("btnPreferences"), "") << s.keepScreen("PreferencesWindow") << "\n" << s.said();
   ASSERT_TRUE(s.clickView("tabBar/tab2")) << s.keepScreen("PreferencesWindow");
   ASSERT_TRUE(s.waitForView("selectJsonVc/box/btnAdvanced")) << s.keepScreen("PreferencesWindow");
 

@@ -87,8 +87,7 @@ const std::vector<TrayState>& trayStates() {
          s.storeReturningUser(quietDay(s), 0, {{app::kUserdefaultsArrFocusTypes, os::Value::array(types)}});
          s.launch();
          // The status menu from the icon, the type's row, then the start window's button.
-         if (!s.clickView("(tray)")) return std::string("the icon is not in the tray");
-         if (!s.clickView("btnFocusRow0")) return std::string("the status menu did not open");
+         if (std::string problem = s.clickMenuRow("btnFocusRow0"); !problem.empty()) return problem;
          if (!s.clickView("startingFocusModeVc/btnStartFocus")) return std::string("no focus start window");
          return std::string();
        },

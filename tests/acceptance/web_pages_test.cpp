@@ -206,13 +206,7 @@ TEST_P(SettingsEditorPageTest, AClickIntoTheEditorPagesFieldTypesThere) {
   s.storeReturningUser(
       s.daySettings(3600, 3600, R"([{"name": "Water", "durationSeconds": 60, "videoUrl": []}])"), 0);
   s.launch();
-  // A person clicks the icon again when no menu came.
-  bool menu = false;
-  for (int click = 0; click < 3 && !menu; ++click) {
-    ASSERT_TRUE(s.clickView("(tray)")) << "the icon is not in the tray: " << s.keepScreen(name);
-    menu = s.clickView("btnPreferences", 10);
-  }
-  ASSERT_TRUE(menu) << "the status menu did not open: " << s.keepScreen(name);
+  ASSERT_EQ(s.clickMenuRow("btnPreferences"), "") << s.keepScreen(name);
   ASSERT_TRUE(s.clickView("preferencesTabViewController/tabBar/tab2")) << s.keepScreen(name);
   ASSERT_TRUE(s.clickView("selectJsonVc/box/btnEditSettings")) << s.keepScreen(name);
   std::optional<QRect> web = s.waitForView("selectJsonVc/box/customView/webview");
