@@ -14,7 +14,12 @@
 #              the habit ends 20 s after the measured span, its finished screen's button ends the
 #              routine, and 60 s after the habit's end the program and the processes of its pages
 #              are measured once more
-#   all        the four at once (not video), each on its own display
+#   preferences  idle, then the preferences window opened from the tray icon's menu, its Settings
+#              tab's web editor shown, the window closed (as a window manager's close button asks);
+#              prints the memory (as video does) and the threads of the program and its web
+#              helper while idle, with the editor up, at the close and 60 s after it (SECONDS
+#              are not used)
+#   all        the four at once (not video, not preferences), each on its own display
 # (idle when none is named). --mascot MASCOT (stretch, walk, breathe, water or dance) makes every
 # count-down show that mascot: the program runs on a copy of the resources where each mascot's
 # picture is that one. Each runs in a throw-away home prepared so the program shows that
@@ -28,7 +33,8 @@
 # program's web helper and Chromium's processes below it; none while no web view was shown) and,
 # for video, their CPU and the resident, proportional and private memory of the program, of its web
 # helper and of Chromium's processes, each apart, before the habit, at the end of the measured span
-# and 60 s after the habit's end, and whether the program itself maps Qt WebEngine. --build DIR uses
+# and 60 s after the habit's end, and whether the program itself maps Qt WebEngine (the program's
+# resident memory also by kind: anonymous, of files, shared with the X server). --build DIR uses
 # that build folder instead of building. --user NAME runs the program as that (ordinary) user, as
 # people run it, with Chromium's sandbox on (as root Chromium runs without it).
 set -euo pipefail
@@ -44,14 +50,14 @@ while [ $# -gt 0 ]; do
     --build) build="$2"; shift 2 ;;
     --mascot) mascot="${2#mascot_}"; shift 2 ;;
     --user) user="$2"; shift 2 ;;
-    -h|--help) sed -n '2,33p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,39p' "$0"; exit 0 ;;
     *) seconds="$1"; shift ;;
   esac
 done
 [ ${#screens[@]} -eq 0 ] && screens=(idle)
 if [ "${screens[*]}" = "all" ]; then screens=(idle welcome countdown shutoff); fi
 for s in "${screens[@]}"; do
-  case "$s" in idle|welcome|countdown|shutoff|video) ;; *) echo "unknown screen: $s" >&2; exit 2 ;; esac
+  case "$s" in idle|welcome|countdown|shutoff|video|preferences) ;; *) echo "unknown screen: $s" >&2; exit 2 ;; esac
 done
 if [ -n "$user" ] && ! id -u "$user" >/dev/null 2>&1; then
   echo "no such user: $user (make one, e.g. useradd -m $user)" >&2
@@ -119,7 +125,7 @@ day = {"morningHabits": [habit("Stretch", 1800), habit("Plan the day", 300)],
 # Used before, and today's routine shown.
 defaults = {"kUserdefaultsFirstRun": True, "kUserdefaultsIsAppEnabled": True,
             "UserdefaultsLastHabitShowDate": now}
-if screen != "idle":
+if screen not in ("idle", "preferences"):
     # No offers on top of the screen measured.
     defaults.update({"kUserdefaultsPromptToRememberHabit": False, "kUserdefaultsPomodoroModeEnabled": False})
 if screen == "video":
@@ -135,7 +141,7 @@ elif screen == "shutoff":
     # Nothing of the night is stored; the measurement goes through its screens.
     day["shutOffTime"], day["startTime"] = hhmm(-60), hhmm(60 * 6)
     day["eveningHabits"] = [habit("Tidy the desk", 10)]
-if screen == "idle":
+if screen in ("idle", "preferences"):
     # The program's own day, as before, with only its times moved around now: its shut-off at
     # 21:00 would otherwise bring the night's cover to a run after it.
     with open(sys.argv[5]) as f:
@@ -238,7 +244,7 @@ check_screen() {
   local night=("Showing Focus Summary" "Initiate and run Evening Habits." "Showing Shut Off screen.")
   local need=() refuse=()
   case "$2" in
-    idle) refuse=("Showing first time welcome activity." "Showing morning habits." "${night[@]}"
+    idle | preferences) refuse=("Showing first time welcome activity." "Showing morning habits." "${night[@]}"
       "Showing Starting Focus Mode view") ;;
     welcome) need=("Showing first time welcome activity."); refuse=("Showing morning habits." "${night[@]}") ;;
     countdown | video) need=("current startFirstMorningHabit called")
@@ -257,11 +263,82 @@ check_screen() {
     DISPLAY=":$4" xdotool getwindowgeometry "$w" 2>/dev/null |
       awk '/Geometry:/ {split($2, g, "x"); exit !(g[1] >= 400 && g[2] >= 300)}' && big=$((big + 1))
   done
-  if [ "$2" = idle ] && [ "$big" -gt 0 ]; then
+  if { [ "$2" = idle ] || [ "$2" = preferences ]; } && [ "$big" -gt 0 ]; then
     echo "$big window(s) of the program shown"
-  elif [ "$2" != idle ] && [ "$big" -eq 0 ]; then
+  elif [ "$2" != idle ] && [ "$2" != preferences ] && [ "$big" -eq 0 ]; then
     echo "no window of the program shown"
   fi
+}
+
+# Clicks the centre of the view whose path in the program's view list ends with SUFFIX:
+# click_view HOME DISPLAY_NUMBER SUFFIX [SECONDS]; waits for it to show up to SECONDS (10).
+click_view() {
+  local at=""
+  for _ in $(seq "$((${4:-10} * 5))"); do
+    at=$(awk -v want="$3" 'substr($1, length($1) - length(want) + 1) == want {
+      printf "%d %d\n", $2 + $4 / 2, $3 + $5 / 2 }' "$1/frames" 2>/dev/null | tail -n 1)
+    [ -n "$at" ] && break
+    sleep 0.2
+  done
+  [ -n "$at" ] || return 1
+  # shellcheck disable=SC2086
+  DISPLAY=":$2" xdotool mousemove $at click 1
+}
+
+# Asks the program's window named NAME to close, as a window manager's close button does (a
+# WM_DELETE_WINDOW message): close_window DISPLAY_NUMBER PID NAME.
+close_window() {
+  local w
+  w=$(DISPLAY=":$1" xdotool search --onlyvisible --pid "$2" --name "^$3\$" 2>/dev/null | head -n 1)
+  [ -n "$w" ] || return 1
+  DISPLAY=":$1" python3 - "$w" <<'PY'
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+d = x.XOpenDisplay(None)
+e = ClientMessage(type=33, send_event=1, window=int(sys.argv[1]), format=32)  # ClientMessage
+e.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+e.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(d, int(sys.argv[1]), 0, 0, ctypes.byref(e))
+x.XFlush(d)
+PY
+}
+
+# The threads of a process and of its web helper by name, one line: threads LABEL PID.
+threads() {
+  local p line="  $1 threads:"
+  for p in "$2" $(helpers "$2"); do
+    [ "$p" = "$2" ] || [ "$(cat "/proc/$p/comm" 2>/dev/null)" = quorvel-web ] || continue
+    line="$line $(cat "/proc/$p/comm" 2>/dev/null) $(ls "/proc/$p/task" 2>/dev/null | wc -l) ("
+    line="$line$(cat /proc/"$p"/task/*/comm 2>/dev/null | sort | uniq -c | awk '{printf "%s%s×%s", (NR > 1 ? ", " : ""), $2, $1}'))"
+  done
+  echo "$line"
+}
+
+# The preferences window as a person opens it and closes it, with the memory and the threads at
+# each step: preferences_round HOME DISPLAY_NUMBER PID; writes HOME/memory.
+preferences_round() {
+  { memory idle "$3"; threads idle "$3"; } >"$1/memory"
+  click_view "$1" "$2" "(tray)" || { echo "  the tray icon was not found" >>"$1/memory"; return; }
+  click_view "$1" "$2" "btnPreferences" || { echo "  the menu's Preferences was not found" >>"$1/memory"; return; }
+  click_view "$1" "$2" "tabBar/tab2" || { echo "  the Settings tab was not found" >>"$1/memory"; return; }
+  click_view "$1" "$2" "btnEditSettings" || { echo "  Edit Settings was not found" >>"$1/memory"; return; }
+  sleep 10  # the editor page loads in the web helper
+  { memory editor "$3"; threads editor "$3"; } >>"$1/memory"
+  close_window "$2" "$3" Preferences || { echo "  the preferences window was not found" >>"$1/memory"; return; }
+  sleep 2
+  check_screen "$1" idle "$3" "$2" | sed 's/^/  still shown: /' >>"$1/memory"
+  { memory closed "$3"; threads closed "$3"; } >>"$1/memory"
+  sleep 60
+  { memory "60 s after" "$3"; threads "60 s after" "$3"; } >>"$1/memory"
 }
 
 # The night as a person goes through it, up to the shut-off screen: reach_shutoff HOME
@@ -394,6 +471,12 @@ kinds = {}
 for p in chromium:
     kinds[kind(p)] = kinds.get(kind(p), 0) + 1
 print(line("quorvel" + (" (maps Qt WebEngine)" if mapped else ""), [read(pid)]))
+try:
+    status = dict(l.split(":", 1) for l in open(f"/proc/{pid}/status") if l.startswith("Rss"))
+    print(f"  {label:<10} {'quorvel, resident by kind':<34} " +
+          "  ".join(f"{k[3:].lower()} {int(v.split()[0]) / 1024:5.1f} MB" for k, v in status.items()))
+except OSError:
+    pass
 print(line(f"web helper: {len(web)} process{'es' if len(web) != 1 else ''}", [read(p) for p in web]))
 print(line(f"Chromium: {len(chromium)} ({', '.join(f'{n} {k}' for k, n in sorted(kinds.items())) or 'none'})",
            [read(p) for p in chromium]))
@@ -458,6 +541,7 @@ measure() {
   (
     export HOME="$home/home" XDG_CONFIG_HOME="$home/home/.config" XDG_DATA_HOME="$home/home/.local/share"
     export XDG_RUNTIME_DIR="$home/run" DISPLAY=":$number" QUORVEL_RESOURCES="$resources"
+    export QUORVEL_VIEW_FRAMES="$home/frames"
     unset WAYLAND_DISPLAY QT_QPA_PLATFORM
     trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 &
     echo $! >>"$home/pids"
@@ -510,6 +594,16 @@ measure() {
     tail -n 12 "$home/home/.local/share/app.quorvel.Quorvel/Debug_Logs.txt" 2>/dev/null | sed 's/^/    /' >>"$home/result"
     touch "$home/failed"
     kill -KILL "$pid" 2>/dev/null || true
+    wait "$timer" 2>/dev/null || true
+    xargs -r kill <"$home/pids" 2>/dev/null || true
+    rm -f "$home/pids"
+    return
+  fi
+  if [ "$screen" = "preferences" ]; then
+    preferences_round "$home" "$number" "$pid"
+    { echo "preferences: memory and threads idle, with the editor up, at the close and 60 s after it:"
+      cat "$home/memory"; } >"$home/result"
+    kill -KILL "$pid"
     wait "$timer" 2>/dev/null || true
     xargs -r kill <"$home/pids" 2>/dev/null || true
     rm -f "$home/pids"

@@ -1,7 +1,9 @@
 #include "platform/desktop/renderer.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QEvent>
+#include <QPixmapCache>
 #include <algorithm>
 #include <utility>
 
@@ -10,6 +12,10 @@
 #include "platform/desktop/widget_support.h"
 #include "platform/os/host.h"
 #include "platform/os/runloop.h"
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace desktop {
 namespace {
@@ -315,7 +321,15 @@ QWidget* Renderer::render(ui::Window& window) {
   }
   bool suppressed = std::find(suppressed_.begin(), suppressed_.end(), &window) != suppressed_.end();
   bool visible = window.isVisible() && !suppressed;
-  if (top->isVisible() != visible) top->setVisible(visible);
+  if (top->isVisible() != visible) {
+    QBackingStore* store = top->backingStore();
+    // Drawn afresh into a buffer of the window's size, as at its first showing.
+    if (visible && store && store->size() != top->size()) store->resize(top->size());
+    top->setVisible(visible);
+    // A window put away keeps nothing of what it showed: its buffer (a covering screen's holds
+    // megabytes) is given back until it shows again.
+    if (!visible && store) store->resize(QSize(1, 1));
+  }
   return top;
 }
 
@@ -325,6 +339,20 @@ void Renderer::renderAll(const std::vector<ui::Window*>& frontToBack) {
   for (auto it = frontToBack.rbegin(); it != frontToBack.rend(); ++it) render(**it);
   restack(frontToBack);
   focusKeyWindow();
+  const bool anyShown = std::any_of(windows_.begin(), windows_.end(), [](const auto& entry) {
+    return entry.second.widget && entry.second.widget->isVisible();
+  });
+  if (shownBefore_ && !anyShown) giveBackWhatWasDrawn();
+  shownBefore_ = anyShown;
+}
+
+void Renderer::giveBackWhatWasDrawn() {
+  // The style's cached drawings are made again when a window next needs them.
+  QPixmapCache::clear();
+#ifdef __GLIBC__
+  // What the windows' widgets and drawings freed goes back to the system, not to the heap's reserve.
+  malloc_trim(0);
+#endif
 }
 
 void Renderer::restack(const std::vector<ui::Window*>& frontToBack) {

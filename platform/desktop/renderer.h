@@ -93,12 +93,15 @@ class Renderer {
     renderers_.push_back(std::move(r));
   }
 
-  // Builds or updates the window's widgets; returns its top-level widget.
+  // Builds or updates the window's widgets; returns its top-level widget. A window put away
+  // gives back the buffer it was drawn in until it shows again.
   QWidget* render(ui::Window& window);
   // Deletes the widgets of windows not in `keep`.
   void retainOnly(const std::vector<ui::Window*>& keep);
   // One refresh of all windows, `frontToBack` in the model's order: retainOnly, render (back to
-  // front), then the stacking order and the key window's focus where they changed.
+  // front), then the stacking order and the key window's focus where they changed. When the
+  // last window that showed goes, what the drawing kept (Qt's pixmap cache, the heap's freed
+  // memory) is given back to the system.
   void renderAll(const std::vector<ui::Window*>& frontToBack);
   // The visible top-level widgets bottom to top, as last stacked by renderAll.
   const std::vector<QPointer<QWidget>>& stackingOrder() const { return stacked_; }
@@ -167,6 +170,7 @@ class Renderer {
   // Puts `backToFront` (children of `parent`) in that order above its other children.
   static void stackChildren(QWidget& parent, const std::vector<QWidget*>& backToFront);
   void focusKeyWindow();
+  static void giveBackWhatWasDrawn();
   const ViewRenderer* rendererFor(const ui::View& view) const;
   // Renders `view` (and its subtree) under `parent`, whose model height is `parentHeight`.
   QWidget* renderView(ui::View& view, QWidget* parent, double parentHeight, bool blocked = false);
@@ -181,6 +185,7 @@ class Renderer {
   QPointer<QWidget> focusedWidget_;
   QPointer<QWidget> chosenFocus_;
   uint64_t nextName_ = 0;
+  bool shownBefore_ = false;  // a window showed after the last refresh
 };
 
 }  // namespace desktop

@@ -69,17 +69,18 @@ class FocusReporter : public QObject {
 };
 
 // --- View: a plain widget painting its layer.
-class ViewWidget : public QWidget {
+class ViewWidget : public QWidget, public DrawnByStyle {
  public:
   using QWidget::QWidget;
 };
 
 // --- Box: a frame with its fill and border; a separator is a hairline across its long side.
-class BoxWidget : public QFrame {
+class BoxWidget : public QFrame, public DrawnByStyle {
  public:
   using QFrame::QFrame;
   bool separator = false;
   QColor lineColor;
+  bool drawnByStyleAlone() const override { return !separator; }
 
  protected:
   void paintEvent(QPaintEvent* e) override {

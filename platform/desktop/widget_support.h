@@ -59,6 +59,18 @@ inline Qt::Alignment qAlignment(ui::TextAlignment a) {
   }
 }
 
+// Marks a widget whose look is its style sheet alone (a plain view, a box): what it draws changes
+// only with its style sheet, its place and whether it shows.
+class DrawnByStyle {
+ public:
+  virtual ~DrawnByStyle() = default;
+  virtual bool drawnByStyleAlone() const { return true; }
+};
+inline bool drawnByStyleAlone(const QWidget& w) {
+  auto* marked = dynamic_cast<const DrawnByStyle*>(&w);
+  return marked && marked->drawnByStyleAlone();
+}
+
 inline void setStyle(QWidget& w, const QString& style) {
   if (w.styleSheet() != style) w.setStyleSheet(style);
 }

@@ -1,10 +1,14 @@
 #include "platform/desktop/renderer.h"
 
 #include <QAbstractButton>
+#include <QBackingStore>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMovie>
 #include <QPixmap>
+#include <QPixmapCache>
+#include <QScreen>
 
 #include "platform/desktop/style.h"
 #include "platform/ui/box.h"
@@ -113,6 +117,43 @@ TEST_F(RendererTest, AWindowShownAgainShowsWhatChangedWhileItWasHidden) {
   EXPECT_EQ(renderer.widgetFor(*leaving), nullptr);
   ASSERT_NE(renderer.widgetFor(*coming), nullptr);
   EXPECT_TRUE(renderer.widgetFor(*coming)->isVisible());
+}
+
+// A window put away keeps no buffer of what it showed (a covering screen's holds megabytes), and
+// once the last window has gone the style's cached drawings go too; shown again, the window shows
+// on the screen what a fresh paint of it draws.
+TEST_F(RendererTest, AWindowPutAwayKeepsNothingOfWhatItShowed) {
+  auto window = shownWindow(ui::Rect(0, 0, 400, 300));
+  window->backgroundColor = ui::Color::rgb255(0, 90, 160);
+  auto label = ui::TextField::label("Walk around");
+  label->setFrame(ui::Rect(20, 200, 360, 40));
+  window->contentView()->addSubview(label);
+  renderer.renderAll({window.get()});
+  QWidget* top = renderer.widgetFor(*window);
+  QCoreApplication::processEvents();
+  ASSERT_NE(top->backingStore(), nullptr);
+  const QSize drawnIn = top->backingStore()->size() * top->devicePixelRatioF();
+  EXPECT_GE(drawnIn.width(), 400);
+
+  QPixmap kept(8, 8);
+  kept.fill(Qt::red);
+  const QPixmapCache::Key key = QPixmapCache::insert(kept);
+  window->orderOut();
+  renderer.renderAll({window.get()});
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(top->isVisible());
+  const QSize left = top->backingStore()->size();
+  EXPECT_LE(left.width() * left.height(), 1) << left.width() << "x" << left.height();
+  QPixmap found;
+  EXPECT_FALSE(QPixmapCache::find(key, &found)) << "the pixmap cache kept its drawings";
+
+  label->setStringValue("Stretch");
+  window->makeKeyAndOrderFront();
+  renderer.renderAll({window.get()});
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(top->isVisible());
+  EXPECT_EQ(top->screen()->grabWindow(top->winId()).toImage(), top->grab().toImage());
 }
 
 TEST_F(RendererTest, TextFieldBecomesALineEditWhenEditable) {

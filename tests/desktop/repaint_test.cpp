@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMovie>
+#include <QThread>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "app/routine/mainWindowController.h"
 #include "app/shared/controllers.h"
@@ -43,6 +47,20 @@ class PaintPasses {
 
  private:
   desktoptest::PaintEvents paints_;
+};
+
+// Paint events by widget.
+class PaintsByWidget : public QObject {
+ public:
+  PaintsByWidget() { qApp->installEventFilter(this); }
+  ~PaintsByWidget() override { qApp->removeEventFilter(this); }
+  PaintsByWidget(const PaintsByWidget&) = delete;
+  PaintsByWidget& operator=(const PaintsByWidget&) = delete;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && watched->isWidgetType()) ++counts[watched];
+    return false;
+  }
+  std::map<QObject*, int> counts;
 };
 
 class RepaintTest : public support::DayOfUseTest {
@@ -122,6 +140,70 @@ TEST_F(RepaintTest, AScreenThatDoesNotChangeIsNotPaintedAgain) {
     EXPECT_LE(paintsOver(10), 1 + counter.frames);
     presenter->refresh();
     EXPECT_TRUE(presenter->renderer().widgetFor(*app::mainWindowControllerObj()->window())->isVisible());
+  }
+}
+
+TEST_F(RepaintTest, AMascotsFrameRepaintsTheMascotAlone) {
+  struct Case {
+    const char* name;
+    std::function<void()> reach;
+  };
+  const Case cases[] = {
+      {"a habit's count-down",
+       [this] {
+         launchUsedBefore(at("2024-01-02 07:30:00"), settings(), "2024-01-01 07:30:00");
+         h->advance(31);
+         ASSERT_EQ(h->driver().click("btnStartFirstHabit"), "");
+         h->advance(1);
+         ASSERT_EQ(app::currentAction, app::ACTION::_RUNNING_);
+       }},
+      {"shut-off cover",
+       [this] {
+         launchUsedBefore(at("2024-01-02 20:59:50"), settings(), "2024-01-02 07:30:00");
+         h->advance(15);
+         ASSERT_EQ(h->driver().click("btnContinue"), "");
+         h->advance(5);
+         ASSERT_EQ(app::currentState, app::CURRENTSTATE::_SHUTOFFMAC_);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.reach();
+    presenter->refresh();
+    counter.handleQt();
+    QWidget* top = presenter->renderer().widgetFor(*app::mainWindowControllerObj()->window());
+    ASSERT_NE(top, nullptr);
+    QMovie* moving = nullptr;
+    for (QMovie* movie : top->findChildren<QMovie*>())
+      if (movie->state() == QMovie::Running) moving = movie;
+    ASSERT_NE(moving, nullptr) << "no mascot moves";
+    auto* mascot = qobject_cast<QWidget*>(moving->parent());
+    ASSERT_NE(mascot, nullptr);
+    // Frames on Qt's clock, the simulated one standing still: only the mascot changes.
+    int frames = 0;
+    QObject::connect(moving, &QMovie::frameChanged, top, [&frames] { ++frames; });
+    auto waitFrames = [&frames](int n) {
+      QElapsedTimer bound;
+      bound.start();
+      for (const int until = frames + n; frames < until && bound.elapsed() < 10000;) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+      }
+      QCoreApplication::processEvents();
+    };
+    waitFrames(2);  // the first paints of the screen, done
+    PaintsByWidget paints;
+    const int before = frames;
+    waitFrames(4);
+    ASSERT_GE(frames - before, 4);
+    EXPECT_GE(paints.counts[mascot], 1);
+    QList<QWidget*> window = top->findChildren<QWidget*>();
+    window.append(top);
+    for (QWidget* widget : window)
+      if (widget != mascot) {
+        EXPECT_EQ(paints.counts[widget], 0)
+            << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+      }
   }
 }
 

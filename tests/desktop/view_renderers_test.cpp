@@ -575,15 +575,22 @@ class PaintedAreas : public QObject {
   PaintedAreas& operator=(const PaintedAreas&) = delete;
   bool eventFilter(QObject* watched, QEvent* event) override {
     auto* w = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::Paint && w && w->window() == &top_) ++counts_[w];
     if (event->type() == QEvent::Paint && w && w->window() == &top_)
       areas.push_back(static_cast<QPaintEvent*>(event)->region().boundingRect().translated(
           w->mapTo(&top_, QPoint(0, 0))));
     return false;
   }
   std::vector<QRect> areas;
+  // How many paint events each widget had.
+  int by(const QWidget& w) const {
+    auto it = counts_.find(&w);
+    return it == counts_.end() ? 0 : it->second;
+  }
 
  private:
   QWidget& top_;
+  std::map<const QObject*, int> counts_;
 };
 
 TEST_F(ViewRenderersTest, AnAnimationsNextFrameRepaintsOnlyWhereTheImageShows) {
@@ -634,6 +641,85 @@ TEST_F(ViewRenderersTest, AnAnimationsNextFrameRepaintsOnlyWhereTheImageShows) {
       blank.fillRect(image, Qt::black);
     }
     EXPECT_EQ(outside, outsideBefore);
+  }
+}
+
+// A moving image over its window's backgrounds paints opaquely over what it keeps of them: a frame
+// repaints its own widget alone, and what the screen shows is what a full paint of the window
+// draws, whatever changed beneath it between frames.
+TEST_F(ViewRenderersTest, AMovingImageRepaintsItselfAloneAndShowsWhatLiesBeneathItNow) {
+  struct Case {
+    const char* name;
+    std::function<void(ui::Window&, ui::View& card, ui::View& beneath)> change;
+  };
+  const Case cases[] = {
+      {"nothing", [](ui::Window&, ui::View&, ui::View&) {}},
+      {"the window's colour",
+       [](ui::Window& w, ui::View&, ui::View&) { w.backgroundColor = ui::Color::black(); }},
+      {"its container's colour",
+       [](ui::Window&, ui::View& card, ui::View&) { card.setBackgroundColor(ui::Color::rgb255(200, 0, 0)); }},
+      {"its container moved",
+       [](ui::Window&, ui::View& card, ui::View&) { card.setFrame(ui::Rect(30, 10, 300, 260)); }},
+      {"a view shown beneath it",
+       [](ui::Window&, ui::View&, ui::View& beneath) { beneath.setHidden(false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto window = shownWindow(ui::Rect(0, 0, 400, 300));
+    window->backgroundColor = ui::Color::white();
+    auto card = ui::View::make(ui::Rect(20, 20, 300, 260));
+    card->setBackgroundColor(ui::Color::rgb255(0, 0, 255, 0.5));  // the window's shows through
+    card->layer()->cornerRadius = 30;
+    window->contentView()->addSubview(card);
+    auto beneath = ui::View::make(ui::Rect(60, 60, 80, 80));
+    beneath->setBackgroundColor(ui::Color::rgb255(0, 160, 0));
+    beneath->setHidden(true);
+    card->addSubview(beneath);
+    auto gif = std::make_shared<ui::ImageView>(ui::Rect(40, 40, 200, 180));
+    gif->setImage(ui::Image::named("mascot_walk", true));
+    gif->imageScaling = 3;
+    card->addSubview(gif);
+    QWidget* top = renderer.render(*window);
+    QWidget* shown = renderer.widgetFor(*gif);
+    QMovie* movie = shown->findChild<QMovie*>();
+    ASSERT_NE(movie, nullptr);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    auto onScreen = [top] { return top->screen()->grabWindow(top->winId()).toImage(); };
+    // The window as widgets made afresh draw it, at the same frame.
+    auto freshPaint = [&] {
+      Renderer again;
+      QWidget* other = again.render(*window);
+      again.widgetFor(*gif)->findChild<QMovie*>()->jumpToFrame(movie->currentFrameNumber());
+      return other->grab().toImage();
+    };
+
+    // Once shown, a frame paints the image's widget and nothing else.
+    for (int i = 0; i < 3; ++i) {
+      PaintedAreas painted(*top);
+      ASSERT_TRUE(movie->jumpToNextFrame());
+      QCoreApplication::processEvents();
+      EXPECT_FALSE(painted.areas.empty()) << "the frame was not painted";
+      QList<QWidget*> others = top->findChildren<QWidget*>();
+      others.removeAll(shown);
+      others.append(top);
+      for (QWidget* w : others)
+        EXPECT_EQ(painted.by(*w), 0) << "frame " << i << " painted a " << w->metaObject()->className();
+    }
+
+    c.change(*window, *card, *beneath);
+    renderer.render(*window);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < movie->frameCount() + 1; ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_TRUE(movie->jumpToNextFrame());
+      QCoreApplication::processEvents();
+      QCoreApplication::processEvents();
+      if (onScreen() != freshPaint()) {
+        ADD_FAILURE() << "the screen shows what no longer lies beneath the image";
+        break;
+      }
+    }
   }
 }
 
