@@ -4,7 +4,9 @@
 // opened after, the keys with the cover, and again after each of the compositor's own keys that
 // would take a cover away. Each compositor is driven through its own interfaces: sway's virtual
 // keyboard (wtype), screenshots (grim) and IPC (swaymsg); mutter's RemoteDesktop and ScreenCast
-// (PipeWire) on a session bus of the test's own; KWin's fake input and ScreenShot2.
+// (PipeWire) on a session bus of the test's own; KWin's fake input and ScreenShot2. The bare
+// background is magenta (sway's own; elsewhere a desktop window of the test's, as a shell shows),
+// another application's windows cyan (xmessage): an output is covered when neither shows.
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>
 #include <gtest/gtest.h>
