@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/x11_windows.h"
 #include "tests/linux/child_process.h"
 #include "tests/linux/linux_test_env.h"
 #include "tests/linux/private_bus.h"
@@ -428,6 +429,8 @@ class Sway : public Compositor {
     argv.insert(argv.end(), release.begin(), release.end());
     return !keys.empty() && runToEnd(argv, log_) == 0;
   }
+  // Whether its main loop answers on its IPC: what came before has been handled.
+  bool answers() { return runToEnd({"swaymsg", "-s", ipc_, "-t", "get_version"}, log_) == 0; }
   // Its focused window's process, from its tree (swaymsg).
   bool tellsKeyboardOwner() const override { return true; }
   std::optional<pid_t> keyboardOwner() override {
@@ -883,9 +886,9 @@ class WaylandCoversTest : public ::testing::TestWithParam<Case> {
       if (!covered(compositor->shot(output))) wrong += " output " + std::to_string(output + 1) + " bare;";
     const std::optional<pid_t> owner = keyboardOwner();
     if (owner != program->pid())
-      wrong +=
-          " the keyboard is not the program's but " +
-          (owner ? "process " + std::to_string(*owner) + "'s" : std::string("a window's of no process id"));
+      wrong += " the keyboard is not the program's (" +
+               (owner ? "process " + std::to_string(*owner) : std::string("no window with a process id")) +
+               ")";
     return wrong;
   }
   // How often the program said it put its covers up again.
@@ -979,6 +982,47 @@ TEST_P(WaylandCoversTest, EveryOutputStaysCoveredOverOtherWindowsAndTheComposito
     EXPECT_TRUE(staysCoveredWithTheKeys(kStaysFor));
   }
   EXPECT_FALSE(program->wait(0)) << program->errors();
+}
+
+// sway does not iconify an X11 window that asks for it (ICCCM's WM_CHANGE_STATE, as its own
+// minimize button does): the window stays on screen, and the program's look at the X display does
+// not report it hidden.
+TEST(SwayIconifyTest, AnX11WindowThatAskedToBeIconifiedIsHiddenOnlyWhenItLeavesTheScreen) {
+  testing::TempEnv env;
+  Sway sway(env.path("sway.log"));
+  ASSERT_TRUE(sway.up()) << sway.failure();
+  env.unset("XAUTHORITY");
+  ChildProcess window(
+      {"env", "DISPLAY=" + sway.display(), "xmessage", "-name", "asking", "-bg", "#00ffff", "-fg", "#00ffff",
+       "-geometry", std::to_string(kWidth) + "x" + std::to_string(kHeight), "another application"},
+      env.path("xmessage.log"));
+  ASSERT_TRUE(testing::eventually([&] { return shows(sway.shot(0), kOther); }, 20))
+      << "the window did not show: " << testing::readFile(env.path("xmessage.log"));
+  std::unique_ptr<X11Windows> windows = X11Windows::open(sway.display());
+  ASSERT_TRUE(windows) << sway.display();
+  auto asking = [&]() -> std::optional<X11Client> {
+    for (const X11Client& client : windows->clients())
+      if (client.instance == "asking") return client;
+    return std::nullopt;
+  };
+  std::optional<X11Client> client;
+  ASSERT_TRUE(testing::eventually([&] { return (client = asking()).has_value(); }));
+  EXPECT_FALSE(client->hidden);
+
+  ASSERT_TRUE(windows->iconify(client->window));
+  // The request has reached sway once its main loop answers after the X server's round trip.
+  testing::XConnection(sway.display()).sync();
+  ASSERT_TRUE(sway.answers());
+  QElapsedTimer since;
+  since.start();
+  do {
+    const bool onScreen = shows(sway.shot(0), kOther);
+    client = asking();
+    ASSERT_TRUE(client) << "the window went away";
+    EXPECT_EQ(client->hidden, !onScreen)
+        << (onScreen ? "on screen but reported hidden" : "gone but not hidden");
+    if (client->hidden == onScreen) break;
+  } while (since.elapsed() < kStaysFor * 1000);
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& c) { return c.param.name; }
