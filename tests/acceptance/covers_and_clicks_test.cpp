@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -25,13 +26,14 @@ namespace {
 
 namespace lt = linuxhost::testing;
 
-// The morning routine done today, a break of a two-minute walk two minutes after the start, one
-// focus type of the person's own.
+// The morning routine done today, a break of a four-minute walk two minutes after the start, one
+// focus type of the person's own. The walk is long enough that a three-minute block begun late on
+// a loaded machine still ends while it runs.
 void breakInTwoMinutes(DesktopSession& s) {
   os::Value::Array types{os::Value::dict(app::newFocusType("Deep work", "3C96D0"))};
   s.storeReturningUser(
       s.daySettings(3600, 3600, R"([{"name": "Water", "durationSeconds": 60}])",
-                    R"([{"name": "Walk around", "durationSeconds": 120, "videoUrl": []}])", 2),
+                    R"([{"name": "Walk around", "durationSeconds": 240, "videoUrl": []}])", 2),
       0, {{app::kUserdefaultsArrFocusTypes, os::Value::array(types)}});
 }
 
@@ -101,6 +103,8 @@ struct UnderTheBreak {
 void PrintTo(const UnderTheBreak& c, std::ostream* out) { *out << c.name; }
 
 const std::vector<UnderTheBreak>& underTheBreak() {
+  // When the three-minute block of the case below began: its questions are due three minutes on.
+  static std::chrono::steady_clock::time_point blockBegan;
   static const std::vector<UnderTheBreak> cases = {
       {"ExportPanel",
        [](DesktopSession& s) {
@@ -130,13 +134,19 @@ const std::vector<UnderTheBreak>& underTheBreak() {
          return problem;
        },
        breakAboveTheQuestions},
-      {"YouDidItDuringTheBreak", [](DesktopSession& s) { return startFocusBlock(s, XK_3); },
+      {"YouDidItDuringTheBreak",
+       [](DesktopSession& s) {
+         const std::string problem = startFocusBlock(s, XK_3);
+         blockBegan = std::chrono::steady_clock::now();
+         return problem;
+       },
        [](DesktopSession& s) {
          // The three-minute block ends while the break's walk runs, the person's hand on the break's
          // screen meanwhile (a click on its timer each second): its questions come under it.
          std::optional<QRect> timer = s.frameOf("timerViewcontroller/lblTimer");
          if (!timer) return std::string("the break's timer went");
          auto lastClick = std::chrono::steady_clock::now();
+         const double due = 180 - std::chrono::duration<double>(lastClick - blockBegan).count();
          const bool came = lt::eventually(
              [&] {
                if (s.frameOf("focusCompletedVc")) return true;
@@ -146,7 +156,7 @@ const std::vector<UnderTheBreak>& underTheBreak() {
                }
                return false;
              },
-             120 + kPatience);
+             std::max(due, 0.0) + kPatience);
          if (!came) return std::string("the block's questions did not come");
          return breakAboveTheQuestions(s);
        }},

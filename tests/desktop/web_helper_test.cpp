@@ -380,6 +380,9 @@ TEST_F(WebHelperTest, AHelperThatFloodsItsChannelIsEndedWhileTheMainLoopTurnsOn)
     host.threads().mainLoop().add(tick, os::RunLoopMode::Common);
     const std::string address = std::string("http://127.0.0.1:9/") + flood.kind + ".html";
     os::DispatchQueue::main().async([this, address] { first->load(address); });
+    // Only a flood the program reads faster than the allowance refills is one: the wait is the
+    // flood's own length, whatever this machine's speed (a sanitized build parses slowly).
+    waitUntil([&] { return panelText(*first) == stopped(address) || written() >= flood.writes; }, 300);
     const bool lost = waitUntil([&] { return panelText(*first) == stopped(address); });
     const bool reaped = waitUntil([] { return fakeHelpers() == 0; }, 20);
     tick->invalidate();

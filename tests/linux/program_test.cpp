@@ -100,16 +100,19 @@ class ProgramTest : public ::testing::Test {
                  {"UserdefaultsLastHabitShowDate", os::Value::date(os::Date::fromSeconds(shown))},
                  {"kUserdefaultsSelectedJson", os::Value::string(settings)}});
     ASSERT_TRUE(os::PlistFileDefaultsStore(defaultsFile()).save(more));
+    seeded_ = testing::readFile(defaultsFile());
   }
 
-  // The stored defaults, once the file has stood unchanged for a moment: start-up is over.
+  // The stored defaults, once the program has written them (what the test stored changes at
+  // every start, after the first window) and the file has stood unchanged for a moment: start-up
+  // is over.
   std::map<std::string, os::Value> settledDefaults() {
     std::string last;
     auto since = Clock::now();
     bool settled = testing::eventually(
         [&] {
           std::string now = testing::readFile(defaultsFile());
-          if (now.empty() || now != last) {
+          if (now.empty() || now == seeded_ || now != last) {
             last = now;
             since = Clock::now();
             return false;
@@ -123,6 +126,7 @@ class ProgramTest : public ::testing::Test {
 
   testing::TempEnv env;
   const testing::NoonClock clock_;
+  std::string seeded_;
 };
 
 TEST_F(ProgramTest, ATerminationSignalEndsItAtOnceWithItsDefaultsWhole) {
@@ -391,14 +395,15 @@ TEST_F(ProgramTest, AFloodOfFrontRequestsHoldsUpNoSignal) {
       while (!stop)
         if (askLocal(socket, kFrontRequest)) ++answered;
     });
-  std::this_thread::sleep_for(std::chrono::seconds(5));
+  // In full flood, however fast this machine answers.
+  const bool going = testing::eventually([&] { return answered.load() > 1000; }, 60);
   const auto sent = Clock::now();
   program.signal(SIGTERM);
   std::optional<int> status = program.wait(kEndsWithin + 30);
   const double took = secondsSince(sent);
   stop = true;
   for (std::thread& t : flooders) t.join();
-  EXPECT_GT(answered.load(), 1000) << "the flood never got going";
+  EXPECT_TRUE(going) << "the flood never got going: " << answered.load() << " answers";
   ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(status) << "\n"
                                                                          << program.errors();
   EXPECT_LT(took, kEndsWithin);
