@@ -45,6 +45,10 @@ packages=(
   # The covers under a headless Wayland compositor (sway, a wlroots one) with Xwayland: its
   # screenshots, key presses, and its Xwayland opened to the test's user (xhost).
   sway xwayland grim wtype x11-xserver-utils
+  # ... and under headless mutter and KWin: mutter's screen casts come through PipeWire (its session
+  # manager links them) into a PNG by GStreamer.
+  mutter kwin-wayland pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 
 missing=()

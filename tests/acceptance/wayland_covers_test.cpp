@@ -1,29 +1,43 @@
-// The built program on a headless Wayland compositor of the test's own, where it stays on Wayland
-// (sway, with Xwayland for another application's windows): every output covered, over a window
-// opened before the cover and one opened after, and again within a moment after each of the
-// compositor's own keys that take a cover away. Judged by the outputs' pixels (grim), keys
-// typed through the compositor's virtual keyboard (wtype). sway refuses to run as root: as root
-// the test runs it as a system user of its own, which it makes.
-#include <fcntl.h>
+// The built program on headless Wayland compositors of the test's own, each with Xwayland and two
+// outputs side by side: sway (where the program stays on Wayland), mutter and KWin (where it runs
+// on Xwayland by itself). Every output covered, over a window opened before the cover and one
+// opened after, the keys with the cover, and again after each of the compositor's own keys that
+// would take a cover away. Each compositor is driven through its own interfaces: sway's virtual
+// keyboard (wtype), screenshots (grim) and IPC (swaymsg); mutter's RemoteDesktop and ScreenCast
+// (PipeWire) on a session bus of the test's own; KWin's fake input and ScreenShot2. The bare
+// background is magenta (sway's own; elsewhere a desktop window of the test's, as a shell shows),
+// another application's windows cyan (xmessage): an output is covered when neither shows.
+#include <gio/gio.h>
+#include <gio/gunixfdlist.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
-#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <sys/un.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/linux/x11_windows.h"
 #include "tests/linux/child_process.h"
 #include "tests/linux/linux_test_env.h"
+#include "tests/linux/private_bus.h"
 #include "tests/linux/running_program.h"
+#include "tests/linux/x_server.h"
 
 namespace linuxhost {
 namespace {
@@ -31,47 +45,286 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ChildProcess;
 using testing::Program;
+using testing::runToEnd;
 
-constexpr const char* kUser = "quorvel-sway";
-constexpr int kWidth = 1280, kHeight = 800;
-// What shows where nothing covers an output, and another application's windows.
+constexpr int kWidth = 1280, kHeight = 800, kOutputs = 2;
+// What shows where nothing covers an output (the desktop's background), and another
+// application's windows.
 const QColor kBare(255, 0, 255);
 const QColor kOther(0, 255, 255);
 // The program puts a cover up again within a second; the test's patience is for a machine
 // loaded by a whole parallel suite, where a key and a re-map each wait their turn.
 constexpr double kBackWithin = 10.0;
+// How long every output must go on showing the covers once they show after a key.
+constexpr double kStaysFor = 2.0;
 
-// Runs `argv` to its end; its exit status, or -1 when it could not start or did not exit.
-int runToEnd(const std::vector<std::string>& argv, const std::string& output) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
-                                   0600);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = -1;
-  const bool spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  if (!spawned || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+// A key as each compositor's input takes it: its X keysym (mutter), its evdev code (KWin), the
+// modifier wtype holds for it (sway; none for a plain key, typed by its keysym's name).
+struct Key {
+  const char* name;
+  uint32_t keysym;
+  uint32_t evdev;
+  const char* wtypeModifier;
+};
+constexpr Key kKeys[] = {
+    {"Super", 0xffeb, 125, "logo"},
+    {"Shift", 0xffe1, 42, "shift"},
+    {"Alt", 0xffe9, 56, "alt"},
+    {"Tab", 0xff09, 15, nullptr},
+    {"Page_Down", 0xff56, 109, nullptr},
+    {"Page_Up", 0xff55, 104, nullptr},
+    {"F4", 0xffc1, 62, nullptr},
+    {"minus", 0x2d, 12, nullptr},
+    {"1", 0x31, 2, nullptr},
+    {"3", 0x33, 4, nullptr},
+    {"d", 0x64, 32, nullptr},
+    {"f", 0x66, 33, nullptr},
+    {"h", 0x68, 35, nullptr},
+};
+
+// The keys of a chord ("Super+Shift+minus"), held in that order and let go in the reverse; none
+// when one is not in kKeys.
+std::vector<const Key*> chordKeys(const std::string& chord) {
+  std::vector<const Key*> keys;
+  std::istringstream in(chord);
+  for (std::string name; std::getline(in, name, '+');) {
+    const Key* found = nullptr;
+    for (const Key& key : kKeys)
+      if (name == key.name) found = &key;
+    if (!found) return {};
+    keys.push_back(found);
+  }
+  return keys;
 }
 
-// A headless sway with two outputs side by side and Xwayland, its bare background magenta.
-class Sway {
+// The compositor's session variables from the environment it gives the applications it starts: it
+// runs a script that writes them to a file and, where the compositor ends with it, `stays` as long
+// as its parent.
+std::string sessionScript(const std::string& folder, bool stays) {
+  const std::string script = folder + "/session.sh";
+  std::ofstream(script) << "#!/bin/sh\nenv > " << folder << "/session.tmp && mv " << folder << "/session.tmp "
+                        << folder << "/session.env\n"
+                        << (stays ? "exec tail --pid=$PPID -f /dev/null\n" : "");
+  // Run by the compositor's user, who may not be the test's.
+  fs::permissions(script, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  return script;
+}
+// A variable of that file; "" when it does not name it.
+std::string sessionVariable(const std::string& folder, const std::string& name) {
+  std::istringstream in(testing::readFile(folder + "/session.env"));
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(name + "=", 0) == 0) return line.substr(name.size() + 1);
+  return "";
+}
+
+// A connection to a session bus, its signals dispatched while the test waits for one.
+class BusClient {
+ public:
+  explicit BusClient(const std::string& address) : context_(g_main_context_new()) {
+    g_main_context_push_thread_default(context_);
+    GError* error = nullptr;
+    connection_ = g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, &error);
+    g_main_context_pop_thread_default(context_);
+    if (error) g_error_free(error);
+  }
+  ~BusClient() {
+    if (connection_) g_object_unref(connection_);
+    g_main_context_unref(context_);
+  }
+  BusClient(const BusClient&) = delete;
+  BusClient& operator=(const BusClient&) = delete;
+
+  bool connected() const { return connection_ != nullptr; }
+  // The reply (to unref), or null with the error in `failure`; takes `arguments`.
+  GVariant* call(const char* service, const std::string& path, const char* interface, const char* method,
+                 GVariant* arguments, const char* replyType, std::string& failure,
+                 GUnixFDList* fds = nullptr) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_with_unix_fd_list_sync(
+        connection_, service, path.c_str(), interface, method, arguments,
+        replyType ? G_VARIANT_TYPE(replyType) : nullptr, G_DBUS_CALL_FLAGS_NONE, 20000, fds, nullptr, nullptr,
+        &error);
+    if (error) {
+      failure = std::string(method) + ": " + error->message;
+      g_error_free(error);
+    }
+    return reply;
+  }
+  // The first argument (a uint) of the first `signal` that `path` sends within `seconds`.
+  std::optional<uint32_t> awaitSignal(const std::string& path, const char* interface, const char* signal,
+                                      const std::function<void()>& after, double seconds) {
+    std::optional<uint32_t> value;
+    g_main_context_push_thread_default(context_);
+    const guint id = g_dbus_connection_signal_subscribe(
+        connection_, nullptr, interface, signal, path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* arguments,
+           gpointer out) {
+          uint32_t first = 0;
+          g_variant_get_child(arguments, 0, "u", &first);
+          *static_cast<std::optional<uint32_t>*>(out) = first;
+        },
+        &value, nullptr);
+    g_main_context_pop_thread_default(context_);
+    after();
+    testing::eventually(
+        [&] {
+          while (g_main_context_iteration(context_, FALSE)) {
+          }
+          return value.has_value();
+        },
+        seconds);
+    g_dbus_connection_signal_unsubscribe(connection_, id);
+    return value;
+  }
+
+ private:
+  GMainContext* context_;
+  GDBusConnection* connection_ = nullptr;
+};
+
+// A client of the Wayland socket at `path` speaking the wire protocol itself: enough to bind one
+// global and send it requests, each followed by a round trip.
+class WaylandWire {
+ public:
+  explicit WaylandWire(const std::string& path) : fd_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~WaylandWire() {
+    if (fd_ >= 0) close(fd_);
+  }
+  WaylandWire(const WaylandWire&) = delete;
+  WaylandWire& operator=(const WaylandWire&) = delete;
+
+  // Binds the global named `interface` at most at `version`; its object id, 0 when there is none.
+  uint32_t bind(const std::string& interface, uint32_t version) {
+    if (fd_ < 0) return 0;
+    send(1, 1, words({kRegistry}));  // wl_display.get_registry
+    uint32_t name = 0, offered = 0;
+    const bool synced = roundTrip([&](uint32_t object, uint32_t opcode, const std::string& body) {
+      if (object != kRegistry || opcode != 0 || body.size() < 12) return;  // wl_registry.global
+      uint32_t length = 0;
+      std::memcpy(&length, body.data() + 4, 4);
+      if (body.compare(8, length ? length - 1 : 0, interface) != 0 || length != interface.size() + 1) return;
+      std::memcpy(&name, body.data(), 4);
+      std::memcpy(&offered, body.data() + 8 + ((length + 3) & ~3u), 4);
+    });
+    if (!synced || !name) return 0;
+    const uint32_t id = next_++;
+    send(kRegistry, 0, words({name}) + text(interface) + words({std::min(version, offered), id}));
+    return id;
+  }
+  // A request; true once the compositor has handled it.
+  bool request(uint32_t object, uint16_t opcode, const std::string& body) {
+    send(object, opcode, body);
+    return roundTrip({});
+  }
+  static std::string words(std::initializer_list<uint32_t> values) {
+    std::string out;
+    for (uint32_t v : values) out.append(reinterpret_cast<const char*>(&v), 4);
+    return out;
+  }
+  static std::string text(const std::string& s) {
+    std::string out = words({uint32_t(s.size() + 1)}) + s;
+    out.append(4 - s.size() % 4, '\0');
+    return out;
+  }
+
+ private:
+  static constexpr uint32_t kRegistry = 2;
+  void send(uint32_t object, uint16_t opcode, const std::string& body) {
+    const std::string message = words({object, uint32_t((8 + body.size()) << 16 | opcode)}) + body;
+    if (fd_ >= 0 && ::send(fd_, message.data(), message.size(), MSG_NOSIGNAL) != ssize_t(message.size())) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  bool receive(std::string& into, size_t n) {
+    into.resize(n);
+    for (size_t got = 0; got < n;) {
+      const ssize_t r = ::recv(fd_, into.data() + got, n - got, 0);
+      if (r <= 0) return false;
+      got += size_t(r);
+    }
+    return true;
+  }
+  // wl_display.sync, the events before its callback's done given to `event`.
+  bool roundTrip(const std::function<void(uint32_t, uint32_t, const std::string&)>& event) {
+    const uint32_t callback = next_++;
+    send(1, 0, words({callback}));
+    std::string header, body;
+    while (fd_ >= 0 && receive(header, 8)) {
+      uint32_t object = 0, sizeAndOpcode = 0;
+      std::memcpy(&object, header.data(), 4);
+      std::memcpy(&sizeAndOpcode, header.data() + 4, 4);
+      if ((sizeAndOpcode >> 16) < 8 || !receive(body, (sizeAndOpcode >> 16) - 8)) return false;
+      if (object == callback) return true;
+      if (object == 1 && (sizeAndOpcode & 0xffff) == 0) return false;  // wl_display.error
+      if (event) event(object, sizeAndOpcode & 0xffff, body);
+    }
+    return false;
+  }
+
+  int fd_;
+  uint32_t next_ = 3;
+};
+
+// A headless compositor with two outputs side by side and Xwayland, started by the test; what the
+// case needs of it through its own interfaces.
+class Compositor {
+ public:
+  virtual ~Compositor() = default;
+  bool up() const { return failure_.empty(); }
+  const std::string& failure() const { return failure_; }
+  // The absolute path of its Wayland socket: a client of another user reaches it too.
+  const std::string& socket() const { return socket_; }
+  const std::string& display() const { return display_; }
+  const std::string& xAuthority() const { return xAuthority_; }
+  // What the program's session has beside: the session bus, when the compositor has one.
+  virtual std::vector<std::string> session() const { return {}; }
+  // Whether its X11 windows are managed by an X window manager of its own (the desktop's
+  // background is then such a window of the test's).
+  virtual bool managesX11() const { return true; }
+  // One output's pixels, or a null image.
+  virtual QImage shot(int output) = 0;
+  // A chord of kKeys pressed and let go on its own input; true once it took them.
+  virtual bool press(const std::string& chord) = 0;
+  // The process of the window that has the keyboard, where the X server cannot tell.
+  virtual bool tellsKeyboardOwner() const { return false; }
+  virtual std::optional<pid_t> keyboardOwner() { return std::nullopt; }
+
+ protected:
+  std::string failure_;
+  std::string socket_;
+  std::string display_;
+  std::string xAuthority_;
+};
+
+constexpr const char* kSwayUser = "quorvel-sway";
+
+// sway, its bare background magenta. It refuses to run as root: as root the test runs it as a
+// system user of its own, which it makes.
+class Sway : public Compositor {
  public:
   explicit Sway(const std::string& log) : log_(log) {
     const bool root = geteuid() == 0;
-    if (root && !getpwnam(kUser) &&
-        runToEnd({"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kUser}, log) !=
-            0) {
-      failure_ = "cannot make the user " + std::string(kUser) + " (useradd) to run sway as";
+    if (root && !getpwnam(kSwayUser) &&
+        runToEnd({"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kSwayUser},
+                 log) != 0) {
+      failure_ = "cannot make the user " + std::string(kSwayUser) + " (useradd) to run sway as";
       return;
     }
-    const passwd* user = root ? getpwnam(kUser) : getpwuid(geteuid());
+    const passwd* user = root ? getpwnam(kSwayUser) : getpwuid(geteuid());
     char pattern[] = "/tmp/quorvel-sway-XXXXXX";
     const char* made = mkdtemp(pattern);
     if (!user || !made) {
@@ -80,17 +333,23 @@ class Sway {
     }
     runtime_ = made;
     if (root && chown(made, user->pw_uid, user->pw_gid) != 0) {
-      failure_ = "cannot hand " + runtime_ + " to " + kUser;
+      failure_ = "cannot hand " + runtime_ + " to " + kSwayUser;
       return;
     }
-    std::ofstream(runtime_ + "/config") << "xwayland enable\n"
-                                        << "output HEADLESS-1 resolution " << kWidth << "x" << kHeight
-                                        << " position 0 0 bg #ff00ff solid_color\n"
-                                        << "output HEADLESS-2 resolution " << kWidth << "x" << kHeight
-                                        << " position " << kWidth << " 0 bg #ff00ff solid_color\n"
-                                        << "bindsym Mod4+3 workspace 3\n"
-                                        << "bindsym Mod4+Shift+minus move scratchpad\n"
-                                        << "bindsym Mod4+f fullscreen toggle\n";
+    std::ofstream(runtime_ + "/config")
+        << "xwayland enable\n"
+        << "output HEADLESS-1 resolution " << kWidth << "x" << kHeight
+        << " position 0 0 bg #ff00ff solid_color\n"
+        << "output HEADLESS-2 resolution " << kWidth << "x" << kHeight << " position " << kWidth
+        << " 0 bg #ff00ff solid_color\n"
+        // Each output's first workspace its own: else the keys' name them.
+        << "workspace 1 output HEADLESS-1\n"
+        << "workspace 2 output HEADLESS-2\n"
+        << "bindsym Mod4+1 workspace 1\n"
+        << "bindsym Mod4+3 workspace 3\n"
+        << "bindsym Mod4+Shift+minus move scratchpad\n"
+        << "bindsym Mod4+f fullscreen toggle\n"
+        << "exec " << sessionScript(runtime_, false) << "\n";
     std::vector<std::string> argv = {"env",
                                      "XDG_RUNTIME_DIR=" + runtime_,
                                      "WLR_BACKENDS=headless",
@@ -100,83 +359,397 @@ class Sway {
                                      "sway",
                                      "-c",
                                      runtime_ + "/config"};
-    if (root) argv.insert(argv.begin(), {"runuser", "-u", kUser, "--"});
+    if (root) argv.insert(argv.begin(), {"runuser", "-u", kSwayUser, "--"});
     process_ = ChildProcess(argv, log);
     if (!process_.started()) {
       failure_ = "cannot start sway (package sway)";
       return;
     }
-    // Its socket, then its Xwayland's (made at the start: "xwayland enable").
-    testing::eventually(
-        [&] {
-          std::error_code ec;
-          for (const auto& entry : fs::directory_iterator(runtime_, ec))
-            if (entry.path().filename().string().rfind("wayland-", 0) == 0 && entry.is_socket(ec))
-              socket_ = entry.path().string();
-          return !socket_.empty() || !process_.running();
-        },
-        10);
-    if (socket_.empty()) {
-      failure_ = "sway made no Wayland socket: " + testing::readFile(log);
+    // Its sockets and its Xwayland's display ("xwayland enable"), as its session has them.
+    testing::eventually([&] { return fs::exists(runtime_ + "/session.env") || !process_.running(); }, 20);
+    const std::string wayland = sessionVariable(runtime_, "WAYLAND_DISPLAY");
+    ipc_ = sessionVariable(runtime_, "SWAYSOCK");
+    display_ = sessionVariable(runtime_, "DISPLAY");
+    if (wayland.empty() || ipc_.empty() || display_.empty()) {
+      failure_ = "sway started no application with its sockets and Xwayland (package xwayland): " +
+                 testing::readFile(log);
       return;
     }
-    testing::eventually(
-        [&] {
-          std::error_code ec;
-          for (const auto& entry : fs::directory_iterator("/tmp/.X11-unix", ec)) {
-            struct stat info {};
-            if (stat(entry.path().c_str(), &info) == 0 && S_ISSOCK(info.st_mode) &&
-                info.st_uid == user->pw_uid && info.st_mtime >= started_)
-              display_ = ":" + entry.path().filename().string().substr(1);
-          }
-          return !display_.empty();
-        },
-        10);
-    if (display_.empty()) {
-      failure_ = "sway's Xwayland made no X socket (package xwayland)";
+    socket_ = runtime_ + "/" + wayland;
+    // The person's keyboard: without one on its seat, Qt takes the activation from the
+    // compositor's window states, and loses track of it while each key's own virtual keyboard
+    // comes and goes.
+    keyboard_ = ChildProcess({"env", "WAYLAND_DISPLAY=" + socket_, "wtype", "-s", "86400000"}, log);
+    const std::string inputs = runtime_ + "/inputs.json";
+    if (!testing::eventually(
+            [&] {
+              std::ofstream(inputs, std::ios::trunc).close();
+              runToEnd({"swaymsg", "-s", ipc_, "-t", "get_inputs", "-r"}, inputs);
+              return testing::readFile(inputs).find("\"keyboard\"") != std::string::npos;
+            },
+            10)) {
+      failure_ = "sway's seat got no keyboard (wtype): " + testing::readFile(log);
       return;
     }
     // Its Xwayland admits its own user only: the test's user (the program's, the other
     // application's) too, as that user's session would.
     std::vector<std::string> admit = {"env", "DISPLAY=" + display_, "xhost",
                                       "+si:localuser:" + std::string(getpwuid(geteuid())->pw_name)};
-    if (root) admit.insert(admit.begin(), {"runuser", "-u", kUser, "--"});
+    if (root) admit.insert(admit.begin(), {"runuser", "-u", kSwayUser, "--"});
     if (runToEnd(admit, log) != 0)
       failure_ = "cannot open sway's Xwayland to this user (package x11-xserver-utils)";
   }
-  ~Sway() {
+  ~Sway() override {
+    keyboard_.stop();
     process_.stop();
     if (!runtime_.empty()) fs::remove_all(runtime_);
   }
 
-  bool up() const { return failure_.empty(); }
-  const std::string& failure() const { return failure_; }
-  // The absolute path of its socket: a client of another user reaches it too.
-  const std::string& socket() const { return socket_; }
-  const std::string& display() const { return display_; }
-
-  // One output's pixels, or a null image.
-  QImage shot(const std::string& output) {
-    const std::string file = runtime_ + "/" + output + ".png";
+  bool managesX11() const override { return false; }
+  QImage shot(int output) override {
+    const std::string name = "HEADLESS-" + std::to_string(output + 1);
+    const std::string file = runtime_ + "/" + name + ".png";
     fs::remove(file);
-    if (runToEnd({"env", "WAYLAND_DISPLAY=" + socket_, "grim", "-o", output, file}, log_) != 0) return {};
+    if (runToEnd({"env", "WAYLAND_DISPLAY=" + socket_, "grim", "-o", name, file}, log_) != 0) return {};
     return QImage(QString::fromStdString(file));
   }
-  // Keys typed on the compositor's virtual keyboard, as wtype's arguments.
-  bool type(const std::vector<std::string>& keys) {
+  // Typed on its virtual keyboard: wtype holds a modifier by its name, types a key by its keysym's.
+  bool press(const std::string& chord) override {
+    const std::vector<const Key*> keys = chordKeys(chord);
     std::vector<std::string> argv = {"env", "WAYLAND_DISPLAY=" + socket_, "wtype"};
-    argv.insert(argv.end(), keys.begin(), keys.end());
-    return runToEnd(argv, log_) == 0;
+    std::vector<std::string> release;
+    for (const Key* key : keys) {
+      if (key->wtypeModifier) {
+        argv.insert(argv.end(), {"-M", key->wtypeModifier});
+        release.insert(release.begin(), {"-m", key->wtypeModifier});
+      } else {
+        argv.insert(argv.end(), {"-k", key->name});
+      }
+    }
+    argv.insert(argv.end(), release.begin(), release.end());
+    return !keys.empty() && runToEnd(argv, log_) == 0;
+  }
+  // Whether its main loop answers on its IPC: what came before has been handled.
+  bool answers() { return runToEnd({"swaymsg", "-s", ipc_, "-t", "get_version"}, log_) == 0; }
+  // Its focused window's process, from its tree (swaymsg).
+  bool tellsKeyboardOwner() const override { return true; }
+  std::optional<pid_t> keyboardOwner() override {
+    const std::string file = runtime_ + "/tree.json";
+    std::ofstream(file, std::ios::trunc).close();
+    if (runToEnd({"swaymsg", "-s", ipc_, "-t", "get_tree", "-r"}, file) != 0) return std::nullopt;
+    const nlohmann::json tree = nlohmann::json::parse(testing::readFile(file), nullptr, false);
+    std::function<std::optional<pid_t>(const nlohmann::json&)> focused = [&](const nlohmann::json& node) {
+      if (node.value("focused", false) && node.contains("pid"))
+        return std::optional<pid_t>(node["pid"].get<pid_t>());
+      for (const char* list : {"nodes", "floating_nodes"})
+        if (node.contains(list))
+          for (const nlohmann::json& child : node[list])
+            if (std::optional<pid_t> pid = focused(child)) return pid;
+      return std::optional<pid_t>();
+    };
+    return tree.is_discarded() ? std::nullopt : focused(tree);
   }
 
  private:
   std::string log_;
-  std::string failure_;
   std::string runtime_;
-  std::string socket_;
-  std::string display_;
-  const time_t started_ = time(nullptr) - 1;
+  std::string ipc_;
   ChildProcess process_;
+  ChildProcess keyboard_;
+};
+
+// Where the compositor gives its applications their session: its own runtime folder and bus, its
+// variables read from the environment it gives them.
+class SessionCompositor : public Compositor {
+ public:
+  SessionCompositor(testing::TempEnv& env, const std::string& name)
+      : env_(env), name_(name), runtime_(env.path(name + "-run")), bus_(env, name) {
+    fs::create_directories(runtime_);
+    fs::permissions(runtime_, fs::perms::owner_all);
+    if (!bus_.up()) failure_ = bus_.failure();
+  }
+  std::vector<std::string> session() const override { return {"DBUS_SESSION_BUS_ADDRESS=" + bus_.address()}; }
+
+ protected:
+  // The compositor's own variables beside `extra`, none of the test's own display.
+  std::vector<std::string> environment(std::vector<std::string> extra) const {
+    std::vector<std::string> out = {"env",
+                                    "-u",
+                                    "DISPLAY",
+                                    "-u",
+                                    "WAYLAND_DISPLAY",
+                                    "-u",
+                                    "QT_QPA_PLATFORM",
+                                    "XDG_RUNTIME_DIR=" + runtime_,
+                                    "HOME=" + env_.path(name_ + "-home"),
+                                    "XDG_CONFIG_HOME=" + env_.path(name_ + "-home/config"),
+                                    "DBUS_SESSION_BUS_ADDRESS=" + bus_.address()};
+    out.insert(out.end(), extra.begin(), extra.end());
+    return out;
+  }
+  // Starts it; it is up once the applications it starts get its Wayland socket and Xwayland.
+  void start(const std::vector<std::string>& argv, const std::string& package) {
+    process_ = ChildProcess(argv, log());
+    if (!process_.started()) {
+      failure_ = "cannot start " + name_ + " (package " + package + ")";
+      return;
+    }
+    testing::eventually([&] { return fs::exists(runtime_ + "/session.env") || !process_.running(); }, 30);
+    const std::string wayland = sessionVariable(runtime_, "WAYLAND_DISPLAY");
+    display_ = sessionVariable(runtime_, "DISPLAY");
+    xAuthority_ = sessionVariable(runtime_, "XAUTHORITY");
+    if (wayland.empty() || display_.empty()) {
+      failure_ = name_ + " started no application with its Wayland socket and Xwayland (package xwayland): " +
+                 testing::readFile(log());
+      return;
+    }
+    socket_ = wayland[0] == '/' ? wayland : runtime_ + "/" + wayland;
+  }
+  std::string log() const { return env_.path(name_ + ".log"); }
+
+  testing::TempEnv& env_;
+  const std::string name_;
+  const std::string runtime_;
+  testing::PrivateBus bus_;
+  ChildProcess process_;
+};
+
+// Bare mutter (gnome-shell wants logind), headless with two virtual monitors; PipeWire and its
+// session manager for its ScreenCast.
+class Mutter : public SessionCompositor {
+ public:
+  explicit Mutter(testing::TempEnv& env) : SessionCompositor(env, "mutter") {
+    if (!up()) return;
+    pipewire_ = ChildProcess(environment({"pipewire"}), env.path("pipewire.log"));
+    testing::eventually([&] { return fs::exists(runtime_ + "/pipewire-0") || !pipewire_.running(); }, 10);
+    sessionManager_ = ChildProcess(environment({"wireplumber"}), env.path("wireplumber.log"));
+    if (!fs::exists(runtime_ + "/pipewire-0") || !sessionManager_.started()) {
+      failure_ =
+          "cannot start PipeWire and WirePlumber for mutter's screen casts (packages pipewire, "
+          "wireplumber): " +
+          testing::readFile(env.path("pipewire.log"));
+      return;
+    }
+    const std::string monitor = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+    start(environment({"GSETTINGS_BACKEND=memory", "mutter", "--headless", "--wayland", "--virtual-monitor",
+                       monitor, "--virtual-monitor", monitor, "--", sessionScript(runtime_, true)}),
+          "mutter");
+    if (!up()) return;
+    bus_client_ = std::make_unique<BusClient>(bus_.address());
+    std::string error;
+    GVariant* made = bus_client_->call(kRemoteDesktop, "/org/gnome/Mutter/RemoteDesktop", kRemoteDesktop,
+                                       "CreateSession", nullptr, "(o)", error);
+    if (made) {
+      const gchar* path = nullptr;
+      g_variant_get(made, "(&o)", &path);
+      input_ = path;
+      g_variant_unref(made);
+      if (GVariant* started =
+              bus_client_->call(kRemoteDesktop, input_, "org.gnome.Mutter.RemoteDesktop.Session", "Start",
+                                nullptr, nullptr, error))
+        g_variant_unref(started);
+    }
+    if (!error.empty()) failure_ = "mutter's RemoteDesktop: " + error;
+  }
+  ~Mutter() override { process_.stop(); }
+
+  // One frame of the monitor's screen cast, through PipeWire into a PNG (gst-launch).
+  QImage shot(int output) override {
+    std::string error;
+    GVariant* made = bus_client_->call(kScreenCast, "/org/gnome/Mutter/ScreenCast", kScreenCast,
+                                       "CreateSession", g_variant_new("(a{sv})", nullptr), "(o)", error);
+    if (!made) return {};
+    const gchar* sessionPath = nullptr;
+    g_variant_get(made, "(&o)", &sessionPath);
+    const std::string session = sessionPath;
+    g_variant_unref(made);
+    const char* kSession = "org.gnome.Mutter.ScreenCast.Session";
+    GVariantBuilder properties;
+    g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&properties, "{sv}", "cursor-mode", g_variant_new_uint32(0));
+    GVariant* recorded = bus_client_->call(
+        kScreenCast, session, kSession, "RecordMonitor",
+        g_variant_new("(sa{sv})", ("Meta-" + std::to_string(output)).c_str(), &properties), "(o)", error);
+    QImage image;
+    if (recorded) {
+      const gchar* streamPath = nullptr;
+      g_variant_get(recorded, "(&o)", &streamPath);
+      const std::string stream = streamPath;
+      g_variant_unref(recorded);
+      const std::optional<uint32_t> node = bus_client_->awaitSignal(
+          stream, "org.gnome.Mutter.ScreenCast.Stream", "PipeWireStreamAdded",
+          [&] {
+            if (GVariant* r =
+                    bus_client_->call(kScreenCast, session, kSession, "Start", nullptr, nullptr, error))
+              g_variant_unref(r);
+          },
+          20);
+      const std::string file = runtime_ + "/shot.png";
+      fs::remove(file);
+      if (node && runToEnd(environment({"gst-launch-1.0", "-q", "pipewiresrc",
+                                        "path=" + std::to_string(*node), "num-buffers=3", "!", "videoconvert",
+                                        "!", "pngenc", "snapshot=true", "!", "filesink", "location=" + file}),
+                           env_.path("gst.log"), 30) == 0)
+        image = QImage(QString::fromStdString(file));
+    }
+    if (GVariant* stopped =
+            bus_client_->call(kScreenCast, session, kSession, "Stop", nullptr, nullptr, error))
+      g_variant_unref(stopped);
+    return image;
+  }
+  bool press(const std::string& chord) override {
+    const std::vector<const Key*> keys = chordKeys(chord);
+    std::string error;
+    auto send = [&](const Key* key, bool down) {
+      if (GVariant* r = bus_client_->call(kRemoteDesktop, input_, "org.gnome.Mutter.RemoteDesktop.Session",
+                                          "NotifyKeyboardKeysym", g_variant_new("(ub)", key->keysym, down),
+                                          nullptr, error))
+        g_variant_unref(r);
+    };
+    for (const Key* key : keys) send(key, true);
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) send(*key, false);
+    return error.empty() && !keys.empty();
+  }
+
+ private:
+  static constexpr const char* kRemoteDesktop = "org.gnome.Mutter.RemoteDesktop";
+  static constexpr const char* kScreenCast = "org.gnome.Mutter.ScreenCast";
+  ChildProcess pipewire_;
+  ChildProcess sessionManager_;
+  std::unique_ptr<BusClient> bus_client_;
+  std::string input_;
+};
+
+// kwin_wayland on its virtual backend. In a container its file capability is refused: a copy of
+// the program without it runs. Its fake input and its ScreenShot2 are let to any client, as its
+// own tests let them.
+class KWin : public SessionCompositor {
+ public:
+  explicit KWin(testing::TempEnv& env) : SessionCompositor(env, "kwin") {
+    if (!up()) return;
+    const std::string copy = env.path("kwin_wayland");
+    std::error_code ec;
+    if (!fs::copy_file("/usr/bin/kwin_wayland", copy, ec)) {
+      failure_ = "cannot copy kwin_wayland (package kwin-wayland): " + ec.message();
+      return;
+    }
+    start(environment({"KWIN_WAYLAND_NO_PERMISSION_CHECKS=1", "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1", copy,
+                       "--virtual", "--output-count", std::to_string(kOutputs), "--width",
+                       std::to_string(kWidth), "--height", std::to_string(kHeight), "--xwayland",
+                       "--no-lockscreen", "--socket", "wayland-quorvel", sessionScript(runtime_, false)}),
+          "kwin-wayland");
+    if (!up()) return;
+    bus_client_ = std::make_unique<BusClient>(bus_.address());
+    input_ = std::make_unique<WaylandWire>(socket_);
+    fakeInput_ = input_->bind("org_kde_kwin_fake_input", 4);
+    // authenticate(application, reason)
+    if (!fakeInput_ ||
+        !input_->request(fakeInput_, 0,
+                         WaylandWire::text("quorvel tests") + WaylandWire::text("the covers' keys")))
+      failure_ = "kwin_wayland offers no fake input of version 4: " + testing::readFile(log());
+  }
+  ~KWin() override { process_.stop(); }
+
+  // The workspace's pixels through ScreenShot2 (read from a pipe), the output's part of them.
+  QImage shot(int output) override {
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return {};
+    std::string data;
+    std::thread reader([&] {
+      char buffer[65536];
+      for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) data.append(buffer, size_t(n));
+    });
+    GUnixFDList* fds = g_unix_fd_list_new();
+    g_unix_fd_list_append(fds, pipeEnds[1], nullptr);
+    close(pipeEnds[1]);
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&options, "{sv}", "include-cursor", g_variant_new_boolean(false));
+    g_variant_builder_add(&options, "{sv}", "native-resolution", g_variant_new_boolean(true));
+    std::string error;
+    GVariant* reply =
+        bus_client_->call("org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2",
+                          "CaptureWorkspace", g_variant_new("(a{sv}h)", &options, 0), "(a{sv})", error, fds);
+    g_object_unref(fds);
+    reader.join();
+    close(pipeEnds[0]);
+    if (!reply) {
+      if (!refused_) ADD_FAILURE() << "KWin's ScreenShot2: " << error;
+      refused_ = true;
+      return {};
+    }
+    uint32_t width = 0, height = 0, stride = 0, format = 0;
+    GVariant* results = g_variant_get_child_value(reply, 0);
+    g_variant_lookup(results, "width", "u", &width);
+    g_variant_lookup(results, "height", "u", &height);
+    g_variant_lookup(results, "stride", "u", &stride);
+    g_variant_lookup(results, "format", "u", &format);
+    g_variant_unref(results);
+    g_variant_unref(reply);
+    if (!width || data.size() < size_t(stride) * height) return {};
+    const QImage workspace(reinterpret_cast<const uchar*>(data.data()), int(width), int(height), int(stride),
+                           QImage::Format(format));
+    return workspace.copy(output * kWidth, 0, kWidth, kHeight);
+  }
+  bool press(const std::string& chord) override {
+    const std::vector<const Key*> keys = chordKeys(chord);
+    bool sent = !keys.empty();
+    // keyboard_key(evdev code, pressed)
+    for (const Key* key : keys)
+      sent = sent && input_->request(fakeInput_, 10, WaylandWire::words({key->evdev, 1}));
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+      sent = sent && input_->request(fakeInput_, 10, WaylandWire::words({(*key)->evdev, 0}));
+    return sent;
+  }
+
+ private:
+  std::unique_ptr<BusClient> bus_client_;
+  std::unique_ptr<WaylandWire> input_;
+  uint32_t fakeInput_ = 0;
+  bool refused_ = false;
+};
+
+// The compositors, each a row: its keys that would take a cover away, a key that shows the bare
+// desktop over the other application's window and the key that brings that back (the test's
+// proof that its keys reach the compositor), and what the program says there at its start.
+struct Case {
+  const char* name;
+  std::function<std::unique_ptr<Compositor>(testing::TempEnv&)> start;
+  std::vector<const char*> escapes;
+  const char* away;
+  const char* back;
+  const char* said;
+  // The program, staying on Wayland there, says each time it puts a cover up again.
+  bool saysPutUpAgain;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+const Case kCases[] = {
+    {"sway",
+     [](testing::TempEnv& env) { return std::make_unique<Sway>(env.path("sway.log")); },
+     // An empty workspace, the scratchpad, full screen off.
+     {"Super+3", "Super+Shift+minus", "Super+f"},
+     "Super+3",
+     "Super+1",
+     "native Wayland applications are never seen",
+     true},
+    {"mutter",
+     [](testing::TempEnv& env) { return std::make_unique<Mutter>(env); },
+     // The next application, the next workspace, minimized, closed.
+     {"Alt+Tab", "Super+Page_Down", "Super+h", "Alt+F4"},
+     "Super+Page_Down",
+     "Super+Page_Up",
+     "windows on X11 (Xwayland), where mutter keeps",
+     false},
+    {"kwin",
+     [](testing::TempEnv& env) { return std::make_unique<KWin>(env); },
+     // The next window, the desktop shown, minimized, closed.
+     {"Alt+Tab", "Super+d", "Super+Page_Down", "Alt+F4"},
+     "Super+d",
+     "Super+d",
+     "windows on X11 (Xwayland), where kwin_wayland keeps",
+     false},
 };
 
 // Whether `image` shows the program everywhere: not one point of a grid over it is the bare
@@ -189,31 +762,134 @@ bool covered(const QImage& image) {
   return true;
 }
 
-// Whether another application's window shows in `image`.
-bool showsAnother(const QImage& image) {
+// Whether a point of a grid over `image` is `colour`.
+bool shows(const QImage& image, const QColor& colour) {
   for (int y = 5; y < image.height(); y += 40)
     for (int x = 5; x < image.width(); x += 40)
-      if (QColor(image.pixel(x, y)) == kOther) return true;
+      if (QColor(image.pixel(x, y)) == colour) return true;
   return false;
 }
 
-class WaylandCoversTest : public ::testing::Test {
+class WaylandCoversTest : public ::testing::TestWithParam<Case> {
  protected:
-  void SetUp() override { ASSERT_TRUE(sway.up()) << sway.failure(); }
+  void SetUp() override {
+    chmod(env.path("run").c_str(), 0700);
+    compositor = GetParam().start(env);
+    ASSERT_TRUE(compositor->up()) << compositor->failure();
+    if (compositor->xAuthority().empty())
+      env.unset("XAUTHORITY");
+    else
+      env.set("XAUTHORITY", compositor->xAuthority());
+    x.emplace(compositor->display());
+    ASSERT_TRUE(x->connected()) << "cannot connect to the compositor's Xwayland on " << compositor->display();
+    if (compositor->managesX11()) {
+      for (int output = 0; output < kOutputs; ++output) showBackground(output);
+      for (int output = 0; output < kOutputs; ++output)
+        ASSERT_TRUE(testing::eventually([&] { return shows(compositor->shot(output), kBare); }, 20))
+            << "the desktop's background did not show on output " << output + 1;
+    }
+  }
 
-  // Both outputs covered within `seconds`; says which is not.
-  ::testing::AssertionResult everyOutputCovered(double seconds) {
-    std::string bare;
-    const bool all = testing::eventually(
-        [&] {
-          bare.clear();
-          for (const char* output : {"HEADLESS-1", "HEADLESS-2"})
-            if (!covered(sway.shot(output))) bare += std::string(" ") + output;
-          return bare.empty();
-        },
-        seconds);
+  // A window of the desktop's own type over the output, of the bare colour: what a desktop shell
+  // shows where no window is.
+  void showBackground(int output) {
+    xcb_connection_t* c = x->connection();
+    const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t colour = 0xff00ff;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, x->root(), int16_t(output * kWidth), 0, kWidth,
+                      kHeight, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL,
+                      &colour);
+    const xcb_atom_t type = atom("_NET_WM_WINDOW_TYPE"), desktop = atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, type, XCB_ATOM_ATOM, 32, 1, &desktop);
+    // WM_NORMAL_HINTS: the user's position and size.
+    uint32_t hints[18] = {1 | 2, uint32_t(output * kWidth), 0, kWidth, kHeight};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+                        32, 18, hints);
+    xcb_map_window(c, window);
+    x->sync();
+  }
+  xcb_atom_t atom(const char* name) {
+    xcb_connection_t* c = x->connection();
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+    free(r);
+    return a;
+  }
+  // The process of the X window that has the keyboard, from its own or its nearest ancestor's
+  // _NET_WM_PID.
+  std::optional<pid_t> xKeyboardOwner() {
+    xcb_connection_t* c = x->connection();
+    const xcb_atom_t pidAtom = atom("_NET_WM_PID");
+    for (xcb_window_t w = x->inputFocus(); w != XCB_WINDOW_NONE && w != x->root() && w > 1;) {
+      xcb_get_property_reply_t* p =
+          xcb_get_property_reply(c, xcb_get_property(c, 0, w, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+      std::optional<pid_t> pid;
+      if (p && p->format == 32 && xcb_get_property_value_length(p) == 4)
+        pid = pid_t(*static_cast<uint32_t*>(xcb_get_property_value(p)));
+      free(p);
+      if (pid) return pid;
+      xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+      w = tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
+      free(tree);
+    }
+    return std::nullopt;
+  }
+  // Whether a viewable window under `parent` has `instance` as its WM_CLASS instance (the
+  // window manager's frame may hold it).
+  bool viewable(xcb_window_t parent, const std::string& instance) {
+    xcb_connection_t* c = x->connection();
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, parent), nullptr);
+    if (!tree) return false;
+    bool found = false;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+      xcb_get_property_reply_t* p = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 64), nullptr);
+      const bool named = p && p->format == 8 &&
+                         std::string(static_cast<const char*>(xcb_get_property_value(p)),
+                                     size_t(xcb_get_property_value_length(p)))
+                                 .rfind(instance + '\0', 0) == 0;
+      free(p);
+      found = named ? x->isMapped(children[i]) : viewable(children[i], instance);
+    }
+    free(tree);
+    return found;
+  }
+  std::optional<pid_t> keyboardOwner() {
+    return compositor->tellsKeyboardOwner() ? compositor->keyboardOwner() : xKeyboardOwner();
+  }
+
+  // Every output shows a cover and the keyboard is the program's, within `seconds`; says what
+  // is not.
+  ::testing::AssertionResult coveredWithTheKeys(double seconds) {
+    std::string wrong;
+    const bool all = testing::eventually([&] { return (wrong = whatIsWrong()).empty(); }, seconds);
     if (all) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "bare:" << bare << "\n" << (program ? program->errors() : "");
+    return ::testing::AssertionFailure() << wrong << "\n" << (program ? program->errors() : "");
+  }
+  // ... and goes on so for `seconds`.
+  ::testing::AssertionResult staysCoveredWithTheKeys(double seconds) {
+    QElapsedTimer since;
+    since.start();
+    do {
+      const std::string wrong = whatIsWrong();
+      if (!wrong.empty())
+        return ::testing::AssertionFailure() << wrong << " after " << since.elapsed() << " ms\n"
+                                             << program->errors();
+    } while (since.elapsed() < seconds * 1000);
+    return ::testing::AssertionSuccess();
+  }
+  std::string whatIsWrong() {
+    std::string wrong;
+    for (int output = 0; output < kOutputs; ++output)
+      if (!covered(compositor->shot(output))) wrong += " output " + std::to_string(output + 1) + " bare;";
+    const std::optional<pid_t> owner = keyboardOwner();
+    if (owner != program->pid())
+      wrong += " the keyboard is not the program's (" +
+               (owner ? "process " + std::to_string(*owner) : std::string("no window with a process id")) +
+               ")";
+    return wrong;
   }
   // How often the program said it put its covers up again.
   size_t putUpAgain() const {
@@ -224,81 +900,134 @@ class WaylandCoversTest : public ::testing::Test {
       ++n;
     return n;
   }
-  // The number of puttings-up once none has come for two seconds and every output shows a cover.
-  size_t settled() {
+  // Whether, within the wait's bound, no putting-up has come for two seconds and every output
+  // shows a cover with the keys.
+  ::testing::AssertionResult settled() {
     size_t seen = putUpAgain();
     QElapsedTimer quiet;
     quiet.start();
-    testing::eventually(
+    std::string wrong;
+    const bool done = testing::eventually(
         [&] {
           if (putUpAgain() != seen) {
             seen = putUpAgain();
             quiet.restart();
           }
-          return quiet.elapsed() >= 2000 && everyOutputCovered(0) && putUpAgain() == seen;
+          return quiet.elapsed() >= 2000 && (wrong = whatIsWrong()).empty() && putUpAgain() == seen;
         },
         kBackWithin + 2);
-    return seen;
+    if (done) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "not settled:" << wrong << "\n" << program->errors();
   }
-  // Another application's window, through Xwayland.
-  ChildProcess anotherWindow(const std::string& name) {
-    return ChildProcess(
-        {"env", "DISPLAY=" + sway.display(), "xmessage", "-name", name, "-bg", "#00ffff", "-fg", "#00ffff",
-         "-geometry", std::to_string(kWidth) + "x" + std::to_string(kHeight), "another application"},
-        env.path(name + ".log"));
+  // Another application's window over an output, through Xwayland.
+  ChildProcess anotherWindow(const std::string& name, int output) {
+    std::vector<std::string> argv = {"env", "DISPLAY=" + compositor->display()};
+    if (!compositor->xAuthority().empty()) argv.push_back("XAUTHORITY=" + compositor->xAuthority());
+    argv.insert(argv.end(), {"xmessage", "-name", name, "-bg", "#00ffff", "-fg", "#00ffff", "-geometry",
+                             std::to_string(kWidth) + "x" + std::to_string(kHeight) + "+" +
+                                 std::to_string(output * kWidth) + "+0",
+                             "another application"});
+    return ChildProcess(argv, env.path(name + ".log"));
   }
 
   testing::TempEnv env;
-  Sway sway{env.path("sway.log")};
+  std::unique_ptr<Compositor> compositor;
+  std::optional<testing::XConnection> x;
   std::optional<Program> program;
 };
 
-TEST_F(WaylandCoversTest, EveryOutputStaysCoveredOverOtherWindowsAndTheCompositorsKeys) {
-  ChildProcess before = anotherWindow("before");
+TEST_P(WaylandCoversTest, EveryOutputStaysCoveredOverOtherWindowsAndTheCompositorsKeys) {
+  const Case& row = GetParam();
+  ChildProcess before = anotherWindow("before", 0);
   ASSERT_TRUE(before.started()) << "cannot start xmessage (package x11-utils)";
-  ASSERT_TRUE(testing::eventually([&] { return showsAnother(sway.shot("HEADLESS-1")); }))
+  ASSERT_TRUE(testing::eventually([&] { return shows(compositor->shot(0), kOther); }, 20))
       << "the other application's window did not show: " << testing::readFile(env.path("before.log"));
-  // The first run's welcome covers the screens at the start.
-  // As the compositor's session gives it: its Wayland socket and its Xwayland.
-  chmod(env.path("run").c_str(), 0700);
-  program.emplace(testing::programEnvironment(
-                      env, "UTC", {"WAYLAND_DISPLAY=" + sway.socket(), "DISPLAY=" + sway.display()}),
-                  env.path("quorvel"));
+  // The keys reach the compositor: one takes the other application's window off the output, one
+  // brings it back.
+  ASSERT_TRUE(compositor->press(row.away));
+  ASSERT_TRUE(testing::eventually([&] { return !shows(compositor->shot(0), kOther); }, kBackWithin))
+      << row.away << " did not take the other window away";
+  ASSERT_TRUE(compositor->press(row.back));
+  ASSERT_TRUE(testing::eventually([&] { return shows(compositor->shot(0), kOther); }, kBackWithin))
+      << row.back << " did not bring the other window back";
+
+  // The first run's welcome covers the screens at the start, as the compositor's session gives
+  // the program its Wayland socket, its Xwayland and its bus.
+  std::vector<std::string> session = {"WAYLAND_DISPLAY=" + compositor->socket(),
+                                      "DISPLAY=" + compositor->display()};
+  if (!compositor->xAuthority().empty()) session.push_back("XAUTHORITY=" + compositor->xAuthority());
+  for (const std::string& variable : compositor->session()) session.push_back(variable);
+  program.emplace(testing::programEnvironment(env, "UTC", session), env.path("quorvel"));
   ASSERT_TRUE(program->started()) << QUORVEL_BINARY;
-  ASSERT_TRUE(everyOutputCovered(20)) << "at the start";
-  // It stays on Wayland there, and says what it cannot see.
-  EXPECT_EQ(program->errors().find("windows on X11"), std::string::npos) << program->errors();
-  EXPECT_NE(program->errors().find("native Wayland applications are never seen"), std::string::npos)
-      << program->errors();
+  ASSERT_TRUE(coveredWithTheKeys(30)) << "at the start";
+  EXPECT_NE(program->errors().find(row.said), std::string::npos) << program->errors();
 
-  ChildProcess after = anotherWindow("after");
+  ChildProcess after = anotherWindow("after", 1);
   ASSERT_TRUE(after.started());
-  usleep(1000 * 1000);
-  ASSERT_TRUE(after.running()) << testing::readFile(env.path("after.log"));
-  EXPECT_TRUE(everyOutputCovered(kBackWithin)) << "after another window opened";
+  ASSERT_TRUE(testing::eventually([&] { return viewable(x->root(), "after") || !after.running(); }, 20) &&
+              after.running())
+      << "the other application's second window was not mapped: " << testing::readFile(env.path("after.log"));
+  EXPECT_TRUE(coveredWithTheKeys(kBackWithin)) << "after another window opened";
+  EXPECT_TRUE(staysCoveredWithTheKeys(kStaysFor)) << "after another window opened";
 
-  const struct {
-    const char* name;
-    std::vector<std::string> keys;
-  } escapes[] = {
-      {"Super+3: an empty workspace", {"-M", "logo", "3", "-m", "logo"}},
-      {"Super+Shift+minus: the scratchpad",
-       {"-M", "logo", "-M", "shift", "-k", "minus", "-m", "shift", "-m", "logo"}},
-      {"Super+F: full screen off", {"-M", "logo", "f", "-m", "logo"}},
-  };
-  for (const auto& escape : escapes) {
-    SCOPED_TRACE(escape.name);
-    // A key typed while the covers are still being mapped anew takes nothing away (they land on
-    // the workspace it brings): the key waits until the last putting-up is over.
-    const size_t putUp = settled();
-    ASSERT_TRUE(sway.type(escape.keys))
-        << "wtype failed (package wtype): " << testing::readFile(env.path("sway.log"));
-    // The key took a cover away, and the program put it up again.
-    EXPECT_TRUE(testing::eventually([&] { return putUpAgain() > putUp; }, kBackWithin)) << program->errors();
-    EXPECT_TRUE(everyOutputCovered(kBackWithin));
+  for (const char* escape : row.escapes) {
+    SCOPED_TRACE(escape);
+    // On Wayland a key typed while the covers are still being mapped anew takes nothing away
+    // (they land on the workspace it brings): the key waits until the last putting-up is over.
+    if (row.saysPutUpAgain) {
+      ASSERT_TRUE(settled());
+    }
+    ASSERT_TRUE(compositor->press(escape)) << testing::readFile(env.path(std::string(row.name) + ".log"));
+    EXPECT_TRUE(coveredWithTheKeys(kBackWithin));
+    EXPECT_TRUE(staysCoveredWithTheKeys(kStaysFor));
   }
   EXPECT_FALSE(program->wait(0)) << program->errors();
 }
+
+// sway does not iconify an X11 window that asks for it (ICCCM's WM_CHANGE_STATE, as its own
+// minimize button does): the window stays on screen, and the program's look at the X display does
+// not report it hidden.
+TEST(SwayIconifyTest, AnX11WindowThatAskedToBeIconifiedIsHiddenOnlyWhenItLeavesTheScreen) {
+  testing::TempEnv env;
+  Sway sway(env.path("sway.log"));
+  ASSERT_TRUE(sway.up()) << sway.failure();
+  env.unset("XAUTHORITY");
+  ChildProcess window(
+      {"env", "DISPLAY=" + sway.display(), "xmessage", "-name", "asking", "-bg", "#00ffff", "-fg", "#00ffff",
+       "-geometry", std::to_string(kWidth) + "x" + std::to_string(kHeight), "another application"},
+      env.path("xmessage.log"));
+  ASSERT_TRUE(testing::eventually([&] { return shows(sway.shot(0), kOther); }, 20))
+      << "the window did not show: " << testing::readFile(env.path("xmessage.log"));
+  std::unique_ptr<X11Windows> windows = X11Windows::open(sway.display());
+  ASSERT_TRUE(windows) << sway.display();
+  auto asking = [&]() -> std::optional<X11Client> {
+    for (const X11Client& client : windows->clients())
+      if (client.instance == "asking") return client;
+    return std::nullopt;
+  };
+  std::optional<X11Client> client;
+  ASSERT_TRUE(testing::eventually([&] { return (client = asking()).has_value(); }));
+  EXPECT_FALSE(client->hidden);
+
+  ASSERT_TRUE(windows->iconify(client->window));
+  // The request has reached sway once its main loop answers after the X server's round trip.
+  testing::XConnection(sway.display()).sync();
+  ASSERT_TRUE(sway.answers());
+  QElapsedTimer since;
+  since.start();
+  do {
+    const bool onScreen = shows(sway.shot(0), kOther);
+    client = asking();
+    ASSERT_TRUE(client) << "the window went away";
+    EXPECT_EQ(client->hidden, !onScreen)
+        << (onScreen ? "on screen but reported hidden" : "gone but not hidden");
+    if (client->hidden == onScreen) break;
+  } while (since.elapsed() < kStaysFor * 1000);
+}
+
+std::string caseName(const ::testing::TestParamInfo<Case>& c) { return c.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Compositors, WaylandCoversTest, ::testing::ValuesIn(kCases), caseName);
 
 }  // namespace
 }  // namespace linuxhost

@@ -1,13 +1,15 @@
 #pragma once
 // A child process of a test, started from an argument vector with its standard output and error
-// into a file, and ended (SIGTERM, then waited for) with the object.
+// into a file, and ended (SIGTERM, then waited for) with the object; or run to its end.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -55,9 +57,30 @@ class ChildProcess {
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
+  // Its exit status once it exits within `seconds`; -1 when it did not start, did not exit in
+  // time (it is then stopped) or was killed.
+  int exitStatus(double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int status = 0;
+    while (pid_ > 0) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      if (std::chrono::steady_clock::now() > until) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    stop();
+    return -1;
+  }
 
  private:
   pid_t pid_ = -1;
 };
+
+// Runs `argv` to its end (at most `seconds`), its output into `output`; its exit status, or -1.
+inline int runToEnd(const std::vector<std::string>& argv, const std::string& output, double seconds = 60) {
+  return ChildProcess(argv, output).exitStatus(seconds);
+}
 
 }  // namespace linuxhost::testing
