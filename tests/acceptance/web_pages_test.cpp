@@ -3,7 +3,7 @@
 // program itself never maps the web engine; a helper killed costs the page, not the screen or its
 // count; once the last page has gone and its grace is over (two seconds here, a minute in use) no
 // process of the pages is left; and in the preferences' Settings tab a click into the editor
-// page's field takes the keys typed after it.
+// page's field takes the keys typed after it, and the page comes back after its helper is killed.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -252,6 +252,44 @@ TEST_P(SettingsEditorPageTest, AClickIntoTheEditorPagesFieldTypesThere) {
       << s.said();
   EXPECT_TRUE(lt::eventually([&] { return s.pixelsOfColour(*web, kErrorRed, 60) == 0; }, 10))
       << "the error stays beside the field: " << s.keepScreen(name);
+}
+
+// The editor page's helper killed under it: the page's fields go, and the Settings tab's Edit
+// Settings, pressed again as a person would, brings the page back from a fresh helper.
+TEST_P(SettingsEditorPageTest, EditSettingsAgainBringsBackThePageWhoseHelperWasKilled) {
+  const Display display = GetParam();
+  DesktopSession s(display);
+  ASSERT_EQ(s.failure(), "");
+  const std::string name = "SettingsEditorKilled_" + display.name();
+  s.storeReturningUser(
+      s.daySettings(3600, 3600, R"([{"name": "Water", "durationSeconds": 60, "videoUrl": []}])"), 0);
+  s.launch();
+  const pid_t program = s.program().pid();
+  ASSERT_EQ(s.clickMenuRow("btnPreferences"), "") << s.keepScreen(name);
+  ASSERT_TRUE(s.clickView("preferencesTabViewController/tabBar/tab2")) << s.keepScreen(name);
+  ASSERT_TRUE(s.clickView("selectJsonVc/box/btnEditSettings")) << s.keepScreen(name);
+  std::optional<QRect> web = s.waitForView("selectJsonVc/box/customView/webview");
+  ASSERT_TRUE(web) << s.keepScreen(name);
+  auto showsFields = [&] {
+    const QImage page = s.grab(*web);
+    return breakField(page, display.scale) && saveButton(page);
+  };
+  ASSERT_TRUE(lt::eventually(showsFields, kPatience))
+      << "the editor page did not show its fields: " << s.keepScreen(name) << "\n"
+      << s.said();
+  const std::vector<int> helpers = helpersOf(program);
+  ASSERT_EQ(helpers.size(), 1u);
+
+  ASSERT_EQ(kill(helpers[0], SIGKILL), 0);
+  ASSERT_TRUE(lt::eventually([&] { return !showsFields(); }, 20))
+      << "the dead page still shows: " << s.keepScreen(name);
+  ASSERT_TRUE(s.clickView("selectJsonVc/box/btnEditSettings")) << s.keepScreen(name);
+  EXPECT_TRUE(lt::eventually(showsFields, kPatience))
+      << "the page did not come back: " << s.keepScreen(name) << "\n"
+      << s.said();
+  const std::vector<int> now = helpersOf(program);
+  ASSERT_EQ(now.size(), 1u);
+  EXPECT_NE(now[0], helpers[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, SettingsEditorPageTest,
