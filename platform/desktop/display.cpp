@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -78,20 +79,32 @@ DisplayCheck checkDisplay(const std::function<const char*(const char*)>& env,
 
 namespace {
 
-// A display server's socket that answers; a socket file left by a server that is gone does not,
-// and Qt would abort the program on it.
-bool answers(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_socket(path, ec)) return std::filesystem::exists(path, ec);
-  sockaddr_un address{};
-  if (path.size() >= sizeof(address.sun_path)) return true;
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+// Whether a server takes a connection at `address` of `length`; true when no socket can be made.
+bool connects(const sockaddr_un& address, socklen_t length) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return true;
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+  bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
   ::close(fd);
   return ok;
+}
+
+// A display server's socket that answers; a socket file left by a server that is gone does not,
+// and Qt would abort the program on it. An X server on Linux also listens on the abstract name of
+// its socket's path, which its clients try first: it answers there though the file is gone (a
+// cleaned /tmp) or another's.
+bool answers(const std::string& path) {
+  sockaddr_un address{};
+  if (path.size() + 1 >= sizeof(address.sun_path)) return true;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, path.c_str(), path.size());
+  if (path.rfind("/tmp/.X11-unix/", 0) == 0 &&
+      connects(address, static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size())))
+    return true;
+  std::error_code ec;
+  if (!std::filesystem::is_socket(path, ec)) return std::filesystem::exists(path, ec);
+  std::memset(address.sun_path, 0, sizeof(address.sun_path));
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return connects(address, sizeof(address));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -108,6 +109,42 @@ TEST(DisplayCheck, ASocketCountsOnlyWhileItsServerTakesConnections) {
       ::setenv(name, it->second.c_str(), 1);
   }
   std::filesystem::remove_all(dir);
+}
+
+// An X server that listens only on its socket's abstract name (its file removed, as a cleaned
+// /tmp leaves it) is there: its clients reach it. The display number is one no server here uses.
+TEST(DisplayCheck, AnXServerListeningOnlyOnTheAbstractNameIsThere) {
+  const std::string display = ":" + std::to_string(500 + ::getpid() % 400);
+  const std::string path = "/tmp/.X11-unix/X" + display.substr(1);
+  ASSERT_FALSE(std::filesystem::exists(path)) << path;
+  const char* saved[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  std::map<std::string, std::string> before;
+  for (const char* name : saved)
+    if (const char* v = std::getenv(name)) before[name] = v;
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  ::setenv("DISPLAY", display.c_str(), 1);
+
+  EXPECT_FALSE(desktop::checkDisplay().available) << "nothing listens yet";
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, path.c_str(), path.size());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address),
+                   static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size())),
+            0);
+  ASSERT_EQ(::listen(fd, 4), 0);
+  EXPECT_TRUE(desktop::checkDisplay().available) << desktop::checkDisplay().reason;
+  ::close(fd);
+  EXPECT_FALSE(desktop::checkDisplay().available) << "its server is gone";
+
+  for (const char* name : saved) {
+    auto it = before.find(name);
+    if (it == before.end())
+      ::unsetenv(name);
+    else
+      ::setenv(name, it->second.c_str(), 1);
+  }
 }
 
 struct PlatformCase {
