@@ -12,7 +12,9 @@
 #include <xcb/xtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <thread>
@@ -215,6 +217,7 @@ class XServer : public XConnection {
     if (pid_ > 0) {
       kill(pid_, signal);
       waitpid(pid_, nullptr, 0);
+      removeWhatItLeft();
     }
     pid_ = -1;
   }
@@ -228,6 +231,20 @@ class XServer : public XConnection {
   const std::string& display() const { return display_; }
 
  private:
+  // A server killed outright leaves its lock and socket file. Two servers that start later may
+  // both take the stale lock for theirs, and the socket file of one then leads to the other:
+  // what is still ours goes with it.
+  void removeWhatItLeft() {
+    if (display_.size() < 2) return;
+    const std::string number = display_.substr(1);
+    const std::string lock = "/tmp/.X" + number + "-lock";
+    std::ifstream in(lock);
+    long owner = 0;
+    if (!(in >> owner) || owner != pid_) return;
+    std::remove(("/tmp/.X11-unix/X" + number).c_str());
+    std::remove(lock.c_str());
+  }
+
   pid_t pid_ = -1;
   std::string display_;
 };
