@@ -148,17 +148,7 @@ TEST_F(AppDelegateTest, AMorningRoutineComesBackAfterARestartUntilItIsDone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    machine("2024-01-02 07:40:00");
-    usedBefore(c.settings);
-    set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-01 07:31:00")));
-    // The sync file records the showing, as before: this computer's own record of a showing never
-    // finished does not count as a routine done elsewhere.
-    const std::string folder = h->host().folders().home + "/Sync";
-    ASSERT_TRUE(h->writeFile(folder + "/notes.txt", ""));
-    set(app::kUserdefaultsSelectedFolder, os::Value::string(folder));
-    sim::Machine m = h->machine();
-    m.installedApplications = {{"/usr/share/applications/org.gnome.TextEditor.desktop", "Text Editor"}};
-    h->setMachine(m);
+    ASSERT_NO_FATAL_FAILURE(routineDueWithASyncFolderAndAnEditor("2024-01-02 07:40:00", c.settings));
     launch();
     ASSERT_EQ(app::currentState, app::CURRENTSTATE::_MORNING_HABIT_);
     h->advance(30);
@@ -532,8 +522,6 @@ TEST_F(AppDelegateTest, TheDaysWallTimesComeAtTheFirstTickAfterASleepOrAMovedClo
     machine(c.launchAt);
     usedBefore();
     set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at(c.routineShownAt)));
-    set(app::kUserdefaultsFocusSummaryShowedTillDate, os::Value::date(at("2024-01-02 07:30:00")));
-    set(app::kUserdefaultsEveningHabitsShowedTillDate, os::Value::date(at("2024-01-02 07:30:00")));
     launch();
     h->advance(1);
     const app::CURRENTSTATE before = app::currentState;
@@ -839,17 +827,7 @@ TEST_F(AppDelegateTest, TheNightEndsACountInTheUsersApplications) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    machine(c.launchAt);
-    usedBefore(c.settings);
-    set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-01 07:31:00")));
-    // The sync file records the showing, as before: this computer's own record of a showing never
-    // finished does not count as a routine done elsewhere.
-    const std::string folder = h->host().folders().home + "/Sync";
-    ASSERT_TRUE(h->writeFile(folder + "/notes.txt", ""));
-    set(app::kUserdefaultsSelectedFolder, os::Value::string(folder));
-    sim::Machine m = h->machine();
-    m.installedApplications = {{"/usr/share/applications/org.gnome.TextEditor.desktop", "Text Editor"}};
-    h->setMachine(m);
+    ASSERT_NO_FATAL_FAILURE(routineDueWithASyncFolderAndAnEditor(c.launchAt, c.settings));
     launch();
     c.toTheCount();
     ASSERT_EQ(app::currentAction, app::ACTION::_RUNNING_);
