@@ -195,6 +195,19 @@ std::optional<QPoint> saveButton(const QImage& page) {
 
 class SettingsEditorPageTest : public testing::TestWithParam<Display> {};
 
+// A returning user's day; the status menu's Preferences, the Settings tab and Edit Settings, each
+// with the mouse: `web` is where the editor page's view stands.
+void openEditorPage(DesktopSession& s, const std::string& name, std::optional<QRect>& web) {
+  s.storeReturningUser(
+      s.daySettings(3600, 3600, R"([{"name": "Water", "durationSeconds": 60, "videoUrl": []}])"), 0);
+  s.launch();
+  ASSERT_EQ(s.clickMenuRow("btnPreferences"), "") << s.keepScreen(name);
+  ASSERT_TRUE(s.clickView("preferencesTabViewController/tabBar/tab2")) << s.keepScreen(name);
+  ASSERT_TRUE(s.clickView("selectJsonVc/box/btnEditSettings")) << s.keepScreen(name);
+  web = s.waitForView("selectJsonVc/box/customView/webview");
+  ASSERT_TRUE(web) << s.keepScreen(name);
+}
+
 // As a person does: the status menu's Preferences, the Settings tab, Edit settings; a click into
 // the break interval's field, the keys typed there ("0", which the validator refuses beside the
 // field, then "25"), and the page's Save, each with the mouse.
@@ -203,14 +216,8 @@ TEST_P(SettingsEditorPageTest, AClickIntoTheEditorPagesFieldTypesThere) {
   DesktopSession s(display);
   ASSERT_EQ(s.failure(), "");
   const std::string name = "SettingsEditor_" + display.name();
-  s.storeReturningUser(
-      s.daySettings(3600, 3600, R"([{"name": "Water", "durationSeconds": 60, "videoUrl": []}])"), 0);
-  s.launch();
-  ASSERT_EQ(s.clickMenuRow("btnPreferences"), "") << s.keepScreen(name);
-  ASSERT_TRUE(s.clickView("preferencesTabViewController/tabBar/tab2")) << s.keepScreen(name);
-  ASSERT_TRUE(s.clickView("selectJsonVc/box/btnEditSettings")) << s.keepScreen(name);
-  std::optional<QRect> web = s.waitForView("selectJsonVc/box/customView/webview");
-  ASSERT_TRUE(web) << s.keepScreen(name);
+  std::optional<QRect> web;
+  ASSERT_NO_FATAL_FAILURE(openEditorPage(s, name, web));
   // Where the field and the Save button are now: the page scrolls a field it names into view.
   auto find = [&](std::optional<QPoint>& field, std::optional<QPoint>& save) {
     return lt::eventually(
@@ -261,15 +268,9 @@ TEST_P(SettingsEditorPageTest, EditSettingsAgainBringsBackThePageWhoseHelperWasK
   DesktopSession s(display);
   ASSERT_EQ(s.failure(), "");
   const std::string name = "SettingsEditorKilled_" + display.name();
-  s.storeReturningUser(
-      s.daySettings(3600, 3600, R"([{"name": "Water", "durationSeconds": 60, "videoUrl": []}])"), 0);
-  s.launch();
+  std::optional<QRect> web;
+  ASSERT_NO_FATAL_FAILURE(openEditorPage(s, name, web));
   const pid_t program = s.program().pid();
-  ASSERT_EQ(s.clickMenuRow("btnPreferences"), "") << s.keepScreen(name);
-  ASSERT_TRUE(s.clickView("preferencesTabViewController/tabBar/tab2")) << s.keepScreen(name);
-  ASSERT_TRUE(s.clickView("selectJsonVc/box/btnEditSettings")) << s.keepScreen(name);
-  std::optional<QRect> web = s.waitForView("selectJsonVc/box/customView/webview");
-  ASSERT_TRUE(web) << s.keepScreen(name);
   auto showsFields = [&] {
     const QImage page = s.grab(*web);
     return breakField(page, display.scale) && saveButton(page);

@@ -9,9 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -66,6 +70,28 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
+// Keeps the process's `names` as they are now and puts them back when it goes.
+class SavedEnvironment {
+ public:
+  explicit SavedEnvironment(std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+      const char* v = std::getenv(name);
+      saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+    }
+  }
+  ~SavedEnvironment() {
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
 // A Unix socket bound at `path`, listening or not.
 int boundSocket(const std::string& path, bool listening) {
   int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -83,10 +109,7 @@ int boundSocket(const std::string& path, bool listening) {
 TEST(DisplayCheck, ASocketCountsOnlyWhileItsServerTakesConnections) {
   std::string dir = std::filesystem::temp_directory_path() / ("qv-display-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
-  const char* saved[] = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"};
-  std::map<std::string, std::string> before;
-  for (const char* name : saved)
-    if (const char* v = std::getenv(name)) before[name] = v;
+  const SavedEnvironment saved{"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"};
   ::unsetenv("DISPLAY");
   ::unsetenv("QT_QPA_PLATFORM");
   ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
@@ -101,13 +124,6 @@ TEST(DisplayCheck, ASocketCountsOnlyWhileItsServerTakesConnections) {
   }
   ::close(live);
 
-  for (const char* name : saved) {
-    auto it = before.find(name);
-    if (it == before.end())
-      ::unsetenv(name);
-    else
-      ::setenv(name, it->second.c_str(), 1);
-  }
   std::filesystem::remove_all(dir);
 }
 
@@ -117,10 +133,7 @@ TEST(DisplayCheck, AnXServerListeningOnlyOnTheAbstractNameIsThere) {
   const std::string display = ":" + std::to_string(500 + ::getpid() % 400);
   const std::string path = "/tmp/.X11-unix/X" + display.substr(1);
   ASSERT_FALSE(std::filesystem::exists(path)) << path;
-  const char* saved[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
-  std::map<std::string, std::string> before;
-  for (const char* name : saved)
-    if (const char* v = std::getenv(name)) before[name] = v;
+  const SavedEnvironment saved{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
   ::unsetenv("WAYLAND_DISPLAY");
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
   ::setenv("DISPLAY", display.c_str(), 1);
@@ -137,14 +150,6 @@ TEST(DisplayCheck, AnXServerListeningOnlyOnTheAbstractNameIsThere) {
   EXPECT_TRUE(desktop::checkDisplay().available) << desktop::checkDisplay().reason;
   ::close(fd);
   EXPECT_FALSE(desktop::checkDisplay().available) << "its server is gone";
-
-  for (const char* name : saved) {
-    auto it = before.find(name);
-    if (it == before.end())
-      ::unsetenv(name);
-    else
-      ::setenv(name, it->second.c_str(), 1);
-  }
 }
 
 struct PlatformCase {

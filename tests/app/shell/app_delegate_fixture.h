@@ -54,6 +54,21 @@ class AppDelegateTest : public support::DayOfUseTest {
   void usedBefore(const json& settings = daySettings()) { support::storeUsedBefore(*h, settings); }
   void set(const char* key, os::Value v) { h->defaults().set(key, std::move(v)); }
   void launch() { h->launch(); }
+  // A machine at `start` whose routine was last shown yesterday, with a sync folder that recorded
+  // that showing and a text editor installed; the program is not started yet.
+  void routineDueWithASyncFolderAndAnEditor(const std::string& start, const json& settings) {
+    machine(start);
+    usedBefore(settings);
+    set(app::kUserdefaultsLastHabitShowDate, os::Value::date(at("2024-01-01 07:31:00")));
+    // The sync file records the showing, as before: this computer's own record of a showing never
+    // finished does not count as a routine done elsewhere.
+    const std::string folder = h->host().folders().home + "/Sync";
+    ASSERT_TRUE(h->writeFile(folder + "/notes.txt", ""));
+    set(app::kUserdefaultsSelectedFolder, os::Value::string(folder));
+    sim::Machine m = h->machine();
+    m.installedApplications = {{"/usr/share/applications/org.gnome.TextEditor.desktop", "Text Editor"}};
+    h->setMachine(m);
+  }
   // A day without routines and a password; at 10:00 the reset is asked for on the password gate.
   void passwordResetAskedAtTen() {
     json settings = daySettings();
