@@ -20,6 +20,8 @@
 #include "platform/ui/control.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 #include "tests/desktop/desktop_fixture.h"
@@ -207,9 +209,21 @@ TEST_F(RendererTest, AWindowHiddenForTheSpanGivesUpItsWidgets) {
   }
 }
 
-// Built again, a window shows what it showed: the same pixels, at the place the person moved it to,
-// with the keyboard focus on the control it was on; a place the model changed meanwhile is the
-// model's.
+class Rows : public ui::TableViewDataSource {
+ public:
+  int numberOfRows(ui::TableView&) override { return 3; }
+  std::shared_ptr<ui::View> viewFor(ui::TableView&, int row) override {
+    auto cell = std::make_shared<ui::TableCellView>();
+    cell->textField = ui::TextField::label("Row " + std::to_string(row));
+    cell->textField->setFrame(ui::Rect(4, 2, 120, 20));
+    cell->addSubview(cell->textField);
+    return cell;
+  }
+};
+
+// Built again, a window shows what it showed (a table's selected row and a scrolled view's place
+// among it): the same pixels, at the place the person moved it to, with the keyboard focus on the
+// control it was on; a place the model changed meanwhile is the model's.
 TEST_F(RendererTest, AWindowBuiltAgainShowsWhatItShowed) {
   using namespace std::chrono_literals;
   renderer.putAwayAfter = 0ms;
@@ -229,8 +243,22 @@ TEST_F(RendererTest, AWindowBuiltAgainShowsWhatItShowed) {
     first->setFrame(ui::Rect(150, 20, 100, 30));
     auto second = ui::Button::make("Second");
     second->setFrame(ui::Rect(260, 20, 100, 30));
-    for (const auto& v : std::vector<std::shared_ptr<ui::View>>{box, label, first, second})
+    Rows rows;
+    auto table = std::make_shared<ui::TableView>(ui::Rect(10, 80, 180, 0));
+    table->setDataSource(&rows);
+    auto scroll = ui::ScrollView::make(ui::Rect(210, 80, 150, 100));
+    auto document = ui::View::make(ui::Rect(0, 0, 150, 400));
+    for (int i = 0; i < 4; ++i) {
+      auto band = ui::View::make(ui::Rect(0, i * 100, 150, 100));
+      band->setBackgroundColor(ui::Color::rgb255(40 * i, 200 - 40 * i, 90));
+      document->addSubview(band);
+    }
+    scroll->setDocumentView(document);
+    for (const auto& v : std::vector<std::shared_ptr<ui::View>>{box, label, first, second, table, scroll})
       window->contentView()->addSubview(v);
+    table->reloadData();
+    table->selectRowIndexes({1});
+    scroll->scrollTo(150);
     renderer.renderAll({window.get()});
     QWidget* top = renderer.widgetFor(*window);
     QCoreApplication::processEvents();
