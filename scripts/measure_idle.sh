@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the CPU that quorvel and the X server use while the program idles or keeps a screen
 # up, on a virtual X display with a tray host:
-#   scripts/measure_idle.sh [--screen NAME]... [--mascot MASCOT] [--build DIR] [--user NAME] [SECONDS]
+#   scripts/measure_idle.sh [--screen NAME]... [--mascot MASCOT] [--build DIR] [--user NAME]
+#                           [--smaps DIR] [SECONDS]
 # SECONDS (600 by default) are measured after the screen is up. NAME is one of
 #   idle       the morning routine already done: nothing covers the screen, only the scheduler ticks
 #   welcome    the first run's welcome (a fresh home)
@@ -19,7 +20,10 @@
 #              prints the memory (as video does) and the threads of the program and its web
 #              helper while idle, with the editor up, at the close and 60 s after it (SECONDS
 #              are not used)
-#   all        the four at once (not video, not preferences), each on its own display
+#   routine    a user's idle: the morning routine of one short habit gone through as a person does
+#              (its start button, then its finished screen's button), then, 60 s after the
+#              routine's end, the preferences round as for preferences (its "idle" is that moment)
+#   all        the four at once (not video, preferences or routine), each on its own display
 # (idle when none is named). --mascot MASCOT (stretch, walk, breathe, water or dance) makes every
 # count-down show that mascot: the program runs on a copy of the resources where each mascot's
 # picture is that one. Each runs in a throw-away home prepared so the program shows that
@@ -36,7 +40,9 @@
 # and 60 s after the habit's end, and whether the program itself maps Qt WebEngine (the program's
 # resident memory also by kind: anonymous, of files, shared with the X server). --build DIR uses
 # that build folder instead of building. --user NAME runs the program as that (ordinary) user, as
-# people run it, with Chromium's sandbox on (as root Chromium runs without it).
+# people run it, with Chromium's sandbox on (as root Chromium runs without it). --smaps DIR keeps
+# the program's /proc/PID/smaps at each memory line, as DIR/SCREEN-LABEL.smaps, to tell apart what
+# a difference is made of.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=600
@@ -44,20 +50,22 @@ screens=()
 build=""
 mascot=""
 user=""
+smaps=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --screen) screens+=("$2"); shift 2 ;;
     --build) build="$2"; shift 2 ;;
     --mascot) mascot="${2#mascot_}"; shift 2 ;;
     --user) user="$2"; shift 2 ;;
-    -h|--help) sed -n '2,39p' "$0"; exit 0 ;;
+    --smaps) mkdir -p "$2"; smaps=$(cd "$2" && pwd); shift 2 ;;
+    -h|--help) sed -n '2,45p' "$0"; exit 0 ;;
     *) seconds="$1"; shift ;;
   esac
 done
 [ ${#screens[@]} -eq 0 ] && screens=(idle)
 if [ "${screens[*]}" = "all" ]; then screens=(idle welcome countdown shutoff); fi
 for s in "${screens[@]}"; do
-  case "$s" in idle|welcome|countdown|shutoff|video|preferences) ;; *) echo "unknown screen: $s" >&2; exit 2 ;; esac
+  case "$s" in idle|welcome|countdown|shutoff|video|preferences|routine) ;; *) echo "unknown screen: $s" >&2; exit 2 ;; esac
 done
 if [ -n "$user" ] && ! id -u "$user" >/dev/null 2>&1; then
   echo "no such user: $user (make one, e.g. useradd -m $user)" >&2
@@ -132,7 +140,9 @@ if screen == "video":
     # The one habit of the morning, ending after the measured span: then no web view shows.
     day["morningHabits"] = [habit("Stretch", video_seconds)]
     day["morningHabits"][0]["videoUrl"] = [video]
-if screen in ("countdown", "video"):
+if screen == "routine":
+    day["morningHabits"] = [habit("Stretch", 20)]
+if screen in ("countdown", "video", "routine"):
     # The day starts now and the routine was last shown yesterday: the morning list comes up.
     day["startTime"] = hhmm(-1)
     defaults["UserdefaultsLastHabitShowDate"] = now - datetime.timedelta(days=1)
@@ -250,6 +260,7 @@ check_screen() {
     countdown | video) need=("current startFirstMorningHabit called")
       refuse=("current morning Habit Over called" "${night[@]}") ;;
     shutoff) need=("Showing Shut Off screen.") ;;
+    routine) need=("morning habit Finished"); refuse=("${night[@]}" "Showing Starting Focus Mode view") ;;
   esac
   local line
   for line in "${need[@]}"; do
@@ -263,9 +274,11 @@ check_screen() {
     DISPLAY=":$4" xdotool getwindowgeometry "$w" 2>/dev/null |
       awk '/Geometry:/ {split($2, g, "x"); exit !(g[1] >= 400 && g[2] >= 300)}' && big=$((big + 1))
   done
-  if { [ "$2" = idle ] || [ "$2" = preferences ]; } && [ "$big" -gt 0 ]; then
+  local windowless=0
+  case "$2" in idle | preferences | routine) windowless=1 ;; esac
+  if [ "$windowless" -eq 1 ] && [ "$big" -gt 0 ]; then
     echo "$big window(s) of the program shown"
-  elif [ "$2" != idle ] && [ "$2" != preferences ] && [ "$big" -eq 0 ]; then
+  elif [ "$windowless" -eq 0 ] && [ "$big" -eq 0 ]; then
     echo "no window of the program shown"
   fi
 }
@@ -324,9 +337,10 @@ threads() {
 }
 
 # The preferences window as a person opens it and closes it, with the memory and the threads at
-# each step: preferences_round HOME DISPLAY_NUMBER PID; writes HOME/memory.
+# each step: preferences_round HOME DISPLAY_NUMBER PID [SCREEN]; adds to HOME/memory. SCREEN (idle)
+# is what must show once the window closed.
 preferences_round() {
-  { memory idle "$3"; threads idle "$3"; } >"$1/memory"
+  { memory idle "$3"; threads idle "$3"; } >>"$1/memory"
   click_view "$1" "$2" "(tray)" || { echo "  the tray icon was not found" >>"$1/memory"; return; }
   click_view "$1" "$2" "btnPreferences" || { echo "  the menu's Preferences was not found" >>"$1/memory"; return; }
   click_view "$1" "$2" "tabBar/tab2" || { echo "  the Settings tab was not found" >>"$1/memory"; return; }
@@ -335,7 +349,7 @@ preferences_round() {
   { memory editor "$3"; threads editor "$3"; } >>"$1/memory"
   close_window "$2" "$3" Preferences || { echo "  the preferences window was not found" >>"$1/memory"; return; }
   sleep 2
-  check_screen "$1" idle "$3" "$2" | sed 's/^/  still shown: /' >>"$1/memory"
+  check_screen "$1" "${4:-idle}" "$3" "$2" | sed 's/^/  still shown: /' >>"$1/memory"
   { memory closed "$3"; threads closed "$3"; } >>"$1/memory"
   sleep 60
   { memory "60 s after" "$3"; threads "60 s after" "$3"; } >>"$1/memory"
@@ -423,6 +437,7 @@ helper_rss() {
 # together, of Chromium's processes below the helper, one line each, and whether the program
 # itself maps Qt WebEngine: memory LABEL PID.
 memory() {
+  [ -z "$smaps" ] || cp "/proc/$2/smaps" "$smaps/${current_screen:-screen}-${1// /_}.smaps" 2>/dev/null || true
   python3 - "$1" "$2" $(helpers "$2") <<'PY2'
 import sys
 label, pid, below = sys.argv[1], sys.argv[2], sys.argv[3:]
@@ -506,6 +521,7 @@ serve_video() {
 # measure SCREEN: writes "$work/SCREEN/result".
 measure() {
   local screen="$1"
+  current_screen="$screen"
   local home="$work/$screen"
   mkdir -p "$home/home/.config/quorvel" "$home/run" "$home/fb"
   chmod 700 "$home/run"
@@ -576,7 +592,7 @@ measure() {
   else
     sleep 15
   fi
-  if [ "$screen" = "countdown" ] || [ "$screen" = "video" ]; then
+  if [ "$screen" = "countdown" ] || [ "$screen" = "video" ] || [ "$screen" = "routine" ]; then
     # The reflection count-down takes half a minute; then the start button shows.
     sleep 25
     [ "$screen" = "video" ] && memory before "$pid" >"$home/memory"
@@ -585,6 +601,18 @@ measure() {
     else
       note=" (the start button was not found: no count-down)"
     fi
+  fi
+  if [ "$screen" = "routine" ]; then
+    : >"$home/memory"
+    # The habit's end brings its finished screen; its button ends the routine, as a person does.
+    if logged "$home" "current morning Habit Over called" 60; then
+      sleep 2
+      click_button "$home" "$number" && logged "$home" "morning habit Finished" 10 ||
+        note=" (the routine's last button was not found: its finished screen stays up)"
+    else
+      note=" (the habit did not end)"
+    fi
+    sleep 60
   fi
   local wrong
   wrong=$(check_screen "$home" "$screen" "$pid" "$number")
@@ -599,10 +627,14 @@ measure() {
     rm -f "$home/pids"
     return
   fi
-  if [ "$screen" = "preferences" ]; then
-    preferences_round "$home" "$number" "$pid"
-    { echo "preferences: memory and threads idle, with the editor up, at the close and 60 s after it:"
+  if [ "$screen" = "preferences" ] || [ "$screen" = "routine" ]; then
+    : >>"$home/memory"
+    preferences_round "$home" "$number" "$pid" "$screen"
+    local after="idle"
+    [ "$screen" = "routine" ] && after="60 s after the morning routine's end (idle)"
+    { echo "$screen: memory and threads $after, with the editor up, at the close and 60 s after it:"
       cat "$home/memory"; } >"$home/result"
+    [ -n "$note" ] && echo "$screen:$note" >>"$home/result"
     kill -KILL "$pid"
     wait "$timer" 2>/dev/null || true
     xargs -r kill <"$home/pids" 2>/dev/null || true

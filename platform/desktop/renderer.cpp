@@ -4,6 +4,7 @@
 #include <QBackingStore>
 #include <QEvent>
 #include <QPixmapCache>
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
@@ -100,7 +101,11 @@ std::optional<std::string> bundleImagePath(const ui::Image& image) {
 
 // Large texts are left to Qt's outline drawing: its FreeType engine makes no glyph image above the
 // size it was built with, so a larger QT_MAX_CACHED_GLYPH_SIZE draws such texts as nothing.
-Renderer::Renderer() : imagePath(bundleImagePath) { registerStandardRenderers(*this); }
+Renderer::Renderer() : imagePath(bundleImagePath) {
+  registerStandardRenderers(*this);
+  putAwayTimer_.setSingleShot(true);
+  QObject::connect(&putAwayTimer_, &QTimer::timeout, &putAwayTimer_, [this] { putAwayHidden(); });
+}
 
 Renderer::~Renderer() {
   for (auto& entry : windows_) delete entry.second.widget.data();
@@ -230,7 +235,8 @@ void Renderer::applyKind(ui::Window& window, WindowNode& node) {
   node.placed = QRect();  // a new native window is placed again
 }
 
-void Renderer::place(ui::Window& window, QWidget& top, QRect& placed) {
+void Renderer::place(ui::Window& window, QWidget& top, WindowNode& node) {
+  QRect& placed = node.placed;
   const ui::Rect& f = window.frame();
   std::vector<ui::Screen> screens = modelScreens();
   std::optional<ui::Screen> screen = screens.empty() ? std::nullopt : window.screen();
@@ -275,17 +281,22 @@ void Renderer::place(ui::Window& window, QWidget& top, QRect& placed) {
   placed = geometry;
   // Its size is the model's alone: the window manager is told it cannot be resized.
   if (fixedSize(window) && top.minimumSize() != geometry.size()) top.setFixedSize(geometry.size());
-  if (top.geometry() != geometry) top.setGeometry(geometry);
+  const bool keptPlace = node.kept && node.kept->placed == geometry && !node.kept->geometry.isEmpty();
+  const QRect at = keptPlace ? node.kept->geometry : geometry;
+  if (top.geometry() != at) top.setGeometry(at);
 }
 
 QWidget* Renderer::render(ui::Window& window) {
   WindowNode& node = windows_[&window];
   // Every main-queue item ends in a render of every window, most of them hidden: one hidden in
   // the model and on the screen waits until it shows, and the render that shows it brings it up
-  // to date first.
+  // to date first (or builds it again, once put away).
+  if (node.kept && !node.widget && !window.isVisible()) return nullptr;
   if (node.widget && !window.isVisible() && !node.widget->isVisible()) return node.widget;
   if (!node.widget) {
+    std::unique_ptr<WindowNode::Kept> kept = std::move(node.kept);
     node = WindowNode{};
+    node.kept = std::move(kept);
     node.widget = new QWidget();
     node.widget->setObjectName(QStringLiteral("qw%1").arg(++nextName_));
     node.widget->setAttribute(Qt::WA_StyledBackground, true);
@@ -305,7 +316,7 @@ QWidget* Renderer::render(ui::Window& window) {
     setStyle(*top, QStringLiteral("#%1 { background-color: %2; }")
                        .arg(top->objectName(), rgbaText(window.backgroundColor)));
   }
-  place(window, *top, node.placed);
+  place(window, *top, node);
 
   for (auto& entry : views_) entry.second.seen = false;
   const ui::Rect& f = window.frame();
@@ -325,12 +336,82 @@ QWidget* Renderer::render(ui::Window& window) {
     QBackingStore* store = top->backingStore();
     // Drawn afresh into a buffer of the window's size, as at its first showing.
     if (visible && store && store->size() != top->size()) store->resize(top->size());
+    if (visible && node.kept) {
+      // Built again: the focus goes where it was, as Qt gives a window shown again its own.
+      std::shared_ptr<ui::View> focused = node.kept->focus.lock();
+      if (QWidget* w = focused ? widgetFor(*focused) : nullptr) {
+        w->setFocus(Qt::OtherFocusReason);
+        if (node.kept->focusChosen) chosenFocus_ = w;
+      }
+      node.kept.reset();
+    }
     top->setVisible(visible);
     // A window put away keeps nothing of what it showed: its buffer (a covering screen's holds
     // megabytes) is given back until it shows again.
     if (!visible && store) store->resize(QSize(1, 1));
   }
+  if (window.isVisible() || top->isVisible()) {
+    node.hiddenSince.reset();
+  } else if (!node.hiddenSince) {
+    node.hiddenSince = std::chrono::steady_clock::now();
+    schedulePutAway();
+  }
   return top;
+}
+
+void Renderer::schedulePutAway() {
+  std::optional<std::chrono::steady_clock::time_point> first;
+  for (const auto& entry : windows_) {
+    const WindowNode& node = entry.second;
+    if (node.widget && node.hiddenSince && (!first || *node.hiddenSince < *first)) first = node.hiddenSince;
+  }
+  if (!first) {
+    putAwayTimer_.stop();
+    return;
+  }
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(*first + putAwayAfter - std::chrono::steady_clock::now());
+  putAwayTimer_.start(std::max(std::chrono::milliseconds(0), left));
+}
+
+void Renderer::putAwayHidden() {
+  const auto now = std::chrono::steady_clock::now();
+  for (auto& [model, node] : windows_) {
+    QWidget* top = node.widget;
+    if (!top || !node.hiddenSince || now < *node.hiddenSince + putAwayAfter) continue;
+    auto window = std::static_pointer_cast<ui::Window>(node.window.lock());
+    if (!window || window->isVisible() || top->isVisible()) {
+      node.hiddenSince.reset();
+      continue;
+    }
+    // A shown window that belongs to it (a dialog, a sheet) would go with it: it waits.
+    const QList<QWidget*> inside = top->findChildren<QWidget*>();
+    if (std::any_of(inside.begin(), inside.end(),
+                    [](QWidget* w) { return w->isWindow() && w->isVisible(); })) {
+      node.hiddenSince = now;
+      continue;
+    }
+    auto kept = std::make_unique<WindowNode::Kept>(WindowNode::Kept{node.placed, top->geometry(), {}, false});
+    for (QWidget* w = top->focusWidget(); w && w != top; w = w->parentWidget()) {
+      if (std::shared_ptr<ui::View> view = viewFor(w)) {
+        kept->focus = view;
+        kept->focusChosen = top->focusWidget() == chosenFocus_.data();
+        break;
+      }
+    }
+    std::erase_if(views_, [&](const auto& entry) {
+      QWidget* w = entry.second.widget;
+      return !w || top->isAncestorOf(w);
+    });
+    // What the widgets held goes back to the system once they are gone.
+    QObject::connect(top, &QObject::destroyed, qApp,
+                     [] { QTimer::singleShot(0, qApp, [] { giveBackWhatWasDrawn(); }); });
+    discard(top);
+    node.widget = nullptr;
+    node.kept = std::move(kept);
+    node.hiddenSince.reset();
+  }
+  schedulePutAway();
 }
 
 void Renderer::renderAll(const std::vector<ui::Window*>& frontToBack) {

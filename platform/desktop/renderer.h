@@ -8,6 +8,9 @@
 //    in the model's back-to-front order; hidden views are not shown. Widgets of views that left
 //    the tree are deleted. A window hidden in the model whose Qt window is hidden too is left as
 //    it is: the render that shows it again brings it up to date before it shows.
+//  - A window that stays hidden in the model for putAwayAfter gives up its widgets and its native
+//    window (a web view's page is given back first); the render that shows it again builds them
+//    afresh from the model, at the place the window had and with the focus it had.
 //  - Each model class is drawn by the renderer registered for it; the one registered last that
 //    matches the view (by dynamic type, base classes included) wins, so a subclass's renderer
 //    registered after its base's is used for it. The constructor registers the standard controls'
@@ -41,7 +44,9 @@
 //  Call on the main thread, with a QApplication made.
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -103,6 +108,8 @@ class Renderer {
   // last window that showed goes, what the drawing kept (Qt's pixmap cache, the heap's freed
   // memory) is given back to the system.
   void renderAll(const std::vector<ui::Window*>& frontToBack);
+  // How long a window stays hidden before its widgets go.
+  std::chrono::milliseconds putAwayAfter = std::chrono::seconds(20);
   // The visible top-level widgets bottom to top, as last stacked by renderAll.
   const std::vector<QPointer<QWidget>>& stackingOrder() const { return stacked_; }
   // While suppressed, a window's Qt window stays hidden: another widget shows it (a file dialog).
@@ -163,9 +170,21 @@ class Renderer {
     QPointer<QWidget> owner;
     bool ownerChosen = false;
     QRect placed;  // the geometry last set from the model (none while full screen is left)
+    // Hidden since; put away at this moment plus putAwayAfter.
+    std::optional<std::chrono::steady_clock::time_point> hiddenSince;
+    // Put away: what it had that the model does not hold, for the render that builds it again.
+    struct Kept {
+      QRect placed;    // `placed` then: while the model's place is still that one,
+      QRect geometry;  // the window comes back where it was (the person may have moved it)
+      std::weak_ptr<ui::View> focus;
+      bool focusChosen = false;
+    };
+    std::unique_ptr<Kept> kept;
   };
+  void putAwayHidden();
+  void schedulePutAway();
   void applyKind(ui::Window& window, WindowNode& node);
-  void place(ui::Window& window, QWidget& top, QRect& placed);
+  void place(ui::Window& window, QWidget& top, WindowNode& node);
   void restack(const std::vector<ui::Window*>& frontToBack);
   // Puts `backToFront` (children of `parent`) in that order above its other children.
   static void stackChildren(QWidget& parent, const std::vector<QWidget*>& backToFront);
@@ -186,6 +205,7 @@ class Renderer {
   QPointer<QWidget> chosenFocus_;
   uint64_t nextName_ = 0;
   bool shownBefore_ = false;  // a window showed after the last refresh
+  QTimer putAwayTimer_;
 };
 
 }  // namespace desktop

@@ -367,11 +367,13 @@ class ProxyPage : public WebPage {
   }
 
   ~ProxyPage() override {
+    // Out of the view's window before the helper hears of it: that window may go at once, and the
+    // X server would take the helper's window with it.
+    giveBackWindow();
     if (auto helper = helper_.lock()) {
       helper->remove(id_);
       helper->send(web::Close{id_});
     }
-    // Out of the view first: its window is the helper's to destroy.
     if (container_) {
       container_->hide();
       delete container_.data();
@@ -469,6 +471,16 @@ class ProxyPage : public WebPage {
     surface_->layout()->addWidget(container_);
     container_->show();
     tellPlace();
+  }
+
+  // The helper's window, unmapped, goes to the root window: the helper destroys it there.
+  void giveBackWindow() {
+    xcb_connection_t* c = container_ && window_ && !lost_ ? xConnection() : nullptr;
+    if (!c) return;
+    const xcb_window_t w = static_cast<xcb_window_t>(window_);
+    xcb_unmap_window(c, w);
+    xcb_reparent_window(c, w, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, 0, 0);
+    xcb_flush(c);
   }
 
   // The helper's window knows its place on the screen only relative to its parent: it is told

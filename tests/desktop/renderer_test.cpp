@@ -3,12 +3,16 @@
 #include <QAbstractButton>
 #include <QBackingStore>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMovie>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QPointer>
 #include <QScreen>
+#include <chrono>
+#include <vector>
 
 #include "platform/desktop/style.h"
 #include "platform/ui/box.h"
@@ -16,6 +20,8 @@
 #include "platform/ui/control.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 #include "tests/desktop/desktop_fixture.h"
@@ -154,6 +160,142 @@ TEST_F(RendererTest, AWindowPutAwayKeepsNothingOfWhatItShowed) {
   QCoreApplication::processEvents();
   ASSERT_TRUE(top->isVisible());
   EXPECT_EQ(top->screen()->grabWindow(top->winId()).toImage(), top->grab().toImage());
+}
+
+// A window that stays hidden for the span gives up its widgets and its native window; shown again
+// before that, it keeps them.
+TEST_F(RendererTest, AWindowHiddenForTheSpanGivesUpItsWidgets) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* name;
+    std::chrono::milliseconds span;
+    bool putAway;
+  };
+  const Case cases[] = {{"shown again within the span", 60s, false}, {"hidden past the span", 50ms, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    renderer.putAwayAfter = c.span;
+    auto window = shownWindow(ui::Rect(0, 0, 400, 300));
+    auto label = ui::TextField::label("Walk around");
+    label->setFrame(ui::Rect(20, 200, 360, 40));
+    window->contentView()->addSubview(label);
+    renderer.renderAll({window.get()});
+    QCoreApplication::processEvents();
+    QPointer<QWidget> top = renderer.widgetFor(*window);
+    QPointer<QWidget> labelWidget = renderer.widgetFor(*label);
+    ASSERT_TRUE(top);
+    const WId native = top->winId();
+
+    window->orderOut();
+    renderer.renderAll({window.get()});
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 400) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The refreshes that come while it stays hidden build nothing.
+    renderer.renderAll({window.get()});
+    EXPECT_EQ(top.isNull(), c.putAway);
+    EXPECT_EQ(labelWidget.isNull(), c.putAway);
+    EXPECT_EQ(renderer.widgetFor(*window) == nullptr, c.putAway);
+    EXPECT_EQ(renderer.widgetFor(*label) == nullptr, c.putAway);
+    EXPECT_EQ(QWidget::find(native) == nullptr, c.putAway) << "its native window";
+
+    window->makeKeyAndOrderFront();
+    renderer.renderAll({window.get()});
+    ASSERT_NE(renderer.widgetFor(*window), nullptr);
+    EXPECT_TRUE(renderer.widgetFor(*window)->isVisible());
+    EXPECT_EQ(renderer.widgetFor(*window) == top.data(), !c.putAway);
+    renderer.retainOnly({});
+  }
+}
+
+class Rows : public ui::TableViewDataSource {
+ public:
+  int numberOfRows(ui::TableView&) override { return 3; }
+  std::shared_ptr<ui::View> viewFor(ui::TableView&, int row) override {
+    auto cell = std::make_shared<ui::TableCellView>();
+    cell->textField = ui::TextField::label("Row " + std::to_string(row));
+    cell->textField->setFrame(ui::Rect(4, 2, 120, 20));
+    cell->addSubview(cell->textField);
+    return cell;
+  }
+};
+
+// Built again, a window shows what it showed (a table's selected row and a scrolled view's place
+// among it): the same pixels, at the place the person moved it to, with the keyboard focus on the
+// control it was on; a place the model changed meanwhile is the model's.
+TEST_F(RendererTest, AWindowBuiltAgainShowsWhatItShowed) {
+  using namespace std::chrono_literals;
+  renderer.putAwayAfter = 0ms;
+  struct Case {
+    const char* name;
+    bool modelMoves;
+  };
+  for (const Case& c : {Case{"the person moved it", false}, Case{"the model moved it", true}}) {
+    SCOPED_TRACE(c.name);
+    auto window = shownWindow(ui::Rect(100, 100, 400, 300));
+    window->backgroundColor = ui::Color::rgb255(0, 90, 160);
+    auto box = std::make_shared<ui::Box>(ui::Rect(10, 10, 120, 60));
+    box->setFillColor(ui::Color::rgb255(200, 120, 0));
+    auto label = ui::TextField::label("Walk around");
+    label->setFrame(ui::Rect(20, 200, 360, 40));
+    auto first = ui::Button::make("First");
+    first->setFrame(ui::Rect(150, 20, 100, 30));
+    auto second = ui::Button::make("Second");
+    second->setFrame(ui::Rect(260, 20, 100, 30));
+    Rows rows;
+    auto table = std::make_shared<ui::TableView>(ui::Rect(10, 80, 180, 0));
+    table->setDataSource(&rows);
+    auto scroll = ui::ScrollView::make(ui::Rect(210, 80, 150, 100));
+    auto document = ui::View::make(ui::Rect(0, 0, 150, 400));
+    for (int i = 0; i < 4; ++i) {
+      auto band = ui::View::make(ui::Rect(0, i * 100, 150, 100));
+      band->setBackgroundColor(ui::Color::rgb255(40 * i, 200 - 40 * i, 90));
+      document->addSubview(band);
+    }
+    scroll->setDocumentView(document);
+    for (const auto& v : std::vector<std::shared_ptr<ui::View>>{box, label, first, second, table, scroll})
+      window->contentView()->addSubview(v);
+    table->reloadData();
+    table->selectRowIndexes({1});
+    scroll->scrollTo(150);
+    renderer.renderAll({window.get()});
+    QWidget* top = renderer.widgetFor(*window);
+    QCoreApplication::processEvents();
+    // The person tabbed to the second button and moved the window.
+    renderer.widgetFor(*second)->setFocus(Qt::TabFocusReason);
+    renderer.noteChosenFocus(renderer.widgetFor(*second));
+    top->move(top->pos() + QPoint(37, 21));
+    QCoreApplication::processEvents();
+    const QImage before = top->grab().toImage();
+    const QRect movedTo = top->geometry();
+
+    window->orderOut();
+    renderer.renderAll({window.get()});
+    QPointer<QWidget> old = top;
+    for (int i = 0; i < 50 && old; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    ASSERT_TRUE(old.isNull()) << "the window kept its widgets";
+    if (c.modelMoves) window->setFrameOrigin(ui::Point{300, 200});
+
+    window->makeKeyAndOrderFront();
+    renderer.renderAll({window.get()});
+    QWidget* again = renderer.widgetFor(*window);
+    ASSERT_NE(again, nullptr);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(again->grab().toImage(), before);
+    EXPECT_EQ(again->screen()->grabWindow(again->winId()).toImage(), again->grab().toImage());
+    if (c.modelMoves)
+      EXPECT_EQ(again->geometry(), QRect(300, 1080 - 500, 400, 300));
+    else
+      EXPECT_EQ(again->geometry(), movedTo);
+    EXPECT_EQ(again->focusWidget(), renderer.widgetFor(*second));
+    EXPECT_TRUE(renderer.focusChosen(*renderer.widgetFor(*second)));
+    renderer.retainOnly({});
+  }
 }
 
 TEST_F(RendererTest, TextFieldBecomesALineEditWhenEditable) {

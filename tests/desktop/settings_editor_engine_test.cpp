@@ -6,10 +6,13 @@
 #include <X11/keysym.h>
 #include <signal.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -26,6 +29,7 @@
 #include "platform/os/files.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/control.h"
+#include "platform/ui/window.h"
 #include "tests/desktop/frontend_host.h"
 #include "tests/desktop/web_engine_fixture.h"
 #include "tests/desktop/window_manager.h"
@@ -473,6 +477,69 @@ TEST_F(SettingsEditorClickChild, TheFieldClickedTakesTheKeys) {
   EXPECT_TRUE(engine.scriptBecomes(*tab->webview, "document.getElementById('breakAfterMinutes').value",
                                    os::Value::string("25"), 10))
       << pageText("document.getElementById('breakAfterMinutes').value");
+  reportPassedUnderWindowManager();
+}
+
+// The windows of other clients (the web helper's pages) inside `window`, at any depth.
+std::vector<xcb_window_t> othersWindowsIn(xcb_connection_t* c, xcb_window_t window) {
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  std::vector<xcb_window_t> found;
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+  if (!tree) return found;
+  const xcb_window_t* children = xcb_query_tree_children(tree);
+  for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+    if ((children[i] & ~setup->resource_id_mask) != setup->resource_id_base) found.push_back(children[i]);
+    for (xcb_window_t w : othersWindowsIn(c, children[i])) found.push_back(w);
+  }
+  free(tree);
+  return found;
+}
+
+bool windowExists(xcb_connection_t* c, xcb_window_t window) {
+  xcb_get_window_attributes_reply_t* r =
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+  free(r);
+  return r != nullptr;
+}
+
+// The settings window closed and put away while its helper has not ended the page yet (here the
+// helper is stopped): the page's window is the helper's, and outlives the window it showed in.
+// Edit Settings in the window shown again loads the page afresh.
+TEST_F(SettingsEditorClickChild, AWindowPutAwayLeavesThePagesWindowToItsHelper) {
+  desktop::Renderer& renderer = engine.presenter.renderer();
+  renderer.putAwayAfter = std::chrono::milliseconds(200);
+  PageServer editor(editorPage);
+  openTab(editor.address("/index.html"));
+  ASSERT_TRUE(pageShows("status", "Settings loaded.")) << consoleText();
+  QPointer<QWidget> top = renderer.widgetFor(*window);
+  ASSERT_TRUE(top);
+  xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+  std::vector<xcb_window_t> pages;
+  ASSERT_TRUE(engine.waitUntil([&] {
+    pages = othersWindowsIn(c, static_cast<xcb_window_t>(top->winId()));
+    return !pages.empty();
+  })) << "no window of the helper's inside the settings window";
+  ASSERT_EQ(webHelpers().size(), 1u);
+  const int helper = webHelpers()[0];
+  ASSERT_EQ(kill(helper, SIGSTOP), 0);
+  os::DispatchQueue::main().async([&] { window->orderOut(); });
+  const bool putAway = engine.waitUntil([&] { return top.isNull(); }, 10);
+  std::vector<xcb_window_t> lost;
+  for (xcb_window_t w : pages)
+    if (!windowExists(c, w)) lost.push_back(w);
+  ASSERT_EQ(kill(helper, SIGCONT), 0);
+  ASSERT_TRUE(putAway) << "the closed window kept its widgets";
+  EXPECT_TRUE(lost.empty()) << lost.size() << " of the helper's " << pages.size()
+                            << " windows went with the settings window";
+
+  os::DispatchQueue::main().async([&] {
+    window->makeKeyAndOrderFront();
+    tab->btnEditSettings->performClick();
+  });
+  ASSERT_TRUE(pageShows("status", "Settings loaded.")) << "the page did not come back; console:\n"
+                                                       << consoleText();
+  ASSERT_NE(renderer.widgetFor(*window), nullptr);
+  EXPECT_FALSE(othersWindowsIn(c, static_cast<xcb_window_t>(renderer.widgetFor(*window)->winId())).empty());
   reportPassedUnderWindowManager();
 }
 
