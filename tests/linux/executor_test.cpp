@@ -21,6 +21,7 @@
 #include <numeric>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/os/runloop.h"
@@ -295,19 +296,20 @@ TEST_F(IdleQueuesTest, AQueuesThreadsEndOnceIdleAndAreMadeAgainForWork) {
         << "the idle threads did not end";
 
     // Work after the end is served, by one thread made for it.
-    std::promise<std::string> ranOn;
-    exec().async(q.kind, [&] { ranOn.set_value(ownThreadName()); });
+    std::promise<std::pair<std::string, int>> ranOn;  // its thread's name, and how many bear it
+    exec().async(q.kind, [&] {
+      ranOn.set_value({ownThreadName(), linuxhost::testing::threadsNamed(q.threadName)});
+    });
     auto answer = ranOn.get_future();
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    EXPECT_EQ(answer.get(), q.threadName);
-    EXPECT_EQ(linuxhost::testing::threadsNamed(q.threadName), 1);
+    EXPECT_EQ(answer.get(), std::make_pair(std::string(q.threadName), 1));
     EXPECT_TRUE(linuxhost::testing::eventually(
         [&] { return linuxhost::testing::threadsNamed(q.threadName) == 0; }, 5));
   }
 }
 
 TEST_F(IdleQueuesTest, AFreeThreadRestsWithoutWakingUntilItEnds) {
-  start(2.5);
+  start(4);  // well past the second watched below, on a busy machine too
   std::promise<long> tid;
   os::DispatchQueue::global().async([&] { tid.set_value(static_cast<long>(syscall(SYS_gettid))); });
   const long thread = tid.get_future().get();
