@@ -1,5 +1,7 @@
 #include "platform/linux/executor.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -353,32 +355,53 @@ void ThreadRunLoop::post(std::function<void()> work) {
 
 void ThreadExecutor::Pool::post(std::function<void()> work) {
   if (!work) return;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (stopping_) return;
-  if (threads_.empty()) {
-    for (size_t i = 0; i < size_; ++i) {
+  std::vector<std::thread> finished;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (stopping_) return;
+    queue_.push_back(std::move(work));
+    if (free_ < queue_.size() && serving_ < size_) {
       try {
-        threads_.emplace_back([this] {
-          std::unique_lock<std::mutex> l(mutex_);
-          for (;;) {
-            wake_.wait(l, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;
-            std::function<void()> item = std::move(queue_.front());
-            queue_.pop_front();
-            l.unlock();
-            item();
-            item = nullptr;
-            l.lock();
-          }
-        });
+        threads_.emplace_back([this] { serve(); });
+        ++serving_;
       } catch (const std::system_error& e) {
         std::fprintf(stderr, "executor: cannot start a queue thread: %s\n", e.what());
-        break;
       }
     }
+    for (std::thread::id id : ended_) {
+      auto it = std::find_if(threads_.begin(), threads_.end(),
+                             [id](const std::thread& t) { return t.get_id() == id; });
+      finished.push_back(std::move(*it));
+      threads_.erase(it);
+    }
+    ended_.clear();
   }
-  queue_.push_back(std::move(work));
   wake_.notify_one();
+  // An ended thread takes no lock any more: it is joined as soon as it has returned.
+  for (auto& t : finished) t.join();
+}
+
+void ThreadExecutor::Pool::serve() {
+  pthread_setname_np(pthread_self(), name_);
+  std::unique_lock<std::mutex> l(mutex_);
+  const auto idle = std::chrono::duration<double>(idleSeconds_);
+  for (;;) {
+    if (queue_.empty() && !stopping_) {
+      ++free_;
+      const bool woken = wake_.wait_for(l, idle, [this] { return stopping_ || !queue_.empty(); });
+      --free_;
+      if (!woken) break;
+    }
+    if (queue_.empty()) break;
+    std::function<void()> item = std::move(queue_.front());
+    queue_.pop_front();
+    l.unlock();
+    item();
+    item = nullptr;
+    l.lock();
+  }
+  --serving_;
+  if (!stopping_) ended_.push_back(std::this_thread::get_id());
 }
 
 void ThreadExecutor::Pool::shutdown() {
@@ -387,6 +410,7 @@ void ThreadExecutor::Pool::shutdown() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
     threads.swap(threads_);
+    ended_.clear();
   }
   wake_.notify_all();
   for (auto& t : threads) {
@@ -401,11 +425,13 @@ void ThreadExecutor::Pool::shutdown() {
 
 // ---- ThreadExecutor
 
-ThreadExecutor::ThreadExecutor(TimerThreads timerThreads)
+ThreadExecutor::ThreadExecutor(TimerThreads timerThreads, double idleSeconds)
     : mainThread_(std::this_thread::get_id()),
       timerThreads_(timerThreads),
       main_(std::make_unique<ThreadRunLoop>(true)),
-      workers_(std::make_shared<Workers>()) {}
+      workers_(std::make_shared<Workers>()),
+      global_(4, kGlobalThreadName, idleSeconds),
+      network_(1, kNetworkThreadName, idleSeconds) {}
 
 ThreadExecutor::~ThreadExecutor() {
   global_.shutdown();

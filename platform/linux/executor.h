@@ -10,8 +10,10 @@
 // rests on its own condition variable until its next timer is due or something reaches it (a
 // post, a timer armed or invalidated, stop()), or in a LoopWaiter set on it (the desktop rests in
 // Qt's event loop); only a nested loop also wakes now and then, for its done(). Global work runs
-// on a small pool, network work on one serial thread; both are joined when the executor is
-// destroyed, and the worker threads' loops are stopped then.
+// on a small pool, network work on one serial thread; a queue's thread is started when work comes
+// and no thread of it is free, and ends once it has had nothing to do for the executor's idle span
+// (a free thread rests without waking meanwhile). Both are joined when the executor is destroyed,
+// and the worker threads' loops are stopped then.
 //
 // Timers, rests and waits run on std::chrono::steady_clock, which is CLOCK_MONOTONIC: it stands
 // still while the machine is suspended, so a timer keeps its remaining time across a sleep and
@@ -173,10 +175,18 @@ class ThreadRunLoop : public os::RunLoop {
 // queue, and a tick from a thread of its own wakes that thread and then the main one.
 enum class TimerThreads { Own, MainLoop };
 
+// How long a queue's thread waits for work before it ends: a burst of requests keeps its threads,
+// a program at rest holds none.
+inline constexpr double kThreadIdleSeconds = 30;
+// The names of the global queue's and the network queue's threads.
+inline constexpr const char* kGlobalThreadName = "quorvel-global";
+inline constexpr const char* kNetworkThreadName = "quorvel-network";
+
 class ThreadExecutor : public os::Executor {
  public:
   // Call on the program's main thread.
-  explicit ThreadExecutor(TimerThreads timerThreads = TimerThreads::Own);
+  explicit ThreadExecutor(TimerThreads timerThreads = TimerThreads::Own,
+                          double idleSeconds = kThreadIdleSeconds);
   // Joins the global pool and the network thread; waits up to two seconds for worker threads.
   ~ThreadExecutor() override;
   ThreadExecutor(const ThreadExecutor&) = delete;
@@ -200,21 +210,30 @@ class ThreadExecutor : public os::Executor {
   ThreadRunLoop& mainLoop() { return *main_; }
 
  private:
-  // A fixed set of threads taking work first in, first out; started on first use.
+  // At most `threads` threads taking work first in, first out, named `name`; one is started for
+  // work that no free thread is there for, and each ends after `idleSeconds` without work.
   class Pool {
    public:
-    explicit Pool(size_t threads) : size_(threads) {}
+    Pool(size_t threads, const char* name, double idleSeconds)
+        : size_(threads), name_(name), idleSeconds_(idleSeconds) {}
     ~Pool() { shutdown(); }
     void post(std::function<void()> work);
     // Runs what is queued, then joins the threads; later work is dropped.
     void shutdown();
 
    private:
-    size_t size_;
+    void serve();
+
+    const size_t size_;
+    const char* const name_;
+    const double idleSeconds_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> queue_;
-    std::vector<std::thread> threads_;
+    std::vector<std::thread> threads_;  // serving, or ended and not yet joined
+    std::vector<std::thread::id> ended_;
+    size_t serving_ = 0;
+    size_t free_ = 0;  // serving threads waiting for work
     bool stopping_ = false;
   };
   struct Workers {
@@ -230,8 +249,8 @@ class ThreadExecutor : public os::Executor {
   TimerThreads timerThreads_;
   std::unique_ptr<ThreadRunLoop> main_;
   std::shared_ptr<Workers> workers_;
-  Pool global_{4};
-  Pool network_{1};
+  Pool global_;
+  Pool network_;
 };
 
 class SteadyClock : public os::Clock {

@@ -1,7 +1,9 @@
 #include "platform/linux/http_client.h"
 
 #include <curl/curl.h>
+#include <pthread.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <deque>
@@ -11,6 +13,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/linux/executor.h"
 #include "platform/linux/loaded_library.h"
 #include "platform/os/runloop.h"
 
@@ -216,22 +219,46 @@ std::optional<std::string> configure(Transfer& t) {
 }  // namespace
 
 struct CurlNetwork::Impl {
-  enum class State { starting, ready, unavailable };
+  // stopped: no thread; starting: a thread is on its way to a multi handle; ready: it serves with
+  // one; ending: it lets its handle go after an idle span, and serves with a new one what came
+  // meanwhile; unavailable: libcurl is missing, for good.
+  enum class State { stopped, starting, ready, ending, unavailable };
 
-  CURLM* multi = nullptr;  // set by the network thread before it says ready
+  explicit Impl(double idle) : idleSeconds(idle) {}
+
+  const double idleSeconds;
   std::mutex mutex;
-  State state = State::starting;                                    // guarded by mutex
+  State state = State::stopped;                                     // guarded by mutex
+  CURLM* multi = nullptr;                                           // guarded by mutex: the ready thread's
   std::deque<std::unique_ptr<Transfer>> incoming;                   // guarded by mutex
   bool stopping = false;                                            // guarded by mutex
+  std::thread thread;                                               // guarded by mutex
   std::unordered_map<Transfer*, std::unique_ptr<Transfer>> active;  // network thread only
-  std::thread thread;
 
-  void start(std::unique_ptr<Transfer> t) {
+  // With the lock held, state stopped.
+  bool startThread() {
+    // The thread that ended last may still be on its way out: the new one joins it first.
+    auto previous = std::make_shared<std::thread>(std::move(thread));
+    try {
+      thread = std::thread([this, previous] {
+        if (previous->joinable()) previous->join();
+        pthread_setname_np(pthread_self(), kHttpThreadName);
+        run();
+      });
+    } catch (...) {
+      thread = std::move(*previous);
+      return false;
+    }
+    state = State::starting;
+    return true;
+  }
+
+  void start(CURLM* handle, std::unique_ptr<Transfer> t) {
     if (auto problem = configure(*t)) {
       complete(std::move(t->completion), failure(*problem));
       return;
     }
-    CURLMcode rc = curl().multi_add_handle(multi, t->easy);
+    CURLMcode rc = curl().multi_add_handle(handle, t->easy);
     if (rc != CURLM_OK) {
       complete(std::move(t->completion), failure(curl().multi_strerror(rc)));
       return;
@@ -240,16 +267,16 @@ struct CurlNetwork::Impl {
     active.emplace(key, std::move(t));
   }
 
-  void finishDone() {
+  void finishDone(CURLM* handle) {
     int left = 0;
-    while (CURLMsg* msg = curl().multi_info_read(multi, &left)) {
+    while (CURLMsg* msg = curl().multi_info_read(handle, &left)) {
       if (msg->msg != CURLMSG_DONE) continue;
       CURL* easy = msg->easy_handle;
       CURLcode code = msg->data.result;
       char* priv = nullptr;
       curl().easy_getinfo(easy, CURLINFO_PRIVATE, &priv);
       auto it = active.find(reinterpret_cast<Transfer*>(priv));
-      curl().multi_remove_handle(multi, easy);
+      curl().multi_remove_handle(handle, easy);
       if (it == active.end()) continue;
       std::unique_ptr<Transfer> t = std::move(it->second);
       active.erase(it);
@@ -269,8 +296,8 @@ struct CurlNetwork::Impl {
     }
   }
 
-  // What the requests sent before the thread was ready come to: sent, or failed as unavailable.
-  bool becomeReady() {
+  // A multi handle, ready; nullptr when libcurl is missing, and what is waiting fails as unavailable.
+  CURLM* becomeReady() {
     CURLM* made = curl().ready ? curl().multi_init() : nullptr;
     std::deque<std::unique_ptr<Transfer>> refused;
     {
@@ -280,72 +307,103 @@ struct CurlNetwork::Impl {
       if (!made) refused.swap(incoming);
     }
     for (auto& t : refused) complete(std::move(t->completion), failure(kUnavailable));
-    return made != nullptr;
+    return made;
   }
 
-  void loop() {
-    if (!becomeReady()) return;
+  // Drives the transfers until stopping (true) or until nothing was pending or running for the
+  // idle span (false); either way `multi` is cleared before it returns.
+  bool serve(CURLM* handle) {
+    double idleSince = monotonicSeconds();
     for (;;) {
       std::deque<std::unique_ptr<Transfer>> batch;
       {
         std::lock_guard<std::mutex> lock(mutex);
-        if (stopping) break;
+        const bool idle = incoming.empty() && active.empty() && monotonicSeconds() - idleSince >= idleSeconds;
+        if (stopping || idle) {
+          multi = nullptr;
+          if (!stopping) state = State::ending;
+          return stopping;
+        }
         batch.swap(incoming);
       }
-      for (auto& t : batch) start(std::move(t));
+      const bool busy = !batch.empty();
+      for (auto& t : batch) start(handle, std::move(t));
       int running = 0;
-      curl().multi_perform(multi, &running);
-      finishDone();
-      // Woken by multi_wakeup() from send() and the destructor; curl shortens the wait to its
-      // own next time-out, so an idle thread sleeps through.
-      curl().multi_poll(multi, nullptr, 0, kIdleWaitMillis, nullptr);
+      curl().multi_perform(handle, &running);
+      finishDone(handle);
+      if (busy || !active.empty()) idleSince = monotonicSeconds();
+      // Woken by multi_wakeup() from send() and the destructor. With transfers curl shortens the
+      // wait to its own next time-out; without, it lasts until the idle span is over.
+      double wait = kIdleWaitMillis;
+      if (active.empty()) wait = std::ceil((idleSince + idleSeconds - monotonicSeconds()) * 1000);
+      curl().multi_poll(handle, nullptr, 0, static_cast<int>(std::clamp<double>(wait, 1, kIdleWaitMillis)),
+                        nullptr);
     }
-    for (auto& [t, owned] : active) curl().multi_remove_handle(multi, owned->easy);
-    active.clear();  // cancelled: their completions are dropped
+  }
+
+  void run() {
+    for (;;) {
+      CURLM* handle = becomeReady();
+      if (!handle) return;
+      const bool stopped = serve(handle);
+      for (auto& [t, owned] : active) curl().multi_remove_handle(handle, owned->easy);
+      active.clear();  // cancelled: their completions are dropped
+      // Its kept-alive connections and caches go with it; libcurl itself stays loaded.
+      curl().multi_cleanup(handle);
+      std::lock_guard<std::mutex> lock(mutex);
+      if (stopped || incoming.empty()) {
+        state = State::stopped;
+        return;
+      }
+    }
   }
 
   static constexpr const char* kUnavailable = "network unavailable";
 };
 
-CurlNetwork::CurlNetwork() : impl_(std::make_unique<Impl>()) {
-  try {
-    impl_->thread = std::thread([impl = impl_.get()] { impl->loop(); });
-  } catch (...) {
-    impl_->state = Impl::State::unavailable;
-  }
-}
+CurlNetwork::CurlNetwork() : CurlNetwork(kThreadIdleSeconds) {}
+
+CurlNetwork::CurlNetwork(double idleSeconds) : impl_(std::make_unique<Impl>(idleSeconds)) {}
 
 CurlNetwork::~CurlNetwork() {
-  CURLM* multi = nullptr;
+  std::thread thread;
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->stopping = true;
     impl_->incoming.clear();
-    multi = impl_->multi;
+    // A thread still loading libcurl sees `stopping` at its first turn.
+    if (impl_->multi) curl().multi_wakeup(impl_->multi);
+    thread = std::move(impl_->thread);
   }
-  // A thread still loading libcurl sees `stopping` at its loop's first turn.
-  if (multi) curl().multi_wakeup(multi);
-  if (impl_->thread.joinable()) impl_->thread.join();
-  if (impl_->multi) curl().multi_cleanup(impl_->multi);
+  if (thread.joinable()) thread.join();
 }
 
 void CurlNetwork::send(os::HttpRequest request, os::HttpCompletion completion) {
-  CURLM* multi = nullptr;
   {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     if (impl_->stopping) return;  // shutting down: dropped like the pending ones
-    if (impl_->state != Impl::State::unavailable) {
-      impl_->incoming.push_back(std::make_unique<Transfer>(std::move(request), std::move(completion)));
-      // Still starting: the thread takes the request once it is ready.
-      if (impl_->state == Impl::State::starting) return;
-      multi = impl_->multi;
+    switch (impl_->state) {
+      case Impl::State::unavailable:
+        break;
+      case Impl::State::stopped:
+        impl_->incoming.push_back(std::make_unique<Transfer>(std::move(request), std::move(completion)));
+        if (impl_->startThread()) return;
+        completion = std::move(impl_->incoming.back()->completion);
+        impl_->incoming.pop_back();
+        break;
+      case Impl::State::starting:
+      case Impl::State::ending:
+        // The thread takes it once its handle is ready.
+        impl_->incoming.push_back(std::make_unique<Transfer>(std::move(request), std::move(completion)));
+        return;
+      case Impl::State::ready:
+        impl_->incoming.push_back(std::make_unique<Transfer>(std::move(request), std::move(completion)));
+        // Under the lock: the thread cannot let this handle go meanwhile.
+        curl().multi_wakeup(impl_->multi);
+        return;
     }
   }
-  if (!multi) {
-    complete(std::move(completion), failure(Impl::kUnavailable));
-    return;
-  }
-  curl().multi_wakeup(multi);
+  complete(std::move(completion), failure(Impl::kUnavailable));
 }
 
 }  // namespace linuxhost

@@ -10,8 +10,9 @@ namespace linuxtest {
 
 class ExecutorHost : public support::PartialHost {
  public:
-  explicit ExecutorHost(linuxhost::TimerThreads timerThreads = linuxhost::TimerThreads::Own)
-      : PartialHost("the executor test host"), executor_(timerThreads) {}
+  explicit ExecutorHost(linuxhost::TimerThreads timerThreads = linuxhost::TimerThreads::Own,
+                        double idleSeconds = linuxhost::kThreadIdleSeconds)
+      : PartialHost("the executor test host"), executor_(timerThreads, idleSeconds) {}
   linuxhost::ThreadExecutor& threads() { return executor_; }
 
   os::Executor& executor() override { return executor_; }

@@ -2,22 +2,31 @@
 #include "platform/linux/executor.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <numeric>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/os/runloop.h"
 #include "tests/linux/executor_host.h"
+#include "tests/linux/linux_test_env.h"
 
 namespace {
 
@@ -193,6 +202,162 @@ TEST_F(MainLoopTimersTest, StoppedTimersDoNotWakeTheLoopAtTheirDueTimes) {
   stopper.join();
   // One rest, ended by the stop, and a little for a wait that ended a moment early.
   EXPECT_LE(voluntarySwitches(tid) - before, 3);
+}
+
+// The queues' threads with an idle span short enough to watch them end.
+class IdleQueuesTest : public ExecutorTest {
+ protected:
+  void start(double idleSeconds) {
+    host_ = std::make_unique<linuxtest::ExecutorHost>(linuxhost::TimerThreads::Own, idleSeconds);
+    os::Host::install(host_.get());
+  }
+  void SetUp() override {}
+};
+
+struct QueueCase {
+  os::DispatchQueue::Kind kind;
+  const char* threadName;
+  int threads;
+};
+const QueueCase kQueues[] = {{os::DispatchQueue::Kind::Global, linuxhost::kGlobalThreadName, 4},
+                             {os::DispatchQueue::Kind::Network, linuxhost::kNetworkThreadName, 1}};
+
+// Items that wait until let go, counting how many run at once.
+class Gate {
+ public:
+  std::function<void()> item() {
+    return [this] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      widest_ = std::max(widest_, ++inside_);
+      ++started_;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return open_; });
+      --inside_;
+      ++finished_;
+      changed_.notify_all();
+    };
+  }
+  bool awaitStarted(int n) {
+    return await([&] { return started_ >= n; });
+  }
+  bool awaitFinished(int n) {
+    return await([&] { return finished_ >= n; });
+  }
+  void open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  int started() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return started_;
+  }
+  int widest() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return widest_;
+  }
+
+ private:
+  template <typename Done>
+  bool await(Done done) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(5), done);
+  }
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+  int inside_ = 0, widest_ = 0, started_ = 0, finished_ = 0;
+};
+
+// The name of the thread that runs this.
+std::string ownThreadName() {
+  char name[16] = {};
+  pthread_getname_np(pthread_self(), name, sizeof name);
+  return name;
+}
+
+TEST_F(IdleQueuesTest, AQueuesThreadsEndOnceIdleAndAreMadeAgainForWork) {
+  start(0.2);
+  for (const QueueCase& q : kQueues) {
+    SCOPED_TRACE(q.threadName);
+    // Two more items than threads: the queue grows to its width and no further.
+    Gate gate;
+    for (int i = 0; i < q.threads + 2; ++i) exec().async(q.kind, gate.item());
+    ASSERT_TRUE(gate.awaitStarted(q.threads));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(gate.started(), q.threads);
+    EXPECT_EQ(linuxhost::testing::threadsNamed(q.threadName), q.threads);
+    gate.open();
+    ASSERT_TRUE(gate.awaitFinished(q.threads + 2));
+    EXPECT_EQ(gate.widest(), q.threads);
+
+    EXPECT_TRUE(linuxhost::testing::eventually(
+        [&] { return linuxhost::testing::threadsNamed(q.threadName) == 0; }, 5))
+        << "the idle threads did not end";
+
+    // Work after the end is served, by one thread made for it.
+    std::promise<std::pair<std::string, int>> ranOn;  // its thread's name, and how many bear it
+    exec().async(q.kind, [&] {
+      ranOn.set_value({ownThreadName(), linuxhost::testing::threadsNamed(q.threadName)});
+    });
+    auto answer = ranOn.get_future();
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(answer.get(), std::make_pair(std::string(q.threadName), 1));
+    EXPECT_TRUE(linuxhost::testing::eventually(
+        [&] { return linuxhost::testing::threadsNamed(q.threadName) == 0; }, 5));
+  }
+}
+
+TEST_F(IdleQueuesTest, AFreeThreadRestsWithoutWakingUntilItEnds) {
+  start(4);  // well past the second watched below, on a busy machine too
+  std::promise<long> tid;
+  os::DispatchQueue::global().async([&] { tid.set_value(static_cast<long>(syscall(SYS_gettid))); });
+  const long thread = tid.get_future().get();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // into its rest
+  const long before = voluntarySwitches(thread);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_EQ(voluntarySwitches(thread), before);
+  EXPECT_TRUE(linuxhost::testing::eventually(
+      [] { return linuxhost::testing::threadsNamed(linuxhost::kGlobalThreadName) == 0; }, 5));
+}
+
+// Work that comes while the network queue's thread is ending runs, in order and one item at a
+// time, on the thread made after it.
+TEST_F(IdleQueuesTest, TheNetworkQueueStaysSerialAcrossItsThreadsEnds) {
+  constexpr double kIdle = 0.02;
+  start(kIdle);
+  constexpr int kBursts = 40;
+  std::mutex m;
+  std::vector<int> order;
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+  int next = 0;
+  for (int burst = 0; burst < kBursts; ++burst) {
+    // Gaps from half the idle span to one and a half: some posts land on a thread's last moment.
+    std::this_thread::sleep_for(
+        std::chrono::duration<double>(kIdle * (0.5 + static_cast<double>(burst) / kBursts)));
+    for (int i = 0; i < 3; ++i, ++next) {
+      os::DispatchQueue::network().async([&, n = next] {
+        if (inside.fetch_add(1) != 0) ++overlaps;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        {
+          std::lock_guard<std::mutex> lock(m);
+          order.push_back(n);
+        }
+        inside.fetch_sub(1);
+      });
+    }
+  }
+  ASSERT_TRUE(linuxhost::testing::eventually(
+      [&] {
+        std::lock_guard<std::mutex> lock(m);
+        return order.size() == static_cast<size_t>(next);
+      },
+      5));
+  std::vector<int> expected(static_cast<size_t>(next));
+  std::iota(expected.begin(), expected.end(), 0);
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(overlaps.load(), 0);
 }
 
 TEST(SteadyClock, ReadsTheSystemTimeAndAClockThatNeverGoesBack) {

@@ -8,11 +8,15 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
 
+#include "platform/linux/http_client.h"
 #include "platform/linux/linux_host.h"
 #include "platform/os/network.h"
 #include "tests/linux/linux_test_env.h"
@@ -276,6 +280,90 @@ TEST_F(HttpTest, ShutdownDropsPendingTransfersWithoutWaiting) {
   ASSERT_TRUE(silent.waitForConnection());  // the transfer is under way
   host.reset();                             // must return long before the time-out
   EXPECT_TRUE(done.results.empty());
+}
+
+// Loopback connections of this process to `port` that are established now (/proc/net/tcp: the
+// remote address's port is the third field's hex after the colon, the state the fourth, 01).
+int establishedTo(int port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the header
+  int count = 0;
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    const size_t colon = remote.find(':');
+    if (colon != std::string::npos && std::stoi(remote.substr(colon + 1), nullptr, 16) == port &&
+        state == "01")
+      ++count;
+  }
+  return count;
+}
+
+// A network of its own with a short idle span, beside the host's.
+class IdleNetworkTest : public HttpTest {
+ protected:
+  void SetUp() override {
+    server.set_keep_alive_timeout(60);  // longer than any wait here: only the client closes
+    HttpTest::SetUp();
+  }
+  void start(double idleSeconds) { net = std::make_unique<CurlNetwork>(idleSeconds); }
+  void TearDown() override {
+    net.reset();
+    HttpTest::TearDown();
+  }
+  os::HttpResult fetchOwn(const std::string& path) {
+    const size_t before = done.results.size();
+    os::HttpRequest r;
+    r.url = url(path);
+    net->send(r, done.make(path));
+    EXPECT_TRUE(done.waitFor(before + 1));
+    std::lock_guard<std::mutex> lock(done.mutex);
+    return done.results.size() > before ? done.results.back().second : os::HttpResult{};
+  }
+  static int httpThreads() { return testing::threadsNamed(kHttpThreadName); }
+
+  std::unique_ptr<CurlNetwork> net;
+};
+
+TEST_F(IdleNetworkTest, TheThreadAndItsConnectionsGoWhenIdleAndARequestBringsThemBack) {
+  start(0.3);
+  EXPECT_EQ(httpThreads(), 0) << "made, before any request";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    auto result = fetchOwn("/hello");
+    ASSERT_TRUE(result.response) << result.error.value_or("");
+    EXPECT_EQ(result.response->body, "hi");
+    // The server keeps the connection alive; the client's end of it goes with the thread.
+    EXPECT_TRUE(testing::eventually([&] { return httpThreads() == 0; }, 5)) << "the idle thread stayed";
+    EXPECT_EQ(establishedTo(port), 0) << "a kept-alive connection stayed open";
+  }
+}
+
+TEST_F(IdleNetworkTest, RequestsThatComeAsTheThreadEndsAreServed) {
+  constexpr double kIdle = 0.02;
+  start(kIdle);
+  constexpr int kRounds = 30;
+  for (int round = 0; round < kRounds; ++round) {
+    // After a completion the thread waits the idle span: these land just before, on and after it.
+    std::this_thread::sleep_for(
+        std::chrono::duration<double>(kIdle * (0.5 + static_cast<double>(round) / kRounds)));
+    const size_t before = done.results.size();
+    for (const char* path : {"/hello", "/fail"}) {
+      os::HttpRequest r;
+      r.url = url(path);
+      net->send(r, done.make(path));
+    }
+    ASSERT_TRUE(done.waitFor(before + 2)) << "round " << round;
+    std::lock_guard<std::mutex> lock(done.mutex);
+    for (size_t i = before; i < done.results.size(); ++i) {
+      const auto& [path, result] = done.results[i];
+      ASSERT_TRUE(result.response) << path << ": " << result.error.value_or("");
+      EXPECT_EQ(result.response->status, std::string(path) == "/hello" ? 200 : 500);
+    }
+  }
+  EXPECT_EQ(done.results.size(), 2u * kRounds);
 }
 
 }  // namespace

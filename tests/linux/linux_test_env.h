@@ -92,6 +92,18 @@ bool eventually(Predicate done, double seconds = 10) {
   return true;
 }
 
+// How many threads of this process are named `name` (the kernel's "comm") now.
+inline int threadsNamed(const std::string& name) {
+  int count = 0;
+  std::error_code ec;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    if (comm == name) ++count;
+  }
+  return count;
+}
+
 // A socket that takes connections at `path` (the kernel's backlog answers connect() unaccepted).
 class ListeningSocket {
  public:
