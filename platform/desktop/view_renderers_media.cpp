@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/desktop/renderer.h"
+#include "platform/desktop/server_frames.h"
 #include "platform/desktop/widget_support.h"
 #include "platform/ui/image_view.h"
 
@@ -92,6 +93,7 @@ class ImageWidget : public QWidget {
   // is drawn over what the window paints, as a still image is.
   void forgetBeneath() {
     if (beneath_.isNull()) return;
+    server_.drop();
     beneath_ = QImage();
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     update();
@@ -104,6 +106,10 @@ class ImageWidget : public QWidget {
   // else where the frames show; never the rest of the view.
   void frameChanged() {
     const int frame = movie->currentFrameNumber();
+    if (server_.showing() && showOnServer(frame)) {
+      scheduled_ = frame;
+      return;
+    }
     const int before = std::exchange(scheduled_, frame);
     auto now = drawn_.constFind(frame), then = drawn_.constFind(before);
     if (!shownAt_.isValid() || now == drawn_.cend() || then == drawn_.cend() || now->where != then->where) {
@@ -148,6 +154,7 @@ class ImageWidget : public QWidget {
     shownAt_ = it->where;
     if (scheduled_ < 0) scheduled_ = frame;
     p.drawPixmap(it->where.topLeft(), it->pixmap);
+    if (!beneath_.isNull()) showOnServer(frame);
   }
 
  private:
@@ -208,9 +215,28 @@ class ImageWidget : public QWidget {
     std::optional<std::vector<Under>> under = whatLiesBeneath(*this);
     if (!under) return;
     beneath_ = buffer.copy(there);
+    beneathAt_ = there;
     beneath_.setDevicePixelRatio(buffer.devicePixelRatio());
     takenOver_ = std::move(*under);
     setAttribute(Qt::WA_OpaquePaintEvent, true);
+  }
+
+  // On X11 the frames over what lies beneath are kept by the server, and a frame change shows the
+  // next one there without a repaint of Qt's. False where they cannot be.
+  bool showOnServer(int frame) {
+    auto it = drawn_.find(frame);
+    if (it == drawn_.end()) {
+      Drawn made = draw(movie->currentPixmap());
+      if (made.pixmap.isNull()) return false;
+      it = drawn_.insert(frame, std::move(made));
+    }
+    const Drawn& drawn = *it;
+    return server_.show(*window(), beneathAt_, frame, [&] {
+      QImage composite = beneath_;
+      QPainter p(&composite);
+      p.drawPixmap(drawn.where.topLeft(), drawn.pixmap);
+      return composite;
+    });
   }
 
   // The pixels where two drawn frames differ, in the frames' own coordinates.
@@ -244,6 +270,8 @@ class ImageWidget : public QWidget {
   QRect shownAt_;       // where the last paint put the image
   int scheduled_ = -1;  // the frame the screen shows once the repaints asked for are done
   QImage beneath_;      // what the window draws under the widget; null: not kept
+  QRect beneathAt_;     // where beneath_ was taken, in the window's device pixels
+  ServerFrames server_;
   std::vector<Under> takenOver_;
 };
 

@@ -36,6 +36,7 @@
 #include "platform/ui/text_view.h"
 #include "platform/ui/web_view.h"
 #include "tests/desktop/desktop_fixture.h"
+#include "tests/desktop/moving_image_scene.h"
 
 namespace desktoptest {
 namespace {
@@ -648,37 +649,11 @@ TEST_F(ViewRenderersTest, AnAnimationsNextFrameRepaintsOnlyWhereTheImageShows) {
 // repaints its own widget alone, and what the screen shows is what a full paint of the window
 // draws, whatever changed beneath it between frames.
 TEST_F(ViewRenderersTest, AMovingImageRepaintsItselfAloneAndShowsWhatLiesBeneathItNow) {
-  struct Case {
-    const char* name;
-    std::function<void(ui::Window&, ui::View& card, ui::View& beneath)> change;
-  };
-  const Case cases[] = {
-      {"nothing", [](ui::Window&, ui::View&, ui::View&) {}},
-      {"the window's colour",
-       [](ui::Window& w, ui::View&, ui::View&) { w.backgroundColor = ui::Color::black(); }},
-      {"its container's colour",
-       [](ui::Window&, ui::View& card, ui::View&) { card.setBackgroundColor(ui::Color::rgb255(200, 0, 0)); }},
-      {"its container moved",
-       [](ui::Window&, ui::View& card, ui::View&) { card.setFrame(ui::Rect(30, 10, 300, 260)); }},
-      {"a view shown beneath it",
-       [](ui::Window&, ui::View&, ui::View& beneath) { beneath.setHidden(false); }},
-  };
-  for (const Case& c : cases) {
+  for (const ChangeBeneath& c : kChangesBeneath) {
     SCOPED_TRACE(c.name);
     auto window = shownWindow(ui::Rect(0, 0, 400, 300));
-    window->backgroundColor = ui::Color::white();
-    auto card = ui::View::make(ui::Rect(20, 20, 300, 260));
-    card->setBackgroundColor(ui::Color::rgb255(0, 0, 255, 0.5));  // the window's shows through
-    card->layer()->cornerRadius = 30;
-    window->contentView()->addSubview(card);
-    auto beneath = ui::View::make(ui::Rect(60, 60, 80, 80));
-    beneath->setBackgroundColor(ui::Color::rgb255(0, 160, 0));
-    beneath->setHidden(true);
-    card->addSubview(beneath);
-    auto gif = std::make_shared<ui::ImageView>(ui::Rect(40, 40, 200, 180));
-    gif->setImage(ui::Image::named("mascot_walk", true));
-    gif->imageScaling = 3;
-    card->addSubview(gif);
+    MovingImageScene scene = movingImageScene(*window);
+    auto& gif = scene.gif;
     QWidget* top = renderer.render(*window);
     QWidget* shown = renderer.widgetFor(*gif);
     QMovie* movie = shown->findChild<QMovie*>();
@@ -707,7 +682,7 @@ TEST_F(ViewRenderersTest, AMovingImageRepaintsItselfAloneAndShowsWhatLiesBeneath
         EXPECT_EQ(painted.by(*w), 0) << "frame " << i << " painted a " << w->metaObject()->className();
     }
 
-    c.change(*window, *card, *beneath);
+    c.change(*window, scene);
     renderer.render(*window);
     QCoreApplication::processEvents();
     for (int i = 0; i < movie->frameCount() + 1; ++i) {
