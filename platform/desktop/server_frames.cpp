@@ -34,7 +34,7 @@ bool ServerFrames::open(const QWidget& top, const QRect& where) {
   xcb_connection_t* c = xConnection();
   const auto parent = static_cast<xcb_window_t>(top.internalWinId());
   if (!c || !parent || where.isEmpty()) return false;
-  // Once a showing: the depth the top-level window's visual has.
+  // The depth of the top-level window's visual: one round trip a showing, none a frame.
   xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, parent), nullptr);
   if (!geometry) return false;
   depth_ = geometry->depth;

@@ -20,8 +20,8 @@
 #include "platform/desktop/style.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/window.h"
+#include "tests/desktop/changes_beneath.h"
 #include "tests/desktop/desktop_fixture.h"
-#include "tests/desktop/moving_image_scene.h"
 #include "tests/desktop/window_manager.h"
 
 namespace desktoptest {
@@ -118,8 +118,8 @@ TEST_F(ServerFramesChild, WhatTheServerShowsIsWhatQtDraws) {
     Renderer renderer;
     // At the screen's top: the server gives the pixels of a window only where it is on the screen.
     auto window = shownWindow(ui::Rect(0, 1080 - 300, 400, 300));
-    MovingImageScene scene = movingImageScene(*window);
-    auto& gif = scene.gif;
+    Beneath scene = cardIn(*window);
+    auto gif = walkingMascotOn(*scene.card);
     gif->setHidden(true);
     QWidget* top = renderer.render(*window);
     // Until Qt has put the window on the server (which makes a pixmap of its own).

@@ -35,8 +35,8 @@
 #include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
 #include "platform/ui/web_view.h"
+#include "tests/desktop/changes_beneath.h"
 #include "tests/desktop/desktop_fixture.h"
-#include "tests/desktop/moving_image_scene.h"
 
 namespace desktoptest {
 namespace {
@@ -588,6 +588,14 @@ class PaintedAreas : public QObject {
     auto it = counts_.find(&w);
     return it == counts_.end() ? 0 : it->second;
   }
+  // The window's widgets other than `alone` that had a paint event, the window among them.
+  std::vector<const QWidget*> besides(const QWidget& alone) const {
+    std::vector<const QWidget*> others;
+    for (const QWidget* w : top_.findChildren<QWidget*>())
+      if (w != &alone && by(*w) > 0) others.push_back(w);
+    if (by(top_) > 0) others.push_back(&top_);
+    return others;
+  }
 
  private:
   QWidget& top_;
@@ -652,8 +660,8 @@ TEST_F(ViewRenderersTest, AMovingImageRepaintsItselfAloneAndShowsWhatLiesBeneath
   for (const ChangeBeneath& c : kChangesBeneath) {
     SCOPED_TRACE(c.name);
     auto window = shownWindow(ui::Rect(0, 0, 400, 300));
-    MovingImageScene scene = movingImageScene(*window);
-    auto& gif = scene.gif;
+    Beneath scene = cardIn(*window);
+    auto gif = walkingMascotOn(*scene.card);
     QWidget* top = renderer.render(*window);
     QWidget* shown = renderer.widgetFor(*gif);
     QMovie* movie = shown->findChild<QMovie*>();
@@ -675,11 +683,8 @@ TEST_F(ViewRenderersTest, AMovingImageRepaintsItselfAloneAndShowsWhatLiesBeneath
       ASSERT_TRUE(movie->jumpToNextFrame());
       QCoreApplication::processEvents();
       EXPECT_FALSE(painted.areas.empty()) << "the frame was not painted";
-      QList<QWidget*> others = top->findChildren<QWidget*>();
-      others.removeAll(shown);
-      others.append(top);
-      for (QWidget* w : others)
-        EXPECT_EQ(painted.by(*w), 0) << "frame " << i << " painted a " << w->metaObject()->className();
+      for (const QWidget* w : painted.besides(*shown))
+        ADD_FAILURE() << "frame " << i << " painted a " << w->metaObject()->className();
     }
 
     c.change(*window, scene);
@@ -692,6 +697,56 @@ TEST_F(ViewRenderersTest, AMovingImageRepaintsItselfAloneAndShowsWhatLiesBeneath
       QCoreApplication::processEvents();
       if (onScreen() != freshPaint()) {
         ADD_FAILURE() << "the screen shows what no longer lies beneath the image";
+        break;
+      }
+    }
+  }
+}
+
+// A label's new text (a count-down's second) repaints the label alone, and what the screen shows
+// is what a full paint of the window draws, whatever changed beneath it between texts.
+TEST_F(ViewRenderersTest, ALabelsNewTextRepaintsItselfAloneAndShowsWhatLiesBeneathItNow) {
+  for (const ChangeBeneath& c : kChangesBeneath) {
+    SCOPED_TRACE(c.name);
+    auto window = shownWindow(ui::Rect(0, 0, 400, 300));
+    Beneath scene = cardIn(*window);
+    auto digits = ui::TextField::label("29:59");
+    digits->setFrame(ui::Rect(40, 80, 200, 40));  // over the view beneath
+    scene.card->addSubview(digits);
+    QWidget* top = renderer.render(*window);
+    QWidget* shown = renderer.widgetFor(*digits);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    int second = 59;
+    auto tick = [&] {
+      digits->setStringValue("29:" + std::to_string(--second));
+      renderer.render(*window);
+      QCoreApplication::processEvents();
+      QCoreApplication::processEvents();
+    };
+    auto onScreen = [top] { return top->screen()->grabWindow(top->winId()).toImage(); };
+    auto freshPaint = [&] {
+      Renderer again;
+      return again.render(*window)->grab().toImage();
+    };
+
+    tick();  // a text that changes while it shows: from its next change on, the label alone
+    for (int i = 0; i < 3; ++i) {
+      PaintedAreas painted(*top);
+      tick();
+      EXPECT_GE(painted.by(*shown), 1) << "the new text was not painted";
+      for (const QWidget* w : painted.besides(*shown))
+        ADD_FAILURE() << "second " << i << " painted a " << w->metaObject()->className();
+    }
+
+    c.change(*window, scene);
+    renderer.render(*window);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      tick();
+      if (onScreen() != freshPaint()) {
+        ADD_FAILURE() << "the screen shows what no longer lies beneath the label";
         break;
       }
     }
