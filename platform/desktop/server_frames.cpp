@@ -11,7 +11,7 @@ namespace desktop {
 namespace {
 
 xcb_connection_t* xConnection() {
-  if (QGuiApplication::platformName() != QStringLiteral("xcb")) return nullptr;
+  if (!qGuiApp || QGuiApplication::platformName() != QStringLiteral("xcb")) return nullptr;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   return x11 ? x11->connection() : nullptr;
 }
