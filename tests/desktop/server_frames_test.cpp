@@ -1,7 +1,8 @@
 // A moving image on a real X server (Qt's X11 platform, in a child process on an X server of the
 // test's own): what the server shows where the image stands is what Qt draws for the window, at
-// each frame, after what lies beneath it changed and at twice the device pixels; and what the image
-// keeps on the server goes when the image is hidden or goes.
+// each frame, tinted or stretched, after what lies beneath it changed and at twice the device
+// pixels; what the image keeps on the server goes when the image is hidden or goes; and a still
+// image keeps nothing there.
 #include <gtest/gtest.h>
 #include <xcb/res.h>
 #include <xcb/xcb.h>
@@ -81,6 +82,17 @@ class ServerFramesChild : public DesktopTest {
     return copy;
   }
 
+  // Until Qt has drawn the window (white at its corner) and put it on the server.
+  void putOnServer(const QWidget& top) {
+    for (int i = 0; i < 200; ++i) {
+      settle();
+      const QImage there = onServer(top);
+      if (!there.isNull() && there.pixel(2, 2) == qRgb(255, 255, 255)) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "the window never showed on the server";
+  }
+
   // The windows the server has inside `top`'s.
   int childWindows(const QWidget& top) {
     xcb_query_tree_reply_t* tree =
@@ -120,17 +132,13 @@ TEST_F(ServerFramesChild, WhatTheServerShowsIsWhatQtDraws) {
     auto window = shownWindow(ui::Rect(0, 1080 - 300, 400, 300));
     Beneath scene = cardIn(*window);
     auto gif = walkingMascotOn(*scene.card);
+    if ((&c - kChangesBeneath) % 2 == 1) {  // every other case tinted and stretched to its frame
+      gif->contentTintColor = ui::Color::rgb255(200, 60, 0);
+      gif->imageScaling = 1;
+    }
     gif->setHidden(true);
     QWidget* top = renderer.render(*window);
-    // Until Qt has put the window on the server (which makes a pixmap of its own).
-    auto putThere = [&] {
-      const QImage there = onServer(*top);
-      return !there.isNull() && there.pixel(2, 2) == qRgb(255, 255, 255);
-    };
-    for (int i = 0; i < 200 && !putThere(); ++i) {
-      settle();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    putOnServer(*top);  // Qt's own pixmap for it made
     // What the window holds on the server without the image.
     const int pixmapsBefore = pixmapsHeld();
     ASSERT_GE(pixmapsBefore, 0) << "the X server answers no X-Resource query";
@@ -208,6 +216,21 @@ TEST_F(ServerFramesChild, WhatTheServerShowsIsWhatQtDraws) {
     renderer.render(*window);
     settle();
   }
+}
+
+TEST_F(ServerFramesChild, AStillImageIsDrawnByQtAlone) {
+  Renderer renderer;
+  auto window = shownWindow(ui::Rect(0, 1080 - 300, 400, 300));
+  Beneath scene = cardIn(*window);
+  auto still = std::make_shared<ui::ImageView>(ui::Rect(40, 40, 200, 180));
+  still->setImage(ui::Image::named("clock22", true));
+  still->imageScaling = 3;
+  scene.card->addSubview(still);
+  QWidget* top = renderer.render(*window);
+  putOnServer(*top);
+  EXPECT_EQ(childWindows(*top), 0);
+  window->orderOut();
+  renderer.render(*window);
 }
 
 }  // namespace
