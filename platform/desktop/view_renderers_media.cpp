@@ -1,20 +1,18 @@
 // Images, still and animated.
-#include <QBackingStore>
 #include <QHash>
 #include <QImageReader>
 #include <QMovie>
-#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPair>
 #include <QSizeF>
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <utility>
-#include <vector>
 
+#include "platform/desktop/backdrop.h"
 #include "platform/desktop/renderer.h"
+#include "platform/desktop/server_frames.h"
 #include "platform/desktop/widget_support.h"
 #include "platform/ui/image_view.h"
 
@@ -23,51 +21,6 @@ namespace {
 
 // Raw image scaling values as the model keeps them.
 enum Scaling { proportionallyDown = 0, axesIndependently = 1, none = 2, proportionallyUpOrDown = 3 };
-
-// One widget under another, as far as its look goes.
-struct Under {
-  const QWidget* widget;
-  QRect inWindow;
-  QString style;
-  bool operator==(const Under&) const = default;
-};
-
-bool stackedBelow(const QWidget& other, const QWidget& w) {
-  const QWidget* mine = &w;
-  while (mine->parentWidget() && !mine->parentWidget()->isAncestorOf(&other)) mine = mine->parentWidget();
-  const QWidget* common = mine->parentWidget();
-  if (!common) return false;
-  const QWidget* theirs = &other;
-  while (theirs->parentWidget() != common) theirs = theirs->parentWidget();
-  const QObjectList& order = common->children();  // back to front
-  return order.indexOf(theirs) < order.indexOf(mine);
-}
-
-// What the window draws under `w`: each widget there with its place and style sheet, from the
-// window down. nullopt when that is not all that it draws: a widget there draws more than its
-// style sheet, one lies over `w`, or an effect draws `w`'s pixels again.
-std::optional<std::vector<Under>> whatLiesBeneath(const QWidget& w) {
-  QWidget* top = w.window();
-  const QRect here(w.mapTo(top, QPoint(0, 0)), w.size());
-  std::vector<Under> under;
-  auto add = [&](const QWidget& other) {
-    if (!other.isWindow() && !drawnByStyleAlone(other)) return false;
-    under.push_back({&other, QRect(other.mapTo(top, QPoint(0, 0)), other.size()), other.styleSheet()});
-    return true;
-  };
-  for (const QWidget* a = &w; a; a = a->parentWidget()) {
-    if (a->graphicsEffect()) return std::nullopt;
-    if (a != &w && !add(*a)) return std::nullopt;
-  }
-  for (const QWidget* other : top->findChildren<QWidget*>()) {
-    if (other == &w || other->window() != top || !other->isVisible() || other->isAncestorOf(&w) ||
-        !QRect(other->mapTo(top, QPoint(0, 0)), other->size()).intersects(here))
-      continue;
-    if (!stackedBelow(*other, w) || !add(*other)) return std::nullopt;
-  }
-  under.push_back({&w, here, QString()});
-  return under;
-}
 
 class ImageWidget : public QWidget {
  public:
@@ -91,19 +44,22 @@ class ImageWidget : public QWidget {
   // What lies beneath may have changed: the next frame takes it again, and until then the widget
   // is drawn over what the window paints, as a still image is.
   void forgetBeneath() {
-    if (beneath_.isNull()) return;
-    beneath_ = QImage();
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
-    update();
+    if (!beneath_.kept()) return;
+    server_.drop();
+    beneath_.forget(*this);
   }
   // A refresh may have moved, restyled, shown or hidden what lies beneath.
   void refreshed() {
-    if (!beneath_.isNull() && whatLiesBeneath(*this) != takenOver_) forgetBeneath();
+    if (beneath_.changedBeneath(*this)) forgetBeneath();
   }
   // A new frame repaints only where it differs from the one before (once both have been drawn),
   // else where the frames show; never the rest of the view.
   void frameChanged() {
     const int frame = movie->currentFrameNumber();
+    if (server_.showing() && showOnServer(frame)) {
+      scheduled_ = frame;
+      return;
+    }
     const int before = std::exchange(scheduled_, frame);
     auto now = drawn_.constFind(frame), then = drawn_.constFind(before);
     if (!shownAt_.isValid() || now == drawn_.cend() || then == drawn_.cend() || now->where != then->where) {
@@ -118,15 +74,9 @@ class ImageWidget : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent*) override { forgetDrawn(); }
-  void moveEvent(QMoveEvent*) override { forgetBeneath(); }
-  void hideEvent(QHideEvent*) override { forgetBeneath(); }
-  void changeEvent(QEvent* event) override {
-    // An ancestor's style sheet or palette changing restyles every widget below it.
-    const QEvent::Type type = event->type();
-    if (type == QEvent::StyleChange || type == QEvent::PaletteChange || type == QEvent::ParentChange ||
-        type == QEvent::EnabledChange)
-      forgetBeneath();
-    QWidget::changeEvent(event);
+  bool event(QEvent* event) override {
+    if (Backdrop::changesBeneath(*event)) forgetBeneath();
+    return QWidget::event(event);
   }
 
   void paintEvent(QPaintEvent* event) override {
@@ -134,10 +84,11 @@ class ImageWidget : public QWidget {
     // copy of its own rectangle a frame.
     QPainter p(this);
     p.setClipRegion(event->region());
-    if (beneath_.isNull())
-      keepBeneath(p, event->region());
-    else
-      p.drawImage(0, 0, beneath_);
+    // A moving image keeps what lies beneath it: a frame then repaints this widget alone.
+    if (beneath_.kept())
+      p.drawImage(0, 0, beneath_.image());
+    else if (movie)
+      beneath_.keep(*this, p, event->region());
     int frame = movie ? movie->currentFrameNumber() : -1;
     auto it = drawn_.find(frame);
     if (it == drawn_.end()) {
@@ -148,6 +99,7 @@ class ImageWidget : public QWidget {
     shownAt_ = it->where;
     if (scheduled_ < 0) scheduled_ = frame;
     p.drawPixmap(it->where.topLeft(), it->pixmap);
+    if (beneath_.kept()) showOnServer(frame);
   }
 
  private:
@@ -193,24 +145,22 @@ class ImageWidget : public QWidget {
     return {where, shown};
   }
 
-  // A moving image keeps what its window draws beneath it and paints opaquely over that: a frame
-  // then repaints this widget alone, not each container under it as well. Kept at a paint of the
-  // whole widget into the window's buffer, before the image is drawn: the buffer then holds just
-  // what lies beneath.
-  void keepBeneath(QPainter& p, const QRegion& region) {
-    if (!movie || !region.contains(rect())) return;
-    QBackingStore* store = window()->backingStore();
-    QPaintDevice* device = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
-    if (!store || !device || device != store->paintDevice() || device->devType() != QInternal::Image) return;
-    const auto& buffer = *static_cast<const QImage*>(device);
-    const QRect there = p.deviceTransform().mapRect(QRectF(rect())).toAlignedRect();
-    if (!buffer.rect().contains(there)) return;
-    std::optional<std::vector<Under>> under = whatLiesBeneath(*this);
-    if (!under) return;
-    beneath_ = buffer.copy(there);
-    beneath_.setDevicePixelRatio(buffer.devicePixelRatio());
-    takenOver_ = std::move(*under);
-    setAttribute(Qt::WA_OpaquePaintEvent, true);
+  // On X11 the frames over what lies beneath are kept by the server, and a frame change shows the
+  // next one there without a repaint of Qt's. False where they cannot be.
+  bool showOnServer(int frame) {
+    auto it = drawn_.find(frame);
+    if (it == drawn_.end()) {
+      Drawn made = draw(movie->currentPixmap());
+      if (made.pixmap.isNull()) return false;
+      it = drawn_.insert(frame, std::move(made));
+    }
+    const Drawn& drawn = *it;
+    return server_.show(*window(), beneath_.inWindow(), frame, [&] {
+      QImage composite = beneath_.image();
+      QPainter p(&composite);
+      p.drawPixmap(drawn.where.topLeft(), drawn.pixmap);
+      return composite;
+    });
   }
 
   // The pixels where two drawn frames differ, in the frames' own coordinates.
@@ -243,8 +193,8 @@ class ImageWidget : public QWidget {
   QHash<QPair<int, int>, QRect> changes_;
   QRect shownAt_;       // where the last paint put the image
   int scheduled_ = -1;  // the frame the screen shows once the repaints asked for are done
-  QImage beneath_;      // what the window draws under the widget; null: not kept
-  std::vector<Under> takenOver_;
+  Backdrop beneath_;
+  ServerFrames server_;
 };
 
 void load(ImageWidget& w, const ui::ImageView& view, Renderer& renderer) {

@@ -3,11 +3,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include "platform/desktop/backdrop.h"
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/widget_support.h"
 #include "platform/ui/pasteboard.h"
@@ -31,6 +34,35 @@ class FieldLabel : public QLabel {
   };
   std::optional<Fit> fittedTo;
   QFont font;
+  void setShownText(const QString& text) {
+    changesShown_ = changesShown_ || isVisible();
+    setText(text);
+  }
+  // A refresh may have moved, restyled, shown or hidden what lies beneath.
+  void refreshed() {
+    if (beneath_.changedBeneath(*this)) beneath_.forget(*this);
+  }
+
+ protected:
+  bool event(QEvent* event) override {
+    if (Backdrop::changesBeneath(*event)) beneath_.forget(*this);
+    return QLabel::event(event);
+  }
+  // A label whose text changes while it shows (a count-down's, each second) keeps what lies
+  // beneath it: a new text then repaints the label alone, not each container under it.
+  void paintEvent(QPaintEvent* event) override {
+    if (beneath_.kept()) {
+      QPainter(this).drawImage(0, 0, beneath_.image());
+    } else if (changesShown_) {
+      QPainter p(this);
+      beneath_.keep(*this, p, event->region());
+    }
+    QLabel::paintEvent(event);
+  }
+
+ private:
+  bool changesShown_ = false;
+  Backdrop beneath_;
 };
 
 class FieldEdit : public QLineEdit {
@@ -92,7 +124,7 @@ void updateLabel(ui::TextField& field, FieldLabel& label, Renderer& renderer) {
   if (rich) {
     if (label.textFormat() != Qt::RichText) label.setTextFormat(Qt::RichText);
     if (label.shownRich != attributed) {
-      label.setText(richText(attributed, renderer));
+      label.setShownText(richText(attributed, renderer));
       label.shownRich = attributed;
     }
   } else {
@@ -124,7 +156,7 @@ void updateLabel(ui::TextField& field, FieldLabel& label, Renderer& renderer) {
       const int room = px(field.frame().width()) - (field.isBordered() || field.isBezeled ? 2 : 0);
       shown = QFontMetrics(f).elidedText(plain, Qt::ElideRight, std::max(0, room));
     }
-    if (label.text() != shown) label.setText(shown);
+    if (label.text() != shown) label.setShownText(shown);
   }
 
   Css css =
@@ -136,6 +168,7 @@ void updateLabel(ui::TextField& field, FieldLabel& label, Renderer& renderer) {
   if (field.isBordered() || field.isBezeled)
     css.set(QStringLiteral("border"), QStringLiteral("1px solid %1").arg(cssColor(style.controlBorder)));
   applyLook(label, field, std::move(css));
+  label.refreshed();
 }
 
 void updateEdit(ui::TextField& field, FieldEdit& edit) {

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMovie>
 #include <QThread>
 #include <QWidget>
@@ -204,6 +205,42 @@ TEST_F(RepaintTest, AMascotsFrameRepaintsTheMascotAlone) {
         EXPECT_EQ(paints.counts[widget], 0)
             << widget->metaObject()->className() << " " << widget->objectName().toStdString();
       }
+  }
+}
+
+TEST_F(RepaintTest, ACountDownsSecondRepaintsTheDigitsAlone) {
+  launchUsedBefore(at("2024-01-02 07:30:00"), settings(), "2024-01-01 07:30:00");
+  h->advance(31);
+  ASSERT_EQ(h->driver().click("btnStartFirstHabit"), "");
+  h->advance(1);
+  ASSERT_EQ(app::currentAction, app::ACTION::_RUNNING_);
+  presenter->refresh();
+  counter.handleQt();
+  QWidget* top = presenter->renderer().widgetFor(*app::mainWindowControllerObj()->window());
+  ASSERT_NE(top, nullptr);
+  for (QMovie* movie : top->findChildren<QMovie*>()) movie->setPaused(true);  // the seconds alone
+  // The first second the digits change on the screen; from the next on, they repaint alone.
+  h->advance(1);
+  presenter->refresh();
+  counter.handleQt();
+  for (int second = 0; second < 3; ++second) {
+    SCOPED_TRACE(second);
+    std::map<QLabel*, QString> texts;
+    for (QLabel* label : top->findChildren<QLabel*>()) texts[label] = label->text();
+    PaintsByWidget paints;
+    h->advance(1);
+    presenter->refresh();
+    counter.handleQt();
+    int changed = 0;
+    for (auto [label, text] : texts) changed += label->text() != text;
+    EXPECT_GE(changed, 1) << "no digits changed";
+    for (auto [widget, count] : paints.counts) {
+      auto* label = qobject_cast<QLabel*>(widget);
+      const bool itsTextChanged = label && texts.count(label) && label->text() != texts[label];
+      EXPECT_TRUE(itsTextChanged) << widget->metaObject()->className() << " "
+                                  << widget->objectName().toStdString() << " was painted " << count
+                                  << " times";
+    }
   }
 }
 

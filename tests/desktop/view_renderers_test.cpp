@@ -35,6 +35,7 @@
 #include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
 #include "platform/ui/web_view.h"
+#include "tests/desktop/changes_beneath.h"
 #include "tests/desktop/desktop_fixture.h"
 
 namespace desktoptest {
@@ -587,6 +588,14 @@ class PaintedAreas : public QObject {
     auto it = counts_.find(&w);
     return it == counts_.end() ? 0 : it->second;
   }
+  // The window's widgets other than `alone` that had a paint event, the window among them.
+  std::vector<const QWidget*> besides(const QWidget& alone) const {
+    std::vector<const QWidget*> others;
+    for (const QWidget* w : top_.findChildren<QWidget*>())
+      if (w != &alone && by(*w) > 0) others.push_back(w);
+    if (by(top_) > 0) others.push_back(&top_);
+    return others;
+  }
 
  private:
   QWidget& top_;
@@ -648,37 +657,11 @@ TEST_F(ViewRenderersTest, AnAnimationsNextFrameRepaintsOnlyWhereTheImageShows) {
 // repaints its own widget alone, and what the screen shows is what a full paint of the window
 // draws, whatever changed beneath it between frames.
 TEST_F(ViewRenderersTest, AMovingImageRepaintsItselfAloneAndShowsWhatLiesBeneathItNow) {
-  struct Case {
-    const char* name;
-    std::function<void(ui::Window&, ui::View& card, ui::View& beneath)> change;
-  };
-  const Case cases[] = {
-      {"nothing", [](ui::Window&, ui::View&, ui::View&) {}},
-      {"the window's colour",
-       [](ui::Window& w, ui::View&, ui::View&) { w.backgroundColor = ui::Color::black(); }},
-      {"its container's colour",
-       [](ui::Window&, ui::View& card, ui::View&) { card.setBackgroundColor(ui::Color::rgb255(200, 0, 0)); }},
-      {"its container moved",
-       [](ui::Window&, ui::View& card, ui::View&) { card.setFrame(ui::Rect(30, 10, 300, 260)); }},
-      {"a view shown beneath it",
-       [](ui::Window&, ui::View&, ui::View& beneath) { beneath.setHidden(false); }},
-  };
-  for (const Case& c : cases) {
+  for (const ChangeBeneath& c : kChangesBeneath) {
     SCOPED_TRACE(c.name);
     auto window = shownWindow(ui::Rect(0, 0, 400, 300));
-    window->backgroundColor = ui::Color::white();
-    auto card = ui::View::make(ui::Rect(20, 20, 300, 260));
-    card->setBackgroundColor(ui::Color::rgb255(0, 0, 255, 0.5));  // the window's shows through
-    card->layer()->cornerRadius = 30;
-    window->contentView()->addSubview(card);
-    auto beneath = ui::View::make(ui::Rect(60, 60, 80, 80));
-    beneath->setBackgroundColor(ui::Color::rgb255(0, 160, 0));
-    beneath->setHidden(true);
-    card->addSubview(beneath);
-    auto gif = std::make_shared<ui::ImageView>(ui::Rect(40, 40, 200, 180));
-    gif->setImage(ui::Image::named("mascot_walk", true));
-    gif->imageScaling = 3;
-    card->addSubview(gif);
+    Beneath scene = cardIn(*window);
+    auto gif = walkingMascotOn(*scene.card);
     QWidget* top = renderer.render(*window);
     QWidget* shown = renderer.widgetFor(*gif);
     QMovie* movie = shown->findChild<QMovie*>();
@@ -700,14 +683,11 @@ TEST_F(ViewRenderersTest, AMovingImageRepaintsItselfAloneAndShowsWhatLiesBeneath
       ASSERT_TRUE(movie->jumpToNextFrame());
       QCoreApplication::processEvents();
       EXPECT_FALSE(painted.areas.empty()) << "the frame was not painted";
-      QList<QWidget*> others = top->findChildren<QWidget*>();
-      others.removeAll(shown);
-      others.append(top);
-      for (QWidget* w : others)
-        EXPECT_EQ(painted.by(*w), 0) << "frame " << i << " painted a " << w->metaObject()->className();
+      for (const QWidget* w : painted.besides(*shown))
+        ADD_FAILURE() << "frame " << i << " painted a " << w->metaObject()->className();
     }
 
-    c.change(*window, *card, *beneath);
+    c.change(*window, scene);
     renderer.render(*window);
     QCoreApplication::processEvents();
     for (int i = 0; i < movie->frameCount() + 1; ++i) {
@@ -717,6 +697,56 @@ TEST_F(ViewRenderersTest, AMovingImageRepaintsItselfAloneAndShowsWhatLiesBeneath
       QCoreApplication::processEvents();
       if (onScreen() != freshPaint()) {
         ADD_FAILURE() << "the screen shows what no longer lies beneath the image";
+        break;
+      }
+    }
+  }
+}
+
+// A label's new text (a count-down's second) repaints the label alone, and what the screen shows
+// is what a full paint of the window draws, whatever changed beneath it between texts.
+TEST_F(ViewRenderersTest, ALabelsNewTextRepaintsItselfAloneAndShowsWhatLiesBeneathItNow) {
+  for (const ChangeBeneath& c : kChangesBeneath) {
+    SCOPED_TRACE(c.name);
+    auto window = shownWindow(ui::Rect(0, 0, 400, 300));
+    Beneath scene = cardIn(*window);
+    auto digits = ui::TextField::label("29:59");
+    digits->setFrame(ui::Rect(40, 80, 200, 40));  // over the view beneath
+    scene.card->addSubview(digits);
+    QWidget* top = renderer.render(*window);
+    QWidget* shown = renderer.widgetFor(*digits);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    int second = 59;
+    auto tick = [&] {
+      digits->setStringValue("29:" + std::to_string(--second));
+      renderer.render(*window);
+      QCoreApplication::processEvents();
+      QCoreApplication::processEvents();
+    };
+    auto onScreen = [top] { return top->screen()->grabWindow(top->winId()).toImage(); };
+    auto freshPaint = [&] {
+      Renderer again;
+      return again.render(*window)->grab().toImage();
+    };
+
+    tick();  // a text that changes while it shows: from its next change on, the label alone
+    for (int i = 0; i < 3; ++i) {
+      PaintedAreas painted(*top);
+      tick();
+      EXPECT_GE(painted.by(*shown), 1) << "the new text was not painted";
+      for (const QWidget* w : painted.besides(*shown))
+        ADD_FAILURE() << "second " << i << " painted a " << w->metaObject()->className();
+    }
+
+    c.change(*window, scene);
+    renderer.render(*window);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      tick();
+      if (onScreen() != freshPaint()) {
+        ADD_FAILURE() << "the screen shows what no longer lies beneath the label";
         break;
       }
     }

@@ -111,8 +111,10 @@ inline std::string fileText(const std::string& path) {
 }
 
 // Runs this program's tests that `childFilter` names on a fresh X server under openbox, with
-// QT_QPA_PLATFORM=xcb; fails when they fail, or when none passed to the end.
-inline void runUnderWindowManager(const std::string& childFilter) {
+// QT_QPA_PLATFORM=xcb and `given` ("NAME=value") in their environment; fails when they fail, or
+// when none passed to the end.
+inline void runUnderWindowManager(const std::string& childFilter,
+                                  const std::vector<std::string>& given = {}) {
   linuxhost::testing::XServer x;
   ASSERT_TRUE(x.up()) << x.failure();
   QTemporaryDir dir;
@@ -133,11 +135,11 @@ inline void runUnderWindowManager(const std::string& childFilter) {
   if (up) {
     const std::string done = dir.filePath("done").toStdString();
     const std::string log = dir.filePath("child.log").toStdString();
-    pid_t child = spawnLogged({"/proc/self/exe", "--gtest_filter=" + childFilter},
-                              {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb",
-                               std::string(kWindowManagerDisplay) + "=" + x.display(),
-                               std::string(kWindowManagerDone) + "=" + done},
-                              log);
+    std::vector<std::string> environment = {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb",
+                                            std::string(kWindowManagerDisplay) + "=" + x.display(),
+                                            std::string(kWindowManagerDone) + "=" + done};
+    environment.insert(environment.end(), given.begin(), given.end());
+    pid_t child = spawnLogged({"/proc/self/exe", "--gtest_filter=" + childFilter}, environment, log);
     EXPECT_GT(child, 0);
     int status = 0;
     if (child > 0) {
