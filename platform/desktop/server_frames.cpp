@@ -7,14 +7,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/desktop/x_connection.h"
+
 namespace desktop {
 namespace {
-
-xcb_connection_t* xConnection() {
-  if (!qGuiApp || QGuiApplication::platformName() != QStringLiteral("xcb")) return nullptr;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 ? x11->connection() : nullptr;
-}
 
 // The image format whose bytes are the server's pixels at `depth`, if this writes them: 32 bits a
 // pixel, least significant byte first.
@@ -31,7 +27,7 @@ QImage::Format formatAt(xcb_connection_t* c, uint8_t depth) {
 }  // namespace
 
 bool ServerFrames::open(const QWidget& top, const QRect& where) {
-  xcb_connection_t* c = xConnection();
+  xcb_connection_t* c = qtXConnection();
   const auto parent = static_cast<xcb_window_t>(top.internalWinId());
   if (!c || !parent || where.isEmpty()) return false;
   // The depth of the top-level window's visual: one round trip a showing, none a frame.
@@ -57,7 +53,7 @@ bool ServerFrames::show(const QWidget& top, const QRect& where, int key,
                         const std::function<QImage()>& composite) {
   if (showing() && (where != where_ || top.internalWinId() != parent_)) drop();
   if (!showing() && !open(top, where)) return false;
-  xcb_connection_t* c = xConnection();
+  xcb_connection_t* c = qtXConnection();
   if (!c) return false;
   auto pixmap = pixmaps_.constFind(key);
   if (pixmap == pixmaps_.cend()) {
@@ -99,7 +95,7 @@ bool ServerFrames::show(const QWidget& top, const QRect& where, int key,
 }
 
 void ServerFrames::drop() {
-  xcb_connection_t* c = xConnection();
+  xcb_connection_t* c = qtXConnection();
   if (c && window_) xcb_destroy_window(c, window_);
   if (c)
     for (uint32_t pixmap : std::as_const(pixmaps_)) xcb_free_pixmap(c, pixmap);

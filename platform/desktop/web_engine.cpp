@@ -28,6 +28,7 @@
 
 #include "platform/desktop/web_channel.h"
 #include "platform/desktop/web_protocol.h"
+#include "platform/desktop/x_connection.h"
 
 extern char** environ;
 
@@ -72,11 +73,6 @@ Display displayKind() {
   if (platform == QStringLiteral("xcb")) return Display::embedded;
   if (platform.startsWith(QStringLiteral("offscreen"))) return Display::offscreen;
   return Display::none;
-}
-
-xcb_connection_t* xConnection() {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  return x11 ? x11->connection() : nullptr;
 }
 
 class ProxyPage;
@@ -475,7 +471,7 @@ class ProxyPage : public WebPage {
 
   // The helper's window, unmapped, goes to the root window: the helper destroys it there.
   void giveBackWindow() {
-    xcb_connection_t* c = container_ && window_ && !lost_ ? xConnection() : nullptr;
+    xcb_connection_t* c = container_ && window_ && !lost_ ? qtXConnection() : nullptr;
     if (!c) return;
     const xcb_window_t w = static_cast<xcb_window_t>(window_);
     xcb_unmap_window(c, w);
@@ -486,7 +482,7 @@ class ProxyPage : public WebPage {
   // The helper's window knows its place on the screen only relative to its parent: it is told
   // where that is as a window manager tells a moved window, by a synthetic ConfigureNotify.
   void tellPlace() {
-    xcb_connection_t* c = container_ && window_ ? xConnection() : nullptr;
+    xcb_connection_t* c = container_ && window_ ? qtXConnection() : nullptr;
     if (!c) return;
     const xcb_window_t w = static_cast<xcb_window_t>(window_);
     xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;

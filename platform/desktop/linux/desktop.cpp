@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/desktop/style.h"
+#include "platform/desktop/x_connection.h"
 #include "platform/ui/window.h"
 
 namespace desktop {
@@ -89,8 +90,7 @@ void Desktop::takeKeyboardBack() {
   QWidget* top = nullptr;
   for (const auto& widget : stacked)
     if (widget && widget->isVisible()) top = widget;
-  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* c = qtXConnection();
   if (!top || !c) return;
   // Qt asks with the time of the last event it saw, which a window manager (or the X server) may
   // find older than the other window's activation and refuse; a pager's request at the current

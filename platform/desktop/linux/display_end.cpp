@@ -10,6 +10,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/desktop/x_connection.h"
+
 namespace desktop {
 
 // A GLib source of a higher priority than Qt's own xcb source: once it is ready, GLib dispatches
@@ -59,8 +61,7 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 }  // namespace
 
 DisplayEndWatch::DisplayEndWatch(std::function<void()> ended) {
-  auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  xcb_connection_t* connection = qtXConnection();
   if (!connection) return;
   source_ = reinterpret_cast<Source*>(g_source_new(&kFuncs, sizeof(Source)));
   source_->connection = connection;
