@@ -219,10 +219,10 @@ std::optional<std::string> configure(Transfer& t) {
 }  // namespace
 
 struct CurlNetwork::Impl {
-  // stopped: no thread; starting: a thread is on its way to a multi handle; ready: it serves with
-  // one; ending: it lets its handle go after an idle span, and serves with a new one what came
-  // meanwhile; unavailable: libcurl is missing, for good.
-  enum class State { stopped, starting, ready, ending, unavailable };
+  // stopped: no thread; starting: a thread without a multi handle (on its way to one, or letting
+  // its handle go after an idle span) takes what comes with a new one; ready: it serves with one;
+  // unavailable: libcurl is missing, for good.
+  enum class State { stopped, starting, ready, unavailable };
 
   explicit Impl(double idle) : idleSeconds(idle) {}
 
@@ -321,7 +321,7 @@ struct CurlNetwork::Impl {
         const bool idle = incoming.empty() && active.empty() && monotonicSeconds() - idleSince >= idleSeconds;
         if (stopping || idle) {
           multi = nullptr;
-          if (!stopping) state = State::ending;
+          if (!stopping) state = State::starting;
           return stopping;
         }
         batch.swap(incoming);
@@ -392,7 +392,6 @@ void CurlNetwork::send(os::HttpRequest request, os::HttpCompletion completion) {
         impl_->incoming.pop_back();
         break;
       case Impl::State::starting:
-      case Impl::State::ending:
         // The thread takes it once its handle is ready.
         impl_->incoming.push_back(std::make_unique<Transfer>(std::move(request), std::move(completion)));
         return;
