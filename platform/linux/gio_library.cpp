@@ -1,6 +1,6 @@
 #include "platform/linux/gio_library.h"
 
-#include "platform/linux/loaded_library.h"
+#include "platform/os/loaded_library.h"
 
 namespace linuxhost {
 

@@ -18,8 +18,8 @@
 #include <unordered_map>
 
 #include "platform/linux/executor.h"
-#include "platform/linux/loaded_library.h"
 #include "platform/linux/name_lookup.h"
+#include "platform/os/loaded_library.h"
 #include "platform/os/runloop.h"
 #include "platform/os/url.h"
 

@@ -237,6 +237,7 @@ TEST_F(FirstWindowTest, MapsOnlyWhatDrawsItAndWhatTheTextsRequestNeeds) {
       {"libQt6WebEngine", "pages live in the web helper"},
       {"libgio-2.0.so", "the first window calls no D-Bus service"},
       {"libmount.so", "GIO's"},
+      {"libplist", "a fresh home has no settings file to read"},
   };
   for (const Kept& k : keptOut) EXPECT_FALSE(mapped(at, k.library)) << k.library << ": " << k.why;
 }
