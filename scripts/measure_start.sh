@@ -11,22 +11,23 @@
 # ratio of each build's medians to the floor's is printed, and the median of the launch-by-launch
 # ratios. --build DIR uses that build folder instead of building; given more than once, the
 # launches alternate between the builds one by one (LAUNCHES each) and each build's medians are
-# printed, with the ratio of each to the first. --crowd N starts N other programs at the same
-# moment as each measured launch, as a login does: instances of quorvel, each in a home of its own
-# (of --crowd-build's, else of the first build's), ended once the measured window is up. The load
-# average is printed before and after.
+# printed, with the ratio of each to the first. Each launch is made alone and again in a crowd:
+# with N others (--crowd N, 3 by default, a crowd of four; 0 measures alone only) started at the
+# same moment, as a login does: instances of quorvel, each in a home of its own (of --crowd-build's, else of the
+# first build's), ended once the measured window is up; the figures and ratios are printed for
+# each. The load average is printed before and after.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 launches=10
 builds=()
-crowd=0
+crowd=3
 crowd_build=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) builds+=("$2"); shift 2 ;;
     --crowd) crowd="$2"; shift 2 ;;
     --crowd-build) crowd_build="$2"; shift 2 ;;
-    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
     *) launches="$1"; shift ;;
   esac
 done
@@ -93,80 +94,88 @@ echo "first window ${size% *}x${size#* }; the floor: a bare Qt window of that si
 # Launch number b: the floor at b = -1, then the builds.
 floor=(-1)
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+crowds=(0)
+[ "$crowd" -gt 0 ] && crowds+=("$crowd")
 for i in $(seq "$launches"); do
-  for b in "${floor[@]}" "${!dirs[@]}"; do
-    others=()
-    for c in $(seq "$crowd"); do
-      in_home "$work/crowd$i-$b-$c" "$crowd_dir/quorvel" >/dev/null 2>&1 &
-      others+=($!)
+  for n in "${crowds[@]}"; do
+    for b in "${floor[@]}" "${!dirs[@]}"; do
+      others=()
+      for c in $(seq "$n"); do
+        in_home "$work/crowd$i-$n-$b-$c" "$crowd_dir/quorvel" >/dev/null 2>&1 &
+        others+=($!)
+      done
+      if [ "$b" = -1 ]; then
+        # shellcheck disable=SC2086
+        got=$(in_home "$work/home$i-$n-$b" "$work/probe" "$work/floor" $size "$icon") || got=""
+      else
+        got=$(in_home "$work/home$i-$n-$b" "$work/probe" "${dirs[$b]}/quorvel") || got=""
+      fi
+      # Ended as a log-out ends them, so each takes its tray icon and windows along; what is left
+      # after two seconds is killed.
+      for o in "${others[@]}"; do kill -TERM "$o" 2>/dev/null || true; done
+      for _ in $(seq 20); do
+        alive=0
+        running=$(jobs -rp)
+        for o in "${others[@]}"; do grep -qx "$o" <<<"$running" && alive=1; done
+        [ "$alive" = 0 ] && break
+        sleep 0.1
+      done
+      for o in "${others[@]}"; do kill -KILL "$o" 2>/dev/null || true; done
+      for o in "${others[@]}"; do wait "$o" 2>/dev/null || true; done
+      label="launch $i"
+      if [ "$b" = -1 ]; then
+        label="launch $i of the floor"
+      elif [ ${#dirs[@]} -gt 1 ]; then
+        label="launch $i of ${dirs[$b]}"
+      fi
+      [ "$n" -gt 0 ] && label="$label, $n others starting"
+      if [ -z "$got" ]; then
+        echo "$label: no window within 20 s"
+        kill -0 "$xvfb" 2>/dev/null || { echo "measure_start: the X server has ended" >&2; break 3; }
+        continue
+      fi
+      read -r wall cpu _ <<<"$got"
+      echo "$label: first window after $wall ms, $cpu ms of CPU"
+      echo "$n $i $b $wall $cpu" >>"$work/times"
     done
-    if [ "$b" = -1 ]; then
-      # shellcheck disable=SC2086
-      got=$(in_home "$work/home$i-$b" "$work/probe" "$work/floor" $size "$icon") || got=""
-    else
-      got=$(in_home "$work/home$i-$b" "$work/probe" "${dirs[$b]}/quorvel") || got=""
-    fi
-    # Ended as a log-out ends them, so each takes its tray icon and windows along; what is left
-    # after two seconds is killed.
-    for o in "${others[@]}"; do kill -TERM "$o" 2>/dev/null || true; done
-    for _ in $(seq 20); do
-      alive=0
-      running=$(jobs -rp)
-      for o in "${others[@]}"; do grep -qx "$o" <<<"$running" && alive=1; done
-      [ "$alive" = 0 ] && break
-      sleep 0.1
-    done
-    for o in "${others[@]}"; do kill -KILL "$o" 2>/dev/null || true; done
-    for o in "${others[@]}"; do wait "$o" 2>/dev/null || true; done
-    label="launch $i"
-    if [ "$b" = -1 ]; then
-      label="launch $i of the floor"
-    elif [ ${#dirs[@]} -gt 1 ]; then
-      label="launch $i of ${dirs[$b]}"
-    fi
-    if [ -z "$got" ]; then
-      echo "$label: no window within 20 s"
-      kill -0 "$xvfb" 2>/dev/null || { echo "measure_start: the X server has ended" >&2; break 2; }
-      continue
-    fi
-    read -r wall cpu _ <<<"$got"
-    echo "$label: first window after $wall ms, $cpu ms of CPU"
-    echo "$i $b $wall $cpu" >>"$work/times"
   done
 done
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 [ -s "$work/times" ] || exit 1
-python3 - "$work/times" "$crowd" "${dirs[@]}" <<'PY'
+python3 - "$work/times" "${dirs[@]}" <<'PY'
 import statistics, sys
 rows = [l.split() for l in open(sys.argv[1])]
-crowd, dirs = int(sys.argv[2]), sys.argv[3:]
+dirs = sys.argv[2:]
 names = {-1: "the floor (a bare Qt window with a tray icon)"}
 names.update(enumerate(dirs))
-times = {}  # (build, launch) -> (wall, cpu)
-for launch, b, wall, cpu in rows:
-    times[(int(b), int(launch))] = (float(wall), float(cpu))
-medians = {}
-extra = f", with {crowd} others starting" if crowd else ""
-for b in sorted(names):
-    mine = [v for (k, _), v in times.items() if k == b]
-    if not mine:
-        continue
-    print(f"{names[b]}:")
-    for i, what in enumerate(("first window", "CPU until then")):
-        t = [r[i] for r in mine]
-        medians[(b, i)] = statistics.median(t)
-        print(f"  {what}: median {medians[(b, i)]:.1f} ms, {min(t):.1f} to {max(t):.1f} ms over {len(t)} launches{extra}")
-for b in range(len(dirs)):
-    if (b, 0) not in medians or (-1, 0) not in medians:
-        continue
-    # Launch by launch: each start against the floor's start just before it.
-    pairs = [(times[(b, l)], times[(-1, l)]) for (k, l) in times if k == b and (-1, l) in times]
-    by_launch = [statistics.median([q[i] / f[i] for q, f in pairs]) for i in (0, 1)]
-    print(f"ratio {dirs[b]} / the floor: first window {medians[(b, 0)] / medians[(-1, 0)]:.3f}, "
-          f"CPU {medians[(b, 1)] / medians[(-1, 1)]:.3f} (launch by launch: median {by_launch[0]:.3f}, "
-          f"CPU {by_launch[1]:.3f})")
-for b in range(1, len(dirs)):
-    if (b, 0) in medians and (0, 0) in medians:
-        print(f"ratio {dirs[b]} / {dirs[0]}: first window {medians[(b, 0)] / medians[(0, 0)]:.3f}, "
-              f"CPU {medians[(b, 1)] / medians[(0, 1)]:.3f}")
+times = {}  # (crowd, build, launch) -> (wall, cpu)
+for crowd, launch, b, wall, cpu in rows:
+    times[(int(crowd), int(b), int(launch))] = (float(wall), float(cpu))
+for crowd in sorted({k[0] for k in times}):
+    where = f"in a crowd of {crowd + 1} starting together" if crowd else "alone"
+    print(f"{where}:")
+    medians = {}
+    for b in sorted(names):
+        mine = [v for (n, k, _), v in times.items() if n == crowd and k == b]
+        if not mine:
+            continue
+        print(f"  {names[b]}:")
+        for i, what in enumerate(("first window", "CPU until then")):
+            t = [r[i] for r in mine]
+            medians[(b, i)] = statistics.median(t)
+            print(f"    {what}: median {medians[(b, i)]:.1f} ms, {min(t):.1f} to {max(t):.1f} ms over {len(t)} launches")
+    for b in range(len(dirs)):
+        if (b, 0) not in medians or (-1, 0) not in medians:
+            continue
+        # Launch by launch: each start against the floor's start just before it.
+        pairs = [(times[(n, b, l)], times[(n, -1, l)]) for (n, k, l) in times
+                 if n == crowd and k == b and (n, -1, l) in times]
+        by_launch = [statistics.median([q[i] / f[i] for q, f in pairs]) for i in (0, 1)]
+        print(f"  ratio {dirs[b]} / the floor, {where}: first window {medians[(b, 0)] / medians[(-1, 0)]:.3f}, "
+              f"CPU {medians[(b, 1)] / medians[(-1, 1)]:.3f} (launch by launch: median {by_launch[0]:.3f}, "
+              f"CPU {by_launch[1]:.3f})")
+    for b in range(1, len(dirs)):
+        if (b, 0) in medians and (0, 0) in medians:
+            print(f"  ratio {dirs[b]} / {dirs[0]}, {where}: first window {medians[(b, 0)] / medians[(0, 0)]:.3f}, "
+                  f"CPU {medians[(b, 1)] / medians[(0, 1)]:.3f}")
 PY

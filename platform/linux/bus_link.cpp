@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "platform/linux/gio_library.h"
+
 namespace linuxhost {
 
 namespace {
@@ -23,7 +25,7 @@ struct Pending {
 void connected(GObject*, GAsyncResult* result, gpointer data) {
   auto* pending = static_cast<Pending*>(data);
   GError* error = nullptr;
-  pending->connection = g_dbus_connection_new_for_address_finish(result, &error);
+  pending->connection = gio().dbus_connection_new_for_address_finish(result, &error);
   if (error) {
     pending->error = error->message;
     g_error_free(error);
@@ -32,18 +34,22 @@ void connected(GObject*, GAsyncResult* result, gpointer data) {
 }
 
 gboolean cancel(gpointer cancellable) {
-  g_cancellable_cancel(static_cast<GCancellable*>(cancellable));
+  gio().cancellable_cancel(static_cast<GCancellable*>(cancellable));
   return G_SOURCE_REMOVE;
 }
 
 // The synchronous constructor has no time-out (its Hello waits 25 s): the asynchronous one runs on a
 // context of this call's own, cancelled when the time is up.
 GDBusConnection* connectWithin(const std::string& address, int timeoutMs, std::string* error) {
+  if (!gio().ready) {
+    if (error) *error = "GIO is missing";
+    return nullptr;
+  }
   GMainContext* context = g_main_context_new();
   g_main_context_push_thread_default(context);
-  GCancellable* cancellable = g_cancellable_new();
+  GCancellable* cancellable = gio().cancellable_new();
   Pending pending;
-  g_dbus_connection_new_for_address(
+  gio().dbus_connection_new_for_address(
       address.c_str(),
       static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
@@ -54,7 +60,7 @@ GDBusConnection* connectWithin(const std::string& address, int timeoutMs, std::s
   while (!pending.done) g_main_context_iteration(context, TRUE);
   g_source_destroy(timer);
   g_source_unref(timer);
-  g_object_unref(cancellable);
+  gio().object_unref(cancellable);
   g_main_context_pop_thread_default(context);
   g_main_context_unref(context);
   if (!pending.connection && error) *error = address + ": " + pending.error;
@@ -65,8 +71,8 @@ GDBusConnection* connectWithin(const std::string& address, int timeoutMs, std::s
 
 BusLink::~BusLink() {
   if (connection_) {
-    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-    g_object_unref(connection_);
+    gio().dbus_connection_close_sync(connection_, nullptr, nullptr);
+    gio().object_unref(connection_);
   }
 }
 
@@ -85,8 +91,8 @@ std::optional<std::string> BusLink::address() const {
 
 GDBusConnection* BusLink::connection(std::string* error, int timeoutMs) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (connection_ && g_dbus_connection_is_closed(connection_)) {
-    g_object_unref(connection_);
+  if (connection_ && gio().dbus_connection_is_closed(connection_)) {
+    gio().object_unref(connection_);
     connection_ = nullptr;
   }
   if (!connection_) {
@@ -98,7 +104,7 @@ GDBusConnection* BusLink::connection(std::string* error, int timeoutMs) {
     connection_ = connectWithin(*where, timeoutMs, error);
     if (!connection_) return nullptr;
   }
-  return G_DBUS_CONNECTION(g_object_ref(connection_));
+  return static_cast<GDBusConnection*>(gio().object_ref(connection_));
 }
 
 std::optional<VariantRef> BusLink::call(const char* destination, const char* path, const char* interface,
@@ -117,12 +123,12 @@ std::optional<VariantRef> BusLink::call(const char* destination, const char* pat
   GError* failure = nullptr;
   const GVariantType* type = replyType ? G_VARIANT_TYPE(replyType) : nullptr;
   GVariant* reply =
-      fds ? g_dbus_connection_call_with_unix_fd_list_sync(bus, destination, path, interface, method,
-                                                          parameters, type, G_DBUS_CALL_FLAGS_NONE, timeoutMs,
-                                                          nullptr, fds, nullptr, &failure)
-          : g_dbus_connection_call_sync(bus, destination, path, interface, method, parameters, type,
-                                        G_DBUS_CALL_FLAGS_NONE, timeoutMs, nullptr, &failure);
-  g_object_unref(bus);
+      fds ? gio().dbus_connection_call_with_unix_fd_list_sync(bus, destination, path, interface, method,
+                                                              parameters, type, G_DBUS_CALL_FLAGS_NONE,
+                                                              timeoutMs, nullptr, fds, nullptr, &failure)
+          : gio().dbus_connection_call_sync(bus, destination, path, interface, method, parameters, type,
+                                            G_DBUS_CALL_FLAGS_NONE, timeoutMs, nullptr, &failure);
+  gio().object_unref(bus);
   if (!reply) {
     if (error) *error = failure ? failure->message : "no reply";
     if (failure) g_error_free(failure);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/linux/gio_library.h"
 #include "platform/os/files.h"
 
 namespace linuxhost {
@@ -43,20 +44,20 @@ std::optional<DesktopEntry> load(const std::string& path, std::string id) {
   GDesktopAppInfo* info = readDesktopEntry(path);
   if (!info) return std::nullopt;
   std::optional<DesktopEntry> entry;
-  if (!g_desktop_app_info_get_is_hidden(info)) {
+  if (!gio().desktop_app_info_get_is_hidden(info)) {
     entry = DesktopEntry{};
     entry->id = std::move(id);
     entry->path = path;
-    const char* name = g_app_info_get_name(G_APP_INFO(info));
+    const char* name = gio().app_info_get_name(reinterpret_cast<GAppInfo*>(info));
     entry->name = name ? name : "";
-    const char* wmClass = g_desktop_app_info_get_startup_wm_class(info);
+    const char* wmClass = gio().desktop_app_info_get_startup_wm_class(info);
     entry->startupWMClass = wmClass ? wmClass : "";
-    entry->exec = fileName(g_app_info_get_executable(G_APP_INFO(info)));
-    gchar* tryExec = g_desktop_app_info_get_string(info, "TryExec");
+    entry->exec = fileName(gio().app_info_get_executable(reinterpret_cast<GAppInfo*>(info)));
+    gchar* tryExec = gio().desktop_app_info_get_string(info, "TryExec");
     entry->tryExec = fileName(tryExec);
     g_free(tryExec);
   }
-  g_object_unref(info);
+  gio().object_unref(info);
   return entry;
 }
 
@@ -66,11 +67,11 @@ GDesktopAppInfo* readDesktopEntry(const std::string& path) {
   // GLib would open the file itself, and wait for ever on a FIFO's writer or read a device
   // without end: the file is read here, without waiting and only when it is a regular one.
   std::optional<std::string> text = os::FileSystem().contents(path);
-  if (!text) return nullptr;
+  if (!text || !gio().ready) return nullptr;
   GKeyFile* file = g_key_file_new();
   GDesktopAppInfo* info = nullptr;
   if (g_key_file_load_from_data(file, text->data(), text->size(), G_KEY_FILE_NONE, nullptr))
-    info = g_desktop_app_info_new_from_keyfile(file);
+    info = gio().desktop_app_info_new_from_keyfile(file);
   g_key_file_unref(file);
   return info;
 }

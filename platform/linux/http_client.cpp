@@ -1,11 +1,15 @@
 #include "platform/linux/http_client.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
 #include <pthread.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -14,8 +18,10 @@
 #include <unordered_map>
 
 #include "platform/linux/executor.h"
-#include "platform/linux/loaded_library.h"
+#include "platform/linux/name_lookup.h"
+#include "platform/os/loaded_library.h"
 #include "platform/os/runloop.h"
+#include "platform/os/url.h"
 
 namespace linuxhost {
 
@@ -53,8 +59,12 @@ const Curl& curl() {
   return loaded;
 }
 
+double positive(double seconds, double fallback) {
+  return std::isfinite(seconds) && seconds > 0 ? seconds : fallback;
+}
+
 long milliseconds(double seconds, double fallback) {
-  if (!std::isfinite(seconds) || !(seconds > 0)) seconds = fallback;
+  seconds = positive(seconds, fallback);
   double ms = std::ceil(seconds * 1000);
   if (ms > 1e9) ms = 1e9;  // still a bound, about eleven days
   return static_cast<long>(ms);
@@ -109,11 +119,17 @@ struct Transfer {
   curl_slist* headers = nullptr;
   os::HttpResponse response;
   bool tooLarge = false;
+  // The name's addresses as CURLOPT_RESOLVE takes them, once looked up here, and how long that took.
+  std::string addresses;
+  curl_slist* resolve = nullptr;
+  double lookupStart = 0;
+  double lookupSeconds = 0;
 
   Transfer(os::HttpRequest r, os::HttpCompletion c) : request(std::move(r)), completion(std::move(c)) {}
   ~Transfer() {
     if (easy) curl().easy_cleanup(easy);
     if (headers) curl().slist_free_all(headers);
+    if (resolve) curl().slist_free_all(resolve);
   }
   Transfer(const Transfer&) = delete;
   Transfer& operator=(const Transfer&) = delete;
@@ -163,8 +179,16 @@ std::optional<std::string> configure(Transfer& t) {
   // waits on this thread.
   curl().easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
 #endif
-  curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(r.connectTimeout, 10));
-  curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, milliseconds(r.totalTimeout, 30));
+  // The name's look-up, when it was ours, spent part of both time-outs.
+  const double spent = t.lookupSeconds;
+  curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                     milliseconds(positive(r.connectTimeout, 10) - spent, 0.001));
+  curl().easy_setopt(e, CURLOPT_TIMEOUT_MS, milliseconds(positive(r.totalTimeout, 30) - spent, 0.001));
+  if (!t.addresses.empty()) {
+    t.resolve = curl().slist_append(nullptr, t.addresses.c_str());
+    if (!t.resolve) return "out of memory";
+    curl().easy_setopt(e, CURLOPT_RESOLVE, t.resolve);
+  }
   curl().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
   curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
@@ -218,22 +242,34 @@ std::optional<std::string> configure(Transfer& t) {
 
 }  // namespace
 
-struct CurlNetwork::Impl {
-  // stopped: no thread; starting: a thread without a multi handle (on its way to one, or letting
-  // its handle go after an idle span) takes what comes with a new one; ready: it serves with one;
-  // unavailable: libcurl is missing, for good.
-  enum class State { stopped, starting, ready, unavailable };
+struct CurlNetwork::Impl : std::enable_shared_from_this<CurlNetwork::Impl> {
+  // stopped: no thread; running: a thread serves, with a multi handle once a transfer needed
+  // libcurl; unavailable: libcurl is missing, for good.
+  enum class State { stopped, running, unavailable };
 
-  explicit Impl(double idle) : idleSeconds(idle) {}
+  explicit Impl(double idle) : idleSeconds(idle), ownLookups(!proxyNamed()) {}
 
   const double idleSeconds;
+  // Through a proxy the name is the proxy's to look up.
+  const bool ownLookups;
   std::mutex mutex;
-  State state = State::stopped;                                     // guarded by mutex
-  CURLM* multi = nullptr;                                           // guarded by mutex: the ready thread's
-  std::deque<std::unique_ptr<Transfer>> incoming;                   // guarded by mutex
-  bool stopping = false;                                            // guarded by mutex
-  std::thread thread;                                               // guarded by mutex
-  std::unordered_map<Transfer*, std::unique_ptr<Transfer>> active;  // network thread only
+  std::condition_variable wake;                          // with mutex, while there is no multi handle
+  State state = State::stopped;                          // guarded by mutex
+  CURLM* multi = nullptr;                                // guarded by mutex: the running thread's
+  std::deque<std::unique_ptr<Transfer>> incoming;        // guarded by mutex
+  std::deque<std::pair<Transfer*, NameAnswer>> answers;  // guarded by mutex
+  bool stopping = false;                                 // guarded by mutex
+  std::thread thread;                                    // guarded by mutex
+  std::unordered_map<Transfer*, std::unique_ptr<Transfer>> active;     // network thread only
+  std::unordered_map<Transfer*, std::unique_ptr<Transfer>> lookingUp;  // network thread only
+
+  static bool proxyNamed() {
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+      const char* value = std::getenv(name);
+      if (value && *value) return true;
+    }
+    return false;
+  }
 
   // With the lock held, state stopped.
   bool startThread() {
@@ -249,8 +285,68 @@ struct CurlNetwork::Impl {
       thread = std::move(*previous);
       return false;
     }
-    state = State::starting;
+    state = State::running;
     return true;
+  }
+
+  // With the lock held: the thread sees what came at its next turn.
+  void wakeThread() {
+    if (multi)
+      curl().multi_wakeup(multi);
+    else
+      wake.notify_one();
+  }
+
+  // The host a transfer's name look-up is ours for: a name (not an address) of plain letters,
+  // digits, dots and hyphens, which libcurl takes as it is written.
+  std::optional<std::string> lookupHost(const Transfer& t) const {
+    if (!ownLookups) return std::nullopt;
+    std::optional<os::Url> url = os::Url::parse(t.request.url);
+    if (!url || (url->scheme != "http" && url->scheme != "https") || url->host.empty()) return std::nullopt;
+    unsigned char bytes[sizeof(in6_addr)];
+    if (inet_pton(AF_INET, url->host.c_str(), bytes) == 1 ||
+        inet_pton(AF_INET6, url->host.c_str(), bytes) == 1)
+      return std::nullopt;
+    for (char c : url->host)
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') return std::nullopt;
+    return url->host;
+  }
+
+  void lookUp(std::unique_ptr<Transfer> t, const std::string& host) {
+    Transfer* key = t.get();
+    key->lookupStart = monotonicSeconds();
+    lookingUp.emplace(key, std::move(t));
+    std::weak_ptr<Impl> self = weak_from_this();
+    lookUpName(host, positive(key->request.connectTimeout, 10), [self, key](NameAnswer answer) {
+      std::shared_ptr<Impl> impl = self.lock();
+      if (!impl) return;
+      std::lock_guard<std::mutex> lock(impl->mutex);
+      if (impl->stopping) return;
+      impl->answers.emplace_back(key, std::move(answer));
+      impl->wakeThread();
+    });
+  }
+
+  // A looked-up transfer goes on to libcurl with its addresses, or ends with the look-up's failure.
+  std::unique_ptr<Transfer> looked(Transfer* key, NameAnswer answer) {
+    auto it = lookingUp.find(key);
+    if (it == lookingUp.end()) return nullptr;
+    std::unique_ptr<Transfer> t = std::move(it->second);
+    lookingUp.erase(it);
+    if (answer.addresses.empty()) {
+      complete(std::move(t->completion), failure(answer.error));
+      return nullptr;
+    }
+    std::optional<os::Url> url = os::Url::parse(t->request.url);
+    const int port = url->port.value_or(url->scheme == "https" ? 443 : 80);
+    std::string entry = url->host + ":" + std::to_string(port) + ":";
+    for (size_t i = 0; i < answer.addresses.size(); ++i) {
+      const std::string& a = answer.addresses[i];
+      entry += (i ? "," : "") + (a.find(':') != std::string::npos ? "[" + a + "]" : a);
+    }
+    t->addresses = std::move(entry);
+    t->lookupSeconds = monotonicSeconds() - t->lookupStart;
+    return t;
   }
 
   void start(CURLM* handle, std::unique_ptr<Transfer> t) {
@@ -296,66 +392,79 @@ struct CurlNetwork::Impl {
     }
   }
 
-  // A multi handle, ready; nullptr when libcurl is missing, and what is waiting fails as unavailable.
-  CURLM* becomeReady() {
+  // A multi handle, published for send() to wake; nullptr when libcurl is missing.
+  CURLM* makeHandle() {
     CURLM* made = curl().ready ? curl().multi_init() : nullptr;
-    std::deque<std::unique_ptr<Transfer>> refused;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      multi = made;
-      state = made ? State::ready : State::unavailable;
-      if (!made) refused.swap(incoming);
-    }
-    for (auto& t : refused) complete(std::move(t->completion), failure(kUnavailable));
+    std::lock_guard<std::mutex> lock(mutex);
+    multi = made;
+    if (!made) state = State::unavailable;
     return made;
   }
 
-  // Drives the transfers until stopping (true) or until nothing was pending or running for the
-  // idle span (false); either way `multi` is cleared before it returns.
-  bool serve(CURLM* handle) {
+  // Serves until stopping, or until nothing was pending, looked up or running for the idle span.
+  // libcurl is opened, and the multi handle made, only once a transfer needs them: a request
+  // whose name is not found completes without either.
+  void run() {
+    CURLM* handle = nullptr;
     double idleSince = monotonicSeconds();
     for (;;) {
       std::deque<std::unique_ptr<Transfer>> batch;
+      std::deque<std::pair<Transfer*, NameAnswer>> looks;
       {
-        std::lock_guard<std::mutex> lock(mutex);
-        const bool idle = incoming.empty() && active.empty() && monotonicSeconds() - idleSince >= idleSeconds;
+        std::unique_lock<std::mutex> lock(mutex);
+        const bool idle = incoming.empty() && answers.empty() && active.empty() && lookingUp.empty() &&
+                          monotonicSeconds() - idleSince >= idleSeconds;
         if (stopping || idle) {
           multi = nullptr;
-          if (!stopping) state = State::starting;
-          return stopping;
+          if (state != State::unavailable) state = State::stopped;
+          break;
         }
         batch.swap(incoming);
+        looks.swap(answers);
       }
-      const bool busy = !batch.empty();
-      for (auto& t : batch) start(handle, std::move(t));
-      int running = 0;
-      curl().multi_perform(handle, &running);
-      finishDone(handle);
-      if (busy || !active.empty()) idleSince = monotonicSeconds();
-      // Woken by multi_wakeup() from send() and the destructor. With transfers curl shortens the
+      const bool busy = !batch.empty() || !looks.empty();
+      std::deque<std::unique_ptr<Transfer>> ready;
+      for (auto& t : batch) {
+        if (std::optional<std::string> host = lookupHost(*t))
+          lookUp(std::move(t), *host);
+        else
+          ready.push_back(std::move(t));
+      }
+      for (auto& [key, answer] : looks)
+        if (std::unique_ptr<Transfer> t = looked(key, std::move(answer))) ready.push_back(std::move(t));
+      if (!ready.empty() && !handle) handle = makeHandle();
+      for (auto& t : ready) {
+        if (handle)
+          start(handle, std::move(t));
+        else
+          complete(std::move(t->completion), failure(kUnavailable));
+      }
+      if (handle) {
+        int running = 0;
+        curl().multi_perform(handle, &running);
+        finishDone(handle);
+      }
+      if (busy || !active.empty() || !lookingUp.empty()) idleSince = monotonicSeconds();
+      // Woken by send(), a look-up's answer and the destructor. With transfers curl shortens the
       // wait to its own next time-out; without, it lasts until the idle span is over.
       double wait = kIdleWaitMillis;
-      if (active.empty()) wait = std::ceil((idleSince + idleSeconds - monotonicSeconds()) * 1000);
-      curl().multi_poll(handle, nullptr, 0, static_cast<int>(std::clamp<double>(wait, 1, kIdleWaitMillis)),
-                        nullptr);
-    }
-  }
-
-  void run() {
-    for (;;) {
-      CURLM* handle = becomeReady();
-      if (!handle) return;
-      const bool stopped = serve(handle);
-      for (auto& [t, owned] : active) curl().multi_remove_handle(handle, owned->easy);
-      active.clear();  // cancelled: their completions are dropped
-      // Its kept-alive connections and caches go with it; libcurl itself stays loaded.
-      curl().multi_cleanup(handle);
-      std::lock_guard<std::mutex> lock(mutex);
-      if (stopped || incoming.empty()) {
-        state = State::stopped;
-        return;
+      if (active.empty() && lookingUp.empty())
+        wait = std::ceil((idleSince + idleSeconds - monotonicSeconds()) * 1000);
+      const int millis = static_cast<int>(std::clamp<double>(wait, 1, kIdleWaitMillis));
+      if (handle) {
+        curl().multi_poll(handle, nullptr, 0, millis, nullptr);
+      } else {
+        std::unique_lock<std::mutex> lock(mutex);
+        wake.wait_for(lock, std::chrono::milliseconds(millis),
+                      [this] { return stopping || !incoming.empty() || !answers.empty(); });
       }
     }
+    lookingUp.clear();  // their answers are dropped
+    if (!handle) return;
+    for (auto& [t, owned] : active) curl().multi_remove_handle(handle, owned->easy);
+    active.clear();  // cancelled: their completions are dropped
+    // Its kept-alive connections and caches go with it; libcurl itself stays loaded.
+    curl().multi_cleanup(handle);
   }
 
   static constexpr const char* kUnavailable = "network unavailable";
@@ -363,7 +472,7 @@ struct CurlNetwork::Impl {
 
 CurlNetwork::CurlNetwork() : CurlNetwork(kThreadIdleSeconds) {}
 
-CurlNetwork::CurlNetwork(double idleSeconds) : impl_(std::make_unique<Impl>(idleSeconds)) {}
+CurlNetwork::CurlNetwork(double idleSeconds) : impl_(std::make_shared<Impl>(idleSeconds)) {}
 
 CurlNetwork::~CurlNetwork() {
   std::thread thread;
@@ -371,8 +480,8 @@ CurlNetwork::~CurlNetwork() {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->stopping = true;
     impl_->incoming.clear();
-    // A thread still loading libcurl sees `stopping` at its first turn.
-    if (impl_->multi) curl().multi_wakeup(impl_->multi);
+    impl_->answers.clear();
+    impl_->wakeThread();
     thread = std::move(impl_->thread);
   }
   if (thread.joinable()) thread.join();
@@ -391,14 +500,10 @@ void CurlNetwork::send(os::HttpRequest request, os::HttpCompletion completion) {
         completion = std::move(impl_->incoming.back()->completion);
         impl_->incoming.pop_back();
         break;
-      case Impl::State::starting:
-        // The thread takes it once its handle is ready.
+      case Impl::State::running:
         impl_->incoming.push_back(std::make_unique<Transfer>(std::move(request), std::move(completion)));
-        return;
-      case Impl::State::ready:
-        impl_->incoming.push_back(std::make_unique<Transfer>(std::move(request), std::move(completion)));
-        // Under the lock: the thread cannot let this handle go meanwhile.
-        curl().multi_wakeup(impl_->multi);
+        // Under the lock: the thread cannot let its handle go meanwhile.
+        impl_->wakeThread();
         return;
     }
   }

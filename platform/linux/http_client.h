@@ -38,7 +38,8 @@ class CurlNetwork : public os::Network {
 
  private:
   struct Impl;
-  std::unique_ptr<Impl> impl_;
+  // Shared with the name look-ups, which may answer after it has gone.
+  std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace linuxhost

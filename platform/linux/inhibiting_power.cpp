@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "platform/linux/gio_library.h"
+
 namespace linuxhost {
 
 namespace {
@@ -34,10 +36,10 @@ InhibitingPower::Held InhibitingPower::inhibit(const std::string& reason) {
                        "(h)", &logindError, &fds)) {
     gint32 index = -1;
     g_variant_get(reply->get(), "(h)", &index);
-    if (fds) held.fd = g_unix_fd_list_get(fds, index, nullptr);
+    if (fds) held.fd = gio().unix_fd_list_get(fds, index, nullptr);
     if (held.fd >= 0) held.way = Way::Logind;
   }
-  if (fds) g_object_unref(fds);
+  if (fds) gio().object_unref(fds);
   if (held.way == Way::Recorded) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!toldUnheld_) {

@@ -16,7 +16,7 @@
 #include <sstream>
 
 #include "platform/linux/file_watch.h"
-#include "platform/linux/loaded_library.h"
+#include "platform/os/loaded_library.h"
 
 namespace linuxhost {
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/linux/gio_library.h"
 #include "platform/linux/system_info.h"
 #include "platform/os/runloop.h"
 
@@ -215,12 +216,13 @@ bool LinuxWorkspace::launchApplication(const std::string& path) {
   }
   GDesktopAppInfo* info = readDesktopEntry(entry->path);
   GError* error = nullptr;
-  const bool launched = info && g_app_info_launch(G_APP_INFO(info), nullptr, nullptr, &error);
+  const bool launched =
+      info && gio().app_info_launch(reinterpret_cast<GAppInfo*>(info), nullptr, nullptr, &error);
   if (!launched)
     std::fprintf(stderr, "launch: %s cannot be started: %s\n", entry->path.c_str(),
                  error ? error->message : "the entry cannot be read");
   if (error) g_error_free(error);
-  if (info) g_object_unref(info);
+  if (info) gio().object_unref(info);
   return launched;
 }
 
@@ -231,9 +233,12 @@ bool LinuxWorkspace::openUrl(const std::string& url) {
     return false;
   }
   GError* error = nullptr;
-  const bool opened = g_app_info_launch_default_for_uri(address->c_str(), nullptr, &error);
+  const bool opened = gio().ready && gio().app_info_launch_default_for_uri(address->c_str(), nullptr, &error);
   if (!opened)
-    std::fprintf(stderr, "open: %s: %s\n", address->c_str(), error ? error->message : "no handler");
+    std::fprintf(stderr, "open: %s: %s\n", address->c_str(),
+                 error         ? error->message
+                 : gio().ready ? "no handler"
+                               : "GIO is missing");
   if (error) g_error_free(error);
   return opened;
 }

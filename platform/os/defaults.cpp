@@ -35,6 +35,11 @@ std::map<std::string, Value> PlistFileDefaultsStore::load() {
     return {};
   }
   if (bytes->empty()) return {};
+  if (!plistLibraryLoaded()) {
+    // Not damaged: unreadable here, so it is neither moved aside nor written over.
+    readError_ = "libplist cannot be loaded";
+    return {};
+  }
   auto root = plistFromAny(*bytes);
   if (root && root->asDict()) return *root->asDict();
 
@@ -60,7 +65,12 @@ bool PlistFileDefaultsStore::save(const std::map<std::string, Value>& values) {
   std::string folder = deletingLastPathComponent(path_);
   if (!folder.empty() && !files.isDirectory(folder) && !files.createDirectory(folder, &saveError_))
     return false;
-  return files.writeAtomically(path_, plistToBinary(Value::dict(values)), &saveError_);
+  const std::string bytes = plistToBinary(Value::dict(values));
+  if (bytes.empty()) {
+    saveError_ = "libplist cannot be loaded";
+    return false;
+  }
+  return files.writeAtomically(path_, bytes, &saveError_);
 }
 
 UserDefaults::UserDefaults(DefaultsStore& store) : store_(store), values_(store_.load()) {}

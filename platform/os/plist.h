@@ -16,6 +16,9 @@
 namespace os {
 
 inline constexpr uint64_t kMaxPlistObjects = 1000000;
+// libplist is opened by the first read or write; without it nothing parses and nothing is written
+// (""), so a caller that holds a file tells a missing library from a damaged file by this.
+bool plistLibraryLoaded();
 std::optional<Value> plistFromXml(std::string_view xml);
 std::optional<Value> plistFromBinary(std::string_view bytes);
 // Reads either form.

@@ -1,5 +1,5 @@
 // Libraries opened when first used, and the program's start that therefore does not load them.
-#include "platform/linux/loaded_library.h"
+#include "platform/os/loaded_library.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ TEST(LoadedLibrary, BindsWhatTheLibraryHasAndSaysWhyWhenItCannot) {
       {"libquorvel-no-such-library.so.1", "strlen", false, false},
   };
   for (const Case& c : cases) {
-    LoadedLibrary library(c.soname);
+    os::LoadedLibrary library(c.soname);
     decltype(&std::strlen) length = nullptr;
     EXPECT_EQ(library.loaded(), c.loaded) << c.soname;
     EXPECT_EQ(library.bind(length, c.symbol), c.bound) << c.soname << " " << c.symbol;

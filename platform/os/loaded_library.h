@@ -16,7 +16,7 @@
 #define QUORVEL_LOADED_FUNCTIONS(Api, soname, prefix, LIST) \
   [] {                                                      \
     Api api;                                                \
-    static ::linuxhost::LoadedLibrary library(soname);      \
+    static ::os::LoadedLibrary library(soname);             \
     const std::string loadedPrefix = prefix;                \
     bool all = library.loaded();                            \
     LIST(QUORVEL_LOADED_BIND)                               \
@@ -25,7 +25,7 @@
   }()
 #define QUORVEL_LOADED_BIND(name) all = library.bind(api.name, (loadedPrefix + #name).c_str()) && all;
 
-namespace linuxhost {
+namespace os {
 
 class LoadedLibrary {
  public:
@@ -49,4 +49,4 @@ class LoadedLibrary {
   std::string error_;
 };
 
-}  // namespace linuxhost
+}  // namespace os

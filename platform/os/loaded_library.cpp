@@ -1,8 +1,8 @@
-#include "platform/linux/loaded_library.h"
+#include "platform/os/loaded_library.h"
 
 #include <dlfcn.h>
 
-namespace linuxhost {
+namespace os {
 
 LoadedLibrary::LoadedLibrary(const char* soname) {
   // Local: its symbols never stand in for another library's.
@@ -20,4 +20,4 @@ void* LoadedLibrary::symbol(const char* name) {
   return found;
 }
 
-}  // namespace linuxhost
+}  // namespace os
