@@ -47,7 +47,7 @@ void customBox::focusRowClicked() {
   // The list may have shrunk since the menu drew this row.
   if (tagValue < 0 || static_cast<uint64_t>(tagValue) >= arrFocusType.size()) return;
   const auto index = static_cast<size_t>(tagValue);
-  if (arrFocusType[index].isOn.value_or(false)) {
+  if (arrFocusType[index].on()) {
     showAbortingFocusModeVc();
     return;
   }

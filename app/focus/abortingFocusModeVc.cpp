@@ -89,7 +89,7 @@ void abortingFocusModeVc::ResetData() {
   int64_t index = -1;
   for (size_t i = 0; i < arrFocusType.size(); ++i) {
     const focusTypeEntry& entry = arrFocusType[i];
-    if (!entry.isOn.value_or(false)) continue;
+    if (!entry.on()) continue;
     name = entry.name.value_or("");
     index = static_cast<int64_t>(i);
   }

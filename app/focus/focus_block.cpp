@@ -22,7 +22,7 @@ namespace {
 os::Date now() { return os::Host::current().clock().now(); }
 os::Clock& clock() { return os::Host::current().clock(); }
 
-using AllowAll = std::optional<bool> focusTypeEntry::*;
+using AllowAll = bool (focusTypeEntry::*)() const;
 using AllowList = std::optional<std::vector<std::string>> focusTypeEntry::*;
 
 void fillAllowList(bool& allowAll, std::vector<std::string>& list, AllowAll flag, AllowList items) {
@@ -31,7 +31,7 @@ void fillAllowList(bool& allowAll, std::vector<std::string>& list, AllowAll flag
   std::optional<size_t> running = runningFocusTypeIndex();
   if (!running) return;
   const focusTypeEntry& type = arrFocusType[*running];
-  allowAll = (type.*flag).value_or(false);
+  allowAll = (type.*flag)();
   list = (type.*items).value_or(std::vector<std::string>{});
 }
 
@@ -113,13 +113,6 @@ void FocusBlock::begin(size_t at, FocusStartPath path, const Started& started,
   if (Shell* application = shell()) application->focusTabFollowsRunningState(true);
 }
 
-void FocusBlock::setFocusModeTimer(std::optional<int64_t> hour, std::optional<int64_t> minute) {
-  state_.focusModeMinutesToPerform = minute.value_or(0);
-  armLengthTimer(hour     ? static_cast<double>(*hour) * 3600.0
-                 : minute ? static_cast<double>(*minute) * 60.0
-                          : 3600.0);
-}
-
 void FocusBlock::armLengthTimer(double seconds) {
   timerForFocusMode_.start(seconds, false, [this] {
     if (shell()) finish(false);
@@ -138,13 +131,13 @@ void FocusBlock::focusModeStartted() {
 }
 
 void FocusBlock::fillAllowUrlArray() {
-  fillAllowList(state_.isAllowedAllUrlsInFocus, state_.allowUrl, &focusTypeEntry::isAllowedAllUrls,
+  fillAllowList(state_.isAllowedAllUrlsInFocus, state_.allowUrl, &focusTypeEntry::allowsAllUrls,
                 &focusTypeEntry::urlsArray);
   tellAllowance();
 }
 
 void FocusBlock::fillAllowAppArray() {
-  fillAllowList(state_.isAllowedAllAppsInFocus, state_.allowAppsPath, &focusTypeEntry::isAllowedAllApps,
+  fillAllowList(state_.isAllowedAllAppsInFocus, state_.allowAppsPath, &focusTypeEntry::allowsAllApps,
                 &focusTypeEntry::appsArray);
   tellAllowance();
 }
@@ -320,7 +313,7 @@ std::string FocusBlock::endRunningBlock() {
   state_.focusModeActualDurationPerformed = static_cast<int64_t>(std::trunc(awakeSecondsDone()));
   const std::string name = runningFocusTypeName();
   for (focusTypeEntry& entry : arrFocusType)
-    if (entry.isOn.value_or(false)) entry.isOn = false;
+    if (entry.on()) entry.isOn = false;
   if (Shell* application = shell()) application->focusTabFollowsRunningState(false);
   os::DispatchQueue::main().async([] {
     if (Shell* application = shell()) application->setStatusButtonPlainStyle();

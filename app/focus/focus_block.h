@@ -103,9 +103,6 @@ class FocusBlock {
 
   // --- the block's life
   void start(int64_t index, int64_t minutes, const std::string& intention, FocusStartPath path);
-  // Arms the one-shot length timer, replacing the last one: `hour` hours when
-  // given, else `minute` minutes, else an hour; the planned length is `minute` (0 when none).
-  void setFocusModeTimer(std::optional<int64_t> hour, std::optional<int64_t> minute);
   // Ends the running block: the length timer (false), the meeting's end (false) and the shut-off
   // (true). A meeting block writes its meeting row; otherwise false shows the completion window,
   // true writes the shut-off row.

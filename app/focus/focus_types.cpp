@@ -51,8 +51,8 @@ std::vector<focusTypeEntry> normalizedFocusTypes(const std::optional<os::Value>&
   for (size_t i = 0; i < list.size(); ++i) {
     focusTypeEntry& entry = list[i];
     entry.isOn = false;
-    if (entry.isDefault.value_or(false)) defaultIndex = i;
-    if (entry.isMeetings.value_or(false)) hasMeetings = true;
+    if (entry.builtInDefault()) defaultIndex = i;
+    if (entry.builtInMeetings()) hasMeetings = true;
   }
   if (!defaultIndex) {
     list.push_back(defaultFocusType());
@@ -69,7 +69,7 @@ std::vector<focusTypeEntry> normalizedFocusTypes(const std::optional<os::Value>&
 std::optional<size_t> runningFocusTypeIndex() {
   std::optional<size_t> running;
   for (size_t i = 0; i < arrFocusType.size(); ++i)
-    if (arrFocusType[i].isOn.value_or(false)) running = i;
+    if (arrFocusType[i].on()) running = i;
   return running;
 }
 

@@ -107,7 +107,7 @@ void pomodoroVc::reFillFocusTypeList() {
     if (!name) continue;
     popUpBtnFocusType->addItem(*name);
     entryOfName[*name] = i;
-    if (arrFocusType[i].isDefault.value_or(false)) defaultName = *name;
+    if (arrFocusType[i].builtInDefault()) defaultName = *name;
   }
   itemFocusIndex_.clear();
   for (const std::string& item : popUpBtnFocusType->itemTitles())
@@ -138,7 +138,7 @@ void pomodoroVc::btnLetsDoItClicked(void*) {
   if (isDiscourageDefaultFocusVcVisible) return;
   std::optional<size_t> index = selectedFocusIndex();
   if (!index) return;
-  if (!arrFocusType[*index].isDefault.value_or(false)) {
+  if (!arrFocusType[*index].builtInDefault()) {
     pomodoroModeStarted();
     return;
   }

@@ -152,7 +152,7 @@ void startingFocusModeVc::ResetData(int64_t focusModeIndex, const std::string& f
   if (auto scroll = scrollViewQuestion_.lock()) scroll->setFrame(box);
   if (textViewQuestion) textViewQuestion->setFrame(ui::Rect(0, 0, box.width(), box.height()));
   const bool isDefault = focusModeIndex >= 0 && static_cast<size_t>(focusModeIndex) < arrFocusType.size() &&
-                         arrFocusType[static_cast<size_t>(focusModeIndex)].isDefault.value_or(false);
+                         arrFocusType[static_cast<size_t>(focusModeIndex)].builtInDefault();
   if (isDefault) showDiscourageFocusView();
 }
 

@@ -16,7 +16,7 @@
 //    shows lblUnseenApplications, which says that the block cannot hide those it does not see (the
 //    intention's box giving it room); every other showing hides it.
 //  - Start begins a block of the type for hours × 60 + minutes with the intention typed, through
-//    AppDelegate::startFocusModeOfType, and closes the window.
+//    FocusBlock::start, and closes the window.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -131,7 +131,7 @@ void addWebUrlVc::btnAddClicked() {
       selectAndShowRow(*tab->tblViewAllowedUrls, shownRow);
     }
     saveFocusTypes();
-    if (type->isOn.value_or(false)) focusBlock().fillAllowUrlArray();
+    if (type->on()) focusBlock().fillAllowUrlArray();
   } else {
     arrBlockedUrls = std::move(list);
     if (auto tab = blockedTab()) {

@@ -231,7 +231,7 @@ void focusPreferencesVc::reloadData() {
   if (tblViewFocusType->selectedRow() < 0) tblViewFocusType->selectRowIndexes({0});
   const focusTypeEntry* type = selectedType();
   lblSelectedFocusType->setStringValue(type ? type->name.value_or("") : std::string());
-  setSwitch(type && type->isOn.value_or(false));
+  setSwitch(type && type->on());
   tblViewAllowedApps->reload();
   tblViewAllowedUrls->reload();
 }
@@ -262,7 +262,7 @@ void focusPreferencesVc::showSelectedType() {
                     *tblViewAllowedUrls, *btnAddUrl, *btnRemoveUrl);
   const focusTypeEntry* type = selectedType();
   lblSelectedFocusType->setStringValue(type ? type->name.value_or("") : std::string());
-  setSwitch(type && type->isOn.value_or(false));
+  setSwitch(type && type->on());
 }
 
 void focusPreferencesVc::showAllowedChoice(std::optional<bool> focusTypeEntry::*allowsAll, ui::Button& all,
@@ -290,7 +290,7 @@ void focusPreferencesVc::btnAddFocusTypeClicked() {
 void focusPreferencesVc::tableRowFocusTypeDoubleClicked() {
   const focusTypeEntry* type = selectedType();
   // The built-in types keep their names and colours.
-  if (!type || type->isDefault.value_or(false) || type->isMeetings.value_or(false)) return;
+  if (!type || type->builtInDefault() || type->builtInMeetings()) return;
   auto sheet = addFocusTypeVcObj();
   if (!sheet) return;
   sheet->isAdding = false;
@@ -382,7 +382,7 @@ void focusPreferencesVc::btnRemoveFocusTypeClicked() {
 void focusPreferencesVc::focusModeStarted() {
   const int selected = tblViewFocusType->selectedRow();
   for (size_t i = 0; i < arrFocusType.size(); ++i) {
-    if (arrFocusType[i].isOn.value_or(false) && static_cast<int>(i) == selected) {
+    if (arrFocusType[i].on() && static_cast<int>(i) == selected) {
       setSwitch(true);
       return;
     }
@@ -457,7 +457,7 @@ void focusPreferencesVc::chooseAllowAll(bool allowAll, bool apps) {
   if (!type) return;
   (apps ? type->isAllowedAllApps : type->isAllowedAllUrls) = allowAll;
   saveFocusTypes();
-  if (type->isOn.value_or(false)) fillRunning(apps);
+  if (type->on()) fillRunning(apps);
 }
 
 void focusPreferencesVc::btnAddAppClicked() {
@@ -520,7 +520,7 @@ void focusPreferencesVc::removeAllowedEntry(bool apps) {
   if (list && static_cast<size_t>(row) < list->size()) list->erase(list->begin() + row);
   table.reload();
   saveFocusTypes();
-  if (type->isOn.value_or(false)) fillRunning(apps);
+  if (type->on()) fillRunning(apps);
 }
 
 void focusPreferencesVc::btnAddUrlClicked() { presentWebUrlSheet(*this, true, true); }

@@ -38,8 +38,8 @@ size_t duplicateIndex(size_t row, const focusTypeEntry& original) {
 }
 
 FocusTypeRemoval removalRefusal(const focusTypeEntry& type) {
-  if (type.isDefault.value_or(false) || type.isMeetings.value_or(false)) return FocusTypeRemoval::builtIn;
-  if (type.isOn.value_or(false)) return FocusTypeRemoval::running;
+  if (type.builtInDefault() || type.builtInMeetings()) return FocusTypeRemoval::builtIn;
+  if (type.on()) return FocusTypeRemoval::running;
   return FocusTypeRemoval::allowed;
 }
 

@@ -18,7 +18,8 @@
 
 namespace app {
 
-// Readers take a missing value as empty: "" for a text, black for the colour, no items, false.
+// Readers take a missing value as empty: "" for a text, black for the colour, no items, and false
+// for a flag, which they read through its reading at the end (on(), ...).
 struct focusTypeEntry {
   std::optional<std::string> name;
   // Six hexadecimal digits, red, green then blue; readers skip a leading "#".
@@ -32,6 +33,13 @@ struct focusTypeEntry {
   std::optional<bool> isDefault;
   std::optional<bool> isMeetings;
   os::Value::Dict otherMembers;
+
+  // The flags as readers take them; the members tell a missing flag apart, for the writing.
+  bool on() const { return isOn.value_or(false); }
+  bool allowsAllApps() const { return isAllowedAllApps.value_or(false); }
+  bool allowsAllUrls() const { return isAllowedAllUrls.value_or(false); }
+  bool builtInDefault() const { return isDefault.value_or(false); }
+  bool builtInMeetings() const { return isMeetings.value_or(false); }
   bool operator==(const focusTypeEntry&) const = default;
 };
 

@@ -106,7 +106,7 @@ bool isShutOffTimeGoing() {
 
 bool isFocusModeOn() {
   return std::any_of(arrFocusType.begin(), arrFocusType.end(),
-                     [](const focusTypeEntry& entry) { return entry.isOn.value_or(false); });
+                     [](const focusTypeEntry& entry) { return entry.on(); });
 }
 
 std::optional<os::Date> todayStartInstant() {

@@ -67,7 +67,7 @@ bool AppDelegate::isInCall() {
 std::optional<AppDelegate::MeetingMatch> AppDelegate::runningMeetingApplication() {
   const std::vector<os::RunningApplication> running = os::Host::current().workspace().runningApplications();
   for (size_t i = 0; i < arrFocusType.size(); ++i) {
-    if (!arrFocusType[i].isMeetings.value_or(false)) continue;
+    if (!arrFocusType[i].builtInMeetings()) continue;
     // The first meetings type alone decides.
     const std::optional<std::vector<std::string>>& paths = arrFocusType[i].appsArray;
     if (!paths) return std::nullopt;
@@ -92,7 +92,7 @@ void AppDelegate::checkIsMeetingsGoingOn() {
       setStatusButtonPlainStyle();
     }
     for (const focusTypeEntry& entry : arrFocusType)
-      if (entry.isOn.value_or(false)) setStatusButtonFocusStyle(entry);
+      if (entry.on()) setStatusButtonFocusStyle(entry);
     return;
   }
   if (isFocusModeOn()) return;

@@ -275,7 +275,7 @@ std::shared_ptr<ui::View> menuViewController::viewFor(ui::TableView& tableView, 
   if (icon) icon->setHidden(false);
   auto swatch = cell->boxColor.lock();
   // Only a Boolean true is on, as every other reader of the list has it.
-  if (!entry.isOn.value_or(false)) {
+  if (!entry.on()) {
     if (swatch) swatch->setFillColor(ui::Color::tertiaryLabel());
     if (icon) icon->setImage(ui::Image::system("NSTouchBarPlayTemplate"));
   } else {

@@ -81,9 +81,9 @@ void Backdrop::forget(QWidget& w) {
   w.update();
 }
 
-bool Backdrop::changedBeneath(const QWidget& w) const { return kept() && whatLiesBeneath(w) != takenOver_; }
+bool Backdrop::isStaleFor(const QWidget& w) const { return kept() && whatLiesBeneath(w) != takenOver_; }
 
-bool Backdrop::changesBeneath(const QEvent& event) {
+bool Backdrop::disturbedBy(const QEvent& event) {
   // An ancestor's style sheet or palette changing restyles every widget below it; another screen
   // may have another pixel ratio.
   switch (event.type()) {

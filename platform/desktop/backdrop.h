@@ -27,10 +27,11 @@ class Backdrop {
   const QRect& inWindow() const { return inWindow_; }
   // Dropped: `w` is drawn over what its window paints again, from its next paint on.
   void forget(QWidget& w);
-  // After a refresh of the model: whether what lies beneath moved, was restyled, shown or hidden.
-  bool changedBeneath(const QWidget& w) const;
+  // After a refresh of the model: whether what was kept no longer lies beneath `w` (what lies
+  // beneath moved, was restyled, shown or hidden).
+  bool isStaleFor(const QWidget& w) const;
   // An event of `w`'s after which what lies beneath may differ (a move, a hide, a style).
-  static bool changesBeneath(const QEvent& event);
+  static bool disturbedBy(const QEvent& event);
 
   struct Under {
     const QWidget* widget;

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/desktop/qt_conversions.h"
 #include "platform/desktop/screen_map.h"
 #include "platform/desktop/style.h"
-#include "platform/desktop/widget_support.h"
 #include "platform/os/host.h"
 #include "platform/os/runloop.h"
 

@@ -64,7 +64,7 @@ namespace desktop {
 
 class Renderer;
 
-// The renderers of the standard controls (view_renderers.cpp); the constructor registers them.
+// The renderers of the standard controls (standard_renderers.cpp); the constructor registers them.
 // A control kind the model gains gets its renderer there.
 void registerStandardRenderers(Renderer& renderer);
 

@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "platform/desktop/widget_support.h"
+#include "platform/desktop/qt_conversions.h"
 #include "platform/os/host.h"
 
 namespace desktop {

@@ -18,16 +18,6 @@
 #include "platform/desktop/widget_support.h"
 #include "platform/os/runloop.h"
 #include "platform/ui/box.h"
-#include "platform/ui/button.h"
-#include "platform/ui/color_well.h"
-#include "platform/ui/image_view.h"
-#include "platform/ui/popup.h"
-#include "platform/ui/scroll_view.h"
-#include "platform/ui/switch_view.h"
-#include "platform/ui/table_view.h"
-#include "platform/ui/text_field.h"
-#include "platform/ui/text_view.h"
-#include "platform/ui/web_view.h"
 #include "platform/ui/window.h"
 
 namespace desktop {
@@ -352,21 +342,6 @@ ViewRenderer boxRenderer() {
     return true;
   };
   return r;
-}
-
-void registerStandardRenderers(Renderer& renderer) {
-  renderer.registerRenderer<ui::View>(viewRenderer());
-  renderer.registerRenderer<ui::Box>(boxRenderer());
-  renderer.registerRenderer<ui::TextField>(textFieldRenderer());
-  renderer.registerRenderer<ui::Button>(buttonRenderer());
-  renderer.registerRenderer<ui::ImageView>(imageViewRenderer());
-  renderer.registerRenderer<ui::PopUpButton>(popUpButtonRenderer());
-  renderer.registerRenderer<ui::TextView>(textViewRenderer());
-  renderer.registerRenderer<ui::TableView>(tableViewRenderer());
-  renderer.registerRenderer<ui::ScrollView>(scrollViewRenderer());
-  renderer.registerRenderer<ui::WebView>(webViewRenderer());
-  renderer.registerRenderer<ui::SwitchView>(switchRenderer());
-  renderer.registerRenderer<ui::ColorWell>(colorWellRenderer());
 }
 
 }  // namespace desktop

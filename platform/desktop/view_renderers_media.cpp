@@ -50,7 +50,7 @@ class ImageWidget : public QWidget {
   }
   // A refresh may have moved, restyled, shown or hidden what lies beneath.
   void refreshed() {
-    if (beneath_.changedBeneath(*this)) forgetBeneath();
+    if (beneath_.isStaleFor(*this)) forgetBeneath();
   }
   // A new frame repaints only where it differs from the one before (once both have been drawn),
   // else where the frames show; never the rest of the view.
@@ -75,7 +75,7 @@ class ImageWidget : public QWidget {
  protected:
   void resizeEvent(QResizeEvent*) override { forgetDrawn(); }
   bool event(QEvent* event) override {
-    if (Backdrop::changesBeneath(*event)) forgetBeneath();
+    if (Backdrop::disturbedBy(*event)) forgetBeneath();
     return QWidget::event(event);
   }
 

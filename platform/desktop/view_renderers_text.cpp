@@ -40,12 +40,12 @@ class FieldLabel : public QLabel {
   }
   // A refresh may have moved, restyled, shown or hidden what lies beneath.
   void refreshed() {
-    if (beneath_.changedBeneath(*this)) beneath_.forget(*this);
+    if (beneath_.isStaleFor(*this)) beneath_.forget(*this);
   }
 
  protected:
   bool event(QEvent* event) override {
-    if (Backdrop::changesBeneath(*event)) beneath_.forget(*this);
+    if (Backdrop::disturbedBy(*event)) beneath_.forget(*this);
     return QLabel::event(event);
   }
   // A label whose text changes while it shows (a count-down's, each second) keeps what lies

@@ -151,8 +151,9 @@ class WebViewWidget : public QWidget, public ui::WebPageEngine {
 
  private:
   static WebPageSettings settingsOf(const ui::WebView& model) {
-    return WebPageSettings{model.allowsFileAccess, model.mediaPlaysWithoutUserAction,
-                           model.scriptMessageHandlerNames()};
+    return WebPageSettings{.fileAccess = model.allowsFileAccess,
+                           .mediaWithoutUserAction = model.mediaPlaysWithoutUserAction,
+                           .handlerNames = model.scriptMessageHandlerNames()};
   }
 
   void releasePage() {

@@ -358,7 +358,7 @@ class ProxyPage : public WebPage {
     helper->add(id_, this);
     const QSize size = parent ? parent->size() : QSize(1, 1);
     sent_ = size;
-    helper->send(web::Page{id_, size.width(), size.height()});
+    helper->send(web::Page{.page = id_, .width = size.width(), .height = size.height()});
     configure(WebPageSettings{});
   }
 
@@ -368,7 +368,7 @@ class ProxyPage : public WebPage {
     giveBackWindow();
     if (auto helper = helper_.lock()) {
       helper->remove(id_);
-      helper->send(web::Close{id_});
+      helper->send(web::Close{.page = id_});
     }
     if (container_) {
       container_->hide();
@@ -383,18 +383,23 @@ class ProxyPage : public WebPage {
     if (configured_ && s == settings_) return;
     configured_ = true;
     settings_ = s;
-    send(web::Configure{id_, s.fileAccess, s.mediaWithoutUserAction, s.handlerNames});
+    send(web::Configure{.page = id_,
+                        .fileAccess = s.fileAccess,
+                        .mediaWithoutUserAction = s.mediaWithoutUserAction,
+                        .handlers = s.handlerNames});
   }
 
-  void load(const std::string& url, bool bypassCache) override { send(web::Load{id_, url, bypassCache}); }
+  void load(const std::string& url, bool bypassCache) override {
+    send(web::Load{.page = id_, .url = url, .bypassCache = bypassCache});
+  }
 
-  void setPlaying(bool playing) override { send(web::Playing{id_, playing}); }
+  void setPlaying(bool playing) override { send(web::Playing{.page = id_, .playing = playing}); }
 
   void evaluate(const std::string& script, std::function<void(std::optional<std::string>)> done) override {
     if (lost_) return;
     const int64_t question = ++nextQuestion_;
     pending_[question] = std::move(done);
-    send(web::Evaluate{id_, question, script});
+    send(web::Evaluate{.page = id_, .id = question, .script = script});
   }
 
   // A message of the helper's about this page.
@@ -426,7 +431,7 @@ class ProxyPage : public WebPage {
   }
   void take(const web::Decide& m) {
     const bool allow = !events_.decide || events_.decide(m.url, m.mainFrame);
-    if (auto helper = helper_.lock()) helper->send(web::Decided{m.id, allow});
+    if (auto helper = helper_.lock()) helper->send(web::Decided{.id = m.id, .allow = allow});
   }
   void take(const web::Message& m) {
     // A main frame speaks only for the document this page last committed.
@@ -454,7 +459,7 @@ class ProxyPage : public WebPage {
     const QSize size = surface_->size();
     if (size == sent_ || lost_) return;
     sent_ = size;
-    send(web::Resize{id_, size.width(), size.height()});
+    send(web::Resize{.page = id_, .width = size.width(), .height = size.height()});
   }
 
   void embed(WId id) {

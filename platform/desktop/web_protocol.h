@@ -2,7 +2,9 @@
 // The messages between the program and its web helper (web_channel.h carries them), each kind a
 // record with its members, and their reading and writing: the one place where a kind or a member
 // is spelled, for the program, the helper and the tests alike. On the channel a message is an
-// object whose "type" is its record's kKind and whose members are named by members().
+// object whose "type" is its record's kKind and whose members are named by members(). Records are
+// built by member name (web::Load{.page = p, .url = u}): many members share a type, and two given
+// in swapped places would compile.
 //
 // The program asks (ToHelper); the helper tells (ToProgram): Ready or Unavailable once at its
 // start, then per page. Every message about a page names it by the number the program gave it

@@ -1,10 +1,9 @@
 #pragma once
-// Small conversions and helpers shared by the window and view renderers.
+// Helpers shared by the view renderers (the plain conversions are in qt_conversions.h).
 //
 // Promises:
-//  - Conversions never throw; colours out of range are clamped.
-//  - setStyle / setFontIfChanged set only what differs from what was last set, so a refresh that
-//    changes nothing costs no restyle and no repaint.
+//  - setFontIfChanged sets only a font that differs from the one last asked for, so a refresh
+//    that changes nothing costs no restyle and no repaint.
 //  - postInput hands a user's input to the model as one main-queue item; until it has run the
 //    widget counts as having pending input (a refresh keeps what the user did), and once the
 //    last one ran the widget is compared with the model again (takeSettled).
@@ -25,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/desktop/qt_conversions.h"
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/style.h"
 #include "platform/ui/attributed_string.h"
@@ -32,32 +32,6 @@
 #include "platform/ui/control.h"
 
 namespace desktop {
-
-inline int px(double v) {
-  if (!std::isfinite(v)) return 0;
-  return static_cast<int>(std::lround(std::clamp(v, -1e7, 1e7)));
-}
-
-inline QString rgbaText(const ui::Color& c) {
-  ui::Rgba k = c.components();
-  auto ch = [](double v) { return px(std::clamp(v, 0.0, 1.0) * 255); };
-  return QStringLiteral("rgba(%1,%2,%3,%4)").arg(ch(k.red)).arg(ch(k.green)).arg(ch(k.blue)).arg(ch(k.alpha));
-}
-
-inline QString qText(const std::string& s) { return QString::fromStdString(s); }
-
-inline Qt::Alignment qAlignment(ui::TextAlignment a) {
-  switch (a) {
-    case ui::TextAlignment::center:
-      return Qt::AlignHCenter | Qt::AlignVCenter;
-    case ui::TextAlignment::right:
-      return Qt::AlignRight | Qt::AlignVCenter;
-    case ui::TextAlignment::justified:
-      return Qt::AlignJustify | Qt::AlignVCenter;
-    default:
-      return Qt::AlignLeft | Qt::AlignVCenter;
-  }
-}
 
 // Marks a widget whose look is its style sheet alone (a plain view, a box): what it draws changes
 // only with its style sheet, its place and whether it shows.
@@ -69,10 +43,6 @@ class DrawnByStyle {
 inline bool drawnByStyleAlone(const QWidget& w) {
   auto* marked = dynamic_cast<const DrawnByStyle*>(&w);
   return marked && marked->drawnByStyleAlone();
-}
-
-inline void setStyle(QWidget& w, const QString& style) {
-  if (w.styleSheet() != style) w.setStyleSheet(style);
 }
 
 // Compared with the font last asked for, not with the widget's: a style sheet may give the widget

@@ -5,7 +5,11 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -256,6 +260,89 @@ TEST_F(WebEngineViewTest, WithTheLastPageGoneTheEnginesHelperProcessesEnd) {
   finishedUrls.clear();
   loadAndFinish(server.address("/page.html"));
   EXPECT_TRUE(scriptBecomes("document.body.innerText", os::Value::string("Walk around")));
+}
+
+// Each of a view's settings reaches its page through the helper, read by the page itself: a file
+// page reads a file beside it only with file access, media that start unasked ask for a gesture
+// unless they may start without one, and the page holds exactly the view's handlers. The rows set
+// the two flags unlike each other, so flags changed over on either side of the channel show.
+TEST_F(WebEngineViewTest, EachSettingOfTheViewIsTheOneItsPageHas) {
+  QTemporaryDir files;
+  ASSERT_TRUE(files.isValid());
+  const std::string dir = files.path().toStdString();
+  const std::string note = "file://" + dir + "/note.txt";
+  std::ofstream(dir + "/note.txt") << "a note";
+  // A second of silence as a WAV file, played unmuted as soon as the page runs.
+  const std::string body =
+      "<script>"
+      "var n = 8000, bytes = 'RIFF' + word(36 + n) + 'WAVEfmt ' + word(16) + half(1) + half(1) +"
+      "  word(8000) + word(8000) + half(1) + half(8) + 'data' + word(n) + '\\x80'.repeat(n);"
+      "function half(v) { return String.fromCharCode(v & 255, (v >> 8) & 255); }"
+      "function word(v) { return half(v & 65535) + half(v >>> 16); }"
+      "new Audio('data:audio/wav;base64,' + btoa(bytes)).play().then("
+      "  function () { window.media = 'starts'; },"
+      "  function (e) { window.media = e.name === 'NotAllowedError' ? 'asks for a gesture' : 'starts'; });"
+      "var x = new XMLHttpRequest();"
+      "x.onload = function () { window.file = x.responseText; };"
+      "x.onerror = function () { window.file = 'refused'; };"
+      "try { x.open('GET', '" +
+      note +
+      "'); x.send(); } catch (e) { window.file = 'refused'; }"
+      "</script>";
+  const std::string reading =
+      "JSON.stringify([document.title, window.file, window.media,"
+      " Object.keys(window.webkit ? window.webkit.messageHandlers : {}).sort().join(' ')])";
+
+  struct Case {
+    const char* name;
+    bool fileAccess;
+    bool mediaWithoutUserAction;
+    std::vector<std::string> handlers;
+    const char* file;
+    const char* media;
+  };
+  const Case cases[] = {
+      {"local, media ask", true, false, {}, "a note", "asks for a gesture"},
+      {"local, media start", true, true, {"setting_saved", "closed"}, "a note", "starts"},
+      {"web, media start", false, true, {"setting_saved"}, "refused", "starts"},
+      {"web, media ask", false, false, {}, "refused", "asks for a gesture"},
+  };
+  PageServer server([&](httplib::Server& s) {
+    for (const Case& c : cases)
+      page(s, "/" + std::to_string(&c - cases) + ".html",
+           "<title>" + std::string(c.name) + "</title>" + body);
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::to_string(&c - cases) + ".html";
+    std::string url = server.address("/" + name);
+    if (c.fileAccess) {
+      std::ofstream(dir + "/" + name) << "<title>" << c.name << "</title>" << body;
+      url = "file://" + dir + "/" + name;
+    }
+    os::DispatchQueue::main().async([&, url] {
+      for (const std::string& handler : web->scriptMessageHandlerNames())
+        web->removeScriptMessageHandler(handler);
+      for (const std::string& handler : c.handlers)
+        web->addScriptMessageHandler(handler, [](const ui::ScriptMessage&) {});
+      web->allowsFileAccess = c.fileAccess;
+      web->mediaPlaysWithoutUserAction = c.mediaWithoutUserAction;
+      web->load(url);
+    });
+    std::vector<std::string> handlers = c.handlers;
+    std::sort(handlers.begin(), handlers.end());
+    std::string joined;
+    for (const std::string& h : handlers) joined += (joined.empty() ? "" : " ") + h;
+    const std::string expected = nlohmann::json{c.name, c.file, c.media, joined}.dump();
+    // The page's reading is whole once both of its questions were answered.
+    ASSERT_TRUE(scriptBecomes("window.file !== undefined && window.media !== undefined && document.title",
+                              os::Value::string(c.name)))
+        << "the page did not answer";
+    auto read = evaluate(reading);
+    const std::string* seen = read && read->value ? read->value->asString() : nullptr;
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(*seen, expected);
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/ui/event.h"
 #include "platform/ui/text_field.h"
 #include "tests/scenarios/test_program.h"
+#include "tests/support/day.h"
 
 namespace {
 
@@ -181,6 +182,17 @@ TEST(HarnessInstances, ARelaunchStartsAFreshInstanceOneSecondLater) {
   EXPECT_TRUE(h.click("Save"));
   EXPECT_EQ(h.platformOperations("relaunch").size(), 1u);
   EXPECT_EQ(h.platformOperations("hotKeyRegister").size(), 2u);  // once per instance
+}
+
+// The program declines a termination asked from outside; restart() says so and why, and the
+// instance runs on.
+class HarnessRestart : public support::DayOfUseTest {};
+
+TEST_F(HarnessRestart, OnAFocusDayARefusedRestartSaysWhy) {
+  launchFocusDay({.start = "2024-01-02 11:00:00"});
+  EXPECT_NONFATAL_FAILURE(h->restart(), "declined the request from outside (applicationShouldTerminate)");
+  EXPECT_TRUE(h->isRunning());
+  EXPECT_EQ(h->instance(), 1);
 }
 
 TEST(HarnessTime, AdvanceToTakesLocalWallTimeAndRefusesThePast) {

@@ -76,7 +76,13 @@ bool Harness::endSession() {
 }
 
 bool Harness::restart() {
-  if (!terminate()) return check("restart()", "the program refused to terminate");
+  if (!terminate())
+    return check("restart()",
+                 "the program refused to terminate: its application delegate declined the request from "
+                 "outside (applicationShouldTerminate). Quorvel's declines every one unless it is ending "
+                 "itself (its Quit, a relaunch, the updater's), so restart() serves a program that lets one "
+                 "through; for Quorvel quit it as the user does, or end the session (endSession()), then "
+                 "launch()");
   launch();
   return isRunning();
 }

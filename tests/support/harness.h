@@ -69,7 +69,9 @@ class Harness {
   bool terminate();
   // The session ends under the program, which is not asked (a log-out or shutdown on Linux).
   bool endSession();
-  // The user quits (the request must be granted) and starts the program again.
+  // A termination request from outside, then a launch. Only a program that grants the request
+  // restarts (Quorvel declines every one it did not start itself, as terminate() sees); a refused
+  // one fails the test, saying so.
   bool restart();
   // After the program asked for a relaunch and ended: lets the second pass that the host waits
   // before starting it; true when a new instance runs.

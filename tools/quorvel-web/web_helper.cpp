@@ -42,7 +42,7 @@ WebHelper::WebHelper(int channelFd, WebEngine* engine, const std::string& reason
   channel_.onMessage = [this](const json& m) { handle(m); };
   channel_.onClosed = [this] { end(); };
   if (!engine_) {
-    tell(web::Unavailable{reason});
+    tell(web::Unavailable{.reason = reason});
     channel_.flush(5);
     QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
     return;
@@ -66,8 +66,8 @@ void WebHelper::handle(const json& message) {
 
 void WebHelper::tell(const web::ToProgram& message) { channel_.send(web::write(message)); }
 
-WebPage* WebHelper::pageOf(int64_t id) {
-  auto it = pages_.find(id);
+WebPage* WebHelper::pageOf(int64_t page) {
+  auto it = pages_.find(page);
   return it == pages_.end() ? nullptr : it->second.get();
 }
 
@@ -79,7 +79,9 @@ void WebHelper::take(const web::Page& m) {
 
 void WebHelper::take(const web::Configure& m) {
   if (WebPage* page = pageOf(m.page))
-    page->configure(WebPageSettings{m.fileAccess, m.mediaWithoutUserAction, m.handlers});
+    page->configure(WebPageSettings{.fileAccess = m.fileAccess,
+                                    .mediaWithoutUserAction = m.mediaWithoutUserAction,
+                                    .handlerNames = m.handlers});
 }
 
 void WebHelper::take(const web::Load& m) {
@@ -97,12 +99,12 @@ void WebHelper::take(const web::Playing& m) {
 }
 
 void WebHelper::take(const web::Evaluate& m) {
-  WebPage* page = pageOf(m.page);
-  if (!page) return;
-  page->evaluate(m.script, [this, id = m.page, question = m.id](std::optional<std::string> result) {
+  WebPage* shown = pageOf(m.page);
+  if (!shown) return;
+  shown->evaluate(m.script, [this, page = m.page, question = m.id](std::optional<std::string> result) {
     // A result the channel cannot carry is no value.
     if (result && result->size() > kMaxWebChannelMessageBytes / 2) result.reset();
-    tell(web::Evaluated{id, question, std::move(result)});
+    tell(web::Evaluated{.page = page, .id = question, .json = std::move(result)});
   });
 }
 
@@ -111,21 +113,23 @@ void WebHelper::take(const web::Close& m) { pages_.erase(m.page); }
 // An answer that comes after its navigation was refused for want of it.
 void WebHelper::take(const web::Decided&) {}
 
-WebPageEvents WebHelper::eventsFor(int64_t id) {
+WebPageEvents WebHelper::eventsFor(int64_t page) {
   WebPageEvents events;
-  events.committed = [this, id](const std::string& url) { tell(web::Committed{id, toldAddress(url)}); };
-  events.finished = [this, id](const std::string& url) {
-    qtWebEngineStarted();
-    tell(web::Finished{id, toldAddress(url)});
+  events.committed = [this, page](const std::string& url) {
+    tell(web::Committed{.page = page, .url = toldAddress(url)});
   };
-  events.failed = [this, id](const std::string& url, const std::string& error) {
+  events.finished = [this, page](const std::string& url) {
     qtWebEngineStarted();
-    tell(web::Failed{id, toldAddress(url), error});
+    tell(web::Finished{.page = page, .url = toldAddress(url)});
   };
-  events.decide = [this, id](const std::string& url, bool isMainFrame) {
+  events.failed = [this, page](const std::string& url, const std::string& error) {
+    qtWebEngineStarted();
+    tell(web::Failed{.page = page, .url = toldAddress(url), .error = error});
+  };
+  events.decide = [this, page](const std::string& url, bool isMainFrame) {
     if (url.size() > kMaxPageAddressBytes) return false;
     const int64_t question = ++nextQuestion_;
-    tell(web::Decide{id, question, url, isMainFrame});
+    tell(web::Decide{.page = page, .id = question, .url = url, .mainFrame = isMainFrame});
     std::optional<json> answer = channel_.waitFor(
         [question](const json& m) {
           std::optional<web::Decided> decided = web::read<web::Decided>(m);
@@ -134,9 +138,13 @@ WebPageEvents WebHelper::eventsFor(int64_t id) {
         kDecisionSeconds);
     return answer && web::read<web::Decided>(*answer)->allow;
   };
-  events.message = [this, id](const std::string& name, const std::string& body, const std::string& frameUrl,
-                              bool isMainFrame) {
-    tell(web::Message{id, name, body, toldAddress(frameUrl), isMainFrame});
+  events.message = [this, page](const std::string& name, const std::string& body, const std::string& frameUrl,
+                                bool isMainFrame) {
+    tell(web::Message{.page = page,
+                      .name = name,
+                      .body = body,
+                      .frameUrl = toldAddress(frameUrl),
+                      .mainFrame = isMainFrame});
   };
   return events;
 }
@@ -155,7 +163,7 @@ void WebHelper::makePage(const web::Page& m) {
   }
   window->show();
   pages_[m.page] = std::move(page);
-  if (embeds_) tell(web::Window{m.page, static_cast<int64_t>(window->winId())});
+  if (embeds_) tell(web::Window{.page = m.page, .window = static_cast<int64_t>(window->winId())});
 }
 
 void WebHelper::end() {

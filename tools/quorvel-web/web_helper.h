@@ -39,7 +39,7 @@ class WebHelper {
  private:
   void handle(const nlohmann::json& message);
   void tell(const web::ToProgram& message);
-  WebPage* pageOf(int64_t id);
+  WebPage* pageOf(int64_t page);
   void take(const web::Quit&);
   void take(const web::Page& m);
   void take(const web::Configure& m);
@@ -50,7 +50,7 @@ class WebHelper {
   void take(const web::Close& m);
   void take(const web::Decided&);
   void makePage(const web::Page& m);
-  WebPageEvents eventsFor(int64_t id);
+  WebPageEvents eventsFor(int64_t page);
   void end();
 
   WebChannel channel_;

@@ -35,7 +35,7 @@ class FocusRealTimeTest : public support::DayOfUseTest {
   }
   static bool blockOn() {
     for (const app::focusTypeEntry& type : app::arrFocusType)
-      if (type.isOn.value_or(false)) return true;
+      if (type.on()) return true;
     return false;
   }
   static bool completionWindowVisible() {

@@ -37,7 +37,7 @@ class FocusRelaunchTest : public support::DayOfUseTest {
   static std::vector<std::string> typesOn() {
     std::vector<std::string> on;
     for (const app::focusTypeEntry& type : app::arrFocusType)
-      if (type.isOn.value_or(false)) on.push_back(*type.name);
+      if (type.on()) on.push_back(*type.name);
     return on;
   }
   static bool completionWindowVisible() {

@@ -44,7 +44,7 @@ class PomodoroTest : public support::DayOfUseTest {
   static std::vector<size_t> typesOn() {
     std::vector<size_t> on;
     for (size_t i = 0; i < app::arrFocusType.size(); ++i)
-      if (app::arrFocusType[i].isOn.value_or(false)) on.push_back(i);
+      if (app::arrFocusType[i].on()) on.push_back(i);
     return on;
   }
   int offers() const { return count("Initiating Auto Pomodoro Mode View."); }

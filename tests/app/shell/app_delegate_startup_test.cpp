@@ -1,5 +1,6 @@
 // The application object's start-up: the first stage, up to the arrival of the interface texts.
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -130,16 +131,25 @@ TEST_F(AppDelegateTest, TheFocusTypesAreStoredAgainByteForByte) {
     auto found = onDisk.find(app::kUserdefaultsArrFocusTypes);
     return found != onDisk.end() ? os::plistToBinary(found->second) : std::string();
   };
+  // Byte for byte; where they differ, the documents the bytes hold are shown, not the bytes.
+  auto storedAs = [](const std::string& stored, const os::Value& expected) -> testing::AssertionResult {
+    if (stored == os::plistToBinary(expected)) return testing::AssertionSuccess();
+    std::optional<os::Value> decoded = os::plistFromBinary(stored);
+    return testing::AssertionFailure()
+           << "stored:\n"
+           << (decoded ? os::plistToXml(*decoded) : "nothing readable\n") << "expected:\n"
+           << os::plistToXml(expected);
+  };
   // Today's routine done, so nothing covers the block's start.
   launchUsedBefore({.start = "2024-01-01 12:00:00"}, app_delegate_test::daySettings(), "2024-01-01 07:30:00",
                    [&list](support::Harness& m) {
                      m.defaults().set(app::kUserdefaultsArrFocusTypes, os::Value::array(list));
                    });
-  EXPECT_EQ(storedBytes(), os::plistToBinary(os::Value::array(list)));
+  EXPECT_TRUE(storedAs(storedBytes(), os::Value::array(list)));
 
   onMain([] { app::focusBlock().start(1, 30, "", app::FocusStartPath::startScreen); });
   (*list[1].asDict())["isOn"] = os::Value::boolean(true);
-  EXPECT_EQ(storedBytes(), os::plistToBinary(os::Value::array(list)));
+  EXPECT_TRUE(storedAs(storedBytes(), os::Value::array(list)));
 }
 
 TEST_F(AppDelegateTest, FirstStageWritesMissingOrMistypedPreferencesAndFreshBlockPage) {

@@ -34,7 +34,7 @@ class MeetingsTest : public support::DayOfUseTest {
         "2024-01-01 07:30:00");
     onMain([&] {
       for (app::focusTypeEntry& entry : app::arrFocusType)
-        if (entry.isMeetings.value_or(false)) entry.appsArray = paths;
+        if (entry.builtInMeetings()) entry.appsArray = paths;
       // A second meetings type comes too late to count.
       app::focusTypeEntry second{.name = "Calls",
                                  .appsArray = std::vector<std::string>{"/Applications/Slack.app"},
@@ -54,13 +54,13 @@ class MeetingsTest : public support::DayOfUseTest {
   }
   static size_t meetingsIndex() {
     for (size_t i = 0; i < app::arrFocusType.size(); ++i)
-      if (app::arrFocusType[i].isMeetings.value_or(false)) return i;
+      if (app::arrFocusType[i].builtInMeetings()) return i;
     return 0;
   }
   static std::vector<size_t> typesOn() {
     std::vector<size_t> on;
     for (size_t i = 0; i < app::arrFocusType.size(); ++i)
-      if (app::arrFocusType[i].isOn.value_or(false)) on.push_back(i);
+      if (app::arrFocusType[i].on()) on.push_back(i);
     return on;
   }
 };
@@ -137,7 +137,7 @@ TEST_F(MeetingsTest, AnOfferWaitsUntilTheCoverGoes) {
                      "2024-01-01 07:30:00");
     onMain([] {
       for (app::focusTypeEntry& entry : app::arrFocusType)
-        if (entry.isMeetings.value_or(false))
+        if (entry.builtInMeetings())
           entry.appsArray = std::vector<std::string>{"/Applications/Microsoft Teams.app"};
     });
     sim::Machine m = h->machine();
