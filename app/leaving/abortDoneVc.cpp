@@ -68,6 +68,8 @@ void abortDoneVc::viewDidLoad() {
 
 void abortDoneVc::viewWillAppear() { showCryingMascot(*imgViewGif); }
 
+void abortDoneVc::viewWillDisappear() { countDown.stop(); }
+
 void abortDoneVc::startTimer() {
   countDown.start(kAbortDoneSeconds, nullptr, [] {
     // Off until Reactivate: a deadline an emergency left behind (a kill between its two writes)

@@ -1,7 +1,8 @@
 #pragma once
 // The abort's last screen (scene "abortDoneVc"; its root view is named "abortDoneVc"): says the
 // application stays quiet until reactivated, waits five seconds with no label and no button, then
-// deactivates (ViewController::disableApp, which relaunches disabled). Main queue only.
+// deactivates (ViewController::disableApp, which relaunches disabled); a wait whose screen another
+// took the place of (the morning at a wake) ends with it and deactivates nothing. Main queue only.
 #include <memory>
 
 #include "app/controls/count_down.h"
@@ -19,6 +20,7 @@ class abortDoneVc : public ui::ViewController {
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear() override;
+  void viewWillDisappear() override;
 
   // Outlets.
   std::shared_ptr<ui::ImageView> imgViewGif;

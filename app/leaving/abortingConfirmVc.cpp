@@ -143,6 +143,8 @@ void abortingConfirmVc::viewDidLoad() {
   popUpBtnReasons->addItems(allReasons);
 }
 
+void abortingConfirmVc::viewWillDisappear() { countDown.stop(); }
+
 void abortingConfirmVc::showPanel(ui::Box* shown) {
   for (ui::Box* box : {boxEmergency.get(), boxAppBroken.get(), boxHabitsHard.get(), boxSomethingElse.get()})
     box->setHidden(box != shown);
