@@ -199,12 +199,15 @@ void abortingConfirmVc::textDidChange(ui::TextView& view) {
 }
 
 void abortingConfirmVc::startTimer() {
+  wait_.began();
   countDown.start(
       kEmergencyWaitSeconds,
       [this](int64_t remaining) {
         lblTimerEmergency->setStringValue(durationText(remaining, DurationForm::countDown));
       },
-      [] { endAbortForEmergency(); });
+      [this] {
+        if (wait_.stillHolds()) endAbortForEmergency();
+      });
 }
 
 void abortingConfirmVc::btnDeactivateAppBrokenClicked(void*) {

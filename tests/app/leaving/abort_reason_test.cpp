@@ -292,15 +292,21 @@ TEST_F(AbortReasonTest, WhereNoStatusItemShowsTheWayBackIsASecondStart) {
 TEST_F(AbortReasonTest, AnEveningWaitCutByTheLidEndsWithItsScreen) {
   struct Case {
     const char* reason;
+    double beforeLid;               // seconds into the wait
     std::vector<std::string> rows;  // the abort's, written before the lid closed
   };
+  const std::vector<std::string> farewell = {
+      "evening routine abort,2024-01-02 21:00:16,evening routine,,,,,,,Something else,Tired"};
+  // A second in, the tick after the wake shows the morning before the wait would end; four
+  // seconds in, the wait would end first.
   const Case cases[] = {
-      {"I've got an emergency", {}},
-      {"Something else",
-       {"evening routine abort,2024-01-02 21:00:16,evening routine,,,,,,,Something else,Tired"}},
+      {"I've got an emergency", 1, {}},
+      {"I've got an emergency", 4, {}},
+      {"Something else", 1, farewell},
+      {"Something else", 4, farewell},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.reason);
+    SCOPED_TRACE(std::string(c.reason) + ", " + std::to_string(c.beforeLid));
     support::HarnessOptions o;
     o.start = "2024-01-02 20:59:58";
     launchUsedBefore(o,
@@ -317,8 +323,7 @@ TEST_F(AbortReasonTest, AnEveningWaitCutByTheLidEndsWithItsScreen) {
       ASSERT_TRUE(h->type("textViewSomethingElse", "Tired"));
       ASSERT_TRUE(h->click("btnDeactivate_boxSomethingElse"));
     }
-    // The lid closes a second into the wait: at the wake the tick shows the morning first.
-    h->advance(1);
+    h->advance(c.beforeLid);
     EXPECT_EQ(h->statisticsRows(), c.rows);
     h->host().sleep(at("2024-01-03 07:35:00").since(h->host().wallNow()));
     h->advance(10);
