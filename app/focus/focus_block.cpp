@@ -238,7 +238,10 @@ void FocusBlock::resumeAfterRelaunch() {
   std::optional<os::Value::Dict> handedDict = defaults.dictionary(kUserdefaultsRunningFocusBlock);
   defaults.remove(kUserdefaultsRunningFocusBlock);
   const os::Value handed = handedDict ? os::Value::dict(std::move(*handedDict)) : os::Value();
-  std::optional<HandedBlock> b = readHandedBlock(handed, now());
+  std::optional<HandedBlock> b = readHandedBlock(handed, {.wall = now(),
+                                                          .boot = clock().bootId(),
+                                                          .awake = clock().monotonic(),
+                                                          .sinceBoot = clock().sinceBoot()});
   if (!b) {
     addLog("The focus block handed over by the relaunch cannot be read; it is dropped.");
     return;

@@ -13,7 +13,8 @@ bool finiteDate(const std::optional<os::Date>& d) { return d && std::isfinite(d-
 
 }  // namespace
 
-std::optional<HandedBlock> readHandedBlock(const os::Value& handed, os::Date nowWall) {
+std::optional<HandedBlock> readHandedBlock(const os::Value& handed, const MachineNow& now) {
+  const os::Date nowWall = now.wall;
   const auto read = [&](const char* key) { return handed.find(key); };
   const os::Value* nameValue = read(kHandedName);
   const os::Value* startValue = read(kHandedStart);
@@ -41,9 +42,10 @@ std::optional<HandedBlock> readHandedBlock(const os::Value& handed, os::Date now
   if (b.minutes < 0 || b.minutes > kLongestBlockMinutes) return std::nullopt;
   if (b.plannedEnd && std::abs(b.plannedEnd->since(b.start) - static_cast<double>(b.minutes) * 60.0) > 1)
     return std::nullopt;
-  // Written before now, the start first.
-  if (nowWall < b.start || (b.handedAt && (nowWall < *b.handedAt || *b.handedAt < b.start)))
-    return std::nullopt;
+  // Written before now, the start first, where the wall clock is all there is to go by.
+  const auto wallInOrder = [&] {
+    return !(nowWall < b.start) && !(b.handedAt && (nowWall < *b.handedAt || *b.handedAt < b.start));
+  };
 
   const os::Value* boot = read(kHandedBoot);
   const char* clockKeys[] = {kHandedStartAwake, kHandedStartSinceBoot, kHandedAtAwake, kHandedAtSinceBoot};
@@ -58,6 +60,7 @@ std::optional<HandedBlock> readHandedBlock(const os::Value& handed, os::Date now
     readings[i] = *r;
   }
   if (present == 0) {
+    if (!wallInOrder()) return std::nullopt;
     // An older version's record, told by the wall clock alone: never longer than its plan allows.
     const double plan = b.meeting ? 0 : static_cast<double>(b.minutes) * 60.0;
     if (b.handedAt && b.handedAt->since(b.start) > plan + kHandedWallStraySeconds) return std::nullopt;
@@ -70,8 +73,12 @@ std::optional<HandedBlock> readHandedBlock(const os::Value& handed, os::Date now
   const double real = c.handedSinceBoot - c.startSinceBoot;
   // Awake no longer than it was real, each in order.
   if (awake < 0 || real < 0 || awake > real + 1) return std::nullopt;
-  if (b.handedAt && std::abs(b.handedAt->since(b.start) - real) > kHandedWallStraySeconds)
+  if (!now.boot.empty() && c.boot == now.boot) {
+    // This boot's clocks, which no setting of the wall clock moves: none read later than now.
+    if (c.handedSinceBoot > now.sinceBoot || c.handedAwake > now.awake) return std::nullopt;
+  } else if (!wallInOrder() || std::abs(b.handedAt->since(b.start) - real) > kHandedWallStraySeconds) {
     return std::nullopt;
+  }
   b.clocks = c;
   return b;
 }

@@ -2,9 +2,12 @@
 // A running focus block handed over on disk to the relaunch that follows (FocusBlock's
 // handOverForRelaunch() writes it, resumeAfterRelaunch() reads it).
 //  - readHandedBlock(record, now): the block, or nullopt when the record cannot be read or its
-//    times contradict each other: a number not finite or negative, a start or hand-over after
-//    `now`, a planned end other than its minutes after the start, minutes past the longest block,
-//    the awake and boot-time readings out of order, or some of them missing but not all.
+//    times contradict each other: a number not finite or negative, a planned end other than its
+//    minutes after the start, minutes past the longest block, the awake and boot-time readings out
+//    of order, or some of them missing but not all. In the boot `now` is in, the record's clocks
+//    decide, whatever the wall clock did meanwhile: readings later than the machine's own now are
+//    refused. Elsewhere (another boot, a record without readings) the wall clock does: a start or
+//    hand-over after `now`, or a hand-over's wall time far from the time its readings say.
 //  - handedSecondsDone(block): the whole seconds it ran up to the hand-over, within its plan
 //    (a meeting's block has none) and never negative; its row's duration when it cannot go on.
 #include <cstdint>
@@ -54,7 +57,15 @@ struct HandedBlock {
   std::optional<Clocks> clocks;
 };
 
-std::optional<HandedBlock> readHandedBlock(const os::Value& handed, os::Date nowWall);
+// The machine's clocks as the reading finds them.
+struct MachineNow {
+  os::Date wall;
+  std::string boot;  // empty: the machine cannot tell its boots
+  double awake = 0;
+  double sinceBoot = 0;
+};
+
+std::optional<HandedBlock> readHandedBlock(const os::Value& handed, const MachineNow& now);
 int64_t handedSecondsDone(const HandedBlock& b);
 
 }  // namespace app

@@ -68,8 +68,12 @@ void abortDoneVc::viewDidLoad() {
 
 void abortDoneVc::viewWillAppear() { showCryingMascot(*imgViewGif); }
 
+void abortDoneVc::viewWillDisappear() { countDown.stop(); }
+
 void abortDoneVc::startTimer() {
-  countDown.start(kAbortDoneSeconds, nullptr, [] {
+  wait_.began();
+  countDown.start(kAbortDoneSeconds, nullptr, [this] {
+    if (!wait_.stillHolds()) return;
     // Off until Reactivate: a deadline an emergency left behind (a kill between its two writes)
     // must not end this deactivation.
     emergencyDeactivation().forget();

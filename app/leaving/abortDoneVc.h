@@ -1,10 +1,13 @@
 #pragma once
 // The abort's last screen (scene "abortDoneVc"; its root view is named "abortDoneVc"): says the
 // application stays quiet until reactivated, waits five seconds with no label and no button, then
-// deactivates (ViewController::disableApp, which relaunches disabled). Main queue only.
+// deactivates (ViewController::disableApp, which relaunches disabled); a wait whose screen another
+// took the place of (the morning at a wake), or that a sleep carried into the next working day
+// (AbortWait), deactivates nothing. Main queue only.
 #include <memory>
 
 #include "app/controls/count_down.h"
+#include "app/leaving/abort_road.h"
 #include "platform/ui/control.h"
 #include "platform/ui/controller.h"
 #include "platform/ui/image_view.h"
@@ -19,6 +22,7 @@ class abortDoneVc : public ui::ViewController {
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear() override;
+  void viewWillDisappear() override;
 
   // Outlets.
   std::shared_ptr<ui::ImageView> imgViewGif;
@@ -28,6 +32,9 @@ class abortDoneVc : public ui::ViewController {
   CountDown countDown;
 
   void startTimer();
+
+ private:
+  AbortWait wait_;
 };
 
 // The mascot of the leaving screens: "Crying_small" animated, none under kIsReducedMotion.

@@ -101,6 +101,12 @@ void leaveMorningRoutineByAbort() {
 
 bool emergencyPostponesNight(CURRENTSTATE lastState) { return lastState == CURRENTSTATE::_EVENING_HABIT_; }
 
+void AbortWait::began() { day_ = latestStartInstantAtOrBefore(os::Host::current().clock().now()); }
+
+bool AbortWait::stillHolds() const {
+  return latestStartInstantAtOrBefore(os::Host::current().clock().now()) == day_;
+}
+
 const RealTimeDeadline& emergencyDeactivation() {
   static constexpr RealTimeDeadline deadline{
       kUserdefaults4HourReActivateTime, kUserdefaults4HourReActivateBootId,

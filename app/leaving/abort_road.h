@@ -3,11 +3,13 @@
 // what it pauses, whether the password gate stands before it, and the way back on a cancel.
 // The screens render and forward here; the blocking window's controller (mainViewControllerObj)
 // shows what is decided. Main queue.
+#include <optional>
 #include <string>
 
 #include "app/routine/hand_overs.h"
 #include "app/shared/real_time_deadline.h"
 #include "app/shared/state.h"
+#include "platform/os/date.h"
 
 namespace app {
 
@@ -46,6 +48,18 @@ void leaveMorningRoutineByAbort();
 // evening routine it does, as the night's own emergency unlock does, or the relaunch would bring
 // the shut-off screen straight back while the reason promises access at once.
 bool emergencyPostponesNight(CURRENTSTATE lastState);
+// A wait of the abort's screens (the emergency's, the farewell's) belongs to the working day it
+// began in (its latest start instant): a sleep that carries it into the next one, the morning
+// coming, leaves its end with nothing to do.
+class AbortWait {
+ public:
+  void began();
+  bool stillHolds() const;
+
+ private:
+  std::optional<os::Date> day_;
+};
+
 // The emergency's deactivation ends four hours of real time after it (RealTimeDeadline).
 const RealTimeDeadline& emergencyDeactivation();
 // The emergency reason's end: the reactivation deadline four hours ahead, its log line and row,

@@ -143,6 +143,8 @@ void abortingConfirmVc::viewDidLoad() {
   popUpBtnReasons->addItems(allReasons);
 }
 
+void abortingConfirmVc::viewWillDisappear() { countDown.stop(); }
+
 void abortingConfirmVc::showPanel(ui::Box* shown) {
   for (ui::Box* box : {boxEmergency.get(), boxAppBroken.get(), boxHabitsHard.get(), boxSomethingElse.get()})
     box->setHidden(box != shown);
@@ -197,12 +199,15 @@ void abortingConfirmVc::textDidChange(ui::TextView& view) {
 }
 
 void abortingConfirmVc::startTimer() {
+  wait_.began();
   countDown.start(
       kEmergencyWaitSeconds,
       [this](int64_t remaining) {
         lblTimerEmergency->setStringValue(durationText(remaining, DurationForm::countDown));
       },
-      [] { endAbortForEmergency(); });
+      [this] {
+        if (wait_.stillHolds()) endAbortForEmergency();
+      });
 }
 
 void abortingConfirmVc::btnDeactivateAppBrokenClicked(void*) {

@@ -7,7 +7,9 @@
 //    English reasons.
 //  - 1 "I've got an emergency": the pop-up locks and five seconds count down; then the deadline
 //    now + 4 hours, the log line, the row, and the deactivation (no abort-done screen); on the
-//    evening routine the night is postponed to the next start time first (abort_road.h).
+//    evening routine the night is postponed to the next start time first (abort_road.h). The
+//    count ends with the screen: once another screen took its place (the morning at a wake), or
+//    a sleep carried it into the next working day (AbortWait), its end does nothing.
 //  - 2 "The app is broken": needs typed text; the post goes to the web hook (the address always
 //    passed, "" included); its button and the pop-up are disabled from the press, so the reason
 //    stays, and the abort-done screen follows once the post has ended whatever its outcome (the
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "app/controls/count_down.h"
+#include "app/leaving/abort_road.h"
 #include "app/leaving/reason_screen.h"
 #include "platform/ui/box.h"
 #include "platform/ui/button.h"
@@ -36,6 +39,7 @@ class abortingConfirmVc : public reasonScreen {
  public:
   void loadView() override;
   void viewDidLoad() override;
+  void viewWillDisappear() override;
 
   // Outlets (the top's are reasonScreen's).
   std::shared_ptr<ui::TextField> lblTitleEmailFourthBox;
@@ -71,6 +75,7 @@ class abortingConfirmVc : public reasonScreen {
   void btnDeactivate_boxSomethingElseClicked(void* sender = nullptr);
 
  private:
+  AbortWait wait_;
   void showPanel(ui::Box* panel);
   bool postInFlight_ = false;
   // Counts the showings, so a post's end knows whether its own showing is still up.

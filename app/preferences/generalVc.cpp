@@ -8,6 +8,7 @@
 #include "app/controls/view_extensions.h"
 #include "app/shared/interface_texts.h"
 #include "app/shared/state.h"
+#include "app/shared/sync_file.h"
 #include "platform/os/host.h"
 #include "platform/ui/alert.h"
 
@@ -15,6 +16,8 @@ namespace app {
 namespace {
 
 constexpr const char* kNoFolderText = "Please select a Folder.";
+constexpr const char* kSyncFileProblemText =
+    "The sync file in this folder cannot be read: nothing syncs until it is mended or removed.";
 
 os::UserDefaults& defaults() { return os::Host::current().defaults(); }
 
@@ -58,6 +61,8 @@ void generalVc::loadView() {
   btnSelectFolder->setFrame(ui::Rect(220, 56, 150, 32));
   bindAction(*btnSelectFolder, this, &generalVc::btnSelectFolderClicked);
   root->addSubview(btnSelectFolder);
+  label(lblSyncFileProblem, "lblSyncFileProblem", ui::Rect(220, 12, 400, 36));
+  lblSyncFileProblem->setStringValue(kSyncFileProblemText);
   setView(std::move(root));
 }
 
@@ -97,8 +102,13 @@ void generalVc::viewDidLoad() {
   lblCheckBoxPromptToAskNextHabit->setStringValue(value[9]);
 }
 
-void generalVc::viewWillAppear() {
+void generalVc::showFolder() {
   lblCurrentFolderUrl->setStringValue(defaults().string(kUserdefaultsSelectedFolder).value_or(kNoFolderText));
+  lblSyncFileProblem->setHidden(!syncFileUnusable());
+}
+
+void generalVc::viewWillAppear() {
+  showFolder();
   auto state = [](bool on) { return on ? ui::ControlState::on : ui::ControlState::off; };
   if (auto on = defaults().boolean(kUserdefaultsPomodoroModeEnabled))
     checkBoxPomodoroMode->setState(state(*on));
@@ -141,7 +151,7 @@ void generalVc::btnSelectFolderClicked() {
   std::optional<std::string> folder = SelectUrlofFolder();
   if (!folder) return;
   defaults().set(kUserdefaultsSelectedFolder, os::Value::string(*folder));
-  lblCurrentFolderUrl->setStringValue(*folder);
+  showFolder();
 }
 
 }  // namespace app

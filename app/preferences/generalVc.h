@@ -8,6 +8,8 @@
 //  - A click stores the box's new state at once (the two copies follow at once, no relaunch).
 //  - The folder chooser stores the chosen folder's plain path and shows it; Cancel changes
 //    nothing. A stored value that is no text reads "Please select a Folder.".
+//  - Under the folder, lblSyncFileProblem shows, as the folder does, while the sync file there
+//    cannot be read (sync_file.h), and is hidden otherwise.
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +40,7 @@ class generalVc : public ui::ViewController {
   std::shared_ptr<ui::TextField> lblDescription;
   std::shared_ptr<ui::Button> btnSelectFolder;
   std::shared_ptr<ui::TextField> lblTitlePomodoroMode;
+  std::shared_ptr<ui::TextField> lblSyncFileProblem;
 
   void btnSelectFolderClicked();
   // The chosen folder's path; none when the panel is cancelled or gives none.
@@ -45,6 +48,10 @@ class generalVc : public ui::ViewController {
   void checkBoxPomodoroModeClicked();
   void checkBoxReduceMotionClicked();
   void checkBoxPromptToAskNextHabitClicked();
+
+ private:
+  // The folder's line and whether its sync file can be read.
+  void showFolder();
 };
 
 }  // namespace app

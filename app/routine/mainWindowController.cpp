@@ -6,6 +6,7 @@
 
 #include "app/controls/CustomWindow.h"
 #include "app/routine/ViewController.h"
+#include "app/routine/logQuantityVc.h"
 #include "app/shared/controllers.h"
 #include "platform/os/host.h"
 #include "platform/os/runloop.h"
@@ -49,7 +50,11 @@ void showBlockingWindow(bool always) {
 }
 
 void hideBlockingWindow() {
-  if (ui::Window* window = loadedBlockingWindow()) window->setIsVisible(false);
+  ui::Window* window = loadedBlockingWindow();
+  if (!window) return;
+  // A quantity prompt goes with the cover it was laid on: unanswered, its row is written now.
+  if (auto quantity = logQuantityVcObj()) quantity->recordUnanswered();
+  window->setIsVisible(false);
 }
 
 void mainWindowController::loadWindow() {

@@ -26,7 +26,7 @@ bool isBlockingWindowVisible();
 // the program comes to the front, so the window has the keyboard; every covering screen goes up
 // through here.
 void showBlockingWindow(bool always);
-// Makes a loaded window invisible (not closed).
+// Makes a loaded window invisible (not closed); a quantity prompt on it gets its row first.
 void hideBlockingWindow();
 
 }  // namespace app

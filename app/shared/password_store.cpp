@@ -276,17 +276,18 @@ void reviewPasswordResetDeadline() {
       break;
     case RealTimeDeadline::Review::notADate:
       addLog("The password reset's deadline is not a date: no reset is pending.");
-      return;
+      break;
     case RealTimeDeadline::Review::followsRealTime:
       addLog("The clock was changed; the password reset's deadline follows the time that has passed: " +
              localTimeText(reviewed.date));
-      return;
+      break;
+    case RealTimeDeadline::Review::broughtBack:
+      addLog(
+          "The password reset's deadline lay more than 24 hours ahead; password will be clear after 24 hours "
+          "- " +
+          localTimeText(reviewed.date));
+      break;
   }
-  if (std::optional<os::Date> latest = resetDeadline().bringBack())
-    addLog(
-        "The password reset's deadline lay more than 24 hours ahead; password will be clear after 24 hours "
-        "- " +
-        localTimeText(*latest));
 }
 
 void clearPassword() {

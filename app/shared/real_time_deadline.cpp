@@ -78,17 +78,10 @@ RealTimeDeadline::Reviewed RealTimeDeadline::review() const {
     defaults.set(dateKey_, os::Value::date(real));
     return {Review::followsRealTime, real};
   }
-  return {};
-}
-
-std::optional<os::Date> RealTimeDeadline::bringBack() const {
-  os::Host& host = os::Host::current();
-  std::optional<os::Date> deadline = host.defaults().date(dateKey_);
-  if (!deadline || dueSinceBoot()) return std::nullopt;
-  const os::Date latest = host.clock().now().adding(seconds_);
-  if (!(latest < *deadline)) return std::nullopt;
-  host.defaults().set(dateKey_, os::Value::date(latest));
-  return latest;
+  const os::Date latest = now.adding(seconds_);
+  if (!(latest < *deadline)) return {};
+  defaults.set(dateKey_, os::Value::date(latest));
+  return {Review::broughtBack, latest};
 }
 
 }  // namespace app

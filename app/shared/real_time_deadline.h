@@ -12,7 +12,8 @@
 //    clock reaches the date.
 //  - review() keeps the wall date in step for the wall clock to decide after a reboot: in the
 //    boot that set it, a date straying more than a minute from the real deadline is brought to
-//    it. bringBack() brings a date further ahead than its hours back to now plus its hours.
+//    it; where the wall clock decides, a date further ahead than its hours is brought back to now
+//    plus its hours (a clock set back after a reboot never stretches the promise).
 // Main queue.
 #include <optional>
 
@@ -37,14 +38,12 @@ class RealTimeDeadline {
   // Pending, and come due.
   bool reached() const;
 
-  enum class Review { unchanged, notADate, followsRealTime };
+  enum class Review { unchanged, notADate, followsRealTime, broughtBack };
   struct Reviewed {
     Review what = Review::unchanged;
     os::Date date{};  // the date now stored, where it changed
   };
   Reviewed review() const;
-  // The date now stored, where it was brought back.
-  std::optional<os::Date> bringBack() const;
 
  private:
   // In the boot that set it: the boot-time clock's reading at which it comes due.

@@ -73,10 +73,36 @@ std::string rowText(const StatisticsRow& fields, const std::string& timestamp) {
   return row;
 }
 
+// A reading of RFC 4180 from a record's start, line by line: whether a quoted field is still open
+// at the end, and how many lines break the grammar (text after a closing quote), each read on
+// from its end as a lenient reader does.
+struct StrictEnd {
+  bool open = false;
+  size_t malformed = 0;
+};
+StrictEnd strictEnd(std::string_view text) {
+  StrictEnd end;
+  for (size_t begin = 0; begin < text.size();) {
+    const size_t lf = text.find('\n', begin);
+    const size_t next = lf == std::string_view::npos ? text.size() : lf + 1;
+    std::string_view line = text.substr(begin, (lf == std::string_view::npos ? text.size() : lf) - begin);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const CsvLineScan scan = scanCsvLine(line);
+    const CsvLineScan::End how = end.open ? scan.asContinuation : scan.asStart;
+    if (how == CsvLineScan::End::malformed) ++end.malformed;
+    end.open = how == CsvLineScan::End::open;
+    begin = next;
+  }
+  return end;
+}
+
 // What goes in front of `row` so that it starts a line of its own and reads back as the last
-// record: a line feed after a last line left without one, and a closing quote first when a
-// quoted field is still open at the end (a row cut off by a kill or a full disk, another
-// program's stray quote) and would take the row in. Only the file's end is read for it.
+// record, for the program's reader as the read-back reads (the header's number of fields) and for
+// any reader of RFC 4180 (a spreadsheet's, Python's), the rows the program read there before kept:
+// a line feed after a last line left without one; a closing quote where a quoted field is still
+// open at the end (a row cut off by a kill or a full disk, another program's stray quote); and
+// where the two readers pair the lines before it differently, a line of one quoted space, which
+// either reads as a record of its own that no row takes in. Only the file's end is read for it.
 std::optional<std::string> prefixFor(const CsvBytes& bytes, uint64_t size, const std::string& row) {
   std::optional<uint64_t> start = csvRecordStartAtOrBefore(bytes, size);
   if (!start) return std::nullopt;
@@ -84,13 +110,45 @@ std::optional<std::string> prefixFor(const CsvBytes& bytes, uint64_t size, const
   // The last byte, also when the last line is one too long to be read back.
   std::optional<std::string> last = size == 0 ? std::string() : bytes(size - 1, 1);
   if (!tail || !last) return std::nullopt;
-  std::string prefix = !last->empty() && last->back() != '\n' ? "\n" : "";
-  CsvReader end([](CsvReader::Record&&) {});
-  end.feed(*tail + prefix);
-  if (!end.insideQuote()) return prefix;
-  const std::vector<std::vector<std::string>> records = parseCsv(*tail + prefix + row, headerFieldCount());
-  if (records.empty() || records.back() != parseCsv(row).back()) prefix = "\"\n" + prefix;
-  return prefix;
+  const std::string lineEnd = !last->empty() && last->back() != '\n' ? "\n" : "";
+  const std::vector<std::string> rowFields = parseCsv(row).back();
+  const auto rowsOf = [](const std::string& text, bool& open) {
+    std::vector<std::vector<std::string>> rows;
+    CsvReader reader(
+        [&](CsvReader::Record&& r) {
+          if (r.size() == headerFieldCount()) rows.push_back(std::move(r));
+        },
+        headerFieldCount());
+    reader.feed(text);
+    open = reader.insideQuote();
+    reader.finish();
+    return rows;
+  };
+  bool openBefore = false;
+  const std::vector<std::vector<std::string>> before = rowsOf(*tail, openBefore);
+  // The rows read there before, then the row, and nothing left open after it: the next row,
+  // appended without this look, would go in.
+  const auto readsBack = [&](const std::string& prefix) {
+    bool open = false;
+    std::vector<std::vector<std::string>> after = rowsOf(*tail + prefix + row, open);
+    if (open || after.empty() || after.back() != rowFields) return false;
+    after.pop_back();
+    size_t kept = 0;
+    for (const std::vector<std::string>& r : after)
+      if (kept < before.size() && r == before[kept]) ++kept;
+    return kept == before.size();
+  };
+  const StrictEnd strayBefore = strictEnd(*tail);
+  const std::string close = "\"\n";
+  const std::string apart = "\" \"\n";
+  // Kept to the grammar where some prefix can, else at least nothing left open.
+  for (const bool grammar : {true, false})
+    for (const std::string& prefix : {lineEnd, close, lineEnd + apart, close + apart}) {
+      const StrictEnd end = strictEnd(*tail + prefix);
+      if (!end.open && (!grammar || end.malformed == strayBefore.malformed) && readsBack(prefix))
+        return prefix;
+    }
+  return lineEnd;
 }
 
 void dropRow(const std::string& error) {
@@ -227,7 +285,15 @@ class RowMapper {
 struct Header {
   size_t skip = 0;  // a byte-order mark
   std::vector<std::string> names;
+  // The file begins with a row of ours, its header lost (another program saved it without one):
+  // the names are ours, and the first record is a row.
+  bool firstIsRow = false;
 };
+
+// A record as this program writes its rows: the header's number of fields, a time stamp second.
+bool isOurRow(const std::vector<std::string>& record) {
+  return record.size() == headerFieldCount() && dateFromLocalTimeText(record[1]).has_value();
+}
 
 // The header: the first record, read with as many fields as the first line holds.
 std::optional<Header> headerOf(const CsvBytes& bytes, uint64_t size) {
@@ -254,6 +320,10 @@ std::optional<Header> headerOf(const CsvBytes& bytes, uint64_t size) {
   }
   if (!found) reader.finish();
   if (!found) return std::nullopt;
+  if (isOurRow(header.names)) {
+    header.names = parseCsv(kStatisticsCsvHeader).front();
+    header.firstIsRow = true;
+  }
   return header;
 }
 
@@ -265,7 +335,7 @@ std::vector<StatisticsRecord> readStatisticsRows(std::string_view text) {
   std::optional<Header> header = headerOf(bytes, text.size());
   if (!header) return rows;
   const RowMapper mapper(header->names);
-  bool first = true;
+  bool first = !header->firstIsRow;
   CsvReader reader(
       [&](CsvReader::Record&& r) {
         if (first) {
@@ -301,7 +371,7 @@ std::vector<StatisticsRecord> recentStatisticsRows(const CsvBytes& bytes, uint64
     if (!feedRange(bytes, atHeader ? header->skip : *from, to, reader)) break;
     reader.finish();
     std::vector<StatisticsRecord> here;
-    for (size_t i = atHeader ? 1 : 0; i < records.size(); ++i) {
+    for (size_t i = atHeader && !header->firstIsRow ? 1 : 0; i < records.size(); ++i) {
       std::optional<StatisticsRecord> row = mapper.row(std::move(records[i]));
       if (row && keep(*row)) here.push_back(std::move(*row));
     }

@@ -62,7 +62,9 @@ using StatisticsRecord = std::map<std::string, std::string>;
 
 // The records after the first (the header), each with exactly as many fields as the header's
 // first line, as header name -> field. Others, and those with a field that is not UTF-8, are
-// skipped. A byte-order mark in front belongs to no name.
+// skipped. A byte-order mark in front belongs to no name. A file whose first record is a row as
+// this program writes them (the header's number of fields, a time stamp second) has lost its
+// header: its records are rows under the header's names, the first included.
 std::vector<StatisticsRecord> readStatisticsRows(std::string_view text);
 
 // How far back from the file's end statisticsRowsAfter reads at most: far more than a day's rows.

@@ -83,4 +83,12 @@ std::optional<os::Date> getEveningRoutineDate() { return getRoutineDate(kSyncLas
 void writeMorningRoutineDate() { writeRoutineDate(kSyncLastMorningRoutineKey); }
 void writeEveningRoutineDate() { writeRoutineDate(kSyncLastEveningRoutineKey); }
 
+bool syncFileUnusable() {
+  std::optional<std::string> path = syncFilePath();
+  if (!path) return false;
+  bool unusable = false;
+  readSyncDictionary(*path, &unusable);
+  return unusable;
+}
+
 }  // namespace app

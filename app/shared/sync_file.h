@@ -26,5 +26,8 @@ std::optional<os::Date> getEveningRoutineDate();
 // Record the current moment under the key.
 void writeMorningRoutineDate();
 void writeEveningRoutineDate();
+// A file is there in the chosen folder that does not read as a dictionary: nothing syncs through
+// it until it is mended or removed (said in the log once, as a read says it).
+bool syncFileUnusable();
 
 }  // namespace app

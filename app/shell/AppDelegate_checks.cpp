@@ -28,6 +28,9 @@ void AppDelegate::reviewReactivationDeadline() {
   if (reviewed.what == RealTimeDeadline::Review::followsRealTime)
     addLog("The clock was changed; the reactivation's deadline follows the time that has passed: " +
            localTimeText(reviewed.date));
+  else if (reviewed.what == RealTimeDeadline::Review::broughtBack)
+    addLog("The reactivation's deadline lay more than 4 hours ahead; the app reactivates after 4 hours - " +
+           localTimeText(reviewed.date));
 }
 
 void AppDelegate::passwordExpiryTest() {

@@ -143,16 +143,18 @@ Event lengthEvent(double seconds) {
 void SimHost::reboot(double seconds) {
   seconds = timeOff(seconds);
   record("reboot", Event{{"seconds", lengthEvent(seconds)}, {"boot", stampOf(wallNow().adding(seconds))}});
-  const bool launched = instance_ > 0;
-  relaunchRequested_ = false;
-  if (running_) endInstance();
-  // A relaunch that was already on its way dies with the machine.
-  executor_.reset();
-  wallOffset_ += seconds;
-  ++boot_;
-  bootStartedAt_ = executor_.now();
-  sleptSinceBoot_ = 0;
-  if (launched) launch(program_);
+  executor_.endAfterCurrentItem([this, seconds] {
+    const bool launched = instance_ > 0;
+    relaunchRequested_ = false;
+    if (running_) endInstance();
+    // A relaunch that was already on its way dies with the machine.
+    executor_.reset();
+    wallOffset_ += seconds;
+    ++boot_;
+    bootStartedAt_ = executor_.now();
+    sleptSinceBoot_ = 0;
+    if (launched) launch(program_);
+  });
 }
 
 void SimHost::sleep(double seconds) {

@@ -151,8 +151,13 @@ class SimHost final : public os::Host, public ui::Backend {
   // a running instance ends at once, unasked (a relaunch it asked for is dropped), the wall clock
   // moves on by `seconds`, a new boot begins (its id, its boot-time clock from 0), and the program
   // of the last launch starts again, as at a login. Records one "reboot" event (`seconds`, `boot`:
-  // the local wall time of the new boot) at the moment it goes down.
+  // the local wall time of the new boot) at the moment it goes down. Asked inside the program's
+  // work (a step run in an alert's modal loop), the machine goes down at that instant once the
+  // work has unwound (endAfterCurrentItem): nothing returns into an instance that has ended.
   void reboot(double seconds);
+  // An end of the running instance waits for the program's work to unwind (a reboot, its own
+  // termination): a modal loop that runs steps ends, unanswered.
+  bool instanceEnding() const { return executor_.ending(); }
 
   // --- the machine
   const MachineOptions& options() const { return options_; }

@@ -97,6 +97,8 @@ class VirtualExecutor final : public os::Executor {
   // Stops every loop once the item now running returns (nested loops unwind), then runs
   // `action` outside all items. Outside any item it runs at once.
   void endAfterCurrentItem(std::function<void()> action);
+  // An endAfterCurrentItem action waits for the items to return.
+  bool ending() const { return stopping_; }
   // Drops every queued item, armed timer, worker and scheduled action, and the main states (a
   // program instance ended); the clock stays. Inside an item it waits until the item returns.
   void reset();

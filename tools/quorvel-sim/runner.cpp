@@ -214,9 +214,9 @@ const Step* Runner::runStepsUntil(Step::Kind kind, const std::function<bool()>& 
 }
 
 int Runner::alertUnanswered(ui::Alert& alert) {
-  // The following steps run inside the alert's modal loop until one answers it, or until a sheet
-  // ends with its window.
-  auto gone = [&alert] { return !alert.window().isVisible(); };
+  // The following steps run inside the alert's modal loop until one answers it, until a sheet
+  // ends with its window, or until the instance is to end (a reboot): its loop unwinds first.
+  auto gone = [this, &alert] { return host_->instanceEnding() || !alert.window().isVisible(); };
   if (const Step* answer = runStepsUntil(Step::Kind::AnswerAlert, gone)) return answer->answer;
   if (!failed_ && gone()) return sim::kAlertEnded;
   if (!failed_) host_->recordError("alert", "no step answers the alert: " + alert.messageText);
@@ -225,7 +225,7 @@ int Runner::alertUnanswered(ui::Alert& alert) {
 
 std::optional<std::vector<std::string>> Runner::panelUnanswered(ui::OpenPanel& panel) {
   // As an alert's: the steps run inside its loop until one answers it or the program ends it.
-  auto gone = [&panel] { return !panel.window().isVisible(); };
+  auto gone = [this, &panel] { return host_->instanceEnding() || !panel.window().isVisible(); };
   if (const Step* answer = runStepsUntil(Step::Kind::AnswerPanel, gone)) return panelAnswer(*answer);
   if (!failed_ && gone()) return std::nullopt;
   if (!failed_) {
@@ -321,7 +321,7 @@ void Runner::runStep(const Step& step) {
       host_->record("snapshot", driver_->snapshot());
       break;
     case Step::Kind::Terminate:
-      problem = driver_->requestTermination();
+      problem = step.endSession ? driver_->endSession() : driver_->requestTermination();
       break;
     case Step::Kind::PagePosts:
       problem = driver_->pagePosts(step.view, step.post);

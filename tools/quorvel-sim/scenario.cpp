@@ -362,7 +362,12 @@ Step step(const json& j, const std::string& path, const std::string& zone) {
       s.navigation.userInitiated = boolean(*u, member(p, "userInitiated"));
   } else if (s.name == "terminate") {
     s.kind = Step::Kind::Terminate;
-    if (!boolean(v, p)) fail(p, "must be true");
+    if (v.is_string()) {
+      if (v.get<std::string>() != "endSession") fail(p, "must be true or \"endSession\"");
+      s.endSession = true;
+    } else if (!v.is_boolean() || !v.get<bool>()) {
+      fail(p, "must be true or \"endSession\"");
+    }
   } else {
     fail(path, "unknown step \"" + s.name + "\"");
   }

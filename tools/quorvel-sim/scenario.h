@@ -72,6 +72,7 @@ struct Step {
   uint16_t keyCode = 0;
   uint64_t modifierFlags = 0;  // ui::ModifierFlags
   int answer = 0;
+  bool endSession = false;               // terminate: the session ends under the program, unasked
   std::optional<MachinePath> panelPath;  // answerPanel: nullopt cancels
   MachinePatch machine;
   std::string view;  // pagePosts, pageNavigates: the web view's identifier ("" the first)

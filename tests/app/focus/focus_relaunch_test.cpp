@@ -90,6 +90,60 @@ TEST_F(FocusRelaunchTest, ABlockGoesOnAfterTheRelaunchAsItWas) {
   }
 }
 
+// The wall clock moved during the block (a correction of 30 seconds back, a day forward), then a
+// relaunch: in the same boot the record's clocks decide. The block goes on and ends after its 30
+// minutes of real time; where it cannot go on (its type gone), its row has the time it ran.
+TEST_F(FocusRelaunchTest, AClockMovedDuringTheBlockLeavesItToTheRelaunch) {
+  struct Case {
+    const char* what;
+    double after;         // seconds into the block
+    const char* movedTo;  // the wall clock then
+    bool typeGone;
+    std::string row;  // when it cannot go on
+  };
+  const Case cases[] = {
+      {"30 seconds back", 10, "2024-01-02 09:59:40", false, ""},
+      {"a day forward", 600, "2024-01-03 10:15:00", false, ""},
+      {"30 seconds back, its type gone", 10, "2024-01-02 09:59:40", true,
+       "focus block,2024-01-02 09:59:46,Deep work,15,,,2024-01-02 10:00:00,,,,"},
+      {"a day forward, its type gone", 600, "2024-01-03 10:15:00", true,
+       "focus block,2024-01-03 10:15:06,Deep work,605,,,2024-01-02 10:00:00,,,,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start();
+    onMain([] { app::focusBlock().start(0, 30, "", app::FocusStartPath::startScreen); });
+    h->advance(c.after);
+    h->host().setWallClock(at(c.movedTo));
+    h->advance(5);
+    onMain([] { app::appdelegate()->quitAndRestartApp(); });
+    ASSERT_FALSE(h->isRunning());
+    if (c.typeGone) {
+      os::Value::Array other{os::Value::dict({{"name", os::Value::string("Reading")}})};
+      h->defaults().set(app::kUserdefaultsArrFocusTypes, os::Value::array(std::move(other)));
+    }
+    ASSERT_TRUE(h->completeRelaunch());
+    EXPECT_EQ(count("The focus block handed over by the relaunch cannot be read; it is dropped."), 0);
+    EXPECT_FALSE(h->defaults().has(app::kUserdefaultsRunningFocusBlock));
+    if (c.typeGone) {
+      EXPECT_TRUE(typesOn().empty());
+      EXPECT_EQ(h->statisticsRows(), std::vector<std::string>{c.row});
+      continue;
+    }
+    EXPECT_EQ(typesOn(), std::vector<std::string>{"Deep work"});
+    EXPECT_EQ(app::focusBlock().state().startFocusModeTime, at("2024-01-02 10:00:00"));
+    EXPECT_TRUE(h->statisticsRows().empty());
+    // Its 30 minutes of real time, the relaunch's second included.
+    const double left = 1800 - (c.after + 5 + 1);
+    h->advance(left - 0.001);
+    EXPECT_EQ(count("focus mode finished"), 0);
+    h->advance(0.001);
+    EXPECT_EQ(count("focus mode finished"), 1);
+    EXPECT_TRUE(completionWindowVisible());
+    EXPECT_EQ(app::focusBlock().state().focusModeActualDurationPerformed, 1800);
+  }
+}
+
 // Where the block cannot go on, nothing of it is lost either.
 TEST_F(FocusRelaunchTest, WhatCannotGoOnIsKeptAsItsRow) {
   struct Case {

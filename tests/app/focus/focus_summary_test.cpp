@@ -70,6 +70,11 @@ TEST_F(FocusSummaryTest, ReadBack) {
            "focus block,2024-01-01T09:00:00,,,,,,,,,\n" + "Log type,Work achieved\n",
        0, ""},
       {"no upper bound", kHeader + block("2024-01-03 09:00:00", "60"), 1, "Report"},
+      // Another program saved it without its header: the rows are still the day's.
+      {"a file whose header is lost",
+       block("2024-01-01 09:00:00", "60", "First") + block("2024-01-01 09:30:00", "60"), 2, "First"},
+      {"a file whose header is lost, with a byte-order mark",
+       "\xEF\xBB\xBF" + block("2024-01-01 09:00:00", "60", "First"), 1, "First"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -286,6 +286,57 @@ TEST_F(AbortReasonTest, WhereNoStatusItemShowsTheWayBackIsASecondStart) {
   }
 }
 
+// The evening routine's abort, and the lid closed during the wait of its reason (the emergency's
+// five seconds, the "Something else" farewell's): at the wake the morning list comes, and the wait
+// ends with the screen it belonged to: no row stamped in the morning, no deactivation, no relaunch.
+TEST_F(AbortReasonTest, AnEveningWaitCutByTheLidEndsWithItsScreen) {
+  struct Case {
+    const char* reason;
+    double beforeLid;               // seconds into the wait
+    std::vector<std::string> rows;  // the abort's, written before the lid closed
+  };
+  const std::vector<std::string> farewell = {
+      "evening routine abort,2024-01-02 21:00:16,evening routine,,,,,,,Something else,Tired"};
+  // A second in, the tick after the wake shows the morning before the wait would end; four
+  // seconds in, the wait would end first.
+  const Case cases[] = {
+      {"I've got an emergency", 1, {}},
+      {"I've got an emergency", 4, {}},
+      {"Something else", 1, farewell},
+      {"Something else", 4, farewell},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.reason) + ", " + std::to_string(c.beforeLid));
+    support::HarnessOptions o;
+    o.start = "2024-01-02 20:59:58";
+    launchUsedBefore(o,
+                     support::daySettings(json::array({habitJson("Water", 60)}),
+                                          json::array({habitJson("Tidy", 60)}), json::array()),
+                     "2024-01-02 07:30:00");
+    ASSERT_TRUE(h->advanceTo("2024-01-02 21:00:06"));
+    ASSERT_TRUE(h->click("btnContinue"));
+    ASSERT_EQ(app::currentState, CURRENTSTATE::_EVENING_HABIT_);
+    ASSERT_TRUE(h->click("btnAbort"));
+    h->advance(10);
+    ASSERT_TRUE(h->choose("popUpBtnReasons", c.reason));
+    if (!c.rows.empty()) {
+      ASSERT_TRUE(h->type("textViewSomethingElse", "Tired"));
+      ASSERT_TRUE(h->click("btnDeactivate_boxSomethingElse"));
+    }
+    h->advance(c.beforeLid);
+    EXPECT_EQ(h->statisticsRows(), c.rows);
+    h->host().sleep(at("2024-01-03 07:35:00").since(h->host().wallNow()));
+    h->advance(10);
+    EXPECT_EQ(app::currentState, CURRENTSTATE::_MORNING_HABIT_);
+    EXPECT_TRUE(blockingWindowVisible());
+    EXPECT_EQ(h->statisticsRows(), c.rows);
+    EXPECT_FALSE(h->defaults().has(app::kUserdefaults4HourReActivateTime));
+    EXPECT_EQ(h->defaults().boolean(app::kUserdefaultsIsAppEnabled), std::optional<bool>(true));
+    EXPECT_TRUE(h->platformOperations("relaunch").empty());
+    EXPECT_EQ(h->instance(), 1);
+  }
+}
+
 }  // namespace
 
 // The emergency at 07:30:15 and what the machine does meanwhile: in the boot of the emergency four
@@ -322,6 +373,15 @@ TEST_F(AbortReasonTest, TheEmergencysDeactivationEndsFourHoursOfRealTimeAfterIt)
          m.host().runUntilIdle();
        },
        "2024-01-02 08:30:05", "2024-01-02 08:30:35"},
+      // The wall clock decides, and a deadline more than four hours ahead of it is brought back.
+      {"a reboot, then the clock set back a day",
+       [](support::Harness& m) {
+         m.advance(60);
+         m.host().reboot(60);
+         m.host().runUntilIdle();
+         m.host().setWallClock(at("2024-01-01 07:40:00"));
+       },
+       "2024-01-01 11:39:55", "2024-01-01 11:40:10"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -261,6 +261,38 @@ TEST_F(PreferencesTest, TheSyncFolderIsChosenStoredAndShown) {
   EXPECT_EQ(general.lblCurrentFolderUrl->stringValue(), folder);
 }
 
+// A sync file that cannot be read is never written over, so nothing syncs: the sync line says so
+// while it lasts, and the log says it once.
+TEST_F(PreferencesTest, ASyncFileThatCannotBeReadIsSaidOnTheSyncLine) {
+  std::string folder;
+  midMorning(false, [&](support::Harness& m) {
+    folder = m.host().folders().home + "/Dropbox";
+    ASSERT_TRUE(m.host().files().createDirectory(folder));
+    ASSERT_TRUE(m.host().files().writeFile(folder + "/timestamp.plist", "<plist>half synced"));
+    m.defaults().set(app::kUserdefaultsSelectedFolder, os::Value::string(folder));
+  });
+  openFromMenu();
+  app::generalVc& general = *tabs().general;
+  EXPECT_EQ(general.lblCurrentFolderUrl->stringValue(), folder);
+  EXPECT_FALSE(general.lblSyncFileProblem->isHidden());
+  EXPECT_EQ(general.lblSyncFileProblem->stringValue(),
+            "The sync file in this folder cannot be read: nothing syncs until it is mended or removed.");
+  EXPECT_TRUE(h->click("tab3"));
+  EXPECT_TRUE(h->click("tab0"));
+  EXPECT_FALSE(general.lblSyncFileProblem->isHidden());
+  EXPECT_EQ(h->host().files().contents(folder + "/timestamp.plist"), "<plist>half synced");
+  size_t said = 0;
+  for (const std::string& line : h->debugLog())
+    if (line.find("The sync file " + folder + "/timestamp.plist cannot be read") != std::string::npos) ++said;
+  EXPECT_EQ(said, 1u);
+
+  // Removed, the next routine makes it again: the line goes.
+  ASSERT_TRUE(h->host().files().removeItem(folder + "/timestamp.plist"));
+  EXPECT_TRUE(h->click("tab3"));
+  EXPECT_TRUE(h->click("tab0"));
+  EXPECT_TRUE(general.lblSyncFileProblem->isHidden());
+}
+
 TEST_F(PreferencesTest, ReducedMotionTakesEffectAtTheNextAbortWithoutARelaunch) {
   // Switched in the morning, seen at the next break's abort.
   for (const bool reducedBefore : {false, true}) {

@@ -165,9 +165,11 @@ TEST_F(StatisticsTest, HostileFiles) {
        kHeader + "break,2024-01-01 07:00:00,Caf\xE9,60,,,,,,,\n" + tea,
        kHeader + "break,2024-01-01 07:00:00,Caf\xE9,60,,,,,,,\n" + tea + walk,
        {"Tea", "Walk"}},
+      // Closed by a line of its own, which a spreadsheet reads apart and the program's reader as
+      // no row: the Tea row the program reads stays, and the Walk row takes no quote.
       {"unbalanced quote mid-file",
        kHeader + "Quit,2024-01-01 07:00:00,,,,,,,,Something else,\"oops\n" + tea,
-       kHeader + "Quit,2024-01-01 07:00:00,,,,,,,,Something else,\"oops\n" + tea + walk,
+       kHeader + "Quit,2024-01-01 07:00:00,,,,,,,,Something else,\"oops\n" + tea + "\" \"\n" + walk,
        {"Tea", "Walk"}},
       {"stray quote before a quoted field",
        kHeader + "Quit,2024-01-01 07:00:00,,,,,,,,Something else,\"oops\n" + tea +
@@ -188,13 +190,14 @@ TEST_F(StatisticsTest, HostileFiles) {
     EXPECT_EQ(file(), c.after) << c.name;
     std::vector<std::string> activities;
     for (const auto& row : app::readStatisticsRows(file())) activities.push_back(row.at("Activity"));
-    EXPECT_EQ(activities, c.activities) << c.name;
+    EXPECT_EQ(activities, c.activities) << c.name << ": " << file();
   }
   EXPECT_TRUE(console().empty());
 }
 
 // A kill during an append leaves a row cut off inside a quoted field. The next row must not go
-// into that quote, even when its own first quoted field begins with a comma or a line break.
+// into that quote, even when its own first quoted field begins with a comma or a line break: the
+// program's reader and any reader of RFC 4180 (a spreadsheet's, Python's) read it as the last record.
 TEST_F(StatisticsTest, ARowCutInsideAQuotedFieldDoesNotTakeTheNextOne) {
   const std::string cut = "focus block,2024-01-01 09:00:00,Deep work,60,,,,\"Draft, then\n";
   const std::string tea = "break,2024-01-01 08:00:00,Tea,60,,,,,,,\n";
@@ -208,10 +211,23 @@ TEST_F(StatisticsTest, ARowCutInsideAQuotedFieldDoesNotTakeTheNextOne) {
       {"quoted field beginning with a comma", kHeader + tea + cut, ",x", {"Tea", "Walk"}},
       {"quoted field beginning with a line break", kHeader + tea + cut, "\nlater", {"Tea", "Walk"}},
       {"plain row", kHeader + tea + cut, "fine", {"Tea", "Walk"}},
+      // Cut in its last field, the row is whole once its quote is closed: it reads back too.
       {"cut with no line feed",
        kHeader + tea + "Quit,2024-01-01 07:00:00,,,,,,,,x,\"oo",
        ",x",
-       {"Tea", "Walk"}},
+       {"Tea", "", "Walk"}},
+      {"cut in the last field",
+       kHeader + tea + "Quit,2024-01-01 07:00:00,,,,,,,,x,\"half",
+       "fine",
+       {"Tea", "", "Walk"}},
+      {"cut just after a line break in the last field",
+       kHeader + tea + "Quit,2024-01-01 07:00:00,,,,,,,,x,\"half\n",
+       "fine",
+       {"Tea", "", "Walk"}},
+      // A quote, a line feed, ten commas and a quote: one field for RFC 4180, while the program's
+      // reader, finding no row of eleven fields there, reads a quote opened by the second line.
+      {"a field that reads as ten separators", "\"\n,,,,,,,,,,\"", "fine", {"Walk"}},
+      {"the same without its closing quote", "\"\n,,,,,,,,,,", "fine", {"", "Walk"}},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(host_.files().writeFile(path_, c.before)) << c.name;
@@ -222,8 +238,14 @@ TEST_F(StatisticsTest, ARowCutInsideAQuotedFieldDoesNotTakeTheNextOne) {
       activities.push_back(row.at("Activity"));
       feedback = row.at("Feedback");
     }
-    EXPECT_EQ(activities, c.activities) << c.name;
+    EXPECT_EQ(activities, c.activities) << c.name << ": " << file();
     EXPECT_EQ(feedback, c.feedback) << c.name;
+    const std::vector<std::vector<std::string>> rfc = app::parseCsv(file());
+    ASSERT_FALSE(rfc.empty()) << c.name;
+    EXPECT_EQ(rfc.back().size(), 11u) << c.name << ": " << file();
+    EXPECT_EQ(rfc.back().back(), c.feedback) << c.name << ": " << file();
+    const std::string kept = c.before.rfind(kHeader, 0) == 0 ? c.before : kHeader + c.before;
+    EXPECT_EQ(file().substr(0, kept.size()), kept) << c.name;
   }
   EXPECT_TRUE(console().empty());
 }
@@ -311,10 +333,16 @@ TEST_F(StatisticsTest, ARowAfterLinesThatEachLeaveAQuoteOpenReadsBackLast) {
   ASSERT_TRUE(host_.files().writeFile(path_, lines));
   add({"break", "Walk", "300", "", "", "", "", "", "", ""});
   add({"break", "Stretch", "60", "", "", "", "", "", "", "a \"quoted\" word"});
+  // The quote left open is closed first: the lines before pair into fields as a spreadsheet
+  // pairs them, and the two rows come last.
   const auto rows = app::readStatisticsRows(file());
-  ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[0].at("Activity"), "Walk");
-  EXPECT_EQ(rows[1].at("Feedback"), "a \"quoted\" word");
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_EQ(rows[rows.size() - 2].at("Activity"), "Walk");
+  EXPECT_EQ(rows.back().at("Feedback"), "a \"quoted\" word");
+  const std::vector<std::vector<std::string>> rfc = app::parseCsv(file());
+  ASSERT_GE(rfc.size(), 2u);
+  EXPECT_EQ(rfc[rfc.size() - 2].at(2), "Walk");
+  EXPECT_EQ(rfc.back().back(), "a \"quoted\" word");
   EXPECT_EQ(file().substr(0, lines.size()), lines);
 }
 

@@ -47,10 +47,11 @@ TEST_F(AppDelegateTest, DisabledWithADeadlineTenSecondsAheadReactivatesAndRelaun
 }
 
 TEST_F(AppDelegateTest, DisabledAtNightStillLocksButNoMorningRoutineStarts) {
-  machine("2024-01-02 22:00:00");
+  // Within the four hours a deadline may lie ahead: one farther is brought back to them.
+  machine("2024-01-03 05:00:00");
   usedBefore();
   set(app::kUserdefaultsIsAppEnabled, os::Value::boolean(false));
-  set(app::kUserdefaults4HourReActivateTime, os::Value::date(at("2024-01-03 12:00:00")));
+  set(app::kUserdefaults4HourReActivateTime, os::Value::date(at("2024-01-03 08:30:00")));
   launch();
   EXPECT_EQ(app::currentState, app::CURRENTSTATE::_NOTHING_);
   h->advance(5);
