@@ -33,6 +33,8 @@ packages=(
   openbox trayer
   # The active window and iconifying (EWMH); the process behind a window (X-Resource).
   libxcb-ewmh-dev libxcb-res0-dev
+  # The placement tests shrink the X server's screen under the program (RandR modes).
+  libxcb-randr0-dev
   # The fuzzing build (scripts/fuzz.sh): clang, libFuzzer's runtime, the symbolizer of its reports.
   clang-14 libclang-rt-14-dev llvm-14
   # The block page's test in a real browser.

@@ -54,15 +54,13 @@ int main(int argc, char** argv) {
   linuxhost::LinuxHost host(linuxhost::resourcesFolderFor(
       linuxhost::executablePath(), QUORVEL_INSTALLED_RESOURCES, QUORVEL_RESOURCES_DIR));
   if (!host.acquireInstanceLock(relaunched ? linuxhost::kRelaunchLockWaitSeconds : 0)) {
-    if (host.instanceLockError() == "held by another process") {
-      // The running one brings its screen to the front, if it shows one.
-      linuxhost::askLocal(linuxhost::instanceSocketPath(host.bundle().identifier), linuxhost::kFrontRequest);
-      std::fprintf(stderr, "Quorvel is already running.\n");
-      return linuxhost::kAlreadyRunningExitStatus;
-    }
-    std::fprintf(stderr, "Quorvel cannot make its instance lock (%s).\n", host.instanceLockError().c_str());
-    return 1;
+    // The running one brings its screen to the front, if it shows one.
+    linuxhost::askLocal(linuxhost::instanceSocketPath(host.bundle().identifier), linuxhost::kFrontRequest);
+    std::fprintf(stderr, "Quorvel is already running.\n");
+    return linuxhost::kAlreadyRunningExitStatus;
   }
+  if (!host.instanceLockNote().empty())
+    std::fprintf(stderr, "quorvel: %s\n", host.instanceLockNote().c_str());
   host.configureUpdates(app::build_settings::kUpdateFeedUrl, app::build_settings::kProgramVersion);
   os::Host::install(&host);
   host.startBrowserBridge();

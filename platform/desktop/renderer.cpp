@@ -4,6 +4,8 @@
 #include <QBackingStore>
 #include <QEvent>
 #include <QPixmapCache>
+#include <QScreen>
+#include <QSizeF>
 #include <QTimer>
 #include <algorithm>
 #include <utility>
@@ -79,6 +81,13 @@ bool fixedSize(const ui::Window& window) {
   const std::string& role = window.role();
   return (window.styleMask() & ui::StyleMask::titled) != 0 && !resizable(window) && !window.sheetParent() &&
          role != "sheet" && role != "alert" && role != "panel" && role != "menu";
+}
+
+// The window manager's frame around a window, as Qt last heard of it (none before it was framed).
+QMargins frameAround(const QWidget& top) {
+  const QRect framed = top.frameGeometry(), own = top.geometry();
+  return QMargins(own.left() - framed.left(), own.top() - framed.top(), framed.right() - own.right(),
+                  framed.bottom() - own.bottom());
 }
 
 bool covers(const ui::Rect& frame, const ui::Rect& screen) {
@@ -276,13 +285,24 @@ void Renderer::place(ui::Window& window, QWidget& top, WindowNode& node) {
   ui::Rect modelScreen = screen ? screen->frame : ui::Rect(0, 0, 0, f.maxY());
   QRect geometry = qtGeometry(f, modelScreen, qs ? qs->geometry() : QRect());
   // Where the model puts it, once: a window manager's own adjustment is not fought on every
-  // refresh.
-  if (placed == geometry) return;
-  placed = geometry;
-  // Its size is the model's alone: the window manager is told it cannot be resized.
-  if (fixedSize(window) && top.minimumSize() != geometry.size()) top.setFixedSize(geometry.size());
-  const bool keptPlace = node.kept && node.kept->placed == geometry && !node.kept->geometry.isEmpty();
-  const QRect at = keptPlace ? node.kept->geometry : geometry;
+  // refresh. A window coming up again is put back on its screen, which may have shrunk since.
+  const bool comingUp = window.isVisible() && !top.isVisible();
+  if (placed == geometry && !comingUp) return;
+  QRect at = top.geometry();
+  if (placed != geometry) {
+    placed = geometry;
+    // Its size is the model's alone: the window manager is told it cannot be resized.
+    if (fixedSize(window) && top.minimumSize() != geometry.size()) top.setFixedSize(geometry.size());
+    const bool keptPlace = node.kept && node.kept->placed == geometry && !node.kept->geometry.isEmpty();
+    at = keptPlace ? node.kept->geometry : geometry;
+  }
+  // On the screen as Qt has it, where the model's screen is that one (a host of Qt's screens).
+  if (qs && screen &&
+      QSizeF(screen->frame.width(), screen->frame.height()) == QSizeF(qs->geometry().size())) {
+    QMargins frame = frameAround(top);
+    if (frame.isNull() && node.kept) frame = node.kept->frame;
+    at = onArea(at, qs->availableGeometry(), frame);
+  }
   if (top.geometry() != at) top.setGeometry(at);
 }
 
@@ -391,7 +411,8 @@ void Renderer::putAwayHidden() {
       node.hiddenSince = now;
       continue;
     }
-    auto kept = std::make_unique<WindowNode::Kept>(WindowNode::Kept{node.placed, top->geometry(), {}, false});
+    auto kept = std::make_unique<WindowNode::Kept>(
+        WindowNode::Kept{node.placed, top->geometry(), frameAround(*top), {}, false});
     for (QWidget* w = top->focusWidget(); w && w != top; w = w->parentWidget()) {
       if (std::shared_ptr<ui::View> view = viewFor(w)) {
         kept->focus = view;

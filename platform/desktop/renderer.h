@@ -176,6 +176,7 @@ class Renderer {
     struct Kept {
       QRect placed;    // `placed` then: while the model's place is still that one,
       QRect geometry;  // the window comes back where it was (the person may have moved it)
+      QMargins frame;  // the window manager's frame around it
       std::weak_ptr<ui::View> focus;
       bool focusChosen = false;
     };

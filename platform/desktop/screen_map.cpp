@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 
 #include "platform/desktop/qt_conversions.h"
 #include "platform/os/host.h"
@@ -45,6 +46,15 @@ ui::Rect modelGeometry(const QRectF& geometry, const QRect& qtScreen, const ui::
 
 ui::Rect modelFrame(const QRect& geometry, const QRect& first) {
   return modelGeometry(geometry, first, ui::Rect(0, 0, first.width(), first.height()));
+}
+
+QRect onArea(const QRect& geometry, const QRect& area, const QMargins& frame) {
+  if (area.isEmpty()) return geometry;
+  const QRect framed = geometry.marginsAdded(frame);
+  QPoint at = framed.topLeft();
+  at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - framed.width())));
+  at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - framed.height())));
+  return geometry.translated(at - framed.topLeft());
 }
 
 }  // namespace desktop

@@ -12,6 +12,10 @@
 //    placed from that screen's top-left corner, so it lands on the same screen even where the
 //    model's screens and Qt's differ in size. modelGeometry is the way back.
 //  - modelFrame(geometry, first): a Qt screen geometry as a model frame, given the first screen's.
+//  - onArea(geometry, area, frame): a window's geometry moved so that with its frame around it
+//    it lies wholly in `area` (a screen's available geometry); one larger than `area` has its
+//    frame's top-left corner at the area's, its title bar in reach. As it is for an empty area.
+#include <QMargins>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
@@ -33,5 +37,6 @@ ui::Point modelPoint(QPointF point, double parentHeight);
 QRect qtGeometry(const ui::Rect& frame, const ui::Rect& modelScreen, const QRect& qtScreen);
 ui::Rect modelGeometry(const QRectF& geometry, const QRect& qtScreen, const ui::Rect& modelScreen);
 ui::Rect modelFrame(const QRect& geometry, const QRect& first);
+QRect onArea(const QRect& geometry, const QRect& area, const QMargins& frame);
 
 }  // namespace desktop

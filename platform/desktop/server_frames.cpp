@@ -2,10 +2,15 @@
 
 #include <xcb/xcb.h>
 
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/desktop/x_connection.h"
 
@@ -24,6 +29,37 @@ QImage::Format formatAt(xcb_connection_t* c, uint8_t depth) {
   return QImage::Format_Invalid;
 }
 
+// Hears, among Qt's events, the server's errors on the frames' windows and pixmaps: another
+// client may destroy them (any client can), and what showed there would stand still.
+class FrameErrors : public QAbstractNativeEventFilter {
+ public:
+  static FrameErrors& get() {
+    static FrameErrors* errors = new FrameErrors;  // never destroyed: Qt may outlive statics' order
+    if (errors->on_ != qApp) {
+      errors->on_ = qApp;
+      if (qApp) qApp->installNativeEventFilter(errors);
+    }
+    return *errors;
+  }
+  void watch(uint32_t resource, ServerFrames* frames) { owners_.insert(resource, frames); }
+  void forget(uint32_t resource) { owners_.remove(resource); }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if (event->response_type != 0) return false;
+    const auto* error = static_cast<const xcb_generic_error_t*>(message);
+    auto owner = owners_.constFind(error->resource_id);
+    if (owner == owners_.cend()) return false;
+    (*owner)->lost();
+    return true;  // known, and mended at the next frame
+  }
+
+ private:
+  QPointer<QCoreApplication> on_;
+  QHash<uint32_t, ServerFrames*> owners_;
+};
+
 }  // namespace
 
 bool ServerFrames::open(const QWidget& top, const QRect& where) {
@@ -40,6 +76,7 @@ bool ServerFrames::open(const QWidget& top, const QRect& where) {
   parent_ = parent;
   where_ = where;
   window_ = xcb_generate_id(c);
+  FrameErrors::get().watch(window_, this);
   // No events asked for: the pointer's go to the top-level window, as if this were not there.
   const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0};
   xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, parent_, static_cast<int16_t>(where.x()),
@@ -51,7 +88,7 @@ bool ServerFrames::open(const QWidget& top, const QRect& where) {
 
 bool ServerFrames::show(const QWidget& top, const QRect& where, int key,
                         const std::function<QImage()>& composite) {
-  if (showing() && (where != where_ || top.internalWinId() != parent_)) drop();
+  if (lost_ || (showing() && (where != where_ || top.internalWinId() != parent_))) drop();
   if (!showing() && !open(top, where)) return false;
   xcb_connection_t* c = qtXConnection();
   if (!c) return false;
@@ -78,6 +115,7 @@ bool ServerFrames::show(const QWidget& top, const QRect& where, int key,
                     line * static_cast<uint32_t>(band), image.constScanLine(y));
     }
     xcb_free_gc(c, gc);
+    FrameErrors::get().watch(made, this);
     pixmap = pixmaps_.insert(key, made);
   }
   if (!mapped_ || shown_ != key) {
@@ -96,14 +134,26 @@ bool ServerFrames::show(const QWidget& top, const QRect& where, int key,
 
 void ServerFrames::drop() {
   xcb_connection_t* c = qtXConnection();
-  if (c && window_) xcb_destroy_window(c, window_);
+  FrameErrors& errors = FrameErrors::get();
+  std::vector<xcb_void_cookie_t> asked;
+  // What is left once another client destroyed some of it: each asked for with its answer
+  // waited for here, so that no error of it reaches Qt's events (a rare round trip).
+  if (c && window_)
+    asked.push_back(lost_ ? xcb_destroy_window_checked(c, window_) : xcb_destroy_window(c, window_));
   if (c)
-    for (uint32_t pixmap : std::as_const(pixmaps_)) xcb_free_pixmap(c, pixmap);
-  if (c && (window_ || !pixmaps_.isEmpty())) xcb_flush(c);
+    for (uint32_t pixmap : std::as_const(pixmaps_))
+      asked.push_back(lost_ ? xcb_free_pixmap_checked(c, pixmap) : xcb_free_pixmap(c, pixmap));
+  if (c && lost_)
+    for (xcb_void_cookie_t cookie : asked) free(xcb_request_check(c, cookie));
+  else if (c && !asked.empty())
+    xcb_flush(c);
+  errors.forget(window_);
+  for (uint32_t pixmap : std::as_const(pixmaps_)) errors.forget(pixmap);
   pixmaps_.clear();
   window_ = 0;
   parent_ = 0;
   mapped_ = false;
+  lost_ = false;
 }
 
 }  // namespace desktop

@@ -27,9 +27,13 @@ class ServerFrames {
   // `composite()` the first time that key shows. False, with nothing shown, off Qt's X11 platform
   // or where the server's pixels are not 32 bits of least significant byte first.
   bool show(const QWidget& top, const QRect& where, int key, const std::function<QImage()>& composite);
-  bool showing() const { return window_ != 0; }
+  // False once the server said the window or a pixmap is gone (another client destroyed it): the
+  // next show() makes them again.
+  bool showing() const { return window_ != 0 && !lost_; }
   // The window destroyed and every pixmap freed.
   void drop();
+  // The server's error on one of these frames' resources.
+  void lost() { lost_ = true; }
 
  private:
   bool open(const QWidget& top, const QRect& where);
@@ -40,6 +44,7 @@ class ServerFrames {
   QImage::Format format_ = QImage::Format_Invalid;
   uint8_t depth_ = 0;
   bool mapped_ = false;
+  bool lost_ = false;
   int shown_ = 0;
   QHash<int, uint32_t> pixmaps_;
 };

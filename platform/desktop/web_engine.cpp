@@ -29,6 +29,7 @@
 #include "platform/desktop/web_channel.h"
 #include "platform/desktop/web_protocol.h"
 #include "platform/desktop/x_connection.h"
+#include "platform/desktop/x_window_owner.h"
 
 extern char** environ;
 
@@ -207,6 +208,7 @@ class Helper : public QObject, public std::enable_shared_from_this<Helper> {
   }
 
   bool embeds() const { return display_ == Display::embedded; }
+  pid_t pid() const { return pid_; }
   bool takesPages() const { return !ending_ && !retired_ && channel_->isOpen(); }
   // Takes no new page; ends once its own have gone.
   void retire() {
@@ -465,6 +467,15 @@ class ProxyPage : public WebPage {
   void embed(WId id) {
     auto helper = helper_.lock();
     if (!helper || !helper->embeds() || container_ || !id) return;
+    // A helper replaced, or taken over by its page, may name any window: the program's own cover,
+    // another application's. Only one its own X client made is taken in.
+    if (!madeByHelper(static_cast<xcb_window_t>(id))) {
+      static bool said = false;
+      if (!std::exchange(said, true))
+        std::fprintf(stderr, "quorvel: the web helper named a window not its own (0x%lx): it is left alone\n",
+                     static_cast<unsigned long>(id));
+      return;
+    }
     window_ = id;
     QWindow* foreign = QWindow::fromWinId(id);
     if (!foreign) return;
@@ -474,11 +485,19 @@ class ProxyPage : public WebPage {
     tellPlace();
   }
 
-  // The helper's window, unmapped, goes to the root window: the helper destroys it there.
+  bool madeByHelper(xcb_window_t w) const {
+    auto helper = helper_.lock();
+    return helper && helper->pid() > 0 &&
+           xWindowOwnerProcess(qtXConnection(), w) == static_cast<uint32_t>(helper->pid());
+  }
+
+  // The helper's window, unmapped, goes to the root window: the helper destroys it there. Asked
+  // again as it goes: an id the helper let go may name another client's window by then.
   void giveBackWindow() {
     xcb_connection_t* c = container_ && window_ && !lost_ ? qtXConnection() : nullptr;
     if (!c) return;
     const xcb_window_t w = static_cast<xcb_window_t>(window_);
+    if (!madeByHelper(w)) return;
     xcb_unmap_window(c, w);
     xcb_reparent_window(c, w, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root, 0, 0);
     xcb_flush(c);

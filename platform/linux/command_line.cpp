@@ -21,7 +21,6 @@ std::string usageText() {
          "\n"
          "Exit status:\n"
          "  0  ended, or printed the help or the version\n"
-         "  1  the single-instance lock could not be made\n"
          "  2  a wrong option or argument\n"
          "  3  another instance is already running\n"
          "\n"

@@ -74,11 +74,23 @@ void printAlert(const ui::Alert& alert) {
 bool InstanceLock::acquire(const std::string& path, double waitSeconds) {
   if (fd_ >= 0) return true;
   error_.clear();
+  heldElsewhere_ = false;
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0 && errno == ENOENT) {
     os::FileSystem files;
     makeOwnFolder(files, os::deletingLastPathComponent(path), nullptr);
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  }
+  // A lock needs no writing: a lock file on a read-only file system still serves.
+  if (fd < 0 && (errno == EROFS || errno == EACCES || errno == EPERM)) {
+    const int cannotWrite = errno;
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+      ::close(fd);
+      fd = -1;
+    }
+    if (fd < 0) errno = cannotWrite;
   }
   if (fd < 0) {
     error_ = path + ": " + std::strerror(errno);
@@ -92,13 +104,19 @@ bool InstanceLock::acquire(const std::string& path, double waitSeconds) {
       fd_ = fd;
       return true;
     }
-    if (errno != EWOULDBLOCK && errno != EINTR) break;
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      // No lock on this file system (ENOLCK, EOPNOTSUPP...): nobody holds it.
+      error_ = path + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
     auto now = Clock::now();
     if (now >= deadline) break;
     std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(50), deadline - now));
   }
   ::close(fd);
   error_ = "held by another process";
+  heldElsewhere_ = true;
   return false;
 }
 
@@ -117,6 +135,11 @@ std::string instanceLockPath() {
   if (gethostname(host, sizeof host - 1) != 0 || host[0] == '\0' || std::strchr(host, '/'))
     std::strcpy(host, "localhost");
   return configHome() + "/quorvel/instance-" + host + ".lock";
+}
+
+std::string runtimeInstanceLockPath() {
+  const std::string runtime = runtimeFolder();
+  return runtime.empty() ? std::string() : runtime + "/quorvel-" + std::to_string(getuid()) + ".lock";
 }
 
 std::string resourcesFolderFor(const std::string& executable, const std::string& installedRelative,
@@ -186,7 +209,22 @@ LinuxHost::~LinuxHost() {
 }
 
 bool LinuxHost::acquireInstanceLock(double waitSeconds) {
-  if (!lock_.acquire(instanceLockPath(), waitSeconds)) return false;
+  lockNote_.clear();
+  if (!lock_.acquire(instanceLockPath(), waitSeconds)) {
+    if (lock_.heldElsewhere()) return false;
+    // A read-only or lock-less config folder never stops the start.
+    const std::string why = lock_.error();
+    const std::string runtime = runtimeInstanceLockPath();
+    if (!runtime.empty() && lock_.acquire(runtime, waitSeconds)) {
+      lockNote_ = "the instance lock cannot be kept at " + why + "; it is kept at " + runtime;
+    } else if (lock_.heldElsewhere()) {
+      return false;
+    } else {
+      lockNote_ = "the instance lock cannot be kept at " + why + " nor in a runtime folder (" +
+                  (runtime.empty() ? std::string("XDG_RUNTIME_DIR is not set") : lock_.error()) +
+                  "): a second start is not refused";
+    }
+  }
   // Only the one running instance watches the desktop.
   workspace_.start();
   return true;

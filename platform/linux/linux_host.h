@@ -63,15 +63,19 @@ class InstanceLock {
   InstanceLock& operator=(const InstanceLock&) = delete;
 
   // Tries until `waitSeconds` have passed; true once held (at once when already held). A missing
-  // folder is made first. On false, error() tells why.
+  // folder is made first; a file that exists but cannot be written is locked read-only. On
+  // false, error() tells why, and heldElsewhere() whether another process holds it (else the file
+  // cannot be had, or its file system has no locks).
   bool acquire(const std::string& path, double waitSeconds);
   bool isHeld() const { return fd_ >= 0; }
+  bool heldElsewhere() const { return heldElsewhere_; }
   void release();
   // Empty while held or never tried; else "held by another process" or the file's error.
   const std::string& error() const { return error_; }
 
  private:
   int fd_ = -1;
+  bool heldElsewhere_ = false;
   std::string error_;
 };
 
@@ -80,6 +84,10 @@ class InstanceLock {
 // only the user can make files in (in the shared /tmp any other local user could take the lock
 // first), one lock per machine where homes are shared.
 std::string instanceLockPath();
+// "<runtime folder>/quorvel-<uid>.lock", where the lock is kept when instanceLockPath() cannot
+// be had (a read-only config folder without the lock file, a file system without locks); empty
+// without a runtime folder.
+std::string runtimeInstanceLockPath();
 // "<application support>/<bundle id>/CrashReports", from the environment, without a host: the crash
 // reporter is installed before the host reads anything.
 std::string crashReportsFolder();
@@ -111,9 +119,10 @@ class LinuxHost : public os::Host, public ui::Backend {
   LinuxHost(const LinuxHost&) = delete;
   LinuxHost& operator=(const LinuxHost&) = delete;
 
-  // The per-user single-instance lock; false when another instance kept it for `waitSeconds` or
-  // the lock file cannot be made (instanceLockError() tells which). Once it is held, the
-  // workspace watches the desktop ($DISPLAY as it is then).
+  // The per-user single-instance lock; false only when another instance kept it for
+  // `waitSeconds`. Where instanceLockPath() cannot be had, the runtime folder's lock is taken, and
+  // where neither can be, the start goes on without one; instanceLockNote() then says so. Once it
+  // returns true, the workspace watches the desktop ($DISPLAY as it is then).
   bool acquireInstanceLock(double waitSeconds);
   // The browser bridge: the native-messaging manifests of the browsers found point at the host
   // beside this executable (written on a worker thread), then the bridge socket listens (from the
@@ -121,6 +130,8 @@ class LinuxHost : public os::Host, public ui::Backend {
   // replaced) and the host is installed. What fails is said on the standard error.
   void startBrowserBridge();
   const std::string& instanceLockError() const { return lock_.error(); }
+  // Empty when the lock is kept at instanceLockPath(); else where it is kept instead, and why.
+  const std::string& instanceLockNote() const { return lockNote_; }
   ThreadExecutor& threadExecutor() { return *executor_; }
   const std::string& defaultsPath() const { return store_.path(); }
   bool relaunchRequested() const { return relaunchRequested_.load(); }
@@ -235,6 +246,7 @@ class LinuxHost : public os::Host, public ui::Backend {
   LinuxCrashReporter crashReporter_;
   FeedUpdater updater_{notifications_};
   InstanceLock lock_;
+  std::string lockNote_;
   WakeWatch wakeWatch_;
   std::atomic<bool> relaunchRequested_{false};
   std::atomic<ui::Presentation*> frontEnd_{nullptr};

@@ -170,7 +170,7 @@ std::optional<os::RunningApplication> LinuxWorkspace::frontmostApplication() {
 
 int LinuxWorkspace::frontProcess() {
   std::optional<X11Client> front = x11_ ? x11_->front() : std::nullopt;
-  return front ? static_cast<int>(front->pid) : 0;
+  return front ? static_cast<int>(front->serverPid) : 0;
 }
 
 std::vector<os::RunningApplication> LinuxWorkspace::runningApplications() {

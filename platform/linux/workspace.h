@@ -62,7 +62,9 @@ class LinuxWorkspace : public os::Workspace {
   void stop();
 
   std::optional<os::RunningApplication> frontmostApplication() override;
-  // The pid the active window names (_NET_WM_PID), or 0 when none is known.
+  // The process the X server records for the active window's client (X11Client::serverPid), what
+  // a peer is proven against: _NET_WM_PID, which any client may rewrite, only where it agrees.
+  // 0 when the server records none.
   int frontProcess();
   std::vector<os::RunningApplication> runningApplications() override;
   std::vector<os::InstalledApplication> installedApplications() override;

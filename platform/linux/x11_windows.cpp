@@ -135,10 +135,8 @@ xcb_window_t X11Windows::clientOf(xcb_window_t topLevel, int depth) {
 X11Client X11Windows::describe(xcb_window_t window) {
   X11Client client;
   client.window = window;
-  if (std::optional<uint32_t> pid = cardinal(window, ewmh_._NET_WM_PID, XCB_ATOM_CARDINAL))
-    client.pid = *pid;
-  else if (std::optional<uint32_t> made = clientPid(window))
-    client.pid = *made;
+  client.serverPid = clientPid(window).value_or(0);
+  client.pid = cardinal(window, ewmh_._NET_WM_PID, XCB_ATOM_CARDINAL).value_or(client.serverPid);
   Freed<xcb_get_property_reply_t> wmClass{xcb_get_property_reply(
       connection_, xcb_get_property(connection_, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256),
       nullptr)};

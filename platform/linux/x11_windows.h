@@ -32,6 +32,9 @@ struct X11Client {
   // _NET_WM_PID, else the process of the local client that made the window as the X server knows
   // it (X-Resource 1.2; programs of old toolkits and Java's name none); 0 when neither tells.
   uint32_t pid = 0;
+  // The process the X server records for the window's client (X-Resource 1.2), which no client
+  // can rewrite as it can _NET_WM_PID; 0 for a remote client or a server without the extension.
+  uint32_t serverPid = 0;
   std::string instance, className;  // WM_CLASS
   bool hidden = false;              // iconic (WM_STATE, _NET_WM_STATE_HIDDEN) or unmapped
   bool desktopShell = false;        // the desktop's own: _NET_WM_WINDOW_TYPE desktop or dock

@@ -120,6 +120,30 @@ class ServerFramesChild : public DesktopTest {
     return count;
   }
 
+  // The window as widgets made afresh draw it through Qt, with `gif` at `frame`. Drawn hidden:
+  // shown, its window and the window manager's frame for it would lie a while over the window
+  // looked at.
+  static QImage qtDrawing(ui::Window& window, ui::ImageView& gif, int frame) {
+    window.orderOut();
+    Renderer again;
+    QWidget* other = again.render(window);
+    window.makeKeyAndOrderFront();
+    EXPECT_FALSE(other->isVisible());
+    again.widgetFor(gif)->findChild<QMovie*>()->jumpToFrame(frame);
+    return other->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  }
+
+  // The first window the server has inside `top`'s; none: XCB_WINDOW_NONE.
+  xcb_window_t childWindow(const QWidget& top) {
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(look_, xcb_query_tree(look_, static_cast<xcb_window_t>(top.winId())), nullptr);
+    const xcb_window_t first = tree && xcb_query_tree_children_length(tree) > 0
+                                   ? xcb_query_tree_children(tree)[0]
+                                   : xcb_window_t{XCB_WINDOW_NONE};
+    free(tree);
+    return first;
+  }
+
   xcb_connection_t* look_ = nullptr;
   bool started_ = false;
 };
@@ -158,18 +182,7 @@ TEST_F(ServerFramesChild, WhatTheServerShowsIsWhatQtDraws) {
       const QRect at(shown->mapTo(top, QPoint(0, 0)), shown->size());
       return QRect(at.topLeft() * ratio, at.size() * ratio);
     };
-    // The window as widgets made afresh draw it through Qt, at the same frame.
-    // Drawn hidden: shown, its window and the window manager's frame for it would lie a while over
-    // the window looked at.
-    auto qtDraws = [&] {
-      window->orderOut();
-      Renderer again;
-      QWidget* other = again.render(*window);
-      window->makeKeyAndOrderFront();
-      EXPECT_FALSE(other->isVisible());
-      again.widgetFor(*gif)->findChild<QMovie*>()->jumpToFrame(movie->currentFrameNumber());
-      return other->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    };
+    auto qtDraws = [&] { return qtDrawing(*window, *gif, movie->currentFrameNumber()); };
     auto sameAsQt = [&](int frame) {
       settle();
       const QImage server = onServer(*top).copy(mascot());
@@ -231,6 +244,49 @@ TEST_F(ServerFramesChild, AStillImageIsDrawnByQtAlone) {
   EXPECT_EQ(childWindows(*top), 0);
   window->orderOut();
   renderer.render(*window);
+}
+
+// Another client destroys the window that keeps the frames (any client may, on the X server): the
+// image moves on all the same, its frames kept by the server in a window made again.
+TEST_F(ServerFramesChild, AFramesWindowAnotherClientDestroyedIsMadeAgain) {
+  Renderer renderer;
+  auto window = shownWindow(ui::Rect(0, 1080 - 300, 400, 300));
+  Beneath scene = cardIn(*window);
+  auto gif = walkingMascotOn(*scene.card);
+  QWidget* top = renderer.render(*window);
+  putOnServer(*top);
+  QWidget* shown = renderer.widgetFor(*gif);
+  QMovie* movie = shown->findChild<QMovie*>();
+  ASSERT_NE(movie, nullptr);
+  movie->setPaused(true);
+  for (int i = 0; i < 100 && childWindows(*top) < 1; ++i) {
+    ASSERT_TRUE(movie->jumpToNextFrame());
+    settle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const xcb_window_t frames = childWindow(*top);
+  ASSERT_NE(frames, XCB_WINDOW_NONE) << "the frames are not kept by the server";
+  xcb_destroy_window(look_, frames);
+  free(xcb_get_input_focus_reply(look_, xcb_get_input_focus(look_), nullptr));
+  ASSERT_EQ(childWindows(*top), 0);
+  const qreal ratio = top->devicePixelRatioF();
+  const QRect at(shown->mapTo(top, QPoint(0, 0)) * ratio, shown->size() * ratio);
+  for (int i = 0; i < movie->frameCount() + 2; ++i) {
+    ASSERT_TRUE(movie->jumpToNextFrame());
+    settle();
+  }
+  // The next frames, as the server shows them and as Qt draws them.
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(movie->jumpToNextFrame());
+    settle();
+    const QImage server = onServer(*top).copy(at);
+    EXPECT_TRUE(server == qtDrawing(*window, *gif, movie->currentFrameNumber()).copy(at))
+        << "frame " << movie->currentFrameNumber() << ": the image stands still";
+  }
+  EXPECT_EQ(childWindows(*top), 1) << "the frames' window was not made again";
+  window->orderOut();
+  renderer.render(*window);
+  settle();
 }
 
 }  // namespace

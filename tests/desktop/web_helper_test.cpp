@@ -2,13 +2,16 @@
 // every page, ended after the last; a helper that dies costs its pages and nothing else; a page
 // posts only for itself, and the program takes a main frame's post only for the document the page
 // committed, whatever a helper says. Off screen, with pages served by the test on 127.0.0.1.
+#include <QtGui/qguiapplication_platform.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -459,6 +462,116 @@ TEST(FakeWebHelperChild, ReportsAPostOfAnotherDocument) {
     post(page, "from a frame", "http://127.0.0.1:1", false);
     post(page, "honest", url, true);
     post(page, "last", url + "#end", true);
+    return false;
+  });
+}
+
+// A helper (replaced, or taken over by its page) that names for its page a window not its own:
+// the program's cover, or another application's. On Qt's X11 platform under a window manager,
+// neither is taken into the page, and neither is hidden or moved when the page goes.
+TEST(WebHelperWindows, AWindowTheHelperDidNotMakeIsNeitherTakenInNorHidden) {
+  runUnderWindowManager("WebHelperWindowsChild.*");
+}
+
+class WebHelperWindowsChild : public WebHelperTest {
+ protected:
+  void SetUp() override {
+    if (!std::getenv(kWindowManagerDisplay))
+      GTEST_SKIP() << "run by WebHelperWindows in a process of its own";
+    ensureQt(/*onDisplay=*/true);
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    WebHelperTest::SetUp();
+    setUp_ = true;
+  }
+  void TearDown() override {
+    if (setUp_) WebHelperTest::TearDown();
+  }
+  bool setUp_ = false;
+};
+
+TEST_F(WebHelperWindowsChild, TheCoverAndAnotherApplicationsWindowStayWhereTheyAre) {
+  xcb_connection_t* c = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+  auto cover = shownWindow(ui::Rect(700, 100, 300, 200));
+  QWidget* coverWidget = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    coverWidget = engine.presenter.renderer().widgetFor(*cover);
+    return coverWidget && coverWidget->isVisible();
+  }));
+  // Another application's window, which no window manager frames.
+  linuxhost::testing::XConnection other(std::getenv(kWindowManagerDisplay));
+  ASSERT_TRUE(other.connected());
+  const xcb_window_t foreign = xcb_generate_id(other.connection());
+  const uint32_t overrideRedirect = 1;
+  xcb_create_window(other.connection(), XCB_COPY_FROM_PARENT, foreign, other.root(), 20, 500, 200, 100, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT,
+                    &overrideRedirect);
+  xcb_map_window(other.connection(), foreign);
+  other.sync();
+  auto parentOf = [&](xcb_window_t w) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr);
+    const xcb_window_t parent = tree ? tree->parent : xcb_window_t{XCB_WINDOW_NONE};
+    free(tree);
+    return parent;
+  };
+  struct Case {
+    const char* name;
+    xcb_window_t window;
+  };
+  for (const Case& named : {Case{"the cover", static_cast<xcb_window_t>(coverWidget->winId())},
+                            Case{"another application's window", foreign}}) {
+    SCOPED_TRACE(named.name);
+    ASSERT_TRUE(other.isMapped(named.window));
+    const xcb_window_t parent = parentOf(named.window);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string closed = dir.filePath("closed").toStdString();
+    desktop::useWebHelper(fakeHelper(
+        dir, "FakeWebHelperChild.NamesAWindowNotItsOwn",
+        {"QUORVEL_FAKE_WEB_WINDOW=" + std::to_string(named.window), "QUORVEL_FAKE_WEB_PROGRESS=" + closed}));
+    bool finished = false;
+    first->didFinishNavigation = [&](const std::string&) { finished = true; };
+    os::DispatchQueue::main().async([&] {
+      first->setHidden(false);
+      first->load("http://127.0.0.1:9/video.html");
+    });
+    const bool loaded = waitUntil([&] { return finished; });
+    // Until the server has done what Qt asked of it so far.
+    auto settled = [&] { free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); };
+    settled();
+    EXPECT_TRUE(loaded) << "the helper's page never finished";
+    EXPECT_EQ(parentOf(named.window), parent) << "taken into the page";
+    // The page goes, as the habit's video page does when its timer ends.
+    os::DispatchQueue::main().async([&] {
+      first->load(ui::kBlankPageAddress);
+      first->setHidden(true);
+    });
+    EXPECT_TRUE(waitUntil([&] { return fileText(closed) == "closed"; })) << "the page never closed";
+    settled();
+    EXPECT_TRUE(other.isMapped(named.window)) << "hidden as the page went";
+    EXPECT_EQ(parentOf(named.window), parent) << "moved as the page went";
+    first->didFinishNavigation = nullptr;
+    desktop::useWebHelper("");
+    EXPECT_TRUE(waitUntil([] { return fakeHelpers() == 0; }, 20));
+  }
+  reportPassedUnderWindowManager();
+}
+
+// The fake helper, run by the test above: names `QUORVEL_FAKE_WEB_WINDOW` as its page's window,
+// and says in `QUORVEL_FAKE_WEB_PROGRESS` when the program closed the page.
+TEST(FakeWebHelperChild, NamesAWindowNotItsOwn) {
+  if (!std::getenv("QUORVEL_FAKE_WEB_HELPER")) GTEST_SKIP() << "run by the test above as its helper";
+  const int64_t window = std::atoll(std::getenv("QUORVEL_FAKE_WEB_WINDOW"));
+  const std::string progress = std::getenv("QUORVEL_FAKE_WEB_PROGRESS");
+  auto send = [](const web::ToProgram& m) { ASSERT_TRUE(tell(m)); };
+  send(web::Ready{});
+  readUntil([&](const web::ToHelper& m) {
+    if (std::holds_alternative<web::Quit>(m)) return true;
+    if (std::holds_alternative<web::Close>(m)) std::ofstream(progress) << "closed";
+    const auto* load = std::get_if<web::Load>(&m);
+    if (!load || load->url == ui::kBlankPageAddress) return false;
+    send(web::Window{load->page, window});
+    send(web::Committed{load->page, load->url});
+    send(web::Finished{load->page, load->url});
     return false;
   });
 }

@@ -110,12 +110,12 @@ inline std::string fileText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Runs this program's tests that `childFilter` names on a fresh X server under openbox, with
-// QT_QPA_PLATFORM=xcb and `given` ("NAME=value") in their environment; fails when they fail, or
-// when none passed to the end.
-inline void runUnderWindowManager(const std::string& childFilter,
-                                  const std::vector<std::string>& given = {}) {
-  linuxhost::testing::XServer x;
+// Runs this program's tests that `childFilter` names on a fresh X server (a screen of `width` by
+// `height`) under openbox, with QT_QPA_PLATFORM=xcb and `given` ("NAME=value") in their
+// environment; fails when they fail, or when none passed to the end.
+inline void runUnderWindowManager(const std::string& childFilter, const std::vector<std::string>& given = {},
+                                  int width = 1280, int height = 800) {
+  linuxhost::testing::XServer x(width, height);
   ASSERT_TRUE(x.up()) << x.failure();
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());

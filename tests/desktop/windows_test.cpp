@@ -1,13 +1,22 @@
 #include <sys/wait.h>
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <array>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <string>
+#include <thread>
 
 #include "platform/desktop/renderer.h"
 #include "platform/desktop/screen_map.h"
@@ -365,6 +374,154 @@ TEST(TwoScreensChild, CoveringWindowsOnTwoScreens) {
     EXPECT_EQ(session.renderer().widgetFor(*titled)->geometry(), QRect(1380, 368, 400, 300));
   }
   if (!HasFailure()) std::ofstream(std::getenv(kTwoScreensDone)) << "ok\n";
+}
+
+// The X server's one output at a smaller mode of its own, and the screen that size, while the
+// object lives: the server takes the mode back, and the screen its size, when this connection ends.
+class SmallerScreen {
+ public:
+  SmallerScreen(const std::string& display, int width, int height)
+      : c_(xcb_connect(display.c_str(), nullptr)) {
+    if (xcb_connection_has_error(c_)) return;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+    xcb_randr_get_screen_resources_reply_t* resources =
+        xcb_randr_get_screen_resources_reply(c_, xcb_randr_get_screen_resources(c_, root), nullptr);
+    if (!resources || resources->num_outputs < 1 || resources->num_crtcs < 1) {
+      free(resources);
+      return;
+    }
+    output_ = xcb_randr_get_screen_resources_outputs(resources)[0];
+    crtc_ = xcb_randr_get_screen_resources_crtcs(resources)[0];
+    root_ = root;
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    size_ = {screen->width_in_pixels, screen->height_in_pixels, screen->width_in_millimeters,
+             screen->height_in_millimeters};
+    config_ = resources->config_timestamp;
+    xcb_randr_get_crtc_info_reply_t* crtc = xcb_randr_get_crtc_info_reply(
+        c_, xcb_randr_get_crtc_info(c_, crtc_, resources->config_timestamp), nullptr);
+    mode_ = crtc ? crtc->mode : 0;
+    free(crtc);
+    const std::string name = std::to_string(width) + "x" + std::to_string(height);
+    xcb_randr_mode_info_t mode{};
+    mode.width = static_cast<uint16_t>(width);
+    mode.height = static_cast<uint16_t>(height);
+    mode.htotal = static_cast<uint16_t>(width + 160);
+    mode.vtotal = static_cast<uint16_t>(height + 20);
+    mode.dot_clock = 60u * mode.htotal * mode.vtotal;
+    mode.name_len = static_cast<uint16_t>(name.size());
+    xcb_randr_create_mode_reply_t* made = xcb_randr_create_mode_reply(
+        c_, xcb_randr_create_mode(c_, root, mode, mode.name_len, name.c_str()), nullptr);
+    xcb_randr_set_crtc_config_reply_t* set = nullptr;
+    if (made && mode_ && !xcb_request_check(c_, xcb_randr_add_output_mode_checked(c_, output_, made->mode)))
+      set = setMode(made->mode);
+    if (made) made_ = made->mode;
+    done_ =
+        set && set->status == XCB_RANDR_SET_CONFIG_SUCCESS &&
+        !xcb_request_check(c_, xcb_randr_set_screen_size_checked(c_, root, static_cast<uint16_t>(width),
+                                                                 static_cast<uint16_t>(height), 300, 170));
+    free(set);
+    free(made);
+    free(resources);
+  }
+  // The screen as it was.
+  ~SmallerScreen() {
+    if (done_) {
+      free(xcb_request_check(
+          c_, xcb_randr_set_screen_size_checked(c_, root_, size_[0], size_[1], size_[2], size_[3])));
+      free(setMode(mode_));
+    }
+    if (made_) {
+      free(xcb_request_check(c_, xcb_randr_delete_output_mode_checked(c_, output_, made_)));
+      free(xcb_request_check(c_, xcb_randr_destroy_mode_checked(c_, made_)));
+    }
+    xcb_disconnect(c_);
+  }
+  SmallerScreen(const SmallerScreen&) = delete;
+  SmallerScreen& operator=(const SmallerScreen&) = delete;
+  bool done() const { return done_; }
+
+ private:
+  xcb_randr_set_crtc_config_reply_t* setMode(xcb_randr_mode_t mode) {
+    return xcb_randr_set_crtc_config_reply(
+        c_,
+        xcb_randr_set_crtc_config(c_, crtc_, XCB_CURRENT_TIME, config_, 0, 0, mode,
+                                  XCB_RANDR_ROTATION_ROTATE_0, 1, &output_),
+        nullptr);
+  }
+
+  xcb_connection_t* c_;
+  xcb_window_t root_ = XCB_WINDOW_NONE;
+  xcb_randr_output_t output_ = 0;
+  xcb_randr_crtc_t crtc_ = 0;
+  xcb_randr_mode_t mode_ = 0, made_ = 0;
+  std::array<uint16_t, 4> size_{};
+  xcb_timestamp_t config_ = XCB_CURRENT_TIME;
+  bool done_ = false;
+};
+
+// The screen shrinks under the program (1920x1080 to 1280x720: a laptop taken off its monitor,
+// a resolution changed) while a titled window, centred on the large screen as the preferences
+// window is, is closed. Shown again, kept or put away meanwhile, it comes up wholly on the small
+// screen's available area, its title bar in reach.
+TEST(ShrunkScreen, AWindowShownAgainLiesWhollyOnTheScreen) {
+  runUnderWindowManager("ShrunkScreenChild.*", {}, 1920, 1080);
+}
+
+TEST(ShrunkScreenChild, AWindowShownAgainLiesWhollyOnTheScreen) {
+  const char* display = std::getenv(kWindowManagerDisplay);
+  if (!display) GTEST_SKIP() << "run by ShrunkScreen in a process of its own";
+  ensureQt(/*onDisplay=*/true);
+  ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+  FrontEndSession session;
+  session.renderer().putAwayAfter = std::chrono::milliseconds(100);
+  auto waitFor = [](const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+  };
+  auto screenIs = [](QSize size) { return QGuiApplication::primaryScreen()->geometry().size() == size; };
+  auto framedAndShown = [&](ui::Window& window) {
+    QWidget* top = session.renderer().widgetFor(window);
+    return top && top->isVisible() && top->frameGeometry() != top->geometry();
+  };
+  for (const bool putAway : {false, true}) {
+    SCOPED_TRACE(putAway ? "put away" : "kept");
+    ASSERT_TRUE(waitFor([&] { return screenIs(QSize(1920, 1080)); }));
+    auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 640, 420),
+                                               ui::StyleMask::titled | ui::StyleMask::closable);
+    window->setTitle("Preferences");
+    window->center();
+    window->makeKeyAndOrderFront();
+    session.refresh();
+    ASSERT_TRUE(waitFor([&] { return framedAndShown(*window); })) << "the window never showed in its frame";
+    {
+      SmallerScreen small(display, 1280, 720);
+      ASSERT_TRUE(small.done()) << "the X server's screen cannot be shrunk (RandR)";
+      ASSERT_TRUE(waitFor([&] { return screenIs(QSize(1280, 720)); })) << "Qt never saw the screen shrink";
+      window->orderOut();
+      session.refresh();
+      if (putAway) {
+        ASSERT_TRUE(waitFor([&] { return session.renderer().widgetFor(*window) == nullptr; }))
+            << "the window was not put away";
+      }
+      window->makeKeyAndOrderFront();
+      session.refresh();
+      ASSERT_TRUE(waitFor([&] { return framedAndShown(*window); })) << "the window did not come back";
+      QWidget* top = session.renderer().widgetFor(*window);
+      const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+      // Until the window manager has put it where it asked.
+      waitFor([&] { return area.contains(top->frameGeometry()); });
+      EXPECT_TRUE(area.contains(top->frameGeometry()))
+          << "at " << top->frameGeometry().x() << "," << top->frameGeometry().y() << " "
+          << top->frameGeometry().width() << "x" << top->frameGeometry().height() << " on " << area.width()
+          << "x" << area.height();
+      window->close();
+      session.refresh();
+    }
+  }
+  reportPassedUnderWindowManager();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // connections, connections that hold part of a long frame, and a process that has run out of
 // descriptors. The flooding side is a child process of the test's with real connections; the
 // program's side is this process, with a desktop's descriptor limit.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
@@ -31,9 +32,13 @@
 #include "platform/linux/bridge/native_host.h"
 #include "platform/linux/bridge/native_messages.h"
 #include "platform/linux/local_socket.h"
+#include "platform/linux/workspace.h"
+#include "platform/os/notifications.h"
 #include "tests/linux/bridge_test_support.h"
+#include "tests/linux/executor_host.h"
 #include "tests/linux/linux_test_env.h"
 #include "tests/linux/process_tree.h"
+#include "tests/linux/x_server.h"
 
 namespace linuxhost {
 namespace {
@@ -363,45 +368,81 @@ TEST(BridgeFlood, AnAcceptWithNoDescriptorLeftWaitsWithoutSpinning) {
   }
 }
 
-// The real host, started by a stand-in for the browser in front (a process whose child it is), and
-// a process of the user's own that says hello as that browser: one connection that reports an
-// allowed tab every 0.2 s (it would shadow the real tab), or fifteen chatty ones and a new one
-// every 0.25 s (they would evict the real host). Only the browser's own host is believed for it:
-// asked every half second as a focus block's tab check asks, its blocked tab is sent to the block
-// page at least once every 3 s all along.
+// Where the stand-in for the browser in front finds its two ends of the host's pipes.
+constexpr int kBrowserHostIn = 3, kBrowserHostOut = 4;
+constexpr const char* kBrowserChild = "QUORVEL_TEST_BROWSER_ORIGIN";
+
+// The real host, started by a stand-in for the browser in front (an X client whose window has the
+// keyboard on an X server of the test's own, and whose child the host is), and a process of the
+// user's own that says hello as that browser: one connection that reports an allowed tab every
+// 0.2 s (it would shadow the real tab), the same after it wrote its own pid into the browser
+// window's _NET_WM_PID (it would pass for the browser), or fifteen chatty ones and a new one every
+// 0.25 s (they would evict the real host). Only the browser's own host is believed for it: asked
+// every half second as a focus block's tab check asks, its blocked tab is sent to the block page at
+// least once every 3 s all along.
 TEST(BridgeImpostors, OnlyTheHostOfTheBrowserInFrontIsBelieved) {
   struct Case {
     const char* name;
     int chatty;               // connections that report an allowed tab every 0.2 s
     bool newOneEveryQuarter;  // and one more connection every 0.25 s
+    bool spoof;               // the browser window's _NET_WM_PID rewritten to this process's
   };
   using Clock = std::chrono::steady_clock;
-  for (const Case& c : {Case{"shadow", 1, false}, Case{"evict", 15, true}}) {
+  for (const Case& c :
+       {Case{"shadow", 1, false, false}, Case{"spoof", 1, false, true}, Case{"evict", 15, true, false}}) {
     SCOPED_TRACE(c.name);
     TempEnv env;
+    testing::XServer x;
+    ASSERT_TRUE(x.up()) << x.failure();
+    env.set("DISPLAY", x.display());
+    linuxtest::ExecutorHost host;
+    os::NotificationCenter center;
+    const os::Bundle bundle{"app.quorvel.Quorvel", "Quorvel"};
+    LinuxWorkspace workspace(host.executor(), center, bundle);
+    workspace.start();
     BridgeBrowsers browsers;
-    std::atomic<int> front{0};
-    browsers.setFrontProcess([&] { return front.load(); });
+    browsers.setFrontProcess([&] { return workspace.frontProcess(); });
     ASSERT_TRUE(browsers.listen(bridge::socketPath()));
     BrowserEnd browser;
     ASSERT_TRUE(browser.ok());
-    // The browser: a shell that runs the host as its child and waits for it.
+    // The browser: this test program as the child test below, which starts the host.
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_adddup2(&files, browser.hostIn(), STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&files, browser.hostOut(), STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, env.path("browser.log").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&files, browser.hostIn(), kBrowserHostIn);
+    posix_spawn_file_actions_adddup2(&files, browser.hostOut(), kBrowserHostOut);
     const std::string origin = std::string("chrome-extension://") + bridge::kChromiumExtensionId + "/";
-    std::vector<std::string> argv{"/bin/sh", "-c", "\"$0\" \"$1\"; exit $?", QUORVEL_BROWSER_HOST, origin};
+    env.set(kBrowserChild, origin);
+    std::vector<std::string> argv{"/proc/self/exe", "--gtest_filter=BridgeImpostorsChild.*"};
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
-    pid_t shell = -1;
-    ASSERT_EQ(posix_spawn(&shell, "/bin/sh", &files, nullptr, args.data(), environ), 0);
+    pid_t stand = -1;
+    ASSERT_EQ(posix_spawn(&stand, args[0], &files, nullptr, args.data(), environ), 0);
     posix_spawn_file_actions_destroy(&files);
-    front = shell;
+    env.unset(kBrowserChild);
+    xcb_window_t window = XCB_WINDOW_NONE;
+    ASSERT_TRUE(testing::eventually([&] {
+      window = x.mappedWindowOfClass("QuorvelBrowser");
+      return window != XCB_WINDOW_NONE && workspace.frontProcess() == stand;
+    })) << "the browser's window is not in front: "
+        << testing::readFile(env.path("browser.log"));
     const std::string blocked = "https://blocked.test/";
     ASSERT_TRUE(browser.send({{"type", "tab"}, {"url", blocked}}));
     ASSERT_TRUE(testing::eventually([&] { return browsers.activeTabUrl("chromium") == blocked; }));
+    if (c.spoof) {
+      const uint32_t own = static_cast<uint32_t>(getpid());
+      const char name[] = "_NET_WM_PID";
+      xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+          x.connection(), xcb_intern_atom(x.connection(), 0, sizeof name - 1, name), nullptr);
+      ASSERT_NE(atom, nullptr);
+      xcb_change_property(x.connection(), XCB_PROP_MODE_REPLACE, window, atom->atom, XCB_ATOM_CARDINAL, 32, 1,
+                          &own);
+      free(atom);
+      x.sync();
+    }
 
     // The impostors: connections of this process, which the browser did not start.
     std::atomic<bool> stop{false};
@@ -443,8 +484,9 @@ TEST(BridgeImpostors, OnlyTheHostOfTheBrowserInFrontIsBelieved) {
     impostors.join();
     extension.join();
     browser.closeInput();
-    ::kill(shell, SIGTERM);
-    ::waitpid(shell, nullptr, 0);
+    ::kill(stand, SIGTERM);
+    ::waitpid(stand, nullptr, 0);
+    workspace.stop();
     ASSERT_FALSE(redirects.empty()) << "the blocked tab was never sent away";
     std::vector<Clock::time_point> times{start};
     times.insert(times.end(), redirects.begin(), redirects.end());
@@ -454,6 +496,48 @@ TEST(BridgeImpostors, OnlyTheHostOfTheBrowserInFrontIsBelieved) {
       longest = std::max(longest, std::chrono::duration<double>(times[i] - times[i - 1]).count());
     EXPECT_LT(longest, 3.0) << redirects.size() << " redirects";
   }
+}
+
+// The browser in front, run by the test above in a process of its own: a window of its X client
+// takes the keyboard, then it runs the host on its two pipe ends until the host ends.
+TEST(BridgeImpostorsChild, TheBrowserInFront) {
+  const char* origin = std::getenv(kBrowserChild);
+  if (!origin) GTEST_SKIP() << "run by BridgeImpostors as the browser in front";
+  testing::XConnection x(std::getenv("DISPLAY"));
+  ASSERT_TRUE(x.connected());
+  xcb_connection_t* c = x.connection();
+  const xcb_window_t window = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, x.root(), 0, 0, 400, 300, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  const char wmClass[] = "browser\0QuorvelBrowser";
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, sizeof wmClass,
+                      wmClass);
+  const uint32_t own = static_cast<uint32_t>(getpid());
+  const char name[] = "_NET_WM_PID";
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+  ASSERT_NE(atom, nullptr);
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, atom->atom, XCB_ATOM_CARDINAL, 32, 1, &own);
+  free(atom);
+  xcb_map_window(c, window);
+  x.sync();
+  x.focus(window);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_adddup2(&files, kBrowserHostIn, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&files, kBrowserHostOut, STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&files, kBrowserHostIn);
+  posix_spawn_file_actions_addclose(&files, kBrowserHostOut);
+  std::vector<std::string> argv{QUORVEL_BROWSER_HOST, origin};
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  pid_t host = -1;
+  ASSERT_EQ(posix_spawn(&host, args[0], &files, nullptr, args.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&files);
+  ::close(kBrowserHostIn);
+  ::close(kBrowserHostOut);
+  ::waitpid(host, nullptr, 0);
 }
 
 }  // namespace

@@ -670,6 +670,67 @@ TEST_F(ProgramTest, AnUnreadableDefaultsFileIsLeftAsItIsAndTheProgramRunsOn) {
   EXPECT_EQ(testing::readFile(defaultsFile()), original);
 }
 
+// A read-only config folder (an ext4 remounted read-only after an error, a managed home): a real
+// read-only mount of it, in a mount namespace of the program's own. The program runs on its
+// settings in memory and says once where its lock is instead; one instance per home still holds
+// (the lock file that is there, locked read-only; else the runtime folder's), and a second start
+// under the same mount says it is already running.
+TEST_F(ProgramTest, AReadOnlyConfigFolderStopsNoStartAndStillAllowsOneInstance) {
+  ASSERT_EQ(geteuid(), 0u) << "a read-only mount of the config folder needs root (CI runs as root)";
+  const std::vector<std::string> readOnly = {
+      "/usr/bin/unshare",
+      "--mount",
+      "--propagation",
+      "private",
+      "/bin/sh",
+      "-c",
+      "mount --bind \"$QUORVEL_TEST_RO\" \"$QUORVEL_TEST_RO\" && "
+      "mount -o remount,bind,ro \"$QUORVEL_TEST_RO\" && exec \"$0\" \"$@\""};
+  for (const bool lockFileThere : {true, false}) {
+    SCOPED_TRACE(lockFileThere ? "with the lock file" : "without the lock file");
+    storeDay(3600, 3600, 60);
+    fs::remove(instanceLockPath());
+    fs::remove(runtimeInstanceLockPath());
+    if (lockFileThere) std::ofstream(instanceLockPath()).close();
+    const std::vector<std::string> environment = this->environment({"QUORVEL_TEST_RO=" + env.path("config")});
+    Program first(environment, env.path("ro-first"), readOnly);
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(startedUp(first)) << describe(first.wait(0)) << "\n" << first.errors();
+    // The lock is held where the program says, against this process too (outside its namespace).
+    const std::string heldAt = lockFileThere ? instanceLockPath() : runtimeInstanceLockPath();
+    InstanceLock probe;
+    EXPECT_FALSE(probe.acquire(heldAt, 0));
+    EXPECT_TRUE(probe.heldElsewhere()) << heldAt << ": " << probe.error();
+    EXPECT_EQ(fs::exists(instanceLockPath()), lockFileThere);
+
+    Program second(environment, env.path("ro-second"), readOnly);
+    std::optional<int> status = second.wait(10);
+    ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status) << "\n" << second.errors();
+    EXPECT_EQ(WEXITSTATUS(*status), kAlreadyRunningExitStatus);
+    EXPECT_EQ(second.errors(), "Quorvel is already running.\n");
+
+    ASSERT_FALSE(first.wait(0.5)) << describe(first.wait(0)) << "\n" << first.errors();
+    ASSERT_TRUE(testing::eventually([&] { return first.catches(SIGTERM); }));
+    first.signal(SIGTERM);
+    status = first.wait(kEndsWithin);
+    EXPECT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(status);
+    const std::string errors = first.errors();
+    const std::string said = "the instance lock cannot be kept at ";
+    if (lockFileThere) {
+      EXPECT_EQ(errors.find(said), std::string::npos) << errors;
+    } else {
+      EXPECT_NE(errors.find(said + instanceLockPath() + ": Read-only file system; it is kept at " +
+                            runtimeInstanceLockPath()),
+                std::string::npos)
+          << errors;
+      EXPECT_EQ(errors.find(said), errors.rfind(said)) << "said more than once: " << errors;
+    }
+    const std::string unsaved = "the user defaults could not be written";
+    EXPECT_EQ(errors.find(unsaved), errors.rfind(unsaved)) << "said more than once: " << errors;
+    EXPECT_EQ(testing::readFile(defaultsFile()), seeded_) << "the read-only settings file changed";
+  }
+}
+
 // FIFOs where it keeps its debug log, its statistics and the sync file: the morning routine comes
 // up, a termination signal ends the program at once, and the FIFOs are left as they are.
 TEST_F(ProgramTest, FifosWhereItKeepsItsFilesHoldNothingUp) {
