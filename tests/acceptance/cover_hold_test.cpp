@@ -113,13 +113,14 @@ class Covered {
   }
   // The blocking window, as the X server shows it at the middle of the first monitor.
   xcb_window_t blockingWindow() { return s.programClientAt(firstMonitor().center()); }
-  // Empty when the blocking window lies on the first monitor and its title above every cover;
+  // Empty when the blocking window lies on a monitor and its title above every cover;
   // else what is wrong.
   std::string blockingOnTop() {
     const std::optional<QRect> frame = s.frameOf("ViewController");
     const std::optional<QRect> title = s.frameOf("firstViewController/lblTitle");
     if (!frame || !title) return " the blocking window's list is not shown";
-    if (!firstMonitor().contains(frame->center())) return " the blocking window is off its monitor";
+    if (std::find(monitors_.begin(), monitors_.end(), *frame) == monitors_.end())
+      return " the blocking window is off its monitor";
     const xcb_window_t top = s.programClientAt(title->center());
     if (top == XCB_WINDOW_NONE) return " the blocking window's title is not the program's";
     if (placeOf(top) != *frame) return " a cover lies over the blocking window's title";
@@ -129,6 +130,7 @@ class Covered {
   // Within `within` seconds, every screen covered and the blocking window on top, and so
   // without a break for `stays` seconds.
   ::testing::AssertionResult settlesCovered(double within, double stays) {
+    readMonitors();
     QElapsedTimer since, good;
     since.start();
     bool holding = false;
@@ -166,9 +168,27 @@ class Covered {
         kBackWithin);
   }
 
+  // The monitors as the X server has them now (xrandr), those of the first screen; the whole
+  // screen where it has none.
+  void readMonitors() {
+    monitors_.clear();
+    const std::string list = s.env().path("monitors.txt");
+    lt::runToEnd({"env", "DISPLAY=" + s.x().display(), "xrandr", "--listmonitors"}, list);
+    std::istringstream in(lt::readFile(list));
+    for (std::string word; in >> word;) {
+      int w, h, x, y;
+      if (std::sscanf(word.c_str(), "%d/%*dx%d/%*d+%d+%d", &w, &h, &x, &y) == 4)
+        monitors_.emplace_back(x, y, w, h);
+    }
+    if (monitors_.empty()) monitors_.emplace_back(0, 0, s.display().width, s.display().height);
+  }
+
   DesktopSession s;
   // Atoms by name.
   desktoptest::XLook look;
+
+ private:
+  std::vector<QRect> monitors_;
 };
 
 struct Request {
@@ -176,6 +196,8 @@ struct Request {
   Display display;
   // What the person's desktop asks of the window manager (or the X server); a failure's text.
   std::function<std::string(Covered&)> ask;
+  // How often it is asked, each time judged: a race shows only now and then.
+  int times = 1;
 };
 
 void PrintTo(const Request& r, std::ostream* out) { *out << r.name; }
@@ -205,6 +227,18 @@ const std::vector<Request>& requests() {
          });
          return gone ? std::string() : std::string("openbox did not minimize it");
        }},
+      {"MinimizeTheCover", kTwoMonitors,
+       [](Covered& c) {
+         // The other monitor's cover: the blocking window keeps the activation meanwhile.
+         const xcb_window_t cover =
+             c.s.programClientAt(QPoint(c.firstMonitor().width() + c.firstMonitor().width() / 2, 400));
+         if (cover == XCB_WINDOW_NONE) return std::string("no cover");
+         xcb_connection_t* x = c.s.x().connection();
+         const bool gone = c.acted(cover, XCB_EVENT_MASK_STRUCTURE_NOTIFY, XCB_UNMAP_NOTIFY, [&] {
+           sendToRoot(x, c.s.x().root(), cover, c.look.atom("WM_CHANGE_STATE"), {3});
+         });
+         return gone ? std::string() : std::string("openbox did not minimize it");
+       }},
       {"MoveToTheOtherMonitor", kTwoMonitors,
        [](Covered& c) {
          // As `xdotool windowmove` asks.
@@ -226,15 +260,29 @@ const std::vector<Request>& requests() {
                            c.s.xrandr({"--delmonitor", "M3"}) && c.s.xrandr({"--delmonitor", "M2"}) &&
                            c.s.xrandr({"--setmonitor", "M2", "1280/338x800/212+1280+0", "none"});
          return done ? std::string() : "xrandr failed: " + lt::readFile(c.s.env().path("xrandr.log"));
-       }},
+       },
+       4},
+      {"MonitorBurstThroughOne", kTwoMonitors,
+       [](Covered& c) {
+         // A docking station's: the first monitor goes (the whole screen is one), comes back.
+         const bool done = c.s.xrandr({"--delmonitor", "M1"}) && c.s.xrandr({"--delmonitor", "M2"}) &&
+                           c.s.xrandr({"--setmonitor", "M1", "1280/338x800/212+0+0", "screen"}) &&
+                           c.s.xrandr({"--setmonitor", "M3", "1280/338x800/212+640+0", "none"}) &&
+                           c.s.xrandr({"--setmonitor", "M2", "1280/338x800/212+1280+0", "none"}) &&
+                           c.s.xrandr({"--delmonitor", "M3"});
+         return done ? std::string() : "xrandr failed: " + lt::readFile(c.s.env().path("xrandr.log"));
+       },
+       4},
       {"MonitorBurstEndingOverlapped", kTwoMonitors,
        [](Covered& c) {
-         // ... and ends with a monitor defined over both halves.
+         // ... and ends with a monitor defined over both halves (the last time's goes first).
+         c.s.xrandr({"--delmonitor", "M3"});
          const bool done = c.s.xrandr({"--delmonitor", "M2"}) &&
                            c.s.xrandr({"--setmonitor", "M2", "1280/338x800/212+1280+0", "none"}) &&
                            c.s.xrandr({"--setmonitor", "M3", "1280/338x800/212+640+0", "none"});
          return done ? std::string() : "xrandr failed: " + lt::readFile(c.s.env().path("xrandr.log"));
-       }},
+       },
+       4},
   };
   return all;
 }
@@ -248,9 +296,12 @@ TEST_P(CoverHoldTest, EveryMonitorAndScreenIsCoveredAgainTheBlockingWindowOnTop)
   ASSERT_TRUE(c.s.waitForInk("firstViewController/lblTitle", 10))
       << c.s.keepScreen("Hold" + r.name) << c.s.said();
   ASSERT_TRUE(c.settlesCovered(kPatience, kStaysFor)) << "at the start: " << c.s.keepScreen("Hold" + r.name);
-  const std::string problem = r.ask(c);
-  ASSERT_EQ(problem, "");
-  EXPECT_TRUE(c.settlesCovered(kBackWithin, kStaysFor)) << c.s.keepScreen("Hold" + r.name);
+  for (int time = 1; time <= r.times; ++time) {
+    SCOPED_TRACE("asked " + std::to_string(time) + " times");
+    const std::string problem = r.ask(c);
+    ASSERT_EQ(problem, "");
+    ASSERT_TRUE(c.settlesCovered(kBackWithin, kStaysFor)) << c.s.keepScreen("Hold" + r.name);
+  }
   EXPECT_FALSE(c.s.program().wait(0)) << c.s.said();
 }
 
