@@ -722,6 +722,9 @@ struct Case {
   const char* said;
   // The program, staying on Wayland there, says each time it puts a cover up again.
   bool saysPutUpAgain;
+  // What the compositor's log says when it refuses the program's take-back of the activation;
+  // nullptr where it says nothing of it.
+  const char* refusal = nullptr;
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -743,7 +746,8 @@ const Case kCases[] = {
      "Super+Page_Down",
      "Super+Page_Up",
      "windows on X11 (Xwayland), where mutter keeps",
-     false},
+     false,
+     "_NET_ACTIVE_WINDOW message with a timestamp of 0"},
     {"kwin",
      [](testing::TempEnv& env) { return std::make_unique<KWin>(env); },
      // The next window, the desktop shown, minimized, moved to the next screen, closed.
@@ -982,6 +986,10 @@ TEST_P(WaylandCoversTest, EveryOutputStaysCoveredOverOtherWindowsAndTheComposito
     ASSERT_TRUE(compositor->press(escape)) << testing::readFile(env.path(std::string(row.name) + ".log"));
     EXPECT_TRUE(coveredWithTheKeys(kBackWithin));
     EXPECT_TRUE(staysCoveredWithTheKeys(kStaysFor));
+  }
+  if (row.refusal) {
+    const std::string log = testing::readFile(env.path(std::string(row.name) + ".log"));
+    EXPECT_EQ(log.find(row.refusal), std::string::npos) << log;
   }
   EXPECT_FALSE(program->wait(0)) << program->errors();
 }
