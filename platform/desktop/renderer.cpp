@@ -262,12 +262,15 @@ void Renderer::place(ui::Window& window, QWidget& top, WindowNode& node) {
     }
   }
   bool borderless = (window.styleMask() & ui::StyleMask::titled) == 0 && window.role() != "menu";
-  if (borderless && qs && covers(f, screen->frame)) {
-    if (top.screen() != qs) top.setScreen(qs);
+  node.fullScreen = borderless && qs && covers(f, screen->frame);
+  if (node.fullScreen) {
     if (placed != qs->geometry()) {
       placed = qs->geometry();
       if (top.geometry() != placed) top.setGeometry(placed);
     }
+    // After the geometry, which takes the first screen at its place for a window not made yet:
+    // each X screen counts from its own origin.
+    if (top.screen() != qs) top.setScreen(qs);
     if (!(top.windowState() & Qt::WindowFullScreen))
       top.setWindowState(top.windowState() | Qt::WindowFullScreen);
     return;
@@ -517,6 +520,35 @@ QWidget* Renderer::dialogOwner() const {
     return w;
   }
   return nullptr;
+}
+
+std::vector<QWidget*> Renderer::shownFromLevel(int level) const {
+  std::vector<QWidget*> out;
+  for (const auto& widget : stacked_) {
+    if (!widget || !widget->isVisible()) continue;
+    const ui::Window* window = windowFor(widget);
+    if (window && window->levelValue() >= level) out.push_back(widget);
+  }
+  return out;
+}
+
+bool Renderer::offItsPlace(const ui::Window& window) const {
+  auto it = windows_.find(&window);
+  if (it == windows_.end()) return false;
+  const WindowNode& node = it->second;
+  QWidget* top = node.widget;
+  if (!top || !top->isVisible() || !node.fullScreen) return false;
+  // By its middle: a window manager's own fitting of a few pixels is not fought.
+  return (top->windowState() & Qt::WindowMinimized) || !node.placed.contains(top->geometry().center());
+}
+
+void Renderer::placeAgain(const ui::Window& window) {
+  auto it = windows_.find(&window);
+  if (it == windows_.end() || !it->second.widget) return;
+  it->second.placed = QRect();
+  QWidget* top = it->second.widget;
+  top->hide();
+  top->setWindowState(top->windowState() & ~Qt::WindowMinimized);
 }
 
 void Renderer::setSuppressed(const ui::Window& window, bool suppressed) {

@@ -32,6 +32,9 @@
 //    top that takes no focus. An alert or panel without a sheet parent belongs to dialogOwner() as it comes
 //    up, and stays with it while it shows: each dialog is transient for the window it belongs to, so the
 //    window manager keeps it above that window. Nothing grabs the keyboard or the mouse.
+//  - A window full screen on its screen that a window manager minimized or moved off it (its
+//    middle elsewhere) is offItsPlace(); placeAgain() unmaps it, and the next render maps it again full
+//    screen there.
 //  - renderAll() stacks the visible windows by ui::stackingRank (then the model's order) and gives
 //    the keyboard focus to the model's key window (its first responder's widget), each only when
 //    it changed since the last call, so the person's own window switching is left alone
@@ -112,6 +115,14 @@ class Renderer {
   std::chrono::milliseconds putAwayAfter = std::chrono::seconds(20);
   // The visible top-level widgets bottom to top, as last stacked by renderAll.
   const std::vector<QPointer<QWidget>>& stackingOrder() const { return stacked_; }
+  // Those of them whose model window has `level` or a higher one.
+  std::vector<QWidget*> shownFromLevel(int level) const;
+  // Whether the shown window, full screen on its screen, lies elsewhere now (a window manager
+  // moved it or minimized it).
+  bool offItsPlace(const ui::Window& window) const;
+  // Shows the window anew at the model's place: its Qt window goes here and comes again at the
+  // next render, as it first came.
+  void placeAgain(const ui::Window& window);
   // While suppressed, a window's Qt window stays hidden: another widget shows it (a file dialog).
   void setSuppressed(const ui::Window& window, bool suppressed);
   // The widget a dialog that comes up now belongs to (its transient parent): the top visible
@@ -169,7 +180,8 @@ class Renderer {
     // The window a shown alert or panel belongs to, chosen when it came up.
     QPointer<QWidget> owner;
     bool ownerChosen = false;
-    QRect placed;  // the geometry last set from the model (none while full screen is left)
+    QRect placed;             // the geometry last set from the model (none while full screen is left)
+    bool fullScreen = false;  // placed full screen on its screen
     // Hidden since; put away at this moment plus putAwayAfter.
     std::optional<std::chrono::steady_clock::time_point> hiddenSince;
     // Put away: what it had that the model does not hold, for the render that builds it again.

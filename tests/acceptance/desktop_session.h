@@ -50,6 +50,9 @@ struct Display {
   int width = 1920;
   int height = 1080;
   int scale = 1;
+  // The X screens (each of the size above), and the monitors side by side on the first.
+  int xScreens = 1;
+  int monitors = 1;
   std::string name() const {
     return std::to_string(width) + "x" + std::to_string(height) +
            (scale > 1 ? "_at" + std::to_string(scale) : "");
@@ -66,10 +69,16 @@ constexpr double kPatience = 45;
 
 class DesktopSession {
  public:
-  explicit DesktopSession(Display display) : display_(display), x_(display.width, display.height) {
+  explicit DesktopSession(Display display)
+      : display_(display), x_(display.width, display.height, display.xScreens) {
     chmod(env_.path("run").c_str(), 0700);
     if (!x_.up()) {
       failure_ = x_.failure();
+      return;
+    }
+    if (display.monitors > 1 && !setMonitors(display.monitors)) {
+      failure_ = "xrandr did not define the monitors (package x11-xserver-utils): " +
+                 lt::readFile(env_.path("xrandr.log"));
       return;
     }
     // The window manager and the tray host with homes of their own: nothing of the machine's
@@ -104,6 +113,27 @@ class DesktopSession {
   lt::TempEnv& env() { return env_; }
   lt::XServer& x() { return x_; }
   const lt::NoonClock& clock() const { return clock_; }
+
+  // The first X screen split into `count` monitors side by side (RandR's monitors, as a
+  // docking station's outputs are), the first on the output there is; false when xrandr failed.
+  bool setMonitors(int count) {
+    const int width = display_.width / count;
+    for (int i = 0; i < count; ++i) {
+      const std::string geometry = std::to_string(width) + "/" + std::to_string(width * 254 / 960) + "x" +
+                                   std::to_string(display_.height) + "/" +
+                                   std::to_string(display_.height * 254 / 960) + "+" +
+                                   std::to_string(i * width) + "+0";
+      if (!xrandr({"--setmonitor", "M" + std::to_string(i + 1), geometry, i == 0 ? "screen" : "none"}))
+        return false;
+    }
+    return true;
+  }
+  // xrandr with `args` on this desktop; false when it failed.
+  bool xrandr(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"env", "DISPLAY=" + x_.display(), "xrandr"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return lt::runToEnd(argv, env_.path("xrandr.log")) == 0;
+  }
 
   // --- what the person set up before ---------------------------------------------------------
 
@@ -191,18 +221,20 @@ class DesktopSession {
   void click(QPoint at) { x_.click(at.x(), at.y()); }
   // Whether a window of the program is the one the X server has at `at` (the program may have
   // drawn a view before the server maps its window there).
-  bool programWindowAt(QPoint at) {
+  bool programWindowAt(QPoint at) { return programClientAt(at) != XCB_WINDOW_NONE; }
+  // The program's top-level window (the window manager's frame's client) that the X server has
+  // at `at`; none when another's or none is there.
+  xcb_window_t programClientAt(QPoint at) {
     xcb_connection_t* c = x_.connection();
-    bool program = false;
-    for (xcb_window_t w = x_.root(); w != XCB_WINDOW_NONE && !program;) {
+    for (xcb_window_t w = x_.root(); w != XCB_WINDOW_NONE;) {
       xcb_translate_coordinates_reply_t* r = xcb_translate_coordinates_reply(
           c, xcb_translate_coordinates(c, x_.root(), w, int16_t(at.x()), int16_t(at.y())), nullptr);
       const xcb_window_t child = r ? r->child : xcb_window_t{XCB_WINDOW_NONE};
       free(r);
-      if (child != XCB_WINDOW_NONE) program = classOf(child) == "quorvel";
+      if (child != XCB_WINDOW_NONE && classOf(child) == "quorvel") return child;
       w = child;
     }
-    return program;
+    return XCB_WINDOW_NONE;
   }
   // Clicks the middle of the view once it shows there; false when it did not.
   bool clickView(const std::string& path, double seconds = kPatience) {
@@ -285,7 +317,6 @@ class DesktopSession {
     return std::filesystem::absolute(base + ".png").string();
   }
 
- private:
   // The class of a window's WM_CLASS ("" when it has none).
   std::string classOf(xcb_window_t window) {
     xcb_connection_t* c = x_.connection();
@@ -300,6 +331,8 @@ class DesktopSession {
     return zero == std::string::npos ? std::string()
                                      : value.substr(zero + 1, value.find('\0', zero + 1) - zero - 1);
   }
+
+ private:
   // Whether a tray host holds the screen's system-tray selection.
   bool traySelectionOwned() {
     xcb_connection_t* c = x_.connection();

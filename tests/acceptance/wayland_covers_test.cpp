@@ -73,6 +73,7 @@ constexpr Key kKeys[] = {
     {"Tab", 0xff09, 15, nullptr},
     {"Page_Down", 0xff56, 109, nullptr},
     {"Page_Up", 0xff55, 104, nullptr},
+    {"Right", 0xff53, 106, nullptr},
     {"F4", 0xffc1, 62, nullptr},
     {"minus", 0x2d, 12, nullptr},
     {"1", 0x31, 2, nullptr},
@@ -721,6 +722,9 @@ struct Case {
   const char* said;
   // The program, staying on Wayland there, says each time it puts a cover up again.
   bool saysPutUpAgain;
+  // What the compositor's log says when it refuses the program's take-back of the activation;
+  // nullptr where it says nothing of it.
+  const char* refusal = nullptr;
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -736,16 +740,18 @@ const Case kCases[] = {
      true},
     {"mutter",
      [](testing::TempEnv& env) { return std::make_unique<Mutter>(env); },
-     // The next application, the next workspace, minimized, closed.
-     {"Alt+Tab", "Super+Page_Down", "Super+h", "Alt+F4"},
+     // The next application, the next workspace, minimized, moved to the other monitor and to
+     // the next workspace, closed.
+     {"Alt+Tab", "Super+Page_Down", "Super+h", "Super+Shift+Right", "Super+Shift+Page_Down", "Alt+F4"},
      "Super+Page_Down",
      "Super+Page_Up",
      "windows on X11 (Xwayland), where mutter keeps",
-     false},
+     false,
+     "_NET_ACTIVE_WINDOW message with a timestamp of 0"},
     {"kwin",
      [](testing::TempEnv& env) { return std::make_unique<KWin>(env); },
-     // The next window, the desktop shown, minimized, closed.
-     {"Alt+Tab", "Super+d", "Super+Page_Down", "Alt+F4"},
+     // The next window, the desktop shown, minimized, moved to the next screen, closed.
+     {"Alt+Tab", "Super+d", "Super+Page_Down", "Super+Shift+Right", "Alt+F4"},
      "Super+d",
      "Super+d",
      "windows on X11 (Xwayland), where kwin_wayland keeps",
@@ -980,6 +986,10 @@ TEST_P(WaylandCoversTest, EveryOutputStaysCoveredOverOtherWindowsAndTheComposito
     ASSERT_TRUE(compositor->press(escape)) << testing::readFile(env.path(std::string(row.name) + ".log"));
     EXPECT_TRUE(coveredWithTheKeys(kBackWithin));
     EXPECT_TRUE(staysCoveredWithTheKeys(kStaysFor));
+  }
+  if (row.refusal) {
+    const std::string log = testing::readFile(env.path(std::string(row.name) + ".log"));
+    EXPECT_EQ(log.find(row.refusal), std::string::npos) << log;
   }
   EXPECT_FALSE(program->wait(0)) << program->errors();
 }

@@ -188,18 +188,22 @@ class XConnection {
 // An X server of the test's own (Xvfb on a display it picks), connected.
 class XServer : public XConnection {
  public:
-  // A screen of `width` by `height` pixels.
-  explicit XServer(int width = 1280, int height = 800) {
+  // `screens` X screens of `width` by `height` pixels each.
+  explicit XServer(int width = 1280, int height = 800, int screens = 1) {
     int fds[2];
     if (pipe(fds) != 0) return;
     std::string fd = std::to_string(fds[1]);
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
-                          screen.c_str(), "-nolisten",  "tcp",      nullptr};
+    const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-nolisten", "tcp"};
+    for (int screen = 0; screen < screens; ++screen)
+      args.insert(args.end(), {"-screen", std::to_string(screen), size});
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = -1;
+    if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     std::string number;

@@ -1,7 +1,7 @@
 #include "platform/desktop/linux/desktop.h"
 
 #include <QtGui/qguiapplication_platform.h>
-#include <xcb/xcb.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QEvent>
@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "platform/desktop/style.h"
-#include "platform/desktop/x_connection.h"
 #include "platform/ui/window.h"
 
 namespace desktop {
@@ -77,63 +76,23 @@ Desktop::Desktop(QApplication& qt, linuxhost::LinuxHost& host) : host_(host) {
   // An activation brings the windows in front even while the model thinks the program is there:
   // another application may have taken the keyboard meanwhile.
   host.workspace().setBringToFront([this] { raiseWindows(); });
+  coverHold_ = std::make_unique<X11CoverHold>(
+      *presenter_, [this] { raiseWindows(); },
+      [&host] {
+        const int front = host.workspace().frontProcess();
+        return front != 0 && front != static_cast<int>(getpid());
+      });
   // Some window managers (KWin) give a window opened over a cover the keyboard: the cover takes
   // it back.
   host.workspace().setWhenFrontLeaves([this] {
-    if (coverShows()) takeKeyboardBack();
+    if (coverShows()) coverHold_->takeBack();
   });
 }
 
-void Desktop::takeKeyboardBack() {
-  raiseWindows();
-  const auto& stacked = presenter_->renderer().stackingOrder();
-  QWidget* top = nullptr;
-  for (const auto& widget : stacked)
-    if (widget && widget->isVisible()) top = widget;
-  xcb_connection_t* c = qtXConnection();
-  if (!top || !c) return;
-  // Qt asks with the time of the last event it saw, which a window manager (or the X server) may
-  // find older than the other window's activation and refuse; a pager's request at the current
-  // time is honoured.
-  const auto window = static_cast<xcb_window_t>(top->winId());
-  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  xcb_intern_atom_reply_t* active =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 18, "_NET_ACTIVE_WINDOW"), nullptr);
-  xcb_intern_atom_reply_t* check =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 24, "_NET_SUPPORTING_WM_CHECK"), nullptr);
-  xcb_get_property_reply_t* wm =
-      check ? xcb_get_property_reply(
-                  c, xcb_get_property(c, 0, screen->root, check->atom, XCB_ATOM_WINDOW, 0, 1), nullptr)
-            : nullptr;
-  const bool managed = wm && xcb_get_property_value_length(wm) == 4;
-  if (managed && active) {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = active->atom;
-    event.data.data32[0] = 2;  // a pager's request
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(c, 0, screen->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&event));
-  } else {
-    xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
-  }
-  xcb_flush(c);
-  free(wm);
-  free(check);
-  free(active);
-}
-
 bool Desktop::coverShows() const {
-  const int cover = ui::windowLevelForKey(ui::WindowLevelKey::maximumWindow);
-  for (const auto& widget : presenter_->renderer().stackingOrder()) {
-    if (!widget || !widget->isVisible()) continue;
-    const ui::Window* window = presenter_->renderer().windowFor(widget);
-    if (window && window->levelValue() >= cover) return true;
-  }
-  return false;
+  return !presenter_->renderer()
+              .shownFromLevel(ui::windowLevelForKey(ui::WindowLevelKey::maximumWindow))
+              .empty();
 }
 
 int Desktop::raiseWindows() {
@@ -171,6 +130,7 @@ Desktop::~Desktop() {
   host_.setFrontEnd(nullptr);
   frontEnd_.reset();
   presenter_->afterRefresh = nullptr;
+  coverHold_.reset();
   coverKeeper_.reset();
   tray_.reset();
   input_.reset();

@@ -13,7 +13,8 @@
 //  - raiseWindows() raises the shown windows, bottom to top as last stacked, and activates the top;
 //    every activation of the program (the host's activateSelf) does so too, from the main queue.
 //  - While a cover shows, the front changing to another application's window raises the windows
-//    again, the top one active.
+//    again, the top one active, at the pace of x11_cover_hold.h, which also holds the covers on
+//    X11 against a window manager's workspaces, minimizing and moves.
 //  - Where the program stays on Wayland, covers a compositor's keys took away are put up again
 //    (cover_keeper.h).
 //  - whenDisplayEnds(ended): `ended` runs once when the X display goes away (display_end.h).
@@ -30,6 +31,7 @@
 #include "platform/desktop/linux/display_end.h"
 #include "platform/desktop/linux/frontend.h"
 #include "platform/desktop/linux/host_loop.h"
+#include "platform/desktop/linux/x11_cover_hold.h"
 #include "platform/desktop/presenter.h"
 #include "platform/desktop/tray.h"
 #include "platform/desktop/view_frames.h"
@@ -66,12 +68,11 @@ class Desktop {
   std::unique_ptr<FirstWindowWatch> firstWindow_;
   std::unique_ptr<DisplayEndWatch> displayEnd_;
   std::unique_ptr<CoverKeeper> coverKeeper_;
+  std::unique_ptr<X11CoverHold> coverHold_;
   // The tray icon's place on the screen in device pixels; empty while it does not show.
   QRect trayIconOnScreen() const;
   // Whether a window of a cover's level (a routine's, a break's, the night's) shows.
   bool coverShows() const;
-  // Raises the windows and gives the top one the keyboard at once, as a pager asks on X11.
-  void takeKeyboardBack();
 };
 
 }  // namespace desktop

@@ -140,8 +140,21 @@ std::vector<ui::Screen> DesktopFrontEnd::screens() {
   std::vector<QScreen*> ordered = orderedScreens();
   if (ordered.empty()) return out;
   QRect first = ordered.front()->geometry();
-  for (QScreen* screen : ordered)
-    out.push_back(ui::Screen{idFor(screen), modelFrame(screen->geometry(), first)});
+  // Each X screen counts from its own origin: the monitors of a further one lie to the right of
+  // all before, or a window's frame could not tell its screen from the first's.
+  std::vector<std::pair<QList<QScreen*>, int>> desktops;  // an X screen's monitors, their shift
+  int right = 0;
+  for (QScreen* screen : ordered) {
+    auto it = std::find_if(desktops.begin(), desktops.end(),
+                           [&](const auto& d) { return d.first.contains(screen); });
+    if (it == desktops.end()) {
+      const QRect whole = screen->virtualGeometry();
+      const int shift = desktops.empty() ? 0 : right - whole.left();
+      it = desktops.insert(desktops.end(), {screen->virtualSiblings(), shift});
+      right = std::max(right, whole.right() + 1 + shift);
+    }
+    out.push_back(ui::Screen{idFor(screen), modelFrame(screen->geometry().translated(it->second, 0), first)});
+  }
   return out;
 }
 

@@ -5,7 +5,8 @@
 //
 // Promises:
 //  - screens(): Qt's screens, the primary first, in model coordinates (y up from the bottom of
-//    the first). A screen keeps its id while it stays connected; ids are never reused.
+//    the first). A screen keeps its id while it stays connected; ids are never reused. The
+//    monitors of each further X screen lie to the right of those before, none over another's.
 //  - A change of screens (added, removed, another primary, a new geometry) posts the
 //    screen-parameters-changed notification on the installed host's default centre from the main
 //    queue: once for every burst of changes that come before that post runs.
