@@ -1025,6 +1025,52 @@ TEST(SwayIconifyTest, AnX11WindowThatAskedToBeIconifiedIsHiddenOnlyWhenItLeavesT
   } while (since.elapsed() < kStaysFor * 1000);
 }
 
+// weston's headless output has no keyboard, so it never gives the activation: the cover it shows
+// has lost nothing, and stays as it is.
+class Weston {
+ public:
+  explicit Weston(testing::TempEnv& env) : runtime_(env.path("weston-run")), log_(env.path("weston.log")) {
+    fs::create_directories(runtime_);
+    fs::permissions(runtime_, fs::perms::owner_all);
+    process_ = ChildProcess({"env", "XDG_RUNTIME_DIR=" + runtime_, "weston", "--backend=headless-backend.so",
+                             "--socket=wayland-quorvel", "--width=" + std::to_string(kWidth),
+                             "--height=" + std::to_string(kHeight), "--idle-time=0"},
+                            log_);
+    if (!process_.started() ||
+        !testing::eventually([&] { return fs::exists(socket()) || !process_.running(); }, 20) ||
+        !process_.running())
+      failure_ = "cannot start weston (package weston): " + testing::readFile(log_);
+  }
+  bool up() const { return failure_.empty(); }
+  const std::string& failure() const { return failure_; }
+  std::string socket() const { return runtime_ + "/wayland-quorvel"; }
+
+ private:
+  std::string runtime_;
+  std::string log_;
+  std::string failure_;
+  ChildProcess process_;
+};
+
+TEST(WestonCoverTest, ACoverThatLostNothingIsNotPutUpAgain) {
+  testing::TempEnv env;
+  chmod(env.path("run").c_str(), 0700);
+  Weston weston(env);
+  ASSERT_TRUE(weston.up()) << weston.failure();
+  const std::string frames = env.path("frames.txt");
+  Program program(testing::programEnvironment(
+                      env, "UTC", {"WAYLAND_DISPLAY=" + weston.socket(), "QUORVEL_VIEW_FRAMES=" + frames}),
+                  env.path("quorvel"));
+  ASSERT_TRUE(program.started()) << QUORVEL_BINARY;
+  // The first run's welcome covers the output.
+  ASSERT_TRUE(testing::eventually([&] { return !testing::readFile(frames).empty(); }, 30))
+      << program.errors();
+  // A cover put up again each second, as before, says so four or five times meanwhile.
+  testing::eventually([] { return false; }, 5);
+  EXPECT_EQ(program.errors().find("lost its place on its output"), std::string::npos) << program.errors();
+  EXPECT_FALSE(program.wait(0)) << program.errors();
+}
+
 std::string caseName(const ::testing::TestParamInfo<Case>& c) { return c.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Compositors, WaylandCoversTest, ::testing::ValuesIn(kCases), caseName);
