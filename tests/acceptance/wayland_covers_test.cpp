@@ -429,6 +429,11 @@ class Sway : public Compositor {
     argv.insert(argv.end(), release.begin(), release.end());
     return !keys.empty() && runToEnd(argv, log_) == 0;
   }
+  // Its log-out: the compositor ends, its clients' connections and its Xwayland with it.
+  bool exit() {
+    runToEnd({"swaymsg", "-s", ipc_, "exit"}, log_);  // it may end before it answers
+    return testing::eventually([&] { return !process_.running(); }, 20);
+  }
   // Whether its main loop answers on its IPC: what came before has been handled.
   bool answers() { return runToEnd({"swaymsg", "-s", ipc_, "-t", "get_version"}, log_) == 0; }
   // Its focused window's process, from its tree (swaymsg).
@@ -1023,6 +1028,42 @@ TEST(SwayIconifyTest, AnX11WindowThatAskedToBeIconifiedIsHiddenOnlyWhenItLeavesT
         << (onScreen ? "on screen but reported hidden" : "gone but not hidden");
     if (client->hidden == onScreen) break;
   } while (since.elapsed() < kStaysFor * 1000);
+}
+
+// The program's end as a termination signal's: its defaults written, no crash report.
+::testing::AssertionResult endedInOrder(Program& program, testing::TempEnv& env) {
+  const std::optional<int> status = program.wait(30);
+  if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
+    return ::testing::AssertionFailure() << testing::describe(status) << "\n" << program.errors();
+  if (program.output().find("applicationWillTerminate") == std::string::npos)
+    return ::testing::AssertionFailure() << "it ended without its clean-up: " << program.errors();
+  const std::string reports = env.path("data/app.quorvel.Quorvel/CrashReports");
+  if (fs::exists(reports) && !fs::is_empty(reports))
+    return ::testing::AssertionFailure() << "a crash report: " << program.errors();
+  return ::testing::AssertionSuccess();
+}
+
+// sway's log-out (its exit) ends the compositor under the program, which runs on Wayland there.
+TEST(WaylandEndTest, TheCompositorEndingEndsTheProgramAsATerminationSignalDoes) {
+  testing::TempEnv env;
+  chmod(env.path("run").c_str(), 0700);
+  env.unset("XAUTHORITY");
+  Sway sway(env.path("sway.log"));
+  ASSERT_TRUE(sway.up()) << sway.failure();
+  const std::string frames = env.path("frames.txt");
+  Program program(testing::programEnvironment(env, "UTC",
+                                              {"WAYLAND_DISPLAY=" + sway.socket(),
+                                               "DISPLAY=" + sway.display(), "QUORVEL_VIEW_FRAMES=" + frames}),
+                  env.path("quorvel"));
+  ASSERT_TRUE(program.started()) << QUORVEL_BINARY;
+  // The first run's welcome is up: the program is past its start.
+  ASSERT_TRUE(testing::eventually([&] { return !testing::readFile(frames).empty(); }, 30))
+      << program.errors();
+  ASSERT_NE(program.errors().find("native Wayland applications are never seen"), std::string::npos)
+      << "not on Wayland: " << program.errors();
+
+  ASSERT_TRUE(sway.exit());
+  EXPECT_TRUE(endedInOrder(program, env));
 }
 
 // weston's headless output has no keyboard, so it never gives the activation: the cover it shows
