@@ -32,8 +32,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/workspace.h"
 #include "platform/linux/x11_windows.h"
+#include "platform/os/notifications.h"
 #include "tests/linux/child_process.h"
+#include "tests/linux/executor_host.h"
 #include "tests/linux/linux_test_env.h"
 #include "tests/linux/private_bus.h"
 #include "tests/linux/running_program.h"
@@ -434,6 +437,7 @@ class Sway : public Compositor {
     runToEnd({"swaymsg", "-s", ipc_, "exit"}, log_);  // it may end before it answers
     return testing::eventually([&] { return !process_.running(); }, 20);
   }
+  const std::string& ipc() const { return ipc_; }
   // Whether its main loop answers on its IPC: what came before has been handled.
   bool answers() { return runToEnd({"swaymsg", "-s", ipc_, "-t", "get_version"}, log_) == 0; }
   // Its focused window's process, from its tree (swaymsg).
@@ -1064,6 +1068,32 @@ TEST(WaylandEndTest, TheCompositorEndingEndsTheProgramAsATerminationSignalDoes) 
 
   ASSERT_TRUE(sway.exit());
   EXPECT_TRUE(endedInOrder(program, env));
+}
+
+// ... so the program's workspace hides an application's X11 windows there through sway itself:
+// they leave the screen.
+TEST(SwayIconifyTest, AnApplicationTheProgramHidesLeavesTheScreen) {
+  testing::TempEnv env;
+  Sway sway(env.path("sway.log"));
+  ASSERT_TRUE(sway.up()) << sway.failure();
+  env.unset("XAUTHORITY");
+  env.set("DISPLAY", sway.display());
+  env.set("SWAYSOCK", sway.ipc());
+  ChildProcess window({"xmessage", "-name", "hidden", "-bg", "#00ffff", "-fg", "#00ffff", "-geometry",
+                       std::to_string(kWidth) + "x" + std::to_string(kHeight), "another application"},
+                      env.path("xmessage.log"));
+  ASSERT_TRUE(testing::eventually([&] { return shows(sway.shot(0), kOther); }, 20))
+      << "the window did not show: " << testing::readFile(env.path("xmessage.log"));
+  linuxtest::ExecutorHost host;
+  os::NotificationCenter center;
+  const os::Bundle bundle{"app.quorvel.Quorvel", "Quorvel"};
+  LinuxWorkspace workspace(host.executor(), center, bundle);
+  workspace.start();
+  ASSERT_TRUE(testing::eventually([&] { return workspace.hide(window.pid()); }, 10))
+      << "xmessage was never seen";
+  EXPECT_TRUE(testing::eventually([&] { return !shows(sway.shot(0), kOther); }, kBackWithin))
+      << "the hidden window stayed on the screen";
+  workspace.stop();
 }
 
 // weston's headless output has no keyboard, so it never gives the activation: the cover it shows
