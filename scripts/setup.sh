@@ -51,6 +51,8 @@ packages=(
   # manager links them) into a PNG by GStreamer.
   mutter kwin-wayland pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  # ... and under headless weston, whose seat has no keyboard.
+  weston
 )
 
 missing=()

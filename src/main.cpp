@@ -33,6 +33,15 @@ int main(int argc, char** argv) {
   if (std::optional<int> status = linuxhost::answerCommandLine(
           std::vector<std::string>(argv + 1, argv + argc), app::build_settings::kProgramVersion))
     return *status;
+  // Before any thread starts: a display server that closes the connection fails the next write
+  // to it (libxcb writes without MSG_NOSIGNAL), and the end that follows is the program's own
+  // rather than SIGPIPE's, which writes no row. Caught, not ignored: the applications it starts
+  // get SIGPIPE at its default.
+  struct sigaction quiet {};
+  quiet.sa_handler = [](int) {};
+  sigemptyset(&quiet.sa_mask);
+  quiet.sa_flags = SA_RESTART;
+  sigaction(SIGPIPE, &quiet, nullptr);
 #ifdef QUORVEL_DESKTOP
   // Before any thread reads the environment: Qt reads the platform when it starts.
   const desktop::PlatformChoice platform = desktop::chooseSessionPlatform();
@@ -80,7 +89,7 @@ int main(int argc, char** argv) {
     qt = std::make_unique<QApplication>(qtArgc, qtArgv);
     QApplication::setQuitOnLastWindowClosed(false);
     desk = std::make_unique<desktop::Desktop>(*qt, host);
-    // A log-out that takes the X server away ends the program as its signal would.
+    // A log-out that takes the X server or the compositor away ends the program as its signal would.
     desk->whenDisplayEnds([] {
       std::fprintf(stderr, "quorvel: the display has gone\n");
       linuxhost::TerminationSignals::endApplication(SIGHUP);

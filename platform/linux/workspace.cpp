@@ -105,6 +105,7 @@ void LinuxWorkspace::start() {
                  "quorvel: a Wayland session: only X11 applications (through Xwayland) are seen in front and "
                  "hidden; native Wayland applications are never seen, so they are not hidden\n");
   }
+  sway_ = SwayIpc::fromEnvironment();
   if (!x11_->watch([this] { frontMayHaveChanged(); }))
     std::fprintf(stderr, "quorvel: changes of the application in front cannot be watched\n");
   std::optional<os::RunningApplication> front = frontmostApplication();
@@ -194,7 +195,7 @@ bool LinuxWorkspace::hide(int pid) {
   bool any = false;
   for (const X11Client& client : x11_->clients()) {
     if (client.pid != static_cast<uint32_t>(pid)) continue;
-    if (!client.hidden) x11_->iconify(client.window);
+    if (!client.hidden && x11_->iconify(client.window) && sway_) sway_->hideX11Window(client.window);
     any = true;
   }
   return any;

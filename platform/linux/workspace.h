@@ -14,7 +14,8 @@
 //    (X11Windows::front()); every change of it is posted as kDidActivateApplication on the
 //    workspace centre through the main queue. running applications are the client windows
 //    grouped by _NET_WM_PID, in the client list's order (windows that name no pid are left out);
-//    hide() iconifies all of a pid's windows.
+//    hide() iconifies all of a pid's windows; where sway manages them (its IPC socket in
+//    $SWAYSOCK), which iconifies none, sway hides them in its scratchpad.
 //  - Without an X display (a Wayland session without Xwayland, or none at all) the standard
 //    error says so once and no application is ever in front, so nothing is ever hidden. On a
 //    Wayland session with Xwayland it says once that native Wayland applications are not seen.
@@ -37,6 +38,7 @@
 #include <string>
 
 #include "platform/linux/desktop_entries.h"
+#include "platform/linux/sway_ipc.h"
 #include "platform/linux/x11_windows.h"
 #include "platform/os/host.h"
 #include "platform/os/notifications.h"
@@ -91,6 +93,7 @@ class LinuxWorkspace : public os::Workspace {
   bool started_ = false;
   bool seesEvery_ = true;            // set by start()
   std::unique_ptr<X11Windows> x11_;  // set by start() before any other thread uses it
+  std::optional<SwayIpc> sway_;      // likewise
   std::mutex frontMutex_;
   std::optional<os::RunningApplication> lastFront_;
   std::mutex mutex_;

@@ -64,16 +64,6 @@ xcb_window_t keyboardWindow(DesktopSession& s) {
   return w;
 }
 
-// A block of `minutes` begun from the status menu as a person begins one.
-std::string startFocusBlock(DesktopSession& s, xcb_keysym_t minutes) {
-  if (std::string problem = s.clickMenuRow("btnFocusRow0"); !problem.empty()) return problem;
-  if (!s.clickView("startingFocusModeVc/textFieldMinutesValue")) return "no focus start window";
-  s.type(XK_a, {XK_Control_L});
-  s.type(minutes);
-  if (!s.clickView("startingFocusModeVc/btnStartFocus")) return "no start button";
-  return "";
-}
-
 // Whether the break's screen, its timer running, lies over the block's questions and has the
 // keyboard, and still does a moment later: nothing of the window manager's own changes it.
 std::string breakAboveTheQuestions(DesktopSession& s) {
@@ -125,7 +115,7 @@ const std::vector<UnderTheBreak>& underTheBreak() {
       {"YouDidIt",
        [](DesktopSession& s) {
          // A one-minute block: its questions ("You did it!") come, with the keyboard, before the break.
-         std::string problem = startFocusBlock(s, XK_1);
+         std::string problem = s.startFocusBlock(XK_1);
          if (problem.empty() && !s.waitForView("focusCompletedVc", 60 + kPatience))
            problem = "the block's questions did not come";
          return problem;
@@ -133,7 +123,7 @@ const std::vector<UnderTheBreak>& underTheBreak() {
        breakAboveTheQuestions},
       {"YouDidItDuringTheBreak",
        [](DesktopSession& s) {
-         const std::string problem = startFocusBlock(s, XK_3);
+         const std::string problem = s.startFocusBlock(XK_3);
          blockBegan = std::chrono::steady_clock::now();
          return problem;
        },

@@ -255,6 +255,16 @@ class DesktopSession {
     return "the status menu did not open";
   }
   void type(xcb_keysym_t key, std::initializer_list<xcb_keysym_t> held = {}) { x_.type(key, held); }
+  // A block of `minutes` (a digit's key) begun from the status menu as a person begins one; "" once
+  // Start was clicked, else what failed.
+  std::string startFocusBlock(xcb_keysym_t minutes) {
+    if (std::string problem = clickMenuRow("btnFocusRow0"); !problem.empty()) return problem;
+    if (!clickView("startingFocusModeVc/textFieldMinutesValue")) return "no focus start window";
+    type(XK_a, {XK_Control_L});
+    type(minutes);
+    if (!clickView("startingFocusModeVc/btnStartFocus")) return "no start button";
+    return "";
+  }
 
   // --- what the screen shows -----------------------------------------------------------------
 

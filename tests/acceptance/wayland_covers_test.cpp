@@ -32,8 +32,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/workspace.h"
 #include "platform/linux/x11_windows.h"
+#include "platform/os/notifications.h"
 #include "tests/linux/child_process.h"
+#include "tests/linux/executor_host.h"
 #include "tests/linux/linux_test_env.h"
 #include "tests/linux/private_bus.h"
 #include "tests/linux/running_program.h"
@@ -430,6 +433,12 @@ class Sway : public Compositor {
     argv.insert(argv.end(), release.begin(), release.end());
     return !keys.empty() && runToEnd(argv, log_) == 0;
   }
+  // Its log-out: the compositor ends, its clients' connections and its Xwayland with it.
+  bool exit() {
+    runToEnd({"swaymsg", "-s", ipc_, "exit"}, log_);  // it may end before it answers
+    return testing::eventually([&] { return !process_.running(); }, 20);
+  }
+  const std::string& ipc() const { return ipc_; }
   // Whether its main loop answers on its IPC: what came before has been handled.
   bool answers() { return runToEnd({"swaymsg", "-s", ipc_, "-t", "get_version"}, log_) == 0; }
   // Its focused window's process, from its tree (swaymsg).
@@ -1033,6 +1042,114 @@ TEST(SwayIconifyTest, AnX11WindowThatAskedToBeIconifiedIsHiddenOnlyWhenItLeavesT
         << (onScreen ? "on screen but reported hidden" : "gone but not hidden");
     if (client->hidden == onScreen) break;
   } while (since.elapsed() < kStaysFor * 1000);
+}
+
+// The program's end as a termination signal's: its defaults written, no crash report.
+::testing::AssertionResult endedInOrder(Program& program, testing::TempEnv& env) {
+  const std::optional<int> status = program.wait(30);
+  if (!status || !WIFEXITED(*status) || WEXITSTATUS(*status) != 0)
+    return ::testing::AssertionFailure() << testing::describe(status) << "\n" << program.errors();
+  if (program.output().find("applicationWillTerminate") == std::string::npos)
+    return ::testing::AssertionFailure() << "it ended without its clean-up: " << program.errors();
+  const std::string reports = env.path("data/app.quorvel.Quorvel/CrashReports");
+  if (fs::exists(reports) && !fs::is_empty(reports))
+    return ::testing::AssertionFailure() << "a crash report: " << program.errors();
+  return ::testing::AssertionSuccess();
+}
+
+// sway's log-out (its exit) ends the compositor under the program, which runs on Wayland there.
+TEST(WaylandEndTest, TheCompositorEndingEndsTheProgramAsATerminationSignalDoes) {
+  testing::TempEnv env;
+  chmod(env.path("run").c_str(), 0700);
+  env.unset("XAUTHORITY");
+  Sway sway(env.path("sway.log"));
+  ASSERT_TRUE(sway.up()) << sway.failure();
+  const std::string frames = env.path("frames.txt");
+  Program program(testing::programEnvironment(env, "UTC",
+                                              {"WAYLAND_DISPLAY=" + sway.socket(),
+                                               "DISPLAY=" + sway.display(), "QUORVEL_VIEW_FRAMES=" + frames}),
+                  env.path("quorvel"));
+  ASSERT_TRUE(program.started()) << QUORVEL_BINARY;
+  // The first run's welcome is up: the program is past its start.
+  ASSERT_TRUE(testing::eventually([&] { return !testing::readFile(frames).empty(); }, 30))
+      << program.errors();
+  ASSERT_NE(program.errors().find("native Wayland applications are never seen"), std::string::npos)
+      << "not on Wayland: " << program.errors();
+
+  ASSERT_TRUE(sway.exit());
+  EXPECT_TRUE(endedInOrder(program, env));
+}
+
+// ... so the program's workspace hides an application's X11 windows there through sway itself:
+// they leave the screen.
+TEST(SwayIconifyTest, AnApplicationTheProgramHidesLeavesTheScreen) {
+  testing::TempEnv env;
+  Sway sway(env.path("sway.log"));
+  ASSERT_TRUE(sway.up()) << sway.failure();
+  env.unset("XAUTHORITY");
+  env.set("DISPLAY", sway.display());
+  env.set("SWAYSOCK", sway.ipc());
+  ChildProcess window({"xmessage", "-name", "hidden", "-bg", "#00ffff", "-fg", "#00ffff", "-geometry",
+                       std::to_string(kWidth) + "x" + std::to_string(kHeight), "another application"},
+                      env.path("xmessage.log"));
+  ASSERT_TRUE(testing::eventually([&] { return shows(sway.shot(0), kOther); }, 20))
+      << "the window did not show: " << testing::readFile(env.path("xmessage.log"));
+  linuxtest::ExecutorHost host;
+  os::NotificationCenter center;
+  const os::Bundle bundle{"app.quorvel.Quorvel", "Quorvel"};
+  LinuxWorkspace workspace(host.executor(), center, bundle);
+  workspace.start();
+  ASSERT_TRUE(testing::eventually([&] { return workspace.hide(window.pid()); }, 10))
+      << "xmessage was never seen";
+  EXPECT_TRUE(testing::eventually([&] { return !shows(sway.shot(0), kOther); }, kBackWithin))
+      << "the hidden window stayed on the screen";
+  workspace.stop();
+}
+
+// weston's headless output has no keyboard, so it never gives the activation: the cover it shows
+// has lost nothing, and stays as it is.
+class Weston {
+ public:
+  explicit Weston(testing::TempEnv& env) : runtime_(env.path("weston-run")), log_(env.path("weston.log")) {
+    fs::create_directories(runtime_);
+    fs::permissions(runtime_, fs::perms::owner_all);
+    process_ = ChildProcess({"env", "XDG_RUNTIME_DIR=" + runtime_, "weston", "--backend=headless-backend.so",
+                             "--socket=wayland-quorvel", "--width=" + std::to_string(kWidth),
+                             "--height=" + std::to_string(kHeight), "--idle-time=0"},
+                            log_);
+    if (!process_.started() ||
+        !testing::eventually([&] { return fs::exists(socket()) || !process_.running(); }, 20) ||
+        !process_.running())
+      failure_ = "cannot start weston (package weston): " + testing::readFile(log_);
+  }
+  bool up() const { return failure_.empty(); }
+  const std::string& failure() const { return failure_; }
+  std::string socket() const { return runtime_ + "/wayland-quorvel"; }
+
+ private:
+  std::string runtime_;
+  std::string log_;
+  std::string failure_;
+  ChildProcess process_;
+};
+
+TEST(WestonCoverTest, ACoverThatLostNothingIsNotPutUpAgain) {
+  testing::TempEnv env;
+  chmod(env.path("run").c_str(), 0700);
+  Weston weston(env);
+  ASSERT_TRUE(weston.up()) << weston.failure();
+  const std::string frames = env.path("frames.txt");
+  Program program(testing::programEnvironment(
+                      env, "UTC", {"WAYLAND_DISPLAY=" + weston.socket(), "QUORVEL_VIEW_FRAMES=" + frames}),
+                  env.path("quorvel"));
+  ASSERT_TRUE(program.started()) << QUORVEL_BINARY;
+  // The first run's welcome covers the output.
+  ASSERT_TRUE(testing::eventually([&] { return !testing::readFile(frames).empty(); }, 30))
+      << program.errors();
+  // A cover put up again each second, as before, says so four or five times meanwhile.
+  testing::eventually([] { return false; }, 5);
+  EXPECT_EQ(program.errors().find("lost its place on its output"), std::string::npos) << program.errors();
+  EXPECT_FALSE(program.wait(0)) << program.errors();
 }
 
 std::string caseName(const ::testing::TestParamInfo<Case>& c) { return c.param.name; }

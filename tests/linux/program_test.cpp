@@ -365,7 +365,7 @@ TEST_F(ProgramTest, AnXServerThatGoesAwayEndsItInOrder) {
 
     x.end(signal);
     std::optional<int> status = program.wait(kEndsWithin);
-    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) <= 1) << describe(status) << "\n"
+    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << describe(status) << "\n"
                                                                            << program.errors();
     EXPECT_NE(program.output().find("applicationWillTerminate"), std::string::npos) << program.errors();
     const std::string reports = env.path("data/app.quorvel.Quorvel/CrashReports");

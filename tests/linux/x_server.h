@@ -130,10 +130,14 @@ class XConnection {
     free(a);
     return mapped;
   }
-  // A mapped top-level window whose WM_CLASS class is `className`; none: XCB_WINDOW_NONE.
-  xcb_window_t mappedWindowOfClass(const std::string& className) {
+  // A mapped top-level window whose WM_CLASS class is `className`, or with `anyDepth` one at any
+  // depth (a window manager's frame holds it); none: XCB_WINDOW_NONE.
+  xcb_window_t mappedWindowOfClass(const std::string& className, bool anyDepth = false) {
+    return mappedWindowOfClass(root(), className, anyDepth);
+  }
+  xcb_window_t mappedWindowOfClass(xcb_window_t parent, const std::string& className, bool anyDepth) {
     xcb_query_tree_reply_t* tree =
-        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root()), nullptr);
+        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, parent), nullptr);
     if (!tree) return XCB_WINDOW_NONE;
     xcb_window_t found = XCB_WINDOW_NONE;
     const xcb_window_t* children = xcb_query_tree_children(tree);
@@ -150,6 +154,7 @@ class XConnection {
           found = children[i];
       }
       free(p);
+      if (found == XCB_WINDOW_NONE && anyDepth) found = mappedWindowOfClass(children[i], className, true);
     }
     free(tree);
     return found;

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/ui/window.h"
@@ -59,17 +60,27 @@ void CoverKeeper::soon() {
   if (!puttingUp_ && !debounce_.isActive()) debounce_.start();
 }
 
-bool CoverKeeper::coverLost() const {
+bool CoverKeeper::coverLost() {
   const std::vector<QWidget*> shown = covers();
-  if (shown.empty()) return false;
-  if (QGuiApplication::applicationState() != Qt::ApplicationActive) return true;
+  bool lost = false;
+  if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+    hadActivation_ = !shown.empty();
+  else
+    lost = hadActivation_;
+  std::vector<const QWidget*> placed;
   for (QWidget* widget : shown) {
     QWindow* window = widget->windowHandle();
-    if (!window || !window->isExposed() || !(window->windowStates() & Qt::WindowFullScreen)) return true;
-    QScreen* screen = window->screen();
-    if (!screen || !screen->geometry().intersects(widget->geometry())) return true;
+    QScreen* screen = window ? window->screen() : nullptr;
+    if (window && window->isExposed() && (window->windowStates() & Qt::WindowFullScreen) && screen &&
+        screen->geometry().intersects(widget->geometry()))
+      placed.push_back(widget);
+    else if (std::find(placed_.begin(), placed_.end(), widget) != placed_.end())
+      lost = true;
   }
-  return false;
+  // A loss is kept until the covers are put up again, however late that comes.
+  if (!lost) placed_ = std::move(placed);
+  if (shown.empty()) hadActivation_ = false;
+  return lost;
 }
 
 void CoverKeeper::check() {
@@ -79,6 +90,8 @@ void CoverKeeper::check() {
     return;
   }
   lastPutUp_.start();
+  hadActivation_ = false;
+  placed_.clear();
   std::fprintf(stderr, "quorvel: a covering screen lost its place on its output: put up again\n");
   puttingUp_ = true;
   // Unmapped here, mapped again by the renderer, which sees the model still showing them.

@@ -4,12 +4,13 @@
 // workspace or the scratchpad, end its full-screen state, or its output can go.
 //
 // Promises:
-//  - While a window of a cover's level shows and the application loses the activation, or a
-//    cover leaves its full-screen state, its exposure or its screen, the covers are put up again
-//    within a second: each is unmapped and mapped anew (the renderer shows it again at its
-//    frame, full screen on its own output), which such a compositor places on that output's
-//    current workspace with the keyboard, and the standard error says so. Put up again at most
-//    once a second.
+//  - While a window of a cover's level shows and the application loses the activation it had
+//    since the covers were last put up, or a cover leaves the full-screen state, exposure and
+//    screen it had, the covers are put up again within a second: each is unmapped and mapped
+//    anew (the renderer shows it again at its frame, full screen on its own output), which such a
+//    compositor places on that output's current workspace with the keyboard, and the standard
+//    error says so. Put up again at most once a second. What the compositor never gave (weston
+//    gives no activation to a seat without a keyboard) is no loss.
 //  - Watches only on a Wayland platform; elsewhere it does nothing.
 //  Make after the QApplication, on the main thread; destroy before the presenter.
 #include <QElapsedTimer>
@@ -32,8 +33,8 @@ class CoverKeeper : public QObject {
  private:
   // The visible top-level widgets of a cover's level.
   std::vector<QWidget*> covers() const;
-  // Whether a cover lost its hold on its output.
-  bool coverLost() const;
+  // Whether a cover lost a hold on its output that it had; notes the holds it has.
+  bool coverLost();
   void soon();
   void check();
 
@@ -41,6 +42,10 @@ class CoverKeeper : public QObject {
   QTimer debounce_;
   QElapsedTimer lastPutUp_;
   bool puttingUp_ = false;
+  // What the covers have held since they were last put up: the activation, and the covers that
+  // stood full screen and exposed on their screen (compared, never followed).
+  bool hadActivation_ = false;
+  std::vector<const QWidget*> placed_;
 };
 
 }  // namespace desktop

@@ -17,7 +17,8 @@
 //    X11 against a window manager's workspaces, minimizing and moves.
 //  - Where the program stays on Wayland, covers a compositor's keys took away are put up again
 //    (cover_keeper.h).
-//  - whenDisplayEnds(ended): `ended` runs once when the X display goes away (display_end.h).
+//  - whenDisplayEnds(ended): `ended` runs once when the X display or the Wayland compositor goes
+//    away (display_end.h).
 //  - The destructor hands the host back its headless answers and takes everything down in the
 //    order that keeps no dangling reference (front end, tray, input, loop, presenter).
 //  Make and destroy on the main thread, never from inside a main-loop item.
