@@ -144,6 +144,10 @@ std::optional<os::Date> latestStartInstantAtOrBefore(os::Date now) {
   return std::nullopt;
 }
 
+bool nightDateHolds(os::Date date, os::Date now, std::optional<os::Date> next) {
+  return !(now > date) && (!next || !(date > *next));
+}
+
 void storeNextStartTime(const char* key) {
   if (!startTime || !shutOffTime) return;
   os::Host& host = os::Host::current();

@@ -58,7 +58,11 @@ std::optional<os::Date> nextStartInstantAfter(os::Date now);
 // The latest start instant at or before `now`: today's once it has come, else yesterday's, so a
 // night past midnight still belongs to the day that is ending. nullopt without a start time.
 std::optional<os::Date> latestStartInstantAtOrBefore(os::Date now);
-// The same, stored under `key` when both times are set (nothing stored otherwise).
+// Whether a stored "until" date of the night (a screen's shown-till date, a postponement) still
+// holds at `now`: it has not strictly passed, and lies no later than `next`, the next start
+// instant; one beyond it was stored under a clock that ran ahead and holds nothing back.
+bool nightDateHolds(os::Date date, os::Date now, std::optional<os::Date> next);
+// The next start instant, stored under `key` when both times are set (nothing stored otherwise).
 void storeNextStartTime(const char* key);
 // The night's stored "until" dates (the summary's, the evening routine's, an emergency's) that are
 // still ahead follow the start time as read now: each becomes that time on its own calendar day,
