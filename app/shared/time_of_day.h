@@ -55,9 +55,12 @@ std::optional<os::Date> todayShutOffInstant();
 // The first start instant strictly after `now`: today's while it lies ahead, else tomorrow's.
 // nullopt without a start time (or one that names no time of day).
 std::optional<os::Date> nextStartInstantAfter(os::Date now);
+std::optional<os::Date> nextStartInstantAfter(const Time& start, os::Date now, const os::Calendar& calendar);
 // The latest start instant at or before `now`: today's once it has come, else yesterday's, so a
 // night past midnight still belongs to the day that is ending. nullopt without a start time.
 std::optional<os::Date> latestStartInstantAtOrBefore(os::Date now);
+std::optional<os::Date> latestStartInstantAtOrBefore(const Time& start, os::Date now,
+                                                     const os::Calendar& calendar);
 // Whether a stored "until" date of the night (a screen's shown-till date, a postponement) still
 // holds at `now`: it has not strictly passed, and lies no later than `next`, the next start
 // instant; one beyond it was stored under a clock that ran ahead and holds nothing back.

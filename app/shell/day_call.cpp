@@ -8,24 +8,12 @@ namespace {
 constexpr double kWindDownFromSeconds = 305;
 constexpr double kWindDownToSeconds = 300;
 
-std::optional<os::Date> startOn(const DayFacts& f, os::Date day) {
-  return todayAt(*f.startTime, day, f.calendar);
+std::optional<os::Date> nextStart(const DayFacts& f) {
+  return nextStartInstantAfter(*f.startTime, f.now, f.calendar);
 }
 
-std::optional<os::Date> startDaysAfter(const DayFacts& f, os::Date day, int days) {
-  std::optional<os::Date> other = f.calendar.dateByAddingDays(day, days);
-  return other ? startOn(f, *other) : std::nullopt;
-}
-
-// The first start instant strictly after now.
-std::optional<os::Date> nextStart(const DayFacts& f, os::Date todaysStart) {
-  if (todaysStart > f.now) return todaysStart;
-  std::optional<os::Date> next = startDaysAfter(f, f.now, 1);
-  return next && *next > f.now ? next : std::nullopt;
-}
-
-NightCall nightCall(const DayFacts& f, os::Date todaysStart) {
-  const std::optional<os::Date> next = nextStart(f, todaysStart);
+NightCall nightCall(const DayFacts& f) {
+  const std::optional<os::Date> next = nextStart(f);
   // The morning routine ends the night that leads into its day: a clock set back into that night,
   // or to the evening before, does not bring it back.
   if (next && f.lastShown && *f.lastShown > f.now && f.calendar.compareDays(*f.lastShown, *next) == 0)
@@ -44,10 +32,11 @@ void morningCall(const DayFacts& f, os::Date todaysStart, std::optional<os::Date
     return;
   }
   const std::optional<os::Date> workingDayStart =
-      call.beforeTodaysStart ? startDaysAfter(f, f.now, -1) : std::optional<os::Date>(todaysStart);
+      latestStartInstantAtOrBefore(*f.startTime, f.now, f.calendar);
   if (!workingDayStart) return;
-  const std::optional<os::Date> next = nextStart(f, todaysStart);
-  const std::optional<os::Date> afterNext = next ? startDaysAfter(f, *next, 1) : std::nullopt;
+  const std::optional<os::Date> next = nextStart(f);
+  const std::optional<os::Date> afterNext =
+      next ? nextStartInstantAfter(*f.startTime, *next, f.calendar) : std::nullopt;
 
   const bool shownThisWorkingDay =
       f.lastShown && !(*f.lastShown < *workingDayStart) && (!afterNext || *f.lastShown < *afterNext);
@@ -79,7 +68,7 @@ DayCall dayCall(const DayFacts& f) {
     return call;
   }
   const std::optional<os::Date> start =
-      f.roads.morning && f.startTime ? startOn(f, f.now) : std::optional<os::Date>();
+      f.roads.morning && f.startTime ? todayAt(*f.startTime, f.now, f.calendar) : std::optional<os::Date>();
   if (!start) {
     // No morning routine comes to arm them.
     call.armBreaks = f.starting && f.roads.breaks;
@@ -92,7 +81,7 @@ DayCall dayCall(const DayFacts& f) {
     call.windDown = *shutOff != *start && f.now > shutOff->adding(-kWindDownFromSeconds) &&
                     f.now < shutOff->adding(-kWindDownToSeconds);
     if (isShutOffTimeGoing(f.now, *start, *shutOff)) {
-      call.night = nightCall(f, *start);
+      call.night = nightCall(f);
       return call;
     }
   }
