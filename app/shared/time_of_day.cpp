@@ -180,10 +180,15 @@ void followStartTime() {
   }
 }
 
+bool morningRanAheadOfNowOn(std::optional<os::Date> lastShown, os::Date now, os::Date day,
+                            const os::Calendar& calendar) {
+  return lastShown && *lastShown > now && calendar.compareDays(*lastShown, day) == 0;
+}
+
 bool morningRanAheadOfNowOn(os::Date day) {
   os::Host& host = os::Host::current();
-  std::optional<os::Date> shown = host.defaults().date(kUserdefaultsLastHabitShowDate);
-  return shown && *shown > host.clock().now() && os::Calendar::current().compareDays(*shown, day) == 0;
+  return morningRanAheadOfNowOn(host.defaults().date(kUserdefaultsLastHabitShowDate), host.clock().now(), day,
+                                os::Calendar::current());
 }
 
 void markMorningRoutineShown() {

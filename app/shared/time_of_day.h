@@ -77,6 +77,9 @@ void followStartTime();
 // day: that day's routine ran here before the clock was set back. The sync file cannot say so: a
 // time in it is another computer's clock, which may read later than this one.
 bool morningRanAheadOfNowOn(os::Date day);
+// The same for a last-habit date, a moment and a calendar the caller holds.
+bool morningRanAheadOfNowOn(std::optional<os::Date> lastShown, os::Date now, os::Date day,
+                            const os::Calendar& calendar);
 
 // The morning routine is done when it is finished (its unlock) or left by a guarded way out (an
 // abort with a reason, the emergency, the shortened routine), not when its list is shown:

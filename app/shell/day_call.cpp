@@ -16,8 +16,7 @@ NightCall nightCall(const DayFacts& f) {
   const std::optional<os::Date> next = nextStart(f);
   // The morning routine ends the night that leads into its day: a clock set back into that night,
   // or to the evening before, does not bring it back.
-  if (next && f.lastShown && *f.lastShown > f.now && f.calendar.compareDays(*f.lastShown, *next) == 0)
-    return NightCall::over;
+  if (next && morningRanAheadOfNowOn(f.lastShown, f.now, *next, f.calendar)) return NightCall::over;
   if (f.postponedTill)
     return nightDateHolds(*f.postponedTill, f.now, next) ? NightCall::none : NightCall::endPostponement;
   return f.screen == CURRENTSTATE::_SHUTOFFMAC_ ? NightCall::none : NightCall::sequence;
