@@ -21,7 +21,8 @@
 //    (done elsewhere, no morning habits), or is shown.
 //  - The shut-off screen, up in working hours after a morning that lies behind the clock, is
 //    closed and the breaks are armed: the clock went back from a later night.
-//  - The start-up arms the breaks whenever the day has no morning to show now.
+//  - The start-up arms the breaks once the working day's morning is had, and on a day without a
+//    morning routine; not before the start instant of a day without a night.
 #include <functional>
 #include <optional>
 
