@@ -119,29 +119,42 @@ std::optional<os::Date> todayShutOffInstant() {
   return todayAt(*shutOffTime, os::Host::current().clock().now());
 }
 
-std::optional<os::Date> nextStartInstantAfter(os::Date now) {
-  if (!startTime) return std::nullopt;
-  std::optional<os::Date> today = todayAt(*startTime, now);
+std::optional<os::Date> nextStartInstantAfter(const Time& start, os::Date now, const os::Calendar& calendar) {
+  std::optional<os::Date> today = todayAt(start, now, calendar);
   if (!today) return std::nullopt;
   if (*today > now) return today;
-  std::optional<os::Date> tomorrow = os::Calendar::current().dateByAddingDays(now, 1);
+  std::optional<os::Date> tomorrow = calendar.dateByAddingDays(now, 1);
   if (!tomorrow) return std::nullopt;
-  std::optional<os::Date> next = todayAt(*startTime, *tomorrow);
+  std::optional<os::Date> next = todayAt(start, *tomorrow, calendar);
   // A day whose start time the clock skips twice over cannot come before now; guard anyway.
   if (next && *next > now) return next;
   return std::nullopt;
 }
 
-std::optional<os::Date> latestStartInstantAtOrBefore(os::Date now) {
+std::optional<os::Date> nextStartInstantAfter(os::Date now) {
   if (!startTime) return std::nullopt;
-  std::optional<os::Date> today = todayAt(*startTime, now);
+  return nextStartInstantAfter(*startTime, now, os::Calendar::current());
+}
+
+std::optional<os::Date> latestStartInstantAtOrBefore(const Time& start, os::Date now,
+                                                     const os::Calendar& calendar) {
+  std::optional<os::Date> today = todayAt(start, now, calendar);
   if (!today) return std::nullopt;
   if (!(*today > now)) return today;
-  std::optional<os::Date> yesterday = os::Calendar::current().dateByAddingDays(now, -1);
+  std::optional<os::Date> yesterday = calendar.dateByAddingDays(now, -1);
   if (!yesterday) return std::nullopt;
-  std::optional<os::Date> previous = todayAt(*startTime, *yesterday);
+  std::optional<os::Date> previous = todayAt(start, *yesterday, calendar);
   if (previous && !(*previous > now)) return previous;
   return std::nullopt;
+}
+
+std::optional<os::Date> latestStartInstantAtOrBefore(os::Date now) {
+  if (!startTime) return std::nullopt;
+  return latestStartInstantAtOrBefore(*startTime, now, os::Calendar::current());
+}
+
+bool nightDateHolds(os::Date date, os::Date now, std::optional<os::Date> next) {
+  return !(now > date) && (!next || !(date > *next));
 }
 
 void storeNextStartTime(const char* key) {
@@ -167,10 +180,15 @@ void followStartTime() {
   }
 }
 
+bool morningRanAheadOfNowOn(std::optional<os::Date> lastShown, os::Date now, os::Date day,
+                            const os::Calendar& calendar) {
+  return lastShown && *lastShown > now && calendar.compareDays(*lastShown, day) == 0;
+}
+
 bool morningRanAheadOfNowOn(os::Date day) {
   os::Host& host = os::Host::current();
-  std::optional<os::Date> shown = host.defaults().date(kUserdefaultsLastHabitShowDate);
-  return shown && *shown > host.clock().now() && os::Calendar::current().compareDays(*shown, day) == 0;
+  return morningRanAheadOfNowOn(host.defaults().date(kUserdefaultsLastHabitShowDate), host.clock().now(), day,
+                                os::Calendar::current());
 }
 
 void markMorningRoutineShown() {

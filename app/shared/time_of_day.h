@@ -55,10 +55,17 @@ std::optional<os::Date> todayShutOffInstant();
 // The first start instant strictly after `now`: today's while it lies ahead, else tomorrow's.
 // nullopt without a start time (or one that names no time of day).
 std::optional<os::Date> nextStartInstantAfter(os::Date now);
+std::optional<os::Date> nextStartInstantAfter(const Time& start, os::Date now, const os::Calendar& calendar);
 // The latest start instant at or before `now`: today's once it has come, else yesterday's, so a
 // night past midnight still belongs to the day that is ending. nullopt without a start time.
 std::optional<os::Date> latestStartInstantAtOrBefore(os::Date now);
-// The same, stored under `key` when both times are set (nothing stored otherwise).
+std::optional<os::Date> latestStartInstantAtOrBefore(const Time& start, os::Date now,
+                                                     const os::Calendar& calendar);
+// Whether a stored "until" date of the night (a screen's shown-till date, a postponement) still
+// holds at `now`: it has not strictly passed, and lies no later than `next`, the next start
+// instant; one beyond it was stored under a clock that ran ahead and holds nothing back.
+bool nightDateHolds(os::Date date, os::Date now, std::optional<os::Date> next);
+// The next start instant, stored under `key` when both times are set (nothing stored otherwise).
 void storeNextStartTime(const char* key);
 // The night's stored "until" dates (the summary's, the evening routine's, an emergency's) that are
 // still ahead follow the start time as read now: each becomes that time on its own calendar day,
@@ -70,6 +77,9 @@ void followStartTime();
 // day: that day's routine ran here before the clock was set back. The sync file cannot say so: a
 // time in it is another computer's clock, which may read later than this one.
 bool morningRanAheadOfNowOn(os::Date day);
+// The same for a last-habit date, a moment and a calendar the caller holds.
+bool morningRanAheadOfNowOn(std::optional<os::Date> lastShown, os::Date now, os::Date day,
+                            const os::Calendar& calendar);
 
 // The morning routine is done when it is finished (its unlock) or left by a guarded way out (an
 // abort with a reason, the emergency, the shortened routine), not when its list is shown:

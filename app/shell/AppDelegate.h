@@ -24,6 +24,7 @@
 #include "app/shared/state.h"
 #include "app/shared/time_of_day.h"
 #include "app/shared/url_matching.h"
+#include "app/shell/day_call.h"
 #include "platform/os/date.h"
 #include "platform/os/main_queue_timer.h"
 #include "platform/ui/application.h"
@@ -97,7 +98,6 @@ class AppDelegate : public ui::ApplicationDelegate,
 
   // --- first screen, scheduler, night and morning
   void checkWindowState();
-  void checkLastHabitShowDate(os::Date lastHabitShowDate);
   // Starts the one scheduler timer.
   void setBackgroundThreadTimer() override;
   // One scheduler tick (main queue): the scheduler timer's work.
@@ -106,7 +106,8 @@ class AppDelegate : public ui::ApplicationDelegate,
   // applications (its application mode with it); the state pair stays for the caller to replace.
   void abortAllProcess();
   void shutOffMac() override;
-  void startHabitsCall();
+  // The one start of a morning that is due: held back, settled without a list, or shown.
+  void startHabitsCall(const DayFacts& facts, const DayCall& call);
 
   // --- deactivation, reactivation and password expiry
   void menuItem_Reactivate();
@@ -227,12 +228,17 @@ class AppDelegate : public ui::ApplicationDelegate,
   // The 5-second check of whether the password reset has come due.
   void watchPasswordResetDeadline() override;
   void loadBlockingWindow();
-  // During the night: a postponement that has passed is removed, else the shut-off sequence
-  // starts unless its screen shows; a night whose next morning's routine has already run (the
-  // clock went back) is over and shows nothing.
-  void continueNight();
+  // What the day calls for is decided from these facts, the same for the start-up and the tick;
+  // followDayCall carries the answer out.
+  DayFacts dayFacts(bool starting) const;
+  void followDayCall(const DayFacts& facts, const DayCall& call);
   // The morning start found nothing to show: today counts as done and the day goes on.
   void morningNeedsNoRoutine();
+  // Stores now as the last-habit date, as this instance's.
+  void storeMorningDate();
+  // The last-habit date this instance stored: an unfinished mark beside it is this instance's own
+  // showing, which the stop chord may have left, not one a restart cut short.
+  std::optional<os::Date> morningStoredHere_;
   // The reset window with its own gate, in front of every window, the blocking one too.
   void showResetPasswordWindow();
   // The reset's question while it is open.

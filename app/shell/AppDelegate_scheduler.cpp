@@ -27,14 +27,7 @@ os::Date now() { return os::Host::current().clock().now(); }
 // The date under `key`; a value of another kind counts as none.
 std::optional<os::Date> storedDate(const char* key) { return os::Host::current().defaults().date(key); }
 
-// Whether a stored shown-till or postponement date is still ahead (not strictly passed). What the
-// screens store is the next start instant; a date beyond it was stored under a clock that ran
-// ahead and holds nothing back.
-bool stillAhead(os::Date date) {
-  if (now() > date) return false;
-  std::optional<os::Date> next = nextStartInstantAfter(now());
-  return !next || !(date > *next);
-}
+bool stillAhead(os::Date date) { return nightDateHolds(date, now(), nextStartInstantAfter(now())); }
 
 // Whether the screen whose shown-till date is under `key` has been shown for today; a date that
 // has passed is removed.
@@ -45,8 +38,7 @@ bool shownForToday(const char* key) {
   return false;
 }
 
-// Routine dates stand for the calendar day they lie on. One on a later day than today proves
-// nothing about today: the clock was set back, or another computer's clock runs ahead.
+// The sync file's evening date stands for the calendar day it lies on.
 bool isToday(os::Date routineDate) { return os::Calendar::current().compareDays(routineDate, now()) == 0; }
 
 // The summary, the evening list or the shut-off screen is up: the night's screens, which the
@@ -71,104 +63,82 @@ void AppDelegate::loadBlockingWindow() {
   if (auto wc = mainWindowControllerObj()) (void)wc->window();
 }
 
-// --- first screen ------------------------------------------------------------------------------
+// --- what the day calls for -------------------------------------------------------------------
 
-void AppDelegate::checkLastHabitShowDate(os::Date lastHabitShowDate) {
-  isHabitAlreadyShowed = isToday(lastHabitShowDate);
+DayFacts AppDelegate::dayFacts(bool starting) const {
+  os::UserDefaults& defaults = os::Host::current().defaults();
+  DayFacts facts;
+  facts.now = now();
+  facts.roads = dayRoads();
+  facts.startTime = startTime;
+  facts.shutOffTime = shutOffTime;
+  facts.firstRunOver = defaults.has(kUserdefaultsFirstRun);
+  facts.enabled = isAppEnable;
+  facts.starting = starting;
+  facts.screen = currentState;
+  facts.lastShown = storedDate(kUserdefaultsLastHabitShowDate);
+  facts.unfinished = unfinishedMorningShowing();
+  facts.lastShownHere = morningStoredHere_;
+  facts.postponedTill = storedDate(kUserdefaultsShutdownAborted);
+  facts.morningHabits = !arrAllMorningHabits.empty();
+  facts.hold = activeMorningHoldBack;
+  facts.syncMorning = getMorningRoutineDate;
+  return facts;
+}
+
+void AppDelegate::followDayCall(const DayFacts& facts, const DayCall& call) {
+  os::Host& host = os::Host::current();
+  if (call.windDown)
+    host.userNotifications().deliver(
+        interfaceText("common", "shutdownNotificationTitle").value_or(kShutdownNotificationTitle), "", true);
+  switch (call.night) {
+    case NightCall::sequence:
+      shutOffMac();
+      break;
+    case NightCall::endPostponement:
+      // Removed only; the next tick starts the sequence.
+      host.defaults().remove(kUserdefaultsShutdownAborted);
+      break;
+    case NightCall::over:
+      if (endNightScreen()) addLog("Clock set back after the morning routine: night screen closed.");
+      break;
+    case NightCall::none:
+      break;
+  }
+  if (call.morningShownToday) isHabitAlreadyShowed = *call.morningShownToday;
+  if (call.beforeTodaysStart) host.console().print("First Date is smaller then second date. all ok ");
+  if (call.closeShutOffScreen && endNightScreen())
+    addLog("Clock set back into a day after its morning routine: shut-off screen closed.");
+  if (call.armBreaks) {
+    loadBlockingWindow();
+    if (auto vc = mainViewControllerObj()) vc->setActivityTimer();
+  }
+  if (call.morning == MorningCall::due) startHabitsCall(facts, call);
 }
 
 void AppDelegate::checkWindowState() {
-  os::Host& host = os::Host::current();
-  os::UserDefaults& defaults = host.defaults();
-  if (!defaults.has(kUserdefaultsFirstRun)) {
+  const DayFacts facts = dayFacts(true);
+  const DayCall call = dayCall(facts);
+  if (call.welcome) {
+    os::UserDefaults& defaults = os::Host::current().defaults();
     defaults.set(kUserdefaultsFirstRun, os::Value::boolean(true));
     showBlockingWindow(true);
     showExtraWindows();
     if (auto vc = mainViewControllerObj()) vc->showFirstTimeVc();
     isFirstRun = true;
-    defaults.set(kUserdefaultsLastHabitShowDate, os::Value::date(now()));
+    storeMorningDate();
     // The welcome's unlock starts the scheduler.
     return;
   }
   isFirstRun = false;
-
-  if (std::optional<os::Date> last = storedDate(kUserdefaultsLastHabitShowDate)) {
-    checkLastHabitShowDate(*last);
-    // Shown but never done: the program ended in the middle of it.
-    if (unfinishedMorningShowing()) isHabitAlreadyShowed = false;
-  } else {
-    isHabitAlreadyShowed = false;
-  }
-
-  const DayRoads roads = dayRoads();
-  std::optional<os::Date> start = todayStartInstant();
-  if (roads.morning && start) {
-    if (!roads.night || !isShutOffTimeGoing()) {
-      if (!isHabitAlreadyShowed) {
-        if (now() < *start) {
-          host.console().print("First Date is smaller then second date. all ok ");
-        } else {
-          startHabitsCall();
-        }
-      } else {
-        loadBlockingWindow();
-        if (auto vc = mainViewControllerObj()) vc->setActivityTimer();
-      }
-    } else {
-      continueNight();
-    }
-  } else if (roads.breaks) {
-    // No morning routine comes to arm them.
-    loadBlockingWindow();
-    if (auto vc = mainViewControllerObj()) vc->setActivityTimer();
-  }
-
+  followDayCall(facts, call);
   setBackgroundThreadTimer();
 }
 
-// --- the tick ----------------------------------------------------------------------------------
-
 void AppDelegate::schedulerTick() {
-  os::Host& host = os::Host::current();
   if (isAppEnable) checkIsMeetingsGoingOn();
-  const DayRoads roads = dayRoads();
-  if (!roads.morning) return;
-  // One instant and one calendar for the whole tick: today's instants are formed once, from them.
-  const os::Date t = now();
-  const os::Calendar calendar = os::Calendar::current();
-  std::optional<os::Date> start = todayAt(*startTime, t, calendar);
-  std::optional<os::Date> shutOff = roads.night ? todayAt(*shutOffTime, t, calendar) : std::nullopt;
-  if (!start) return;
-
-  if (shutOff) {
-    // Equal times shut nothing off: no wind-down either.
-    if (*shutOff != *start && t > shutOff->adding(-305) && t < shutOff->adding(-300)) {
-      host.userNotifications().deliver(
-          interfaceText("common", "shutdownNotificationTitle").value_or(kShutdownNotificationTitle), "",
-          true);
-    }
-    if (isShutOffTimeGoing(t, *start, *shutOff)) {
-      continueNight();
-      return;
-    }
-  }
-
-  if (!isAppEnable) return;
-  if (!isHabitAlreadyShowed) {
-    if (t < *start) {
-      host.console().print("First Date is smaller then second date. all ok ");
-    } else if (std::optional<os::Date> last = storedDate(kUserdefaultsLastHabitShowDate);
-               last && isToday(*last)) {
-      // The night said the morning is due, but this calendar day has had it: the clock was set back
-      // into the evening, whose screens and counts stay as they are.
-      isHabitAlreadyShowed = true;
-    } else {
-      abortAllProcess();
-      startHabitsCall();
-    }
-  } else if (std::optional<os::Date> last = storedDate(kUserdefaultsLastHabitShowDate)) {
-    checkLastHabitShowDate(*last);
-  }
+  const DayFacts facts = dayFacts(false);
+  followDayCall(facts, dayCall(facts));
 }
 
 void AppDelegate::abortAllProcess() {
@@ -182,22 +152,6 @@ void AppDelegate::abortAllProcess() {
 }
 
 // --- the night ---------------------------------------------------------------------------------
-
-void AppDelegate::continueNight() {
-  // The morning routine ends the night that leads into its day; a clock set back into that night
-  // (or to the evening before) does not bring it back.
-  std::optional<os::Date> next = nextStartInstantAfter(now());
-  if (next && morningRanAheadOfNowOn(*next)) {
-    if (endNightScreen()) addLog("Clock set back after the morning routine: night screen closed.");
-    return;
-  }
-  if (std::optional<os::Date> postponed = storedDate(kUserdefaultsShutdownAborted)) {
-    // Removed only; the next tick starts the sequence.
-    if (!stillAhead(*postponed)) os::Host::current().defaults().remove(kUserdefaultsShutdownAborted);
-  } else if (currentState != CURRENTSTATE::_SHUTOFFMAC_) {
-    shutOffMac();
-  }
-}
 
 void AppDelegate::shutOffMac() {
   isHabitAlreadyShowed = false;
@@ -255,35 +209,27 @@ void AppDelegate::shutOffMac() {
 
 // --- the morning -------------------------------------------------------------------------------
 
-void AppDelegate::startHabitsCall() {
+void AppDelegate::startHabitsCall(const DayFacts& facts, const DayCall& call) {
+  // Whatever counts is stopped first: the morning takes the window over.
+  abortAllProcess();
   os::UserDefaults& defaults = os::Host::current().defaults();
   addLog("Initiating morning habits.");
   // A postponement ends with the morning.
   if (defaults.has(kUserdefaultsShutdownAborted)) defaults.remove(kUserdefaultsShutdownAborted);
   auto vc = mainViewControllerObj();
 
-  if (const Gate* held = activeMorningHoldBack()) {
+  const MorningStart how = morningStart(facts, call);
+  if (how.heldBy) {
     // A call must not keep the night going: the night ends now, only the routine waits.
     if (endNightScreen())
       addLog("Start time reached during a call: night screen closed, morning routine held back.");
     loadBlockingWindow();
     if (vc) vc->setActivityTimer();
-    addLog(held->log);
-    if (held->callStyle) setStatusButtonCallStyle();
+    addLog(how.heldBy->log);
+    if (how.heldBy->callStyle) setStatusButtonCallStyle();
     return;
   }
-
-  // Done today on another computer (a time later than now there is its clock reading later), or
-  // here before the clock went back (the night in between asked again).
-  std::optional<os::Date> doneElsewhere = getMorningRoutineDate();
-  // The sync file's time of this computer's own showing, never finished, proves nothing: only one
-  // written after it (another computer's) does.
-  if (std::optional<os::Date> unfinished = unfinishedMorningShowing();
-      doneElsewhere && unfinished && !(*doneElsewhere > *unfinished))
-    doneElsewhere.reset();
-  if ((doneElsewhere && isToday(*doneElsewhere)) || morningRanAheadOfNowOn(now()))
-    isHabitAlreadyShowed = true;
-  if (isHabitAlreadyShowed || arrAllMorningHabits.empty()) {
+  if (!how.showList) {
     morningNeedsNoRoutine();
     return;
   }
@@ -292,15 +238,19 @@ void AppDelegate::startHabitsCall() {
   showBlockingWindow(true);
   if (vc) vc->showAllMorningHabits();
   markMorningRoutineShown();
+  morningStoredHere_ = storedDate(kUserdefaultsLastHabitShowDate);
   showExtraWindows();
 }
 
-void AppDelegate::morningNeedsNoRoutine() {
-  // Without this the night's shut-off screen would stay all day, and the flag would be asked
-  // again at every tick.
-  std::optional<os::Date> start = todayStartInstant();
-  if (!start || now() < *start) return;
+void AppDelegate::storeMorningDate() {
   os::Host::current().defaults().set(kUserdefaultsLastHabitShowDate, os::Value::date(now()));
+  morningStoredHere_ = storedDate(kUserdefaultsLastHabitShowDate);
+}
+
+void AppDelegate::morningNeedsNoRoutine() {
+  // Without this the night's shut-off screen would stay all day, and the morning would be asked
+  // for again at every tick.
+  storeMorningDate();
   isHabitAlreadyShowed = true;
   auto vc = mainViewControllerObj();
   if (!vc) return;

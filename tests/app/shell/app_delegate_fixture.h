@@ -86,6 +86,25 @@ class AppDelegateTest : public support::DayOfUseTest {
     ASSERT_TRUE(h->click("btnResetPassword"));
     ASSERT_EQ(count("password will be clear after 24 hours - 2024-01-03 10:00:00"), 1);
   }
+  // A later day of use at `start` whose morning routine was last shown at `lastShown`: its list
+  // shows.
+  void launchIntoTheMorning(const std::string& start, const std::string& lastShown,
+                            const json& settings = daySettings()) {
+    machine(start);
+    usedBefore(settings);
+    set(app::kUserdefaultsLastHabitShowDate, os::Value::date(support::at(lastShown)));
+    launch();
+    ASSERT_EQ(app::currentState, app::CURRENTSTATE::_MORNING_HABIT_);
+  }
+  // The morning list's first and only habit, once its count-down allows, done to its end (60 s) and
+  // the finished screen left: the routine is done.
+  void doTheMorningRoutine() {
+    h->advance(30);
+    ASSERT_TRUE(h->click("btnStartFirstHabit"));
+    h->advance(60);
+    ASSERT_TRUE(h->click("btnMain"));
+    h->advance(5);
+  }
   size_t timers(const char* label) { return h->host().virtualExecutor().liveTimerCount(label); }
   int stdoutCount(const std::string& line) const {
     auto out = h->console();

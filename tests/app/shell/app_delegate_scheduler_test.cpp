@@ -5,6 +5,7 @@
 #include "app/focus/enforcement.h"
 #include "app/shared/sync_file.h"
 #include "platform/os/plist.h"
+#include "platform/ui/event.h"
 #include "tests/app/shell/app_delegate_fixture.h"
 
 namespace {
@@ -14,6 +15,9 @@ using app_delegate_test::daySettings;
 using nlohmann::json;
 using support::at;
 using support::habitJson;
+
+constexpr uint64_t kStopChord =
+    ui::ModifierFlags::control | ui::ModifierFlags::shift | ui::ModifierFlags::command;
 
 // --- first screen ------------------------------------------------------------------------------
 
@@ -172,8 +176,10 @@ TEST_F(AppDelegateTest, LaunchByDayWithTodaysRoutineDoneOnlyArmsTheBreakTimer) {
     const char* what;
     const char* lastShown;
   };
-  for (const Case& c : {Case{"shown this morning", "2024-01-02 07:35:00"},
-                        Case{"later today: the clock was set back within the day", "2024-01-02 15:00:00"}}) {
+  for (const Case& c :
+       {Case{"shown this morning", "2024-01-02 07:35:00"},
+        Case{"later today: the clock was set back within the day", "2024-01-02 15:00:00"},
+        Case{"the next morning: the clock was set back across midnight", "2024-01-03 07:35:00"}}) {
     SCOPED_TRACE(c.what);
     machine("2024-01-02 11:00:00");
     usedBefore();
@@ -189,16 +195,15 @@ TEST_F(AppDelegateTest, LaunchByDayWithTodaysRoutineDoneOnlyArmsTheBreakTimer) {
   }
 }
 
-// A date on a later day proves nothing about today: the clock was set back, or another computer's
-// clock runs ahead.
+// A date beyond the next working day's morning proves nothing about today: it was stored under a
+// clock that ran ahead. Nor does one of the sync file on a later day: another computer's clock.
 TEST_F(AppDelegateTest, LaunchByDayWithARoutineDateOnALaterDayShowsTheMorningRoutine) {
   struct Case {
     const char* what;
     const char* lastShown;
     const char* syncMorning;  // the sync file's morning date, when not empty
   };
-  for (const Case& c : {Case{"stored here, tomorrow", "2024-01-03 07:35:00", ""},
-                        Case{"stored here, years ahead", "2031-06-01 07:35:00", ""},
+  for (const Case& c : {Case{"stored here, years ahead", "2031-06-01 07:35:00", ""},
                         Case{"in the sync file, tomorrow", "2024-01-01 07:35:00", "2024-01-03 07:35:00"}}) {
     SCOPED_TRACE(c.what);
     machine("2024-01-02 11:00:00");
@@ -858,6 +863,157 @@ TEST_F(AppDelegateTest, TheNightEndsACountInTheUsersApplications) {
     std::vector<std::string> after = h->statisticsRows();
     ASSERT_EQ(after.size(), rows.size() + 1);
     EXPECT_EQ(after.back(), "evening routine,2024-01-02 21:05:40,Tidy desk,40,,,2024-01-02 21:05:00,,,,");
+  }
+}
+
+// --- the morning across a restart, a call and a moved clock -------------------------------------
+
+// A restart while the list is up, into a call: the call holds the routine back, at the start and at
+// every tick, and once it ends the routine comes, until it is done.
+TEST_F(AppDelegateTest, ARestartIntoACallHoldsTheMorningBackUntilTheCallEnds) {
+  struct Case {
+    const char* what;
+    std::function<void(sim::Machine&, bool)> hold;
+    const char* heldLine;
+  };
+  const Case cases[] = {
+      {"the microphone", [](sim::Machine& m, bool on) { m.microphoneInUse = on; },
+       "Mic is in use, Morning Habits cancelled."},
+      {"a camera", [](sim::Machine& m, bool on) { m.cameraInUse = on; },
+       "Camera is is use, Morning Habits cancelled."},
+      {"a meeting application keeping the display awake",
+       [](sim::Machine& m, bool on) {
+         m.assertions.clear();
+         if (on) m.assertions.push_back({"zoom", "PreventUserIdleDisplaySleep", 4242});
+       },
+       "PreventUserIdleDisplaySleep is On: Morning Habits cancelled."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto holdOn = [&](bool on) {
+      sim::Machine m = h->machine();
+      c.hold(m, on);
+      h->setMachine(m);
+    };
+    ASSERT_NO_FATAL_FAILURE(launchIntoTheMorning("2024-01-02 07:40:00", "2024-01-01 07:31:00"));
+    h->advance(30);
+    holdOn(true);
+    h->host().reboot(60);
+    h->host().runUntilIdle();
+    ASSERT_TRUE(h->isRunning());
+    EXPECT_EQ(count(c.heldLine), 1);
+    h->advance(600);
+    EXPECT_EQ(app::currentState, app::CURRENTSTATE::_NOTHING_);
+    EXPECT_FALSE(blockingWindowVisible());
+    EXPECT_EQ(count(c.heldLine), 121) << "held back at every tick";
+
+    holdOn(false);
+    h->advance(5);
+    EXPECT_EQ(app::currentState, app::CURRENTSTATE::_MORNING_HABIT_);
+    EXPECT_TRUE(blockingWindowVisible());
+    EXPECT_EQ(count("Showing morning habits."), 2);
+
+    // Done now: neither another call at a restart nor a later tick brings it back.
+    ASSERT_NO_FATAL_FAILURE(doTheMorningRoutine());
+    holdOn(true);
+    h->host().reboot(60);
+    h->host().runUntilIdle();
+    holdOn(false);
+    h->advance(600);
+    EXPECT_EQ(count("Showing morning habits."), 2);
+    EXPECT_EQ(app::currentState, app::CURRENTSTATE::_NOTHING_);
+  }
+}
+
+// The morning routine done at 07:30, then the clock set back: within the day, across midnight into
+// the day before, from the night after it into its afternoon. No second morning comes, neither at a
+// tick nor at a restart, no night screen stays in working hours and the breaks run.
+TEST_F(AppDelegateTest, AClockSetBackBringsNoDoneMorningBackAndNoNightIntoWorkingHours) {
+  struct Case {
+    const char* what;
+    const char* from;
+    const char* to;
+  };
+  const Case cases[] = {
+      {"within the day", "2024-01-02 15:00:00", "2024-01-02 09:00:00"},
+      {"across midnight, into the day before", "2024-01-02 09:00:00", "2024-01-01 20:00:00"},
+      {"from the shut-off screen after midnight into the afternoon", "2024-01-03 00:30:00",
+       "2024-01-02 15:00:00"},
+  };
+  json settings = daySettings();
+  settings["eveningHabits"] = json::array();
+  // No break screen is up when the clock moves.
+  settings["breakAfterMinutes"] = 600;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(launchIntoTheMorning("2024-01-02 07:30:00", "2024-01-01 07:31:00", settings));
+    ASSERT_NO_FATAL_FAILURE(doTheMorningRoutine());
+    if (std::string(c.from) > "2024-01-02 21:00:00") {
+      ASSERT_TRUE(h->advanceTo("2024-01-02 21:00:05"));
+      ASSERT_TRUE(h->click("btnContinue"));
+    }
+    ASSERT_TRUE(h->advanceTo(c.from));
+    ASSERT_EQ(count("Showing morning habits."), 1);
+
+    h->host().setWallClock(at(c.to));
+    for (const char* when : {"at the ticks", "after a restart"}) {
+      SCOPED_TRACE(when);
+      h->advance(10);
+      EXPECT_EQ(count("Showing morning habits."), 1);
+      EXPECT_EQ(app::currentState, app::CURRENTSTATE::_NOTHING_);
+      EXPECT_FALSE(blockingWindowVisible());
+      EXPECT_EQ(timers("breakTimer"), 1u);
+      h->host().reboot(60);
+      h->host().runUntilIdle();
+      ASSERT_TRUE(h->isRunning());
+    }
+  }
+}
+
+// A working day from 20:00 to 04:00: its morning is the one that came at 20:00, after midnight too.
+// A reboot at 00:30 brings it back while it is not done, and arms the breaks once it is; the next
+// working day's morning comes at its own start.
+TEST_F(AppDelegateTest, AWorkingDayAcrossMidnightKeepsItsMorningAfterMidnight) {
+  json settings = daySettings();
+  settings["startTime"] = "20:00";
+  settings["shutOffTime"] = "04:00";
+  // No break comes between the evening and the night this test watches.
+  settings["breakAfterMinutes"] = 600;
+  struct Case {
+    const char* what;
+    std::function<void()> leave;
+    bool comesBack;
+  };
+  const Case cases[] = {
+      {"left by the stop chord",
+       [&] {
+         h->advance(30);
+         ASSERT_TRUE(h->key(ui::KeyCode::escape, kStopChord));
+       },
+       true},
+      {"finished", [&] { doTheMorningRoutine(); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(launchIntoTheMorning("2024-01-01 20:00:00", "2023-12-31 20:00:00", settings));
+    ASSERT_NO_FATAL_FAILURE(c.leave());
+    ASSERT_FALSE(blockingWindowVisible());
+
+    ASSERT_TRUE(h->advanceTo("2024-01-02 00:30:00"));
+    h->host().reboot(60);
+    h->host().runUntilIdle();
+    ASSERT_TRUE(h->isRunning());
+    h->advance(5);
+    EXPECT_EQ(app::currentState == app::CURRENTSTATE::_MORNING_HABIT_, c.comesBack);
+    EXPECT_EQ(blockingWindowVisible(), c.comesBack);
+    EXPECT_EQ(count("Showing morning habits."), c.comesBack ? 2 : 1);
+    if (!c.comesBack) {
+      EXPECT_EQ(timers("breakTimer"), 1u);
+    }
+
+    ASSERT_TRUE(h->advanceTo("2024-01-02 20:00:05"));
+    EXPECT_EQ(app::currentState, app::CURRENTSTATE::_MORNING_HABIT_);
+    EXPECT_EQ(count("Showing morning habits."), c.comesBack ? 3 : 2);
   }
 }
 
