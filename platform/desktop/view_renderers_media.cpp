@@ -46,6 +46,7 @@ class ImageWidget : public QWidget {
   void forgetBeneath() {
     if (!beneath_.kept()) return;
     server_.drop();
+    for (Drawn& drawn : drawn_) drawn.composite = QImage();
     beneath_.forget(*this);
   }
   // A refresh may have moved, restyled, shown or hidden what lies beneath.
@@ -80,33 +81,56 @@ class ImageWidget : public QWidget {
   }
 
   void paintEvent(QPaintEvent* event) override {
-    // Each frame is scaled and tinted once, at its first paint; a looping animation then costs a
-    // copy of its own rectangle a frame.
+    // Each frame is scaled and tinted once, at its first paint, and laid over what lies beneath
+    // once: a looping animation then costs a copy of its own rectangle a frame.
     QPainter p(this);
     p.setClipRegion(event->region());
     // A moving image keeps what lies beneath it: a frame then repaints this widget alone.
-    if (beneath_.kept())
-      p.drawImage(0, 0, beneath_.image());
-    else if (movie)
-      beneath_.keep(*this, p, event->region());
-    int frame = movie ? movie->currentFrameNumber() : -1;
-    auto it = drawn_.find(frame);
-    if (it == drawn_.end()) {
-      Drawn made = draw(movie ? movie->currentPixmap() : still);
-      if (made.pixmap.isNull()) return;  // not decoded yet, or nothing to show
-      it = drawn_.insert(frame, std::move(made));
+    if (!beneath_.kept() && movie) beneath_.keep(*this, p, event->region());
+    const int frame = movie ? movie->currentFrameNumber() : -1;
+    Drawn* drawn = drawnAt(frame);
+    if (!drawn) {  // not decoded yet, or nothing to show
+      if (beneath_.kept()) p.drawImage(0, 0, beneath_.image());
+      return;
     }
-    shownAt_ = it->where;
+    shownAt_ = drawn->where;
     if (scheduled_ < 0) scheduled_ = frame;
-    p.drawPixmap(it->where.topLeft(), it->pixmap);
-    if (beneath_.kept()) showOnServer(frame);
+    if (!beneath_.kept()) {
+      p.drawPixmap(drawn->where.topLeft(), drawn->pixmap);
+      return;
+    }
+    // Opaque, and already over what lies beneath: copied, not blended.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(0, 0, composite(*drawn));
+    showOnServer(frame);
   }
 
  private:
   struct Drawn {
     QRect where;
-    QPixmap pixmap;  // at the size it shows
+    QPixmap pixmap;    // at the size it shows
+    QImage composite;  // over what lies beneath, the whole widget; null until shown over it
   };
+
+  // The frame as drawn, made at its first use; null while there is nothing to show.
+  Drawn* drawnAt(int frame) {
+    auto it = drawn_.find(frame);
+    if (it == drawn_.end()) {
+      Drawn made = draw(movie ? movie->currentPixmap() : still);
+      if (made.pixmap.isNull()) return nullptr;
+      it = drawn_.insert(frame, std::move(made));
+    }
+    return &*it;
+  }
+
+  const QImage& composite(Drawn& drawn) const {
+    if (drawn.composite.isNull()) {
+      drawn.composite = beneath_.image();
+      QPainter p(&drawn.composite);
+      p.drawPixmap(drawn.where.topLeft(), drawn.pixmap);
+    }
+    return drawn.composite;
+  }
 
   Drawn draw(QPixmap source) const {
     if (source.isNull()) return {};
@@ -148,19 +172,11 @@ class ImageWidget : public QWidget {
   // On X11 the frames over what lies beneath are kept by the server, and a frame change shows the
   // next one there without a repaint of Qt's. False where they cannot be.
   bool showOnServer(int frame) {
-    auto it = drawn_.find(frame);
-    if (it == drawn_.end()) {
-      Drawn made = draw(movie->currentPixmap());
-      if (made.pixmap.isNull()) return false;
-      it = drawn_.insert(frame, std::move(made));
-    }
-    const Drawn& drawn = *it;
-    return server_.show(*window(), beneath_.inWindow(), frame, [&] {
-      QImage composite = beneath_.image();
-      QPainter p(&composite);
-      p.drawPixmap(drawn.where.topLeft(), drawn.pixmap);
-      return composite;
-    });
+    Drawn* drawn = drawnAt(frame);
+    if (!drawn) return false;
+    if (!server_.show(*window(), beneath_.inWindow(), frame, [&] { return composite(*drawn); })) return false;
+    drawn->composite = QImage();  // the server keeps it
+    return true;
   }
 
   // The pixels where two drawn frames differ, in the frames' own coordinates.

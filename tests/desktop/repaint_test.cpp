@@ -7,6 +7,9 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMovie>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QThread>
 #include <QWidget>
 #include <functional>
@@ -14,6 +17,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "app/routine/mainWindowController.h"
 #include "app/shared/controllers.h"
@@ -64,6 +68,64 @@ class PaintsByWidget : public QObject {
   std::map<QObject*, int> counts;
 };
 
+// The images and pixmaps a paint draws, with the composition each is drawn with.
+class DrawnImages : public QPaintDevice {
+ public:
+  explicit DrawnImages(QSize size) : size_(size) {}
+  struct Draw {
+    QSize size;  // in the image's own pixels
+    QPainter::CompositionMode mode;
+    qint64 key;
+  };
+  std::vector<Draw> draws;
+  QPaintEngine* paintEngine() const override { return &engine_; }
+
+ protected:
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth:
+        return size_.width();
+      case PdmHeight:
+        return size_.height();
+      case PdmDepth:
+        return 32;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY:
+        return 96;
+      case PdmDevicePixelRatioScaled:
+        return int(devicePixelRatioFScale());
+      default:
+        return 1;
+    }
+  }
+
+ private:
+  class Engine : public QPaintEngine {
+   public:
+    explicit Engine(DrawnImages& owner) : QPaintEngine(AllFeatures), owner_(owner) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState& changed) override {
+      if (changed.state() & DirtyCompositionMode) mode_ = changed.compositionMode();
+    }
+    void drawPixmap(const QRectF&, const QPixmap& pixmap, const QRectF&) override {
+      owner_.draws.push_back({pixmap.size(), mode_, pixmap.cacheKey()});
+    }
+    void drawImage(const QRectF&, const QImage& image, const QRectF&, Qt::ImageConversionFlags) override {
+      owner_.draws.push_back({image.size(), mode_, image.cacheKey()});
+    }
+    Type type() const override { return User; }
+
+   private:
+    DrawnImages& owner_;
+    QPainter::CompositionMode mode_ = QPainter::CompositionMode_SourceOver;
+  };
+  QSize size_;
+  mutable Engine engine_{*this};
+};
+
 class RepaintTest : public support::DayOfUseTest {
  protected:
   void TearDown() override {
@@ -97,12 +159,57 @@ class RepaintTest : public support::DayOfUseTest {
     return paints;
   }
 
+  void reachCountDown() {
+    launchUsedBefore(at("2024-01-02 07:30:00"), settings(), "2024-01-01 07:30:00");
+    h->advance(31);
+    ASSERT_EQ(h->driver().click("btnStartFirstHabit"), "");
+    h->advance(1);
+    ASSERT_EQ(app::currentAction, app::ACTION::_RUNNING_);
+  }
+
+  // The shown screen's moving mascot, watched from its third frame on (the screen's first paints
+  // done): `frames` counts the frames it shows.
+  void watchMascot() {
+    presenter->refresh();
+    counter.handleQt();
+    shown = presenter->renderer().widgetFor(*app::mainWindowControllerObj()->window());
+    ASSERT_NE(shown, nullptr);
+    moving = nullptr;
+    for (QMovie* movie : shown->findChildren<QMovie*>())
+      if (movie->state() == QMovie::Running) moving = movie;
+    ASSERT_NE(moving, nullptr) << "no mascot moves";
+    mascot = qobject_cast<QWidget*>(moving->parent());
+    ASSERT_NE(mascot, nullptr);
+    QObject::disconnect(counting_);
+    frames = 0;
+    counting_ = QObject::connect(moving, &QMovie::frameChanged, shown, [this] { ++frames; });
+    waitFrames(2);
+    ASSERT_GE(frames, 2);
+  }
+  // Handles Qt's events until `frames` has grown by `n` (bounded, not timed).
+  void waitFrames(int n) {
+    QElapsedTimer bound;
+    bound.start();
+    for (const int until = frames + n; frames < until && bound.elapsed() < 10000;) {
+      QCoreApplication::processEvents();
+      QThread::msleep(5);
+    }
+    QCoreApplication::processEvents();
+  }
+
   struct QtReady {
     QtReady() { desktoptest::ensureQt(); }
   };
   QtReady qt_;  // before the widgets
   std::unique_ptr<desktop::Presenter> presenter = std::make_unique<desktop::Presenter>();
   PaintPasses counter;
+  QWidget* shown = nullptr;  // the window the mascot shows in
+  QMovie* moving = nullptr;
+  QWidget* mascot = nullptr;
+  int frames = 0;
+
+ private:
+  QMetaObject::Connection counting_;
 };
 
 TEST_F(RepaintTest, AScreenThatDoesNotChangeIsNotPaintedAgain) {
@@ -170,36 +277,15 @@ TEST_F(RepaintTest, AMascotsFrameRepaintsTheMascotAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.reach();
-    presenter->refresh();
-    counter.handleQt();
-    QWidget* top = presenter->renderer().widgetFor(*app::mainWindowControllerObj()->window());
-    ASSERT_NE(top, nullptr);
-    QMovie* moving = nullptr;
-    for (QMovie* movie : top->findChildren<QMovie*>())
-      if (movie->state() == QMovie::Running) moving = movie;
-    ASSERT_NE(moving, nullptr) << "no mascot moves";
-    auto* mascot = qobject_cast<QWidget*>(moving->parent());
-    ASSERT_NE(mascot, nullptr);
     // Frames on Qt's clock, the simulated one standing still: only the mascot changes.
-    int frames = 0;
-    QObject::connect(moving, &QMovie::frameChanged, top, [&frames] { ++frames; });
-    auto waitFrames = [&frames](int n) {
-      QElapsedTimer bound;
-      bound.start();
-      for (const int until = frames + n; frames < until && bound.elapsed() < 10000;) {
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-      }
-      QCoreApplication::processEvents();
-    };
-    waitFrames(2);  // the first paints of the screen, done
+    ASSERT_NO_FATAL_FAILURE(watchMascot());
     PaintsByWidget paints;
     const int before = frames;
     waitFrames(4);
     ASSERT_GE(frames - before, 4);
     EXPECT_GE(paints.counts[mascot], 1);
-    QList<QWidget*> window = top->findChildren<QWidget*>();
-    window.append(top);
+    QList<QWidget*> window = shown->findChildren<QWidget*>();
+    window.append(shown);
     for (QWidget* widget : window)
       if (widget != mascot) {
         EXPECT_EQ(paints.counts[widget], 0)
@@ -208,12 +294,27 @@ TEST_F(RepaintTest, AMascotsFrameRepaintsTheMascotAlone) {
   }
 }
 
+TEST_F(RepaintTest, AMascotsFrameIsCopiedOverWhatLiesBeneathNotBlendedAgain) {
+  ASSERT_NO_FATAL_FAILURE(reachCountDown());
+  // Shown on the window's buffer: the mascot has taken what lies beneath it.
+  ASSERT_NO_FATAL_FAILURE(watchMascot());
+  moving->setPaused(true);
+  // A paint of the frame, twice: each is one copy of the same image, made once.
+  std::vector<qint64> keys;
+  for (int paint = 0; paint < 2; ++paint) {
+    SCOPED_TRACE(paint);
+    DrawnImages drawn(mascot->size());
+    mascot->render(&drawn, QPoint(), QRegion(mascot->rect()), QWidget::RenderFlags());
+    ASSERT_EQ(drawn.draws.size(), 1u);
+    EXPECT_EQ(drawn.draws[0].mode, QPainter::CompositionMode_Source);
+    EXPECT_EQ(drawn.draws[0].size, mascot->size() * mascot->devicePixelRatio());
+    keys.push_back(drawn.draws[0].key);
+  }
+  EXPECT_EQ(keys[0], keys[1]);
+}
+
 TEST_F(RepaintTest, ACountDownsSecondRepaintsTheDigitsAlone) {
-  launchUsedBefore(at("2024-01-02 07:30:00"), settings(), "2024-01-01 07:30:00");
-  h->advance(31);
-  ASSERT_EQ(h->driver().click("btnStartFirstHabit"), "");
-  h->advance(1);
-  ASSERT_EQ(app::currentAction, app::ACTION::_RUNNING_);
+  ASSERT_NO_FATAL_FAILURE(reachCountDown());
   presenter->refresh();
   counter.handleQt();
   QWidget* top = presenter->renderer().widgetFor(*app::mainWindowControllerObj()->window());
@@ -245,11 +346,7 @@ TEST_F(RepaintTest, ACountDownsSecondRepaintsTheDigitsAlone) {
 }
 
 TEST_F(RepaintTest, ACountDownIsPaintedOnceForEachTick) {
-  launchUsedBefore(at("2024-01-02 07:30:00"), settings(), "2024-01-01 07:30:00");
-  h->advance(31);
-  ASSERT_EQ(h->driver().click("btnStartFirstHabit"), "");
-  h->advance(1);
-  ASSERT_EQ(app::currentAction, app::ACTION::_RUNNING_);
+  ASSERT_NO_FATAL_FAILURE(reachCountDown());
   int paints = paintsOver(10);
   EXPECT_GE(paints, 9);
   EXPECT_LE(paints, 11 + counter.frames);
