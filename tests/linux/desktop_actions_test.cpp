@@ -64,19 +64,20 @@ class DesktopActionsTest : public ::testing::Test {
         env, clock_.timeZone(),
         {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb", "QUORVEL_VIEW_FRAMES=" + env.path("frames.txt")});
   }
-  // A day begun an hour ago with its morning routine done: nothing of the program shows.
-  void storeQuietDay(std::map<std::string, os::Value> more = {}) {
+  // A day begun an hour ago with its morning routine done (or, `shownAgo` a day, still to come: its
+  // list covers the screen): nothing else of the program shows.
+  void storeQuietDay(std::map<std::string, os::Value> more = {}, time_t shownAgo = 0) {
     const std::string settings =
         R"({"morningHabits": [{"name": "Water", "durationSeconds": 3, "videoUrl": []}], "eveningHabits": [],
             "breakActivities": [], "breakAfterMinutes": 600, "startTime": ")" +
         clock_.clockIn(-3600) + R"(", "shutOffTime": ")" + clock_.clockIn(3600) + R"("})";
-    more.insert(
-        {{"kUserdefaultsFirstRun", os::Value::boolean(true)},
-         {"kUserdefaultsIsAppEnabled", os::Value::boolean(true)},
-         {"kUserdefaultsPromptToRememberHabit", os::Value::boolean(false)},
-         {"kUserdefaultsPomodoroModeEnabled", os::Value::boolean(false)},
-         {"UserdefaultsLastHabitShowDate", os::Value::date(os::Date::fromSeconds(double(time(nullptr))))},
-         {"kUserdefaultsSelectedJson", os::Value::string(settings)}});
+    more.insert({{"kUserdefaultsFirstRun", os::Value::boolean(true)},
+                 {"kUserdefaultsIsAppEnabled", os::Value::boolean(true)},
+                 {"kUserdefaultsPromptToRememberHabit", os::Value::boolean(false)},
+                 {"kUserdefaultsPomodoroModeEnabled", os::Value::boolean(false)},
+                 {"UserdefaultsLastHabitShowDate",
+                  os::Value::date(os::Date::fromSeconds(double(time(nullptr) - shownAgo)))},
+                 {"kUserdefaultsSelectedJson", os::Value::string(settings)}});
     std::filesystem::create_directories(env.path("config/quorvel"));
     ASSERT_TRUE(os::PlistFileDefaultsStore(env.path("config/quorvel/app.quorvel.Quorvel.plist")).save(more));
   }
@@ -179,6 +180,26 @@ INSTANTIATE_TEST_SUITE_P(Actions, DesktopActionCases, ::testing::ValuesIn(action
   std::erase(name, '-');
   return name;
 });
+
+// While the morning routine covers the screen, Quit does what the menu's row does then: its
+// count-down comes over the cover, and nothing ends.
+TEST_F(DesktopActionsTest, QuitWhileACoverIsUpStartsTheCountDownOverIt) {
+  ASSERT_TRUE(x.up()) << x.failure();
+  storeQuietDay({}, 86400);
+  Program running(environment(), env.path("running"));
+  ASSERT_TRUE(running.started()) << QUORVEL_BINARY;
+  ASSERT_TRUE(startedUp(running)) << running.errors();
+  ASSERT_TRUE(testing::eventually([&] { return viewShows("firstViewController/"); }, 20))
+      << "the morning list did not cover the screen: " << running.errors();
+  std::unique_ptr<Program> action = runAction("quit");
+  ASSERT_TRUE(action && action->started());
+  std::optional<int> status = action->wait(10);
+  ASSERT_TRUE(status && WIFEXITED(*status)) << describe(status);
+  EXPECT_EQ(WEXITSTATUS(*status), 0) << action->errors();
+  EXPECT_TRUE(testing::eventually([&] { return viewShows("quitCountDownVc/"); }, 20)) << running.errors();
+  EXPECT_TRUE(viewShows("firstViewController/"));
+  EXPECT_FALSE(running.wait(0)) << running.errors();
+}
 
 // The entry lists the menu's rows, each running an option the usage describes, and the desktop's
 // own check finds nothing wrong with it.
