@@ -56,6 +56,13 @@ fi
 depends=$(dpkg-deb -f "$deb" Depends)
 [[ "$depends" == *qt6-qpa-plugins* ]] || fail "does not depend on qt6-qpa-plugins: $depends"
 
+if command -v desktop-file-validate >/dev/null 2>&1; then
+  entry="$root/usr/share/applications/app.quorvel.Quorvel.desktop"
+  said=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate finds faults in the desktop entry: $said"
+else
+  fail "desktop-file-validate is not installed (package desktop-file-utils; scripts/setup.sh installs it)"
+fi
+
 if command -v lintian >/dev/null 2>&1; then
   set +e
   lint=$(lintian --fail-on none "$deb" 2>&1)

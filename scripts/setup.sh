@@ -42,6 +42,8 @@ packages=(
   # The Debian package (scripts/package.sh): its library dependencies are found with these; lintian
   # judges it (scripts/check_package.sh).
   dpkg-dev file lintian
+  # The desktop entry's check (desktop-file-validate: scripts/check_package.sh, the entry's tests).
+  desktop-file-utils
   # The browser bridge's tests: real headless browsers with the extension loaded.
   chromium firefox-esr
   # The covers under a headless Wayland compositor (sway, a wlroots one) with Xwayland: its

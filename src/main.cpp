@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/shared/build_settings.h"
@@ -30,9 +31,9 @@
 
 int main(int argc, char** argv) {
   // Before the crash reporter, the host or the lock: an option touches nothing.
-  if (std::optional<int> status = linuxhost::answerCommandLine(
-          std::vector<std::string>(argv + 1, argv + argc), app::build_settings::kProgramVersion))
-    return *status;
+  const linuxhost::CommandLine line = linuxhost::answerCommandLine(
+      std::vector<std::string>(argv + 1, argv + argc), app::build_settings::kProgramVersion);
+  if (line.exitStatus) return *line.exitStatus;
   // Before any thread starts: a display server that closes the connection fails the next write
   // to it (libxcb writes without MSG_NOSIGNAL), and the end that follows is the program's own
   // rather than SIGPIPE's, which writes no row. Caught, not ignored: the applications it starts
@@ -63,8 +64,16 @@ int main(int argc, char** argv) {
   linuxhost::LinuxHost host(linuxhost::resourcesFolderFor(
       linuxhost::executablePath(), QUORVEL_INSTALLED_RESOURCES, QUORVEL_RESOURCES_DIR));
   if (!host.acquireInstanceLock(relaunched ? linuxhost::kRelaunchLockWaitSeconds : 0)) {
+    // Only a lock another process holds fails here; the others fall back.
+    const std::string socket = linuxhost::instanceSocketPath(host.bundle().identifier);
+    // An option's row is the running one's to do.
+    if (!line.request.empty()) {
+      if (linuxhost::askLocal(socket, line.request)) return 0;
+      std::fprintf(stderr, "Quorvel is already running and did not answer.\n");
+      return linuxhost::kAlreadyRunningExitStatus;
+    }
     // The running one brings its screen to the front, if it shows one.
-    linuxhost::askLocal(linuxhost::instanceSocketPath(host.bundle().identifier), linuxhost::kFrontRequest);
+    linuxhost::askLocal(socket, linuxhost::kFrontRequest);
     std::fprintf(stderr, "Quorvel is already running.\n");
     return linuxhost::kAlreadyRunningExitStatus;
   }
@@ -106,14 +115,31 @@ int main(int argc, char** argv) {
     if (desk && desk->raiseWindows() == 0) app::answerSecondStart();
   };
 #endif
+  // The lines the socket takes: a second start's, and each option's row of the status menu.
+  const std::vector<std::pair<std::string, app::MenuRow>> rows = {
+      {"start-focus\n", app::MenuRow::startFocus},
+      {"preferences\n", app::MenuRow::preferences},
+      {"export-statistics\n", app::MenuRow::exportStatistics},
+      {"quit\n", app::MenuRow::quit},
+      {"reactivate\n", app::MenuRow::reactivate}};
+  std::vector<std::string> accepted = {linuxhost::kFrontRequest};
+  for (const linuxhost::MenuRowOption& option : linuxhost::menuRowOptions())
+    accepted.push_back(linuxhost::menuRowRequest(option));
+  auto answer = [&rows, raiseWindows](const std::string& request) {
+    if (request == linuxhost::kFrontRequest) return raiseWindows();
+    for (const auto& [line, row] : rows)
+      if (line == request) return app::chooseMenuRow(row);
+  };
   linuxhost::LocalRequests requests;
   const std::string socketPath = linuxhost::instanceSocketPath(host.bundle().identifier);
-  bool listening = requests.listen(socketPath, raiseWindows, [](std::function<void()> work) {
+  bool listening = requests.listen(socketPath, accepted, answer, [](std::function<void()> work) {
     os::DispatchQueue::main().async(std::move(work));
   });
   if (!listening && !socketPath.empty())
     std::fprintf(stderr, "quorvel: a second start cannot reach this one (%s)\n", socketPath.c_str());
   ui::Application::launch(app::quorvelProgram());
+  // Started for an option's row: done once start-up is over, as if asked then.
+  if (!line.request.empty()) answer(line.request);
   os::RunLoop::main().run();
   requests.stop();
   ui::Application::end();

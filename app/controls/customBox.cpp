@@ -43,10 +43,12 @@ void customBox::mouseUp(const ui::Event& e) {
   if (isTableView) focusRowClicked();
 }
 
-void customBox::focusRowClicked() {
+void customBox::focusRowClicked() { chooseFocusRow(tagValue); }
+
+void customBox::chooseFocusRow(int64_t row) {
   // The list may have shrunk since the menu drew this row.
-  if (tagValue < 0 || static_cast<uint64_t>(tagValue) >= arrFocusType.size()) return;
-  const auto index = static_cast<size_t>(tagValue);
+  if (row < 0 || static_cast<uint64_t>(row) >= arrFocusType.size()) return;
+  const auto index = static_cast<size_t>(row);
   if (arrFocusType[index].on()) {
     showAbortingFocusModeVc();
     return;
@@ -58,7 +60,7 @@ void customBox::focusRowClicked() {
     alert->runModal();
     return;
   }
-  showStartingFocusMode(tagValue, arrFocusType[index].name.value_or(""));
+  showStartingFocusMode(row, arrFocusType[index].name.value_or(""));
 }
 
 }  // namespace app

@@ -45,6 +45,9 @@ class customBox : public ui::Box {
   void mouseDown(const ui::Event& e) override;
   void mouseUp(const ui::Event& e) override;
 
+  // What a row's mouse up does for focus type `index` (above), wherever the choice comes from.
+  static void chooseFocusRow(int64_t index);
+
  private:
   void focusRowClicked();
 };

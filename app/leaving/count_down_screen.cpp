@@ -54,6 +54,8 @@ void countDownScreen::loadView() {
 
   btnCancelAbort = ui::Button::make("");
   btnCancelAbort->setIdentifier("btnCancelAbort");
+  // Escape takes back what the count-down guards, as the button does: never a way out itself.
+  btnCancelAbort->setKeyEquivalent("\x1b");
   btnCancelAbort->setFrame(ui::Rect(120, 10, 360, 44));
   bindAction(*btnCancelAbort, this, &countDownScreen::btnCancelAbortClicked);
   root->addSubview(btnCancelAbort);

@@ -66,6 +66,7 @@ void enterPasswordVc::loadView() {
   place(btnResetPassword, "btnResetPassword", ui::Rect(140, 84, 200, 28),
         &enterPasswordVc::btnResetPasswordClicked);
   btnCancel = cursorButton::make();
+  btnCancel->setKeyEquivalent("\x1b");
   place(btnCancel, "btnCancel", ui::Rect(100, 20, 130, 44), &enterPasswordVc::btnCancelClicked);
   btnOk = cursorButton::make();
   btnOk->setKeyEquivalent("\r");

@@ -55,6 +55,7 @@ void logQuantityVc::loadView() {
 
   btnCancel = cursorButton::make("Cancel");
   btnCancel->setIdentifier("btnCancel");
+  btnCancel->setKeyEquivalent("\x1b");
   btnCancel->setFrame(ui::Rect(130, 40, 100, 32));
   root->addSubview(btnCancel);
 

@@ -126,7 +126,8 @@ void thirdVc::viewDidLoad() {
                     "by clicking on the icon <icon> on the top "
                     "bar and choosing settings.")
           : "Hope you feel calmer. You can now personalise your morning routine: start Quorvel again "
-            "from your applications and its preferences open.";
+            "from your applications and its preferences open. Right-click Quorvel there for Start a "
+            "Focus Block, Export Statistics and Quit.";
   lblSubTitle->setAttributedStringValue(attechIconWithString(endMessage));
 }
 

@@ -14,6 +14,7 @@ namespace app {
 namespace {
 
 constexpr const char* kExportPrompt = "Export";
+constexpr const char* kExportTitle = "Export Statistics";
 constexpr const char* kSameFolderText =
     "Your statistics are already in this folder, so nothing was exported. Choose another folder.";
 
@@ -26,6 +27,8 @@ void AppDelegate::menuItem_ExportStatistics() {
   panel->allowsMultipleSelection = false;
   panel->treatsFilePackagesAsDirectories = false;
   panel->prompt = interfaceText("common", "buttonExportText").value_or(kExportPrompt);
+  // Titled as the menu row that opens it.
+  panel->title = interfaceText("menuInfo", "menuItemExportStatisticsTitle").value_or(kExportTitle);
   if (panel->runModal() != ui::ModalResponse::ok || panel->paths().empty() || !quantityCsvURL) return;
 
   os::Host& host = os::Host::current();

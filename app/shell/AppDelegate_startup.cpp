@@ -16,6 +16,7 @@
 #include "app/shared/state.h"
 #include "app/shared/statistics.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/program.h"
 #include "platform/os/files.h"
 #include "platform/os/host.h"
 #include "platform/os/notifications.h"
@@ -282,6 +283,7 @@ void AppDelegate::initialWork() {
     return d ? d->keyDownMonitor(e) : &e;
   });
   registerStopChord();
+  menuRowsReady();
 }
 
 void AppDelegate::startPendingPomodoroOffer() {

@@ -1,16 +1,34 @@
 #include "app/shell/program.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 
+#include "app/controls/customBox.h"
+#include "app/shared/controllers.h"
 #include "app/shared/state.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/menuViewController.h"
 #include "platform/ui/backend.h"
 
 namespace app {
 
+namespace {
+
+// Until start-up is over, the rows asked for; nullopt after.
+std::optional<std::vector<MenuRow>>& waitingRows() {
+  static std::optional<std::vector<MenuRow>> rows = std::vector<MenuRow>{};
+  return rows;
+}
+
+}  // namespace
+
 ui::Program quorvelProgram() {
   ui::Program p;
-  p.resetState = resetProgramState;
+  p.resetState = [] {
+    resetProgramState();
+    waitingRows() = std::vector<MenuRow>{};
+  };
   p.makeDelegate = [] { return std::make_shared<AppDelegate>(); };
   return p;
 }
@@ -23,6 +41,42 @@ void answerSecondStart() {
     delegate->menuItem_Reactivate();
   else
     delegate->menuItem_Preferences();
+}
+
+void chooseMenuRow(MenuRow row) {
+  if (waitingRows()) {
+    waitingRows()->push_back(row);
+    return;
+  }
+  if (!ui::Application::isRunning() || !appdelegate()) return;
+  // The status button opens no menu while the sheet discouraging the default type shows.
+  if (isDiscourageDefaultFocusVcVisible) return;
+  auto menu = menuViewControllerObj();
+  if (!menu) return;
+  switch (row) {
+    case MenuRow::startFocus:
+      customBox::chooseFocusRow(0);
+      break;
+    case MenuRow::preferences:
+      menu->btnPreferencesClicked();
+      break;
+    case MenuRow::exportStatistics:
+      menu->btnExportStatisticsClicked();
+      break;
+    case MenuRow::quit:
+      menu->btnQuitClicked();
+      break;
+    case MenuRow::reactivate:
+      if (!isAppEnable) menu->btnReactivateClicked();
+      break;
+  }
+}
+
+void menuRowsReady() {
+  std::optional<std::vector<MenuRow>> rows;
+  rows.swap(waitingRows());
+  if (rows)
+    for (MenuRow row : *rows) chooseMenuRow(row);
 }
 
 std::optional<std::pair<std::string_view, std::string_view>> screenState() {

@@ -19,6 +19,17 @@ ui::Program quorvelProgram();
 // back on.
 void answerSecondStart();
 
+// The status menu's rows a start with an option asks for (the desktop entry's actions), where no
+// status item may show.
+enum class MenuRow { startFocus, preferences, exportStatistics, quit, reactivate };
+// Does what a click on the row does, by the same road: the first focus type's row, Preferences,
+// Export Statistics, Quit (its guarded count-down), Reactivate (nothing while the program is on,
+// when the menu has no such row); nothing while the menu would not open. Asked before start-up
+// has given the status item its action, the row waits for that moment (menuRowsReady()).
+void chooseMenuRow(MenuRow row);
+// Start-up is over: the rows asked for meanwhile are done, in their order, and later ones at once.
+void menuRowsReady();
+
 // What the blocking window shows, as the case names of currentState and currentAction; nullopt
 // while no program instance runs.
 std::optional<std::pair<std::string_view, std::string_view>> screenState();

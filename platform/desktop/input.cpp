@@ -30,6 +30,20 @@
 namespace desktop {
 namespace {
 
+// The first control under `view` that Tab reaches (Shift-Tab: the last), in the model's order
+// of views (depth first, back to front), not in the order Qt happened to make their widgets: a
+// screen shown later in a window would come after every control made before it.
+QWidget* firstTabTaker(const Renderer& renderer, const ui::View& view, bool backwards) {
+  if (view.isHidden()) return nullptr;
+  QWidget* own = renderer.widgetFor(view);
+  if (own && !(own->isVisible() && own->isEnabled() && (own->focusPolicy() & Qt::TabFocus))) own = nullptr;
+  if (own && !backwards) return own;
+  const auto& subs = view.subviews();
+  for (size_t i = 0; i < subs.size(); ++i)
+    if (QWidget* w = firstTabTaker(renderer, *subs[backwards ? subs.size() - 1 - i : i], backwards)) return w;
+  return own;
+}
+
 bool ownClicks(const QWidget& w) {
   if (qobject_cast<const QAbstractButton*>(&w) || qobject_cast<const QLineEdit*>(&w) ||
       qobject_cast<const QTextEdit*>(&w) || qobject_cast<const QPlainTextEdit*>(&w) ||
@@ -155,6 +169,18 @@ bool Input::key(QWidget& widget, QKeyEvent& event) {
   if (ui::Application::shared().sendKeyEvent(eventFor(event, window))) {
     event.accept();
     return true;
+  }
+  // On a cover the first Tab starts from the window, not from wherever the focus came to rest as
+  // screens came and went: it reaches the screen's first control, its main button.
+  if (tabbing_ && ui::coversItsScreen(*window) && !renderer_.focusChosen(widget)) {
+    QWidget* first = window->contentView()
+                         ? firstTabTaker(renderer_, *window->contentView(), event.key() == Qt::Key_Backtab)
+                         : nullptr;
+    if (first && first != &widget) {
+      first->setFocus(event.key() == Qt::Key_Backtab ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+      event.accept();
+      return true;
+    }
   }
   // Space on a cover presses a button only when the person chose it (Tab, a click) or the model did.
   if (event.key() == Qt::Key_Space && ui::coversItsScreen(*window) &&

@@ -328,7 +328,9 @@ QWidget* Renderer::render(ui::Window& window) {
   }
   QWidget* top = node.widget;
   applyKind(window, node);
-  QString title = qText(window.title());
+  // A window without a title of its own bears the product's name, never the program file's.
+  QString title = qText(window.title().empty() && os::Host::isInstalled() ? os::Host::current().bundle().name
+                                                                          : window.title());
   if (top->windowTitle() != title) top->setWindowTitle(title);
   if (window.role() == "menu") {
     // Menus take the house look, whatever their window's colour.

@@ -150,10 +150,12 @@ void ListeningSocket::close() {
   ::unlink(path_.c_str());
 }
 
-bool LocalRequests::listen(const std::string& path, std::function<void()> onRequest, Post post) {
+bool LocalRequests::listen(const std::string& path, std::vector<std::string> requests, OnRequest onRequest,
+                           Post post) {
   stop();
   // The instance lock is ours: a file at the path is a dead instance's.
   if (!socket_.open(path, 4)) return false;
+  requests_ = std::move(requests);
   onRequest_ = std::move(onRequest);
   post_ = std::move(post);
   thread_ = std::thread([this] { serve(); });
@@ -178,12 +180,21 @@ void LocalRequests::serve() {
     if (!(p[0].revents & POLLIN)) continue;
     int client = socket_.accept();
     if (client < 0) continue;
-    if (peerIsSameUser(client) && readSome(client, 64) == kFrontRequest) {
-      // One at a time where it runs: a flood of requests is one of them there.
-      if (!pending_->exchange(true)) {
-        auto work = [pending = pending_, request = onRequest_] {
-          pending->store(false);
-          if (request) request();
+    const std::string said = peerIsSameUser(client) ? readSome(client, 64) : std::string();
+    if (std::find(requests_.begin(), requests_.end(), said) != requests_.end()) {
+      // One of each at a time where it runs: a flood of a request is one of it there.
+      bool first;
+      {
+        std::lock_guard<std::mutex> lock(waiting_->mutex);
+        first = waiting_->requests.insert(said).second;
+      }
+      if (first) {
+        auto work = [waiting = waiting_, request = onRequest_, said] {
+          {
+            std::lock_guard<std::mutex> lock(waiting->mutex);
+            waiting->requests.erase(said);
+          }
+          if (request) request(said);
         };
         post_ ? post_(std::move(work)) : work();
       }

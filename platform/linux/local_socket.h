@@ -2,12 +2,13 @@
 // Unix-domain stream sockets on a path.
 //
 // Promises (LocalRequests):
-//  - listen(path, onRequest) makes an owner-only socket (mode 0600; a stale file at the path is
-//    replaced) and answers on a thread of its own: a connection from a process of the same user
-//    that sends `kFrontRequest` gets "ok\n" back and onRequest handed to `post` (none: run on
-//    that thread), where one waits at most: a request that comes while one waits there adds none.
-//    Anything else, or another user's process, is closed unanswered. Each connection has 1 s to
-//    speak.
+//  - listen(path, requests, onRequest) makes an owner-only socket (mode 0600; a stale file at the
+//    path is replaced) and answers on a thread of its own: a connection from a process of the same
+//    user (its credentials, SO_PEERCRED) that sends one of `requests`, a line exactly, gets
+//    "ok\n" back and onRequest with that line handed to `post` (none: run on that thread), where
+//    one of each line waits at most: a request that comes while the same one waits there adds
+//    none. Anything else, or another user's process, is closed unanswered: a request is only ever
+//    compared with the lines given. Each connection has 1 s to speak.
 //  - stop() (also by the destructor) ends the thread and removes the socket file.
 //  - askLocal(path, request) sends a request and is true when it was answered "ok", within
 //    about a second in all.
@@ -15,8 +16,11 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace linuxhost {
 
@@ -79,14 +83,21 @@ class LocalRequests {
 
   // Runs a request's work where the caller wants it (the program: on the main queue).
   using Post = std::function<void(std::function<void()>)>;
-  bool listen(const std::string& path, std::function<void()> onRequest, Post post = {});
+  using OnRequest = std::function<void(const std::string& request)>;
+  bool listen(const std::string& path, std::vector<std::string> requests, OnRequest onRequest,
+              Post post = {});
   void stop();
 
  private:
+  struct Waiting {
+    std::mutex mutex;
+    std::set<std::string> requests;
+  };
   void serve();
-  std::function<void()> onRequest_;
+  std::vector<std::string> requests_;
+  OnRequest onRequest_;
   Post post_;
-  std::shared_ptr<std::atomic<bool>> pending_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<Waiting> waiting_ = std::make_shared<Waiting>();
   ListeningSocket socket_;
   std::thread thread_;
 };

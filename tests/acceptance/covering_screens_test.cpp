@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "platform/os/value.h"
 #include "tests/acceptance/desktop_session.h"
 
 namespace acceptance {
@@ -134,6 +136,107 @@ std::vector<CoveringScreen> routineScreens() {
 
 INSTANTIATE_TEST_SUITE_P(Screens, CoverSpaceTest,
                          testing::Combine(testing::ValuesIn(routineScreens()),
+                                          testing::Values(Display{1920, 1080}, Display{3840, 2160})),
+                         [](const auto& p) {
+                           return std::get<0>(p.param).name + "_" + std::get<1>(p.param).name();
+                         });
+
+// The keys on the covers as a person types them, a table of screens and keys: the first Tab lands
+// on the screen's main button, never on Abort, so Tab then Space goes on; Escape does what the
+// screen's Cancel does, never a guarded way out.
+struct CoverKeys {
+  std::string name;
+  // Brings the program to the screen; a failure's text, empty when it showed.
+  std::function<std::string(DesktopSession&)> reach;
+  std::vector<xcb_keysym_t> keys;
+  // A view that shows once the keys have done their work, and one that must then be gone.
+  std::string shows, gone;
+};
+
+void PrintTo(const CoverKeys& c, std::ostream* out) { *out << c.name; }
+
+// The morning list of `habits` (JSON), shown last yesterday; `more` stored beside.
+void morningListOf(DesktopSession& s, const std::string& habits, std::map<std::string, os::Value> more = {}) {
+  s.storeReturningUser(s.daySettings(60, 3600, habits), 86400, std::move(more));
+  s.launch();
+}
+
+// From the list, once its reflection is over, the first habit started by its button.
+std::string startFirstHabit(DesktopSession& s) {
+  if (!s.clickView("firstViewController/btnStartFirstHabit", 30 + kPatience))
+    return "the list's start button did not show";
+  return "";
+}
+
+const std::vector<CoverKeys>& coverKeys() {
+  static const std::vector<CoverKeys> cases = {
+      {"HabitFinished_TabSpace",
+       [](DesktopSession& s) {
+         morningListOf(s, R"([{"name": "Water", "durationSeconds": 3, "videoUrl": []},
+                              {"name": "Stretch", "durationSeconds": 120, "videoUrl": []}])");
+         if (std::string problem = startFirstHabit(s); !problem.empty()) return problem;
+         if (!s.waitForView("thirdVc/boxBg/btnMain")) return std::string("the habit did not finish");
+         return std::string();
+       },
+       {XK_Tab, XK_space},
+       "timerViewcontroller/lblTimer",
+       "abortingCountDownVc/lblSeconds"},
+      {"AbortCountDown_Escape",
+       [](DesktopSession& s) {
+         morningListOf(s, R"([{"name": "Stretch", "durationSeconds": 120, "videoUrl": []}])");
+         if (!s.clickView("ViewController/btnAbort")) return std::string("no abort button");
+         if (!s.waitForView("abortingCountDownVc/lblSeconds")) return std::string("no abort count-down");
+         return std::string();
+       },
+       {XK_Escape},
+       "firstViewController/lblTitle",
+       "abortingCountDownVc/lblSeconds"},
+      {"PasswordGate_Escape",
+       [](DesktopSession& s) {
+         // The password "open sesame": Abort asks for it first.
+         morningListOf(s, R"([{"name": "Stretch", "durationSeconds": 120, "videoUrl": []}])",
+                       {{"kUserdefaultsAppPassword",
+                         os::Value::string("pbkdf2-sha256$10000$cXVvcnZlbC1zY2VuYXJpbw==$"
+                                           "LS7oZwmOkdS97hMkZPbNwKnP7k57+G60rCePsRh8kmU=")}});
+         if (!s.clickView("ViewController/btnAbort")) return std::string("no abort button");
+         if (!s.waitForView("enterPasswordVc/btnCancel")) return std::string("no password gate");
+         return std::string();
+       },
+       {XK_Escape},
+       "firstViewController/lblTitle",
+       "enterPasswordVc/btnCancel"},
+      {"QuantityPrompt_Escape",
+       [](DesktopSession& s) {
+         morningListOf(s, R"([{"name": "Reading", "durationSeconds": 3, "videoUrl": [], "logQuantity": true,
+                               "logQuantityQuestion": "How many pages?"}])");
+         if (std::string problem = startFirstHabit(s); !problem.empty()) return problem;
+         if (!s.waitForView("logQuantityVc/btnCancel")) return std::string("no quantity prompt");
+         return std::string();
+       },
+       {XK_Escape},
+       "thirdVc/boxBg/btnMain",
+       "logQuantityVc/btnCancel"},
+  };
+  return cases;
+}
+
+class CoverKeysTest : public testing::TestWithParam<std::tuple<CoverKeys, Display>> {};
+
+TEST_P(CoverKeysTest, TheKeysDoWhatTheScreensButtonsDo) {
+  const auto& [c, display] = GetParam();
+  DesktopSession s(display);
+  ASSERT_EQ(s.failure(), "");
+  const std::string name = "Keys_" + c.name + "_" + display.name();
+  const std::string problem = c.reach(s);
+  ASSERT_EQ(problem, "") << s.keepScreen(name) << "\n" << s.said();
+  for (xcb_keysym_t key : c.keys) s.type(key);
+  EXPECT_TRUE(s.waitForView(c.shows)) << c.shows << " did not show: " << s.keepScreen(name);
+  EXPECT_TRUE(lt::eventually([&] { return !s.frameOf(c.gone); }, kPatience))
+      << c.gone << " still shows: " << s.keepScreen(name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, CoverKeysTest,
+                         testing::Combine(testing::ValuesIn(coverKeys()),
                                           testing::Values(Display{1920, 1080}, Display{3840, 2160})),
                          [](const auto& p) {
                            return std::get<0>(p.param).name + "_" + std::get<1>(p.param).name();

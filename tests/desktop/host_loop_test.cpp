@@ -260,11 +260,12 @@ TEST_F(HostLoopTest, DetachStopsRefreshingAndLeavesQtAlone) {
   runMainQueue();
   QWidget* top = presenter.renderer().widgetFor(*window);
   ASSERT_NE(top, nullptr);
+  const QString untitled = top->windowTitle();
 
   link.detach();
   os::DispatchQueue::main().async([&] { window->setTitle("later"); });
   runMainQueue();
-  EXPECT_EQ(top->windowTitle(), "");
+  EXPECT_EQ(top->windowTitle(), untitled);
   presenter.refresh();
   EXPECT_EQ(top->windowTitle(), "later");
 

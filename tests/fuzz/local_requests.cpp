@@ -24,7 +24,7 @@ struct Served {
     const char* tmp = std::getenv("TMPDIR");
     path = std::string(tmp && *tmp ? tmp : "/tmp") + "/fuzz-requests-" + std::to_string(getpid()) + ".sock";
     fuzz::require(requests.listen(
-                      path, [this] { ++raises; },
+                      path, {linuxhost::kFrontRequest}, [this](const std::string&) { ++raises; },
                       [this](std::function<void()> work) {
                         std::lock_guard<std::mutex> lock(mutex);
                         posted.push_back(std::move(work));

@@ -346,7 +346,8 @@ TEST(BridgeFlood, AnAcceptWithNoDescriptorLeftWaitsWithoutSpinning) {
        }},
       {"instance", kFrontRequest,
        [&](const std::string& path) -> std::function<bool()> {
-         if (!requests.listen(path, [&] { raised = true; })) return nullptr;
+         if (!requests.listen(path, {kFrontRequest}, [&](const std::string&) { raised = true; }))
+           return nullptr;
          return [&] { return raised.load(); };
        }},
   };

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <string>
@@ -160,10 +161,46 @@ class XConnection {
     return found;
   }
 
+  // The titles of the mapped top-level windows (_NET_WM_NAME, else WM_NAME), bottom to top.
+  std::vector<std::string> mappedTitles() {
+    std::vector<std::string> titles;
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root()), nullptr);
+    if (!tree) return titles;
+    const xcb_atom_t netName = atom("_NET_WM_NAME");
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+      if (!isMapped(children[i])) continue;
+      std::string title = textProperty(children[i], netName);
+      if (title.empty()) title = textProperty(children[i], XCB_ATOM_WM_NAME);
+      titles.push_back(title);
+    }
+    free(tree);
+    return titles;
+  }
+
   // A round trip: everything sent before it has been handled by the server.
   void sync() { free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
 
  protected:
+  xcb_atom_t atom(const char* name) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t a = r ? r->atom : xcb_atom_t{XCB_ATOM_NONE};
+    free(r);
+    return a;
+  }
+  std::string textProperty(xcb_window_t window, xcb_atom_t property) {
+    xcb_get_property_reply_t* p = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+        nullptr);
+    std::string value;
+    if (p && p->format == 8)
+      value.assign(static_cast<const char*>(xcb_get_property_value(p)),
+                   static_cast<size_t>(xcb_get_property_value_length(p)));
+    free(p);
+    return value;
+  }
   void connect(const std::string& display) {
     connection_ = xcb_connect(display.c_str(), nullptr);
     if (xcb_connection_has_error(connection_)) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/check_package.sh on small planted packages: a whole one passes, and one that lacks a
-# piece, or whose program does not start or says another version, or that lintian finds an error
-# in, is refused with the fault named.
+# piece, or whose program does not start or says another version, or whose desktop entry
+# desktop-file-validate or whose package lintian finds an error in, is refused with the fault named.
 # check_package_test.sh SOURCE_ROOT
 set -euo pipefail
 src=$1
@@ -36,6 +36,8 @@ plant() {
     share/applications/app.quorvel.Quorvel.desktop share/icons/hicolor/128x128/apps/app.quorvel.Quorvel.png; do
     echo x >"$tree/usr/$f"
   done
+  printf '[Desktop Entry]\nType=Application\nName=Quorvel\nExec=quorvel\nIcon=app.quorvel.Quorvel\n' \
+    >"$tree/usr/share/applications/app.quorvel.Quorvel.desktop"
   (cd "$tree" && eval "${2:-true}")
   dpkg-deb --root-owner-group -b "$tree" "$work/$1.deb" >/dev/null
 }
@@ -60,6 +62,7 @@ cases=(
   "web-helper-not-executable|chmod -x usr/libexec/quorvel/quorvel-web|/usr/libexec/quorvel/quorvel-web is not executable"
   "no-extension|rm -r usr/share/quorvel/browser_extension|holds no /usr/share/quorvel/browser_extension/manifest.json"
   "no-entry|rm usr/share/applications/app.quorvel.Quorvel.desktop|holds no /usr/share/applications/app.quorvel.Quorvel.desktop"
+  "entry-invalid|echo x >usr/share/applications/app.quorvel.Quorvel.desktop|desktop-file-validate finds faults in the desktop entry"
   "no-icon|rm usr/share/icons/hicolor/128x128/apps/app.quorvel.Quorvel.png|holds no /usr/share/icons/hicolor/128x128/apps/app.quorvel.Quorvel.png"
   "host-not-executable|chmod -x usr/bin/quorvel-browser-host|/usr/bin/quorvel-browser-host is not executable"
   "program-fails|printf '#!/bin/sh\necho cannot load >&2\nexit 127\n' >usr/bin/quorvel|does not start (--version: exit status 127): cannot load"

@@ -421,6 +421,9 @@ TEST_F(FinishedScreen, WhereNoStatusItemShowsTheWelcomeEndPromisesNoIcon) {
   const std::string text = third().lblSubTitle->stringValue();
   EXPECT_EQ(text.find("icon"), std::string::npos) << text;
   EXPECT_NE(text.find("start Quorvel again"), std::string::npos) << text;
+  // The desktop entry's actions are the status menu's other rows there.
+  for (const char* action : {"Start a Focus Block", "Export Statistics", "Quit"})
+    EXPECT_NE(text.find(action), std::string::npos) << action << " in " << text;
 }
 
 }  // namespace
