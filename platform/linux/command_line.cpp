@@ -37,10 +37,8 @@ std::string usageText() {
          "      --version            print the version and exit\n" +
          rows +
          "\n"
-         "Exit status:\n"
-         "  0  ended, answered, or printed the help or the version\n"
-         "  2  a wrong option or argument\n"
-         "  3  another instance is already running (or, with an option, did not answer)\n"
+         "Exit status: 0 ended, or answered; 2 a wrong option or argument; 3 another\n"
+         "instance is already running (asked with an option: it did not answer).\n"
          "\n"
          "The way out of a covered screen is Control-Shift-Super-Escape. Settings are\n"
          "in $XDG_CONFIG_HOME/quorvel, statistics and the debug log in\n"
