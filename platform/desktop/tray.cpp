@@ -1,6 +1,8 @@
 #include "platform/desktop/tray.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QDBusMessage>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -8,6 +10,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 #include "platform/desktop/screen_map.h"
 #include "platform/desktop/status_icon.h"
@@ -65,9 +68,45 @@ ui::Rect modelScreenOf(const QScreen& screen) {
   return modelFrame(screen.geometry(), ordered.empty() ? screen.geometry() : ordered.front()->geometry());
 }
 
+// Where the tray host last asked for the menu (StatusNotifierItem's Activate and ContextMenu
+// carry it; Qt's activated signal drops it). Qt runs its spy hooks before it delivers the call.
+std::mutex requestedMutex;
+std::optional<QPoint> requestedAt;
+
+void spyOnTrayHost(const QDBusMessage& message) {
+  if (message.interface() != QLatin1String("org.kde.StatusNotifierItem")) return;
+  const QString& member = message.member();
+  if (member != QLatin1String("Activate") && member != QLatin1String("ContextMenu") &&
+      member != QLatin1String("SecondaryActivate"))
+    return;
+  const QList<QVariant> args = message.arguments();
+  std::optional<QPoint> at;
+  // 0, 0 is a host that does not know; the host counts device pixels, Qt's desktop scaled ones.
+  if (args.size() == 2 && (args[0].toInt() != 0 || args[1].toInt() != 0)) {
+    QScreen* primary = QGuiApplication::primaryScreen();
+    const qreal scale = primary ? primary->devicePixelRatio() : 1;
+    at = (QPointF(args[0].toInt(), args[1].toInt()) / scale).toPoint();
+  }
+  std::lock_guard<std::mutex> lock(requestedMutex);
+  requestedAt = at;
+}
+
+std::optional<QPoint> takeRequestedAt() {
+  std::lock_guard<std::mutex> lock(requestedMutex);
+  return std::exchange(requestedAt, std::nullopt);
+}
+
 }  // namespace
+}  // namespace desktop
+
+// QtDBus's own hook for the calls it receives, exported though not in its public headers.
+void qDBusAddSpyHook(void (*)(const QDBusMessage&));
+
+namespace desktop {
 
 Tray::Tray(Renderer& renderer) : renderer_(renderer), icon_(std::make_unique<QSystemTrayIcon>()) {
+  static std::once_flag spying;
+  std::call_once(spying, [] { qDBusAddSpyHook(spyOnTrayHost); });
   QObject::connect(icon_.get(), &QSystemTrayIcon::activated, icon_.get(),
                    [this](QSystemTrayIcon::ActivationReason reason) { activate(reason); });
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -123,7 +162,11 @@ void Tray::activate(QSystemTrayIcon::ActivationReason reason) {
   bool right = reason == QSystemTrayIcon::Context;
   bool closingClick = closedElsewhere_.isValid() && closedElsewhere_.elapsed() < kClosingClickMs;
   closedElsewhere_.invalidate();
-  os::DispatchQueue::main().async([self = QPointer<Tray>(this), right, closingClick] {
+  std::optional<QPoint> at = takeRequestedAt();
+  // A tray that tells neither the click's place nor the icon's: the pointer, where X11 knows it.
+  if (!at && icon_->geometry().isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb"))
+    at = QCursor::pos();
+  os::DispatchQueue::main().async([self = QPointer<Tray>(this), right, closingClick, at] {
     ui::StatusItem* item = statusItem();
     if (!item) return;
     if (!right) {
@@ -134,14 +177,15 @@ void Tray::activate(QSystemTrayIcon::ActivationReason reason) {
       if (closingClick && item->menu()) return;
     }
     item->userClick(right);
-    if (self) self->placeMenu();
+    if (self) self->placeMenu(at);
   });
 }
 
-void Tray::placeMenu() {
+void Tray::placeMenu(std::optional<QPoint> at) {
   ui::Menu* menu = openStatusMenu();
   if (!menu) return;
-  QRect tray = icon_->geometry();
+  // The place the host asked for stands for an icon of a point there.
+  QRect tray = at ? QRect(*at, QSize(1, 1)) : icon_->geometry();
   QScreen* screen = tray.isEmpty() ? nullptr : QGuiApplication::screenAt(tray.center());
   if (!screen) screen = QGuiApplication::primaryScreen();
   if (!screen) return;

@@ -13,14 +13,17 @@
 //    (Trigger) as userClick(), the context click as userClick(true); a left click while the
 //    item's menu is open closes it, as does one that comes just after the menu closed because
 //    the click took the activation away.
-//  - The status item's menu opens next to the icon: its model window is placed beside the icon's
-//    geometry (at the primary screen's top right when the tray tells none), in model coordinates.
+//  - The status item's menu opens next to the icon: its model window is placed beside the point
+//    where the tray host asked for it (a StatusNotifierItem host's Activate or ContextMenu), else
+//    beside the icon's geometry, else at the pointer on X11 (at the primary screen's top right
+//    when nothing tells), in model coordinates.
 //    The menu window is activated once shown (unless it takes no focus), and closes on the main
 //    queue when it loses the activation or the focus goes to another of the program's windows,
 //    as a click elsewhere does.
 //  Make and use on the main thread after the QApplication exists; the renderer outlives it.
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -63,7 +66,8 @@ class Tray : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void placeMenu();
+  // Beside `at` (Qt global coordinates) where the click tells it, else beside the icon.
+  void placeMenu(std::optional<QPoint> at = std::nullopt);
   void watchMenu();
   void closeMenuSoon();
 

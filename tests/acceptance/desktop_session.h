@@ -112,6 +112,7 @@ class DesktopSession {
   const Display& display() const { return display_; }
   lt::TempEnv& env() { return env_; }
   lt::XServer& x() { return x_; }
+  lt::PrivateBus& bus() { return *bus_; }
   const lt::NoonClock& clock() const { return clock_; }
 
   // The first X screen split into `count` monitors side by side (RandR's monitors, as a

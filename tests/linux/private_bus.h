@@ -62,9 +62,12 @@ class BusService {
   using Handler = std::function<void(const std::string& path, const std::string& method, GVariant* arguments,
                                      GDBusMethodInvocation* invocation)>;
 
+  // A property's value (a floating reference), or null for none.
+  using Getter = std::function<GVariant*(const std::string& path, const std::string& property)>;
+
   BusService(const std::string& address, const std::string& name, std::vector<Object> objects,
-             Handler handler)
-      : handler_(std::move(handler)) {
+             Handler handler, Getter getter = nullptr)
+      : handler_(std::move(handler)), getter_(std::move(getter)) {
     std::promise<std::string> started;
     std::future<std::string> result = started.get_future();
     thread_ = std::thread([this, address, name, objects = std::move(objects), &started] {
@@ -99,6 +102,14 @@ class BusService {
     service->handler_(path, method, arguments, invocation);
   }
 
+  static GVariant* getProperty(GDBusConnection*, const gchar*, const gchar* path, const gchar*,
+                               const gchar* property, GError** error, gpointer self) {
+    auto* service = static_cast<BusService*>(self);
+    GVariant* value = service->getter_ ? service->getter_(path, property) : nullptr;
+    if (!value) g_set_error(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_PROPERTY, "no property %s", property);
+    return value;
+  }
+
   void run(const std::string& address, const std::string& name, const std::vector<Object>& objects,
            std::promise<std::string>& started) {
     GMainContext* context = g_main_context_new();
@@ -110,7 +121,7 @@ class BusService {
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, &error);
     std::string failure;
-    static const GDBusInterfaceVTable vtable{methodCall, nullptr, nullptr, {}};
+    static const GDBusInterfaceVTable vtable{methodCall, getProperty, nullptr, {}};
     std::vector<guint> registrations;
     if (connection) {
       for (const Object& object : objects) {
@@ -153,6 +164,7 @@ class BusService {
   }
 
   Handler handler_;
+  Getter getter_;
   std::thread thread_;
   GMainLoop* loop_ = nullptr;
   std::string failure_;
