@@ -181,6 +181,63 @@ const std::vector<CoverKeys>& coverKeys() {
        {XK_Tab, XK_space},
        "timerViewcontroller/lblTimer",
        "abortingCountDownVc/lblSeconds"},
+      {"ActivityFinished_TabSpace",
+       [](DesktopSession& s) {
+         // The routine done today, a break every minute of two activities for every break: after
+         // the first, its finished screen offers the second.
+         s.storeReturningUser(
+             s.daySettings(3600, 3600, R"([{"name": "Water", "durationSeconds": 60}])",
+                           R"([{"name": "Walk around", "durationSeconds": 3, "includeInEveryBreak": true},
+                               {"name": "Push-ups", "durationSeconds": 120, "includeInEveryBreak": true}])",
+                           1),
+             0);
+         s.launch();
+         if (!s.clickView("thirdVc/boxBg/btnMain", 60 + kPatience)) return std::string("no break came");
+         if (!lt::eventually([&] { return !s.frameOf("thirdVc/boxBg/btnMain"); }, kPatience))
+           return std::string("the activity did not start");
+         if (!s.waitForView("thirdVc/boxBg/btnMain", 3 + kPatience))
+           return std::string("the activity did not finish");
+         if (!s.waitForView("ViewController/btnAbort")) return std::string("no abort button");
+         return std::string();
+       },
+       {XK_Tab, XK_space},
+       "timerViewcontroller/lblTimer",
+       "abortingCountDownVc/lblSeconds"},
+      {"NextHabitQuiz_TabSpace",
+       [](DesktopSession& s) {
+         // The quiz comes at one finish in six, drawn: a long routine of short habits, each finished
+         // screen's button pressed until it opens the quiz.
+         std::string habits = "[";
+         for (int i = 0; i < 60; ++i)
+           habits += std::string(i ? ", " : "") + R"({"name": "Habit )" + std::to_string(i) +
+                     R"(", "durationSeconds": 2, "videoUrl": []})";
+         morningListOf(s, habits + "]", {{"kUserdefaultsPromptToRememberHabit", os::Value::boolean(true)}});
+         if (std::string problem = startFirstHabit(s); !problem.empty()) return problem;
+         for (;;) {
+           if (!s.clickView("thirdVc/boxBg/btnMain", 2 + kPatience)) return std::string("no finished screen");
+           if (!lt::eventually([&] { return !s.frameOf("thirdVc/boxBg/btnMain"); }, kPatience))
+             return std::string("the finished screen's button did nothing");
+           bool quiz = false;
+           lt::eventually(
+               [&] {
+                 quiz = s.frameOf("rememberNextHabitVc/popupBtnHabits").has_value();
+                 return quiz || s.frameOf("timerViewcontroller/lblTimer") ||
+                        s.frameOf("thirdVc/boxBg/btnMain");
+               },
+               kPatience);
+           if (quiz) break;
+         }
+         if (!s.waitForView("ViewController/btnAbort")) return std::string("no abort button");
+         // The first Tab reaches the pop-up, whose next item is chosen from the keyboard.
+         s.type(XK_Tab);
+         s.type(XK_Down);
+         if (!s.waitForView("rememberNextHabitVc/btnStartNextHabit"))
+           return std::string("no habit was chosen: the quiz's Start did not show");
+         return std::string();
+       },
+       {XK_Tab, XK_space},
+       "timerViewcontroller/lblTimer",
+       "abortingCountDownVc/lblSeconds"},
       {"AbortCountDown_Escape",
        [](DesktopSession& s) {
          morningListOf(s, R"([{"name": "Stretch", "durationSeconds": 120, "videoUrl": []}])");
