@@ -2,7 +2,7 @@
 # Measures the CPU that quorvel and the X server use while the program idles or keeps a screen
 # up, on a virtual X display with a tray host:
 #   scripts/measure_idle.sh [--screen NAME]... [--mascot MASCOT] [--build DIR] [--user NAME]
-#                           [--smaps DIR] [SECONDS]
+#                           [--smaps DIR] [--sway] [SECONDS]
 # SECONDS (600 by default) are measured after the screen is up. NAME is one of
 #   idle       the morning routine already done: nothing covers the screen, only the scheduler ticks
 #   welcome    the first run's welcome (a fresh home)
@@ -42,7 +42,9 @@
 # that build folder instead of building. --user NAME runs the program as that (ordinary) user, as
 # people run it, with Chromium's sandbox on (as root Chromium runs without it). --smaps DIR keeps
 # the program's /proc/PID/smaps at each memory line, as DIR/SCREEN-LABEL.smaps, to tell apart what
-# a difference is made of.
+# a difference is made of. --sway runs idle or countdown on a headless sway instead, the program
+# on Wayland by its own choice (no X display), the start button reached with Tab and space typed
+# by wtype; it prints the program's and sway's CPU and the load average at the span's end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=600
@@ -51,14 +53,16 @@ build=""
 mascot=""
 user=""
 smaps=""
+sway=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --screen) screens+=("$2"); shift 2 ;;
     --build) build="$2"; shift 2 ;;
     --mascot) mascot="${2#mascot_}"; shift 2 ;;
     --user) user="$2"; shift 2 ;;
+    --sway) sway=1; shift ;;
     --smaps) mkdir -p "$2"; smaps=$(cd "$2" && pwd); shift 2 ;;
-    -h|--help) sed -n '2,45p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,47p' "$0"; exit 0 ;;
     *) seconds="$1"; shift ;;
   esac
 done
@@ -67,6 +71,11 @@ if [ "${screens[*]}" = "all" ]; then screens=(idle welcome countdown shutoff); f
 for s in "${screens[@]}"; do
   case "$s" in idle|welcome|countdown|shutoff|video|preferences|routine) ;; *) echo "unknown screen: $s" >&2; exit 2 ;; esac
 done
+if [ -n "$sway" ]; then
+  for s in "${screens[@]}"; do
+    case "$s" in idle|countdown) ;; *) echo "--sway measures idle or countdown, not $s" >&2; exit 2 ;; esac
+  done
+fi
 if [ -n "$user" ] && ! id -u "$user" >/dev/null 2>&1; then
   echo "no such user: $user (make one, e.g. useradd -m $user)" >&2
   exit 2
@@ -80,6 +89,7 @@ bash "$root/scripts/setup.sh"
 need=()
 tools=(xvfb trayer time python3 xdotool)
 [[ " ${screens[*]} " == *" video "* ]] && tools+=(ffmpeg)
+[ -n "$sway" ] && tools+=(sway wtype)
 for p in "${tools[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
@@ -274,6 +284,8 @@ check_screen() {
     DISPLAY=":$4" xdotool getwindowgeometry "$w" 2>/dev/null |
       awk '/Geometry:/ {split($2, g, "x"); exit !(g[1] >= 400 && g[2] >= 300)}' && big=$((big + 1))
   done
+  # On sway the program's windows are Wayland's, which the log's screens stand for.
+  [ -n "$4" ] || return 0
   local windowless=0
   case "$2" in idle | preferences | routine) windowless=1 ;; esac
   if [ "$windowless" -eq 1 ] && [ "$big" -gt 0 ]; then
@@ -712,8 +724,128 @@ print(f'processes of the web pages (the web helper and Chromium): {n}, resident 
   rm -f "$home/pids"
 }
 
+# The count-down (or idle, its floor) on a headless sway, the program on Wayland: measure_sway
+# SCREEN writes "$work/SCREEN/result". The morning list's start button is reached with keys
+# typed on sway's virtual keyboard (wtype), as a person without a mouse does.
+measure_sway() {
+  local screen="$1"
+  local home="$work/$screen"
+  mkdir -p "$home/home/.config/quorvel" "$home/run" "$home/sway"
+  chmod 700 "$home/run"
+  prepare_defaults "$home/home/.config/quorvel/app.quorvel.Quorvel.plist" "$screen"
+  local resources="$root/resources"
+  if [ -n "$mascot" ]; then
+    resources="$home/resources"
+    cp -r "$root/resources" "$resources"
+    for f in "$resources"/mascot_*.gif; do cp "$root/resources/mascot_$mascot.gif" "$f"; done
+  fi
+  # sway refuses to run as root: then it runs as a system user of its own (as the tests do).
+  local sway_user="" as=()
+  if [ "$(id -u)" -eq 0 ]; then
+    sway_user=quorvel-sway
+    id -u "$sway_user" >/dev/null 2>&1 ||
+      useradd --system --no-create-home --shell /usr/sbin/nologin "$sway_user"
+    chmod a+x "$work" "$home"
+    chown "$sway_user" "$home/sway"
+    as=(runuser -u "$sway_user" --)
+  fi
+  chmod 700 "$home/sway"
+  printf '%s\n' '#!/bin/sh' "env > $home/sway/session.tmp && mv $home/sway/session.tmp $home/sway/session.env" \
+    >"$home/session.sh"
+  chmod a+rx "$home/session.sh"
+  printf '%s\n' "xwayland disable" "output HEADLESS-1 resolution 1920x1080 position 0 0" \
+    "exec $home/session.sh" >"$home/sway.config"
+  chmod a+r "$home/sway.config"
+  "${as[@]}" env XDG_RUNTIME_DIR="$home/sway" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 \
+    WLR_HEADLESS_OUTPUTS=1 WLR_RENDERER=pixman sway -c "$home/sway.config" >"$home/sway.log" 2>&1 &
+  echo $! >>"$home/pids"
+  local starter=$! socket=""
+  for _ in $(seq 100); do
+    [ -s "$home/sway/session.env" ] && break
+    sleep 0.1
+  done
+  socket=$(sed -n 's/^WAYLAND_DISPLAY=//p' "$home/sway/session.env" 2>/dev/null)
+  local compositor
+  compositor=$(for p in $starter $(helpers "$starter"); do [ "$(cat "/proc/$p/comm" 2>/dev/null)" != sway ] || echo "$p"; done | head -n 1)
+  if [ -z "$socket" ] || [ -z "$compositor" ]; then
+    echo "$screen (sway): sway did not start: $(tail -n 3 "$home/sway.log")" >"$home/result"
+    touch "$home/failed"
+    return
+  fi
+  socket="$home/sway/$socket"
+  # The person's keyboard on the seat, held for the whole run: Qt keeps its activation by it.
+  WAYLAND_DISPLAY="$socket" wtype -s 86400000 &
+  echo $! >>"$home/pids"
+  (
+    export HOME="$home/home" XDG_CONFIG_HOME="$home/home/.config" XDG_DATA_HOME="$home/home/.local/share"
+    export XDG_RUNTIME_DIR="$home/run" WAYLAND_DISPLAY="$socket" QUORVEL_RESOURCES="$resources"
+    # The program's own choice of platform on a Wayland session.
+    unset DISPLAY QT_QPA_PLATFORM
+    exec "$dir/quorvel" >"$home/stdout.txt" 2>"$home/stderr.txt"
+  ) &
+  local pid=$!
+  echo "$pid" >>"$home/pids"
+  local note=""
+  sleep 15
+  if [ "$screen" = "countdown" ]; then
+    # The reflection count-down takes half a minute; then the start button shows and Tab
+    # reaches it, space presses it.
+    sleep 25
+    local started=0
+    for _ in 1 2 3; do
+      WAYLAND_DISPLAY="$socket" wtype -k Tab
+      sleep 0.5
+      WAYLAND_DISPLAY="$socket" wtype -k space
+      logged "$home" "current startFirstMorningHabit called" 3 && { started=1; break; }
+    done
+    [ "$started" -eq 1 ] && sleep 5 || note=" (Tab and space did not start the habit: no count-down)"
+  fi
+  local platform=X11
+  grep -q libQt6WaylandClient "/proc/$pid/maps" 2>/dev/null && platform=Wayland
+  local wrong
+  wrong=$(check_screen "$home" "$screen" "$pid" "")
+  if [ -n "$wrong" ] || [ "$platform" != Wayland ]; then
+    echo "$screen (sway): not the screen named before the measured span (${wrong:-on $platform})$note" >"$home/result"
+    tail -n 12 "$home/home/.local/share/app.quorvel.Quorvel/Debug_Logs.txt" 2>/dev/null | sed 's/^/    /' >>"$home/result"
+    touch "$home/failed"
+    return
+  fi
+  local q0 s0 q1 s1 load
+  q0=$(ticks "$pid")
+  s0=$(ticks "$compositor")
+  switches "$pid" >"$home/switches.before"
+  run_ns "$pid" >"$home/run.before"
+  sleep "$seconds"
+  run_ns "$pid" >"$home/run.after"
+  q1=$(ticks "$pid")
+  s1=$(ticks "$compositor")
+  switches "$pid" >"$home/switches.after"
+  load=$(cut -d' ' -f1-3 /proc/loadavg)
+  wrong=$(check_screen "$home" "$screen" "$pid" "")
+  [ -z "$wrong" ] || { note="$note (not the screen named at the measured span's end: $wrong)"; touch "$home/failed"; }
+  python3 - "$screen" "$hz" "$((q1 - q0))" "$((s1 - s0))" "$seconds" "$home/run.before" "$home/run.after" "$load" \
+    >"$home/result" <<'PY'
+import sys
+screen, hz, q, s, seconds, before, after, load = sys.argv[1:]
+hz, q, s, seconds = float(hz), float(q), float(s), float(seconds)
+def read(path):
+    return {l.split()[0]: int(l.split()[1]) for l in open(path) if l.strip()}
+b, a = read(before), read(after)
+ns = sum(a[t] - b[t] for t in a if t in b)
+print(f"{screen + ' (sway)':<18} quorvel {100 * q / hz / seconds:6.3f} %   sway {100 * s / hz / seconds:6.3f} % of one core over {seconds:.0f} s (Wayland; load {load})")
+print(f"  by the scheduler's accounts: quorvel {100 * ns / 1e9 / seconds:.4f} % of one core, "
+      f"{ns / 1e6 / (seconds / 5):.3f} ms of CPU per 5 s")
+PY
+  [ -n "$note" ] && echo "$screen (sway):$note" >>"$home/result"
+  switch_rates "$home/switches.before" "$home/switches.after" "$seconds" >>"$home/result"
+  kill -KILL "$pid"
+  wait "$pid" 2>/dev/null || true
+  xargs -r kill <"$home/pids" 2>/dev/null || true
+  rm -f "$home/pids"
+}
+
 for s in "${screens[@]}"; do
-  measure "$s" &
+  if [ -n "$sway" ]; then measure_sway "$s" & else measure "$s" & fi
   pids+=($!)
 done
 wait "${pids[@]}" 2>/dev/null || true
