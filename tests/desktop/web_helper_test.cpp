@@ -520,7 +520,8 @@ TEST_F(WebHelperWindowsChild, TheCoverAndAnotherApplicationsWindowStayWhereTheyA
   for (const Case& named : {Case{"the cover", static_cast<xcb_window_t>(coverWidget->winId())},
                             Case{"another application's window", foreign}}) {
     SCOPED_TRACE(named.name);
-    ASSERT_TRUE(other.isMapped(named.window));
+    // Qt shows the cover at once; the window manager maps it when it gets to it.
+    ASSERT_TRUE(waitUntil([&] { return other.isMapped(named.window); }));
     const xcb_window_t parent = parentOf(named.window);
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
