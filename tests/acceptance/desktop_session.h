@@ -263,8 +263,12 @@ class DesktopSession {
     if (!clickView("startingFocusModeVc/textFieldMinutesValue")) return "no focus start window";
     type(XK_a, {XK_Control_L});
     type(minutes);
-    if (!clickView("startingFocusModeVc/btnStartFocus")) return "no start button";
-    return "";
+    // A click that did not take leaves the window up, and a person clicks again.
+    for (int tries = 0; tries < 3; ++tries) {
+      if (!clickView("startingFocusModeVc/btnStartFocus")) return tries ? "" : "no start button";
+      if (lt::eventually([&] { return !frameOf("startingFocusModeVc/btnStartFocus"); }, 5)) return "";
+    }
+    return "the start button did not take a click";
   }
 
   // --- what the screen shows -----------------------------------------------------------------
