@@ -127,8 +127,8 @@ int main(int argc, char** argv) {
     accepted.push_back(linuxhost::menuRowRequest(option));
   auto answer = [&rows, raiseWindows](const std::string& request) {
     if (request == linuxhost::kFrontRequest) return raiseWindows();
-    for (const auto& [line, row] : rows)
-      if (line == request) return app::chooseMenuRow(row);
+    for (const auto& [asked, row] : rows)
+      if (asked == request) return app::chooseMenuRow(row);
   };
   linuxhost::LocalRequests requests;
   const std::string socketPath = linuxhost::instanceSocketPath(host.bundle().identifier);

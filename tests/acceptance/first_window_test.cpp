@@ -127,7 +127,7 @@ class FirstWindowTest : public ::testing::Test {
     const std::string pidName = "_NET_WM_PID";
     xcb_intern_atom_reply_t* a =
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, pidName.size(), pidName.c_str()), nullptr);
-    const xcb_atom_t pidAtom = a ? a->atom : XCB_ATOM_NONE;
+    const xcb_atom_t pidAtom = a ? a->atom : xcb_atom_t{XCB_ATOM_NONE};
     free(a);
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 
