@@ -534,14 +534,15 @@ std::vector<QWidget*> Renderer::shownFromLevel(int level) const {
   return out;
 }
 
-bool Renderer::offItsPlace(const ui::Window& window) const {
+bool Renderer::offItsPlace(const ui::Window& window, std::optional<QPoint> middleSeen) const {
   auto it = windows_.find(&window);
   if (it == windows_.end()) return false;
   const WindowNode& node = it->second;
   QWidget* top = node.widget;
   if (!top || !top->isVisible() || !node.fullScreen) return false;
   // By its middle: a window manager's own fitting of a few pixels is not fought.
-  return (top->windowState() & Qt::WindowMinimized) || !node.placed.contains(top->geometry().center());
+  return (top->windowState() & Qt::WindowMinimized) || !node.placed.contains(top->geometry().center()) ||
+         (middleSeen && !node.placed.contains(*middleSeen));
 }
 
 void Renderer::placeAgain(const ui::Window& window) {
@@ -561,6 +562,9 @@ void Renderer::setSuppressed(const ui::Window& window, bool suppressed) {
 }
 
 void Renderer::retainOnly(const std::vector<ui::Window*>& keep) {
+  // A window's suppression ends with it: another may come at its address.
+  std::erase_if(suppressed_,
+                [&](const ui::Window* w) { return std::find(keep.begin(), keep.end(), w) == keep.end(); });
   for (auto it = windows_.begin(); it != windows_.end();) {
     if (std::find(keep.begin(), keep.end(), it->first) == keep.end()) {
       discard(it->second.widget.data());

@@ -118,8 +118,9 @@ class Renderer {
   // Those of them whose model window has `level` or a higher one.
   std::vector<QWidget*> shownFromLevel(int level) const;
   // Whether the shown window, full screen on its screen, lies elsewhere now (a window manager
-  // moved it or minimized it).
-  bool offItsPlace(const ui::Window& window) const;
+  // moved it or minimized it), by Qt's account or by `middleSeen`, where the window system has
+  // its middle.
+  bool offItsPlace(const ui::Window& window, std::optional<QPoint> middleSeen = std::nullopt) const;
   // Shows the window anew at the model's place: its Qt window goes here and comes again at the
   // next render, as it first came.
   void placeAgain(const ui::Window& window);

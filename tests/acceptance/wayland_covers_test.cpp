@@ -709,7 +709,14 @@ class KWin : public SessionCompositor {
       sent = sent && input_->request(fakeInput_, 10, WaylandWire::words({key->evdev, 1}));
     for (auto key = keys.rbegin(); key != keys.rend(); ++key)
       sent = sent && input_->request(fakeInput_, 10, WaylandWire::words({(*key)->evdev, 0}));
-    return sent;
+    // A shortcut's action runs once KWin hears its own shortcut daemon on the bus: a call after
+    // it on the main loop answers once the action has run (a window moved to the next screen).
+    std::string error;
+    GVariant* answer = sent ? bus_client_->call("org.kde.KWin", "/KWin", "org.kde.KWin", "currentDesktop",
+                                                nullptr, "(i)", error)
+                            : nullptr;
+    if (answer) g_variant_unref(answer);
+    return answer != nullptr;
   }
 
  private:
@@ -759,9 +766,8 @@ const Case kCases[] = {
      "_NET_ACTIVE_WINDOW message with a timestamp of 0"},
     {"kwin",
      [](testing::TempEnv& env) { return std::make_unique<KWin>(env); },
-     // The next window, the desktop shown, minimized, closed. (Moved to the next screen is not
-     // held here yet: now and then the cover put back leaves its output bare.)
-     {"Alt+Tab", "Super+d", "Super+Page_Down", "Alt+F4"},
+     // The next window, the desktop shown, minimized, moved to the next screen, closed.
+     {"Alt+Tab", "Super+d", "Super+Page_Down", "Super+Shift+Right", "Alt+F4"},
      "Super+d",
      "Super+d",
      "windows on X11 (Xwayland), where kwin_wayland keeps",

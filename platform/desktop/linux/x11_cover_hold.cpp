@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/desktop/x_connection.h"
 #include "platform/ui/window.h"
@@ -23,9 +24,15 @@ constexpr int kSettleMs = 250;
 // A docking station's or a display panel's changes come over a second or so.
 constexpr int kScreensSettleMs = 600;
 constexpr qint64 kAtMostEveryMs = 1000;
+// A window manager lets an unmapped window go within a few milliseconds; one that never does is
+// not waited for long.
+constexpr int kReleasePollMs = 10;
+constexpr qint64 kReleaseWithinMs = 500;
+constexpr qint64 kFollowedForMs = 2000;
 constexpr uint32_t kAllDesktops = 0xFFFFFFFF;
 constexpr uint32_t kNetWmStateAdd = 1;
 constexpr uint32_t kFromPager = 2;
+constexpr uint32_t kWithdrawnState = 0;  // ICCCM's WM_STATE
 
 }  // namespace
 
@@ -36,6 +43,8 @@ X11CoverHold::X11CoverHold(Presenter& presenter, std::function<void()> raise,
   if (!c_) return;
   settle_.setSingleShot(true);
   connect(&settle_, &QTimer::timeout, this, [this] { check(); });
+  withdrawn_.setInterval(kReleasePollMs);
+  connect(&withdrawn_, &QTimer::timeout, this, [this] { showReleased(); });
   paced_.setSingleShot(true);
   connect(&paced_, &QTimer::timeout, this, [this] {
     if (!covers().empty() && othersInFront_ && othersInFront_()) activateTop();
@@ -58,6 +67,9 @@ X11CoverHold::X11CoverHold(Presenter& presenter, std::function<void()> raise,
 }
 
 X11CoverHold::~X11CoverHold() {
+  for (const Withdrawing& w : withdrawing_)
+    if (auto window = std::static_pointer_cast<ui::Window>(w.window.lock()))
+      presenter_.renderer().setSuppressed(*window, false);
   if (c_) qGuiApp->removeEventFilter(this);
   if (clock_) xcb_disconnect(clock_);
 }
@@ -147,15 +159,40 @@ void X11CoverHold::soon(int ms) {
   if (!settle_.isActive() || settle_.remainingTime() < ms) settle_.start(ms);
 }
 
+std::optional<QPoint> X11CoverHold::middleSeen(QWidget& widget) {
+  QScreen* screen = widget.screen();
+  const auto window = static_cast<xcb_window_t>(widget.winId());
+  xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, window), nullptr);
+  if (!screen || !size) {
+    free(size);
+    return std::nullopt;
+  }
+  xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+      c_,
+      xcb_translate_coordinates(c_, window, size->root, static_cast<int16_t>(size->width / 2),
+                                static_cast<int16_t>(size->height / 2)),
+      nullptr);
+  free(size);
+  if (!at) return std::nullopt;
+  const QPoint native(at->dst_x, at->dst_y);
+  free(at);
+  // Qt keeps a screen's origin in the server's pixels and scales only within it.
+  const QPoint origin = screen->geometry().topLeft();
+  return origin + (native - origin) / screen->devicePixelRatio();
+}
+
 void X11CoverHold::check() {
   presenter_.refresh();
   std::vector<ui::Window*> misplaced;
   for (QWidget* widget : covers())
     if (ui::Window* window = presenter_.renderer().windowFor(widget);
-        window && presenter_.renderer().offItsPlace(*window))
+        window && presenter_.renderer().offItsPlace(*window, middleSeen(*widget)))
       misplaced.push_back(window);
   const bool restack = screensChanged_;
   screensChanged_ = false;
+  // A cover put up again is looked at for a while: the window manager may place it elsewhere
+  // again, without Qt's hearing of it.
+  if (misplaced.empty() && lastPutUp_.isValid() && lastPutUp_.elapsed() < kFollowedForMs) soon(kSettleMs);
   if (misplaced.empty() && !restack) return;
   if (!misplaced.empty()) {
     if (lastPutUp_.isValid() && lastPutUp_.elapsed() < kAtMostEveryMs) {
@@ -165,12 +202,56 @@ void X11CoverHold::check() {
     }
     lastPutUp_.start();
     std::fprintf(stderr, "quorvel: a covering screen was minimized or moved off its screen: put up again\n");
-    for (ui::Window* window : misplaced) presenter_.renderer().placeAgain(*window);
+    Renderer& renderer = presenter_.renderer();
+    for (ui::Window* window : misplaced) {
+      QWidget* widget = renderer.widgetFor(*window);
+      const auto id = widget ? static_cast<xcb_window_t>(widget->winId()) : xcb_window_t{XCB_WINDOW_NONE};
+      renderer.placeAgain(*window);
+      // Mapped again before the window manager has let it go, it is taken in with what the
+      // withdrawal clears (KWin: its states, above and full screen among them) and lands on
+      // the window manager's choice of output.
+      if (id == XCB_WINDOW_NONE || released(id)) continue;
+      renderer.setSuppressed(*window, true);
+      withdrawing_.push_back({window->weak_from_this(), id});
+    }
+    if (!withdrawing_.empty()) {
+      withdrawingSince_.start();
+      withdrawn_.start();
+      return;
+    }
   }
   // Raised in the model's order even where the last stacking did not change: the window manager
   // may have stacked them otherwise meanwhile.
   if (raise_) raise_();
   takeBack();
+  if (!misplaced.empty()) soon(kSettleMs);
+}
+
+bool X11CoverHold::released(xcb_window_t window) {
+  xcb_flush(c_);
+  xcb_get_property_reply_t* state = xcb_get_property_reply(
+      c_, xcb_get_property(c_, 0, window, atom("WM_STATE"), XCB_ATOM_ANY, 0, 1), nullptr);
+  const bool gone = !state || xcb_get_property_value_length(state) < 4 ||
+                    *static_cast<const uint32_t*>(xcb_get_property_value(state)) == kWithdrawnState;
+  free(state);
+  return gone;
+}
+
+void X11CoverHold::showReleased() {
+  const bool late = withdrawingSince_.elapsed() >= kReleaseWithinMs;
+  std::erase_if(withdrawing_, [&](const Withdrawing& w) {
+    auto window = std::static_pointer_cast<ui::Window>(w.window.lock());
+    if (!window) return true;
+    if (!late && !released(w.id)) return false;
+    presenter_.renderer().setSuppressed(*window, false);
+    return true;
+  });
+  if (!withdrawing_.empty()) return;
+  withdrawn_.stop();
+  // The refresh of the raise maps them again.
+  if (raise_) raise_();
+  takeBack();
+  soon(kSettleMs);
 }
 
 void X11CoverHold::takeBack() {

@@ -10,7 +10,10 @@
 //    of the window manager once it is.
 //  - A cover minimized or moved off its screen is put up again within a second at its place,
 //    full screen on its own monitor and X screen, and the activation taken back (paced as
-//    below). At most once a second.
+//    below). At most once a second. Its place is the X server's as well as Qt's account of it
+//    (which may be late), and it is looked at again for two seconds after each putting-up.
+//    It is mapped again once the window manager has let it go (ICCCM's withdrawal: WM_STATE
+//    gone or Withdrawn), or after half a second at most.
 //  - Once the monitors have changed and settled, the covers lie where the model puts them and
 //    are raised again in their order, the blocking window above the others.
 //  - takeBack() raises the shown windows and asks the window manager to activate the top one,
@@ -22,9 +25,12 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/desktop/presenter.h"
@@ -54,6 +60,12 @@ class X11CoverHold : public QObject {
   void makeSticky(QWidget& widget, bool mapped);
   void soon(int ms);
   void check();
+  // Where the X server has the middle of the shown widget's window, in Qt's coordinates.
+  std::optional<QPoint> middleSeen(QWidget& widget);
+  // Whether the window manager has let the unmapped window go, or never had it.
+  bool released(xcb_window_t window);
+  // The covers let go (or waited for long enough) are shown again.
+  void showReleased();
   void activateTop();
   // The X server's time now; XCB_CURRENT_TIME when it cannot be read.
   xcb_timestamp_t serverTime();
@@ -73,6 +85,14 @@ class X11CoverHold : public QObject {
   TakeBackPace pace_;
   // Windows already asked to be sticky while mapped.
   std::vector<QPointer<QWidget>> stuck_;
+  // Covers unmapped to be put up again, held hidden until the window manager lets them go.
+  struct Withdrawing {
+    std::weak_ptr<ui::Responder> window;
+    xcb_window_t id;
+  };
+  std::vector<Withdrawing> withdrawing_;
+  QTimer withdrawn_;
+  QElapsedTimer withdrawingSince_;
 };
 
 }  // namespace desktop
