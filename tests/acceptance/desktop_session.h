@@ -37,6 +37,7 @@
 #include "tests/linux/child_process.h"
 #include "tests/linux/linux_test_env.h"
 #include "tests/linux/private_bus.h"
+#include "tests/linux/returning_user.h"
 #include "tests/linux/running_program.h"
 #include "tests/linux/x_server.h"
 
@@ -139,20 +140,11 @@ class DesktopSession {
   // --- what the person set up before ---------------------------------------------------------
 
   std::string defaultsFile() const { return env_.path("config/quorvel/app.quorvel.Quorvel.plist"); }
-  // A person who has used the program before (the welcome is behind them) and chose no offers on
-  // top of their screens, with `settings` as their settings document; the morning routine last
-  // shown `shownAgo` seconds ago; `more` stored beside.
+  // A person who has used the program before, with `settings` as their settings document; the
+  // morning routine last shown `shownAgo` seconds ago; `more` stored beside.
   void storeReturningUser(const std::string& settings, time_t shownAgo,
                           std::map<std::string, os::Value> more = {}) {
-    std::filesystem::create_directories(env_.path("config/quorvel"));
-    more.insert({{"kUserdefaultsFirstRun", os::Value::boolean(true)},
-                 {"kUserdefaultsIsAppEnabled", os::Value::boolean(true)},
-                 {"kUserdefaultsPromptToRememberHabit", os::Value::boolean(false)},
-                 {"kUserdefaultsPomodoroModeEnabled", os::Value::boolean(false)},
-                 {"UserdefaultsLastHabitShowDate",
-                  os::Value::date(os::Date::fromSeconds(double(time(nullptr) - shownAgo)))},
-                 {"kUserdefaultsSelectedJson", os::Value::string(settings)}});
-    ASSERT_TRUE(os::PlistFileDefaultsStore(defaultsFile()).save(more));
+    testing::storeReturningUser(env_.path("config"), settings, shownAgo, std::move(more));
   }
   // A settings document: the day began `began` seconds ago and shuts off `shutsOffIn` seconds
   // from now; the lists as JSON arrays; a break every `breakMinutes`.

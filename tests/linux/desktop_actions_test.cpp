@@ -22,6 +22,7 @@
 #include "platform/os/defaults.h"
 #include "platform/os/value.h"
 #include "tests/linux/linux_test_env.h"
+#include "tests/linux/returning_user.h"
 #include "tests/linux/running_program.h"
 #include "tests/linux/x_server.h"
 
@@ -71,15 +72,7 @@ class DesktopActionsTest : public ::testing::Test {
         R"({"morningHabits": [{"name": "Water", "durationSeconds": 3, "videoUrl": []}], "eveningHabits": [],
             "breakActivities": [], "breakAfterMinutes": 600, "startTime": ")" +
         clock_.clockIn(-3600) + R"(", "shutOffTime": ")" + clock_.clockIn(3600) + R"("})";
-    more.insert({{"kUserdefaultsFirstRun", os::Value::boolean(true)},
-                 {"kUserdefaultsIsAppEnabled", os::Value::boolean(true)},
-                 {"kUserdefaultsPromptToRememberHabit", os::Value::boolean(false)},
-                 {"kUserdefaultsPomodoroModeEnabled", os::Value::boolean(false)},
-                 {"UserdefaultsLastHabitShowDate",
-                  os::Value::date(os::Date::fromSeconds(double(time(nullptr) - shownAgo)))},
-                 {"kUserdefaultsSelectedJson", os::Value::string(settings)}});
-    std::filesystem::create_directories(env.path("config/quorvel"));
-    ASSERT_TRUE(os::PlistFileDefaultsStore(env.path("config/quorvel/app.quorvel.Quorvel.plist")).save(more));
+    ::testing::storeReturningUser(env.path("config"), settings, shownAgo, std::move(more));
   }
   // The action's Exec line run as the desktop runs it.
   std::unique_ptr<Program> runAction(const std::string& id) {
