@@ -33,6 +33,7 @@
 #include "platform/os/date.h"
 #include "platform/os/defaults.h"
 #include "platform/os/value.h"
+#include "tests/acceptance/view_frames_file.h"
 #include "tests/desktop/window_manager.h"
 #include "tests/linux/child_process.h"
 #include "tests/linux/linux_test_env.h"
@@ -178,29 +179,12 @@ class DesktopSession {
   // --- where the views stand -----------------------------------------------------------------
 
   std::string framesFile() const { return env_.path("view-frames.txt"); }
-  // The shown views as the program last wrote them: each view's path of identifiers from its
-  // window's content view ("ViewController/.../lblTitle") and its place in device pixels.
-  std::vector<std::pair<std::string, QRect>> frames() const {
-    std::vector<std::pair<std::string, QRect>> out;
-    std::istringstream in(lt::readFile(framesFile()));
-    std::string path;
-    int x, y, w, h;
-    while (in >> path >> x >> y >> w >> h) out.emplace_back(path, QRect(x, y, w, h));
-    return out;
-  }
-  // The front-most shown view whose path, its unnamed views left out, ends with `path`
-  // ("timerViewcontroller/lblTimer": the timer screen's own label, not one of a row inside it).
+  // The shown views as the program last wrote them.
+  ViewFrames frames() const { return readViewFrames(framesFile()); }
+  // The front-most shown view whose path ends with `path` (view_frames_file.h), its place.
   std::optional<QRect> frameOf(const std::string& path) const {
-    std::optional<QRect> found;
-    for (const auto& [p, r] : frames()) {
-      std::string named = "/" + p;
-      for (size_t at; (at = named.find("/-/")) != std::string::npos;) named.erase(at, 2);
-      if (named.size() >= path.size() + 1 &&
-          named.compare(named.size() - path.size(), path.size(), path) == 0 &&
-          named[named.size() - path.size() - 1] == '/')
-        found = r;
-    }
-    return found;
+    const std::optional<ShownView> shown = shownView(frames(), path);
+    return shown ? std::optional<QRect>(shown->frame) : std::nullopt;
   }
   // Waits for the view to show; its place.
   std::optional<QRect> waitForView(const std::string& path, double seconds = kPatience) {

@@ -18,6 +18,7 @@
 #include <xcb/xcb.h>
 
 #include <QColor>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QImage>
 #include <cstring>
@@ -35,6 +36,7 @@
 #include "platform/linux/workspace.h"
 #include "platform/linux/x11_windows.h"
 #include "platform/os/notifications.h"
+#include "tests/acceptance/view_frames_file.h"
 #include "tests/linux/child_process.h"
 #include "tests/linux/executor_host.h"
 #include "tests/linux/linux_test_env.h"
@@ -232,6 +234,11 @@ class WaylandWire {
   bool request(uint32_t object, uint16_t opcode, const std::string& body) {
     send(object, opcode, body);
     return roundTrip({});
+  }
+  // A request whose last argument is a new object; its id, 0 when the compositor refused it.
+  uint32_t make(uint32_t object, uint16_t opcode, const std::string& before) {
+    const uint32_t id = next_++;
+    return request(object, opcode, before + words({id})) ? id : 0;
   }
   static std::string words(std::initializer_list<uint32_t> values) {
     std::string out;
@@ -1064,27 +1071,144 @@ TEST(SwayIconifyTest, AnX11WindowThatAskedToBeIconifiedIsHiddenOnlyWhenItLeavesT
   return ::testing::AssertionSuccess();
 }
 
-// sway's log-out (its exit) ends the compositor under the program, which runs on Wayland there.
+// The person's mouse on sway, there before the program starts as a mouse is: a virtual pointer
+// (wlroots' protocol) on sway's seat, clicking at a place of its layout (the outputs side by side).
+class SwayMouse {
+ public:
+  explicit SwayMouse(const std::string& socket) : wire_(socket) {
+    const uint32_t manager = wire_.bind("zwlr_virtual_pointer_manager_v1", 1);
+    pointer_ = manager ? wire_.make(manager, 0, WaylandWire::words({0})) : 0;  // the default seat
+  }
+  bool up() const { return pointer_ != 0; }
+  // Moved there, the left button pressed and let go; true once sway took it.
+  bool click(QPoint at) {
+    constexpr uint32_t kLeft = 0x110;  // BTN_LEFT
+    const uint32_t t = uint32_t(QDateTime::currentMSecsSinceEpoch());
+    return send(1, {t, uint32_t(at.x()), uint32_t(at.y()), uint32_t(kOutputs * kWidth), uint32_t(kHeight)}) &&
+           send(2, {t, kLeft, 1}) && send(2, {t + 1, kLeft, 0});
+  }
+
+ private:
+  // The event, and the frame that ends it.
+  bool send(uint16_t opcode, std::initializer_list<uint32_t> arguments) {
+    return wire_.request(pointer_, opcode, WaylandWire::words(arguments)) &&
+           wire_.request(pointer_, 4, WaylandWire::words({*arguments.begin()}));
+  }
+
+  WaylandWire wire_;
+  uint32_t pointer_ = 0;
+};
+
+// The content of each shown window of process `pid` on sway's layout, from its tree.
+std::vector<QRect> windowsOf(Sway& sway, pid_t pid, const std::string& scratch) {
+  std::ofstream(scratch, std::ios::trunc).close();
+  if (runToEnd({"swaymsg", "-s", sway.ipc(), "-t", "get_tree", "-r"}, scratch) != 0) return {};
+  const nlohmann::json tree = nlohmann::json::parse(testing::readFile(scratch), nullptr, false);
+  std::vector<QRect> out;
+  std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& node) {
+    if (node.value("pid", 0) == pid && node.value("visible", false)) {
+      const nlohmann::json &r = node["rect"], &w = node["window_rect"];
+      out.emplace_back(r["x"].get<int>() + w["x"].get<int>(), r["y"].get<int>() + w["y"].get<int>(),
+                       w["width"].get<int>(), w["height"].get<int>());
+    }
+    for (const char* list : {"nodes", "floating_nodes"})
+      if (node.contains(list))
+        for (const nlohmann::json& child : node[list]) walk(child);
+  };
+  if (!tree.is_discarded()) walk(tree);
+  return out;
+}
+
+// The middle of a view the program shows, on sway's layout; none while it does not show. The
+// program's list has the view's place in its window, and the window's where the program put it
+// (a cover, on its output); any other window does not know its place on Wayland: sway's tree
+// tells, for the one window of the program's of that size.
+std::optional<QPoint> middleOnSway(Sway& sway, const Program& program, const std::string& frames,
+                                   const std::string& path, const std::string& scratch) {
+  const std::optional<acceptance::ShownView> view =
+      acceptance::shownView(acceptance::readViewFrames(frames), path);
+  if (!view) return std::nullopt;
+  std::vector<QPoint> places;
+  for (const QRect& window : windowsOf(sway, program.pid(), scratch)) {
+    if (window == view->content) return view->frame.center();
+    if (window.size() == view->content.size()) places.push_back(window.topLeft());
+  }
+  if (places.size() != 1) return std::nullopt;
+  return view->frame.center() - view->content.topLeft() + places.front();
+}
+
+// sway's log-out (its exit) ends the compositor under the program, which runs on Wayland there,
+// in the middle of a focus block begun as a person begins one on sway, where no tray shows: the
+// welcome answered, the focus start window opened by `quorvel --start-focus` and its Start
+// clicked.
 TEST(WaylandEndTest, TheCompositorEndingEndsTheProgramAsATerminationSignalDoes) {
   testing::TempEnv env;
   chmod(env.path("run").c_str(), 0700);
   env.unset("XAUTHORITY");
   Sway sway(env.path("sway.log"));
   ASSERT_TRUE(sway.up()) << sway.failure();
+  SwayMouse mouse(sway.socket());
+  ASSERT_TRUE(mouse.up()) << "sway offers no virtual pointer";
   const std::string frames = env.path("frames.txt");
-  Program program(testing::programEnvironment(env, "UTC",
-                                              {"WAYLAND_DISPLAY=" + sway.socket(),
-                                               "DISPLAY=" + sway.display(), "QUORVEL_VIEW_FRAMES=" + frames}),
-                  env.path("quorvel"));
+  const std::vector<std::string> environment = testing::programEnvironment(
+      env, testing::NoonClock().timeZone(),
+      {"WAYLAND_DISPLAY=" + sway.socket(), "DISPLAY=" + sway.display(), "QUORVEL_VIEW_FRAMES=" + frames});
+  Program program(environment, env.path("quorvel"));
   ASSERT_TRUE(program.started()) << QUORVEL_BINARY;
-  // The first run's welcome is up: the program is past its start.
-  ASSERT_TRUE(testing::eventually([&] { return !testing::readFile(frames).empty(); }, 30))
-      << program.errors();
+  auto showing = [&](const std::string& path) {
+    return acceptance::shownView(acceptance::readViewFrames(frames), path).has_value();
+  };
+  auto middle = [&](const std::string& path) {
+    return middleOnSway(sway, program, frames, path, env.path("tree.json"));
+  };
+  // Clicks the middle of the view once it shows within `seconds`, and again while what the click
+  // does has not come (one that did not take leaves the screen as it was, and a person clicks
+  // again); false when none took.
+  auto clickUntil = [&](const std::string& path, double seconds, const std::function<bool()>& taken) {
+    if (!testing::eventually([&] { return middle(path).has_value(); }, seconds)) return false;
+    for (int tries = 0; tries < 3; ++tries) {
+      const std::optional<QPoint> at = middle(path);
+      if (at && !mouse.click(*at)) return false;
+      if (testing::eventually(taken, 10)) return true;
+    }
+    return false;
+  };
+  const std::string log = env.path("data/app.quorvel.Quorvel/Debug_Logs.txt");
+  // For a failure's reader.
+  auto said = [&] {
+    return "its log:\n" + testing::readFile(log) + "\nits views:\n" + testing::readFile(frames) +
+           "\nits standard error:\n" + program.errors().substr(0, 4000);
+  };
+  // A screen the program brings by itself may take that long to come on a loaded machine.
+  constexpr double kComes = 45;
+  // The first run's welcome: a minute's breathing, then the machine unlocked.
+  const std::string welcome = "firstViewController/btnStartFirstHabit";
+  ASSERT_TRUE(clickUntil(welcome, kComes, [&] { return !showing(welcome); })) << "no welcome: " << said();
   ASSERT_NE(program.errors().find("native Wayland applications are never seen"), std::string::npos)
       << "not on Wayland: " << program.errors();
+  ASSERT_TRUE(clickUntil("thirdVc/boxBg/btnMain", 60 + kComes,
+                         [&] { return showing("ViewController/lblMessage") || !showing("ViewController"); }))
+      << "the breathing did not end: " << said();
+  ASSERT_TRUE(testing::eventually([&] { return !showing("ViewController"); }, kComes))
+      << "the machine stayed locked: " << said();
+
+  Program asking(environment, env.path("start-focus"), {}, {"--start-focus"});
+  const std::optional<int> asked = asking.wait(30);
+  ASSERT_TRUE(asked && WIFEXITED(*asked) && WEXITSTATUS(*asked) == 0) << asking.errors();
+  // Its twenty minutes as they come.
+  const std::string start = "startingFocusModeVc/btnStartFocus";
+  ASSERT_TRUE(clickUntil(start, kComes, [&] { return !showing(start); }))
+      << "no focus start window, or its Start took no click: " << said();
+  const std::string rows = env.path("data/app.quorvel.Quorvel/qvrlStats.csv");
+  ASSERT_TRUE(testing::eventually(
+      [&] { return testing::readFile(log).find("focus mode Started") != std::string::npos; }, kComes))
+      << "the block did not start: " << said();
+  ASSERT_EQ(testing::readFile(rows).find("\nfocus block,"), std::string::npos) << "a row before the end";
 
   ASSERT_TRUE(sway.exit());
   EXPECT_TRUE(endedInOrder(program, env));
+  EXPECT_NE(testing::readFile(rows).find("\nfocus block,"), std::string::npos)
+      << "no row of the running block: " << testing::readFile(rows);
 }
 
 // ... so the program's workspace hides an application's X11 windows there through sway itself:
