@@ -68,10 +68,15 @@ ui::Rect modelScreenOf(const QScreen& screen) {
   return modelFrame(screen.geometry(), ordered.empty() ? screen.geometry() : ordered.front()->geometry());
 }
 
-// Where the tray host last asked for the menu (StatusNotifierItem's Activate and ContextMenu
-// carry it; Qt's activated signal drops it). Qt runs its spy hooks before it delivers the call.
+// What the tray host last asked (StatusNotifierItem's Activate and ContextMenu carry the place;
+// Qt's activated signal drops it). Qt runs its spy hooks before it delivers the call.
+struct HostRequest {
+  std::optional<QPoint> at;
+  // ContextMenu: the item publishes no menu for the host to show, so the host leaves it to the item.
+  bool menu = false;
+};
 std::mutex requestedMutex;
-std::optional<QPoint> requestedAt;
+HostRequest requested;
 
 void spyOnTrayHost(const QDBusMessage& message) {
   if (message.interface() != QLatin1String("org.kde.StatusNotifierItem")) return;
@@ -88,12 +93,12 @@ void spyOnTrayHost(const QDBusMessage& message) {
     at = (QPointF(args[0].toInt(), args[1].toInt()) / scale).toPoint();
   }
   std::lock_guard<std::mutex> lock(requestedMutex);
-  requestedAt = at;
+  requested = HostRequest{at, member == QLatin1String("ContextMenu")};
 }
 
-std::optional<QPoint> takeRequestedAt() {
+HostRequest takeRequest() {
   std::lock_guard<std::mutex> lock(requestedMutex);
-  return std::exchange(requestedAt, std::nullopt);
+  return std::exchange(requested, HostRequest{});
 }
 
 }  // namespace
@@ -158,11 +163,14 @@ void Tray::sync() {
 }
 
 void Tray::activate(QSystemTrayIcon::ActivationReason reason) {
+  // Taken whatever the reason: a request left over would stand for the next click.
+  HostRequest request = takeRequest();
   if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context) return;
-  bool right = reason == QSystemTrayIcon::Context;
+  // A host's ContextMenu asks for the menu, the only one the item has: the left click's road.
+  bool right = reason == QSystemTrayIcon::Context && !request.menu;
   bool closingClick = closedElsewhere_.isValid() && closedElsewhere_.elapsed() < kClosingClickMs;
   closedElsewhere_.invalidate();
-  std::optional<QPoint> at = takeRequestedAt();
+  std::optional<QPoint> at = request.at;
   // A tray that tells neither the click's place nor the icon's: the pointer, where X11 knows it.
   if (!at && icon_->geometry().isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb"))
     at = QCursor::pos();

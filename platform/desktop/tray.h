@@ -10,9 +10,10 @@
 //    ("Quorvel: OFF"), and the button's tool tip on the next line. Unchanged state costs a few comparisons
 //    and sets nothing. Without a system tray it says so once on the standard error and goes on.
 //  - A click on the icon reaches the status item on the main queue, never inline: a left click
-//    (Trigger) as userClick(), the context click as userClick(true); a left click while the
-//    item's menu is open closes it, as does one that comes just after the menu closed because
-//    the click took the activation away.
+//    (Trigger) as userClick(), the context click as userClick(true), but a StatusNotifierItem
+//    host's ContextMenu as the left click (the host leaves the item's only menu to it); a left
+//    click while the item's menu is open closes it, as does one that comes just after the menu
+//    closed because the click took the activation away.
 //  - The status item's menu opens next to the icon: its model window is placed beside the point
 //    where the tray host asked for it (a StatusNotifierItem host's Activate or ContextMenu), else
 //    beside the icon's geometry, else at the pointer on X11 (at the primary screen's top right

@@ -168,23 +168,25 @@ TEST(TrayMenuTest, OpensWhereTheStatusNotifierHostAsks) {
       << "the icon never registered with the watcher\n"
       << s.said();
 
-  // The host's click (Activate) where its icon stands.
+  // The host's click where its icon stands: a left one (Activate), a right one (ContextMenu, the
+  // item publishing no menu of its own for the host to show).
   struct Case {
+    const char* method;
     QPoint at;
     bool below;  // the menu hangs below the point (a panel in the upper half), else stands above it
   };
   const Case cases[] = {
-      {QPoint(900, 30), true},     // a top bar's middle
-      {QPoint(300, 1050), false},  // a bottom panel's left
-      {QPoint(1000, 700), false},  // a dock on the lower half
-      {QPoint(60, 400), true},     // a side panel's upper half
+      {"Activate", QPoint(900, 30), true},        // a top bar's middle
+      {"Activate", QPoint(300, 1050), false},     // a bottom panel's left
+      {"ContextMenu", QPoint(1000, 700), false},  // a dock on the lower half
+      {"ContextMenu", QPoint(60, 400), true},     // a side panel's upper half
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.at.x()) + "," + std::to_string(c.at.y()));
+    SCOPED_TRACE(std::string(c.method) + " at " + std::to_string(c.at.x()) + "," + std::to_string(c.at.y()));
     // The icon does nothing until the program's texts are in: ask again while no menu came.
     std::optional<QRect> row;
     for (int tries = 0; tries < 4 && !row; ++tries) {
-      ASSERT_EQ(lt::callItem(s.bus().address(), item, "Activate", c.at.x(), c.at.y()), "") << s.said();
+      ASSERT_EQ(lt::callItem(s.bus().address(), item, c.method, c.at.x(), c.at.y()), "") << s.said();
       row = s.waitForView("btnFocusRow0", 10);
     }
     ASSERT_TRUE(row) << "no status menu: " << s.keepScreen("TrayMenuNoMenu") << "\n" << s.said();
