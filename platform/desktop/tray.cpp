@@ -198,7 +198,9 @@ void Tray::placeMenu(std::optional<QPoint> at) {
   if (!screen) screen = QGuiApplication::primaryScreen();
   if (!screen) return;
   ui::Window& window = *menu->window();
-  window.setFrame(menuFrameFor(tray, screen->geometry(), window.frame().size, modelScreenOf(*screen)));
+  const ui::Size size = window.frame().size;
+  menuGeometry_ = menuGeometryFor(tray, screen->geometry(), size);
+  window.setFrame(modelGeometry(menuGeometry_, screen->geometry(), modelScreenOf(*screen)));
   menuPlaced_ = true;
 }
 
@@ -236,6 +238,8 @@ bool Tray::eventFilter(QObject* watched, QEvent* event) {
   if (watched != menuWidget_.data()) return false;
   if (event->type() == QEvent::WindowActivate) {
     menuActive_ = true;
+    // Where it was placed: Qt has a Wayland window at its output's corner.
+    if (placeActiveMenu) placeActiveMenu(menuGeometry_.toRect());
   } else if (event->type() == QEvent::WindowDeactivate && menuActive_) {
     // Only a menu that had the activation lost it to a click elsewhere.
     menuActive_ = false;
@@ -246,6 +250,11 @@ bool Tray::eventFilter(QObject* watched, QEvent* event) {
 
 ui::Rect Tray::menuFrameFor(const QRect& tray, const QRect& screen, ui::Size size,
                             const ui::Rect& modelScreen) {
+  // Measured from the screen's top-left corner, as the renderer places it back.
+  return modelGeometry(menuGeometryFor(tray, screen, size), screen, modelScreen);
+}
+
+QRectF Tray::menuGeometryFor(const QRect& tray, const QRect& screen, ui::Size size) {
   double left = screen.x(), right = screen.x() + screen.width();
   double upper = screen.y(), lower = screen.y() + screen.height();
   double x = right - size.width, y = upper;  // Qt coordinates of the menu's top left
@@ -256,8 +265,7 @@ ui::Rect Tray::menuFrameFor(const QRect& tray, const QRect& screen, ui::Size siz
   }
   x = std::clamp(x, left, std::max(left, right - size.width));
   y = std::clamp(y, upper, std::max(upper, lower - size.height));
-  // Measured from the screen's top-left corner, as the renderer places it back.
-  return modelGeometry(QRectF(x, y, size.width, size.height), screen, modelScreen);
+  return QRectF(x, y, size.width, size.height);
 }
 
 }  // namespace desktop

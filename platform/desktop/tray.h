@@ -18,6 +18,8 @@
 //    where the tray host asked for it (a StatusNotifierItem host's Activate or ContextMenu), else
 //    beside the icon's geometry, else at the pointer on X11 (at the primary screen's top right
 //    when nothing tells), in model coordinates.
+//    Where the window system places the window itself, placeActiveMenu moves it there each time
+//    it takes the activation.
 //    The menu window is activated once shown (unless it takes no focus), and closes on the main
 //    queue when it loses the activation or the focus goes to another of the program's windows,
 //    as a click elsewhere does.
@@ -27,8 +29,10 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QRectF>
 #include <QString>
 #include <QSystemTrayIcon>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,7 +70,13 @@ class Tray : public QObject {
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+  // Moves the menu's window, which has the activation, to `frame` (Qt global coordinates), where
+  // the window system does not place a window where asked (sway); none elsewhere.
+  std::function<void(const QRect& frame)> placeActiveMenu;
+
  private:
+  // menuFrameFor's frame in Qt global coordinates.
+  static QRectF menuGeometryFor(const QRect& tray, const QRect& screen, ui::Size size);
   // Beside `at` (Qt global coordinates) where the click tells it, else beside the icon.
   void placeMenu(std::optional<QPoint> at = std::nullopt);
   void watchMenu();
@@ -85,6 +95,7 @@ class Tray : public QObject {
   bool trayChecked_ = false;
   // The status menu's current opening.
   bool menuPlaced_ = false;
+  QRectF menuGeometry_;  // where it was placed, in Qt global coordinates
   bool menuWatched_ = false;
   bool menuActive_ = false;
   QPointer<QWidget> menuWidget_;
