@@ -294,8 +294,10 @@ void Renderer::place(ui::Window& window, QWidget& top, WindowNode& node) {
   QRect at = top.geometry();
   if (placed != geometry) {
     placed = geometry;
-    // Its size is the model's alone: the window manager is told it cannot be resized.
-    if (fixedSize(window) && top.minimumSize() != geometry.size()) top.setFixedSize(geometry.size());
+    // Its size is the model's alone: the window manager is told it cannot be resized. A menu's
+    // too, so a tiling compositor (sway) floats it rather than tiling it.
+    if ((fixedSize(window) || window.role() == "menu") && top.minimumSize() != geometry.size())
+      top.setFixedSize(geometry.size());
     const bool keptPlace = node.kept && node.kept->placed == geometry && !node.kept->geometry.isEmpty();
     at = keptPlace ? node.kept->geometry : geometry;
   }

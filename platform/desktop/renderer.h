@@ -29,9 +29,10 @@
 //    menu) that the model does not make resizable has the model's size fixed and no maximise. Roles: "alert"
 //    is an application-modal dialog, a sheet (a window with a sheet parent, or the role "sheet") a
 //    window-modal dialog attached to its parent's window, "panel" a dialog, "menu" a frameless tool window on
-//    top that takes no focus. An alert or panel without a sheet parent belongs to dialogOwner() as it comes
-//    up, and stays with it while it shows: each dialog is transient for the window it belongs to, so the
-//    window manager keeps it above that window. Nothing grabs the keyboard or the mouse.
+//    top that takes no focus, of the model's size fixed. An alert or panel without a sheet parent belongs to
+//    dialogOwner() as it comes up, and stays with it while it shows: each dialog is transient for the window
+//    it belongs to, so the window manager keeps it above that window. Nothing grabs the keyboard or the
+//    mouse.
 //  - A window full screen on its screen that a window manager minimized or moved off it (its
 //    middle elsewhere) is offItsPlace(); placeAgain() unmaps it, and the next render maps it again full
 //    screen there.

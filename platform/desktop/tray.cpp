@@ -68,10 +68,15 @@ ui::Rect modelScreenOf(const QScreen& screen) {
   return modelFrame(screen.geometry(), ordered.empty() ? screen.geometry() : ordered.front()->geometry());
 }
 
-// Where the tray host last asked for the menu (StatusNotifierItem's Activate and ContextMenu
-// carry it; Qt's activated signal drops it). Qt runs its spy hooks before it delivers the call.
+// What the tray host last asked (StatusNotifierItem's Activate and ContextMenu carry the place;
+// Qt's activated signal drops it). Qt runs its spy hooks before it delivers the call.
+struct HostRequest {
+  std::optional<QPoint> at;
+  // ContextMenu: the item publishes no menu for the host to show, so the host leaves it to the item.
+  bool menu = false;
+};
 std::mutex requestedMutex;
-std::optional<QPoint> requestedAt;
+HostRequest requested;
 
 void spyOnTrayHost(const QDBusMessage& message) {
   if (message.interface() != QLatin1String("org.kde.StatusNotifierItem")) return;
@@ -88,12 +93,12 @@ void spyOnTrayHost(const QDBusMessage& message) {
     at = (QPointF(args[0].toInt(), args[1].toInt()) / scale).toPoint();
   }
   std::lock_guard<std::mutex> lock(requestedMutex);
-  requestedAt = at;
+  requested = HostRequest{at, member == QLatin1String("ContextMenu")};
 }
 
-std::optional<QPoint> takeRequestedAt() {
+HostRequest takeRequest() {
   std::lock_guard<std::mutex> lock(requestedMutex);
-  return std::exchange(requestedAt, std::nullopt);
+  return std::exchange(requested, HostRequest{});
 }
 
 }  // namespace
@@ -158,11 +163,14 @@ void Tray::sync() {
 }
 
 void Tray::activate(QSystemTrayIcon::ActivationReason reason) {
+  // Taken whatever the reason: a request left over would stand for the next click.
+  HostRequest request = takeRequest();
   if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context) return;
-  bool right = reason == QSystemTrayIcon::Context;
+  // A host's ContextMenu asks for the menu, the only one the item has: the left click's road.
+  bool right = reason == QSystemTrayIcon::Context && !request.menu;
   bool closingClick = closedElsewhere_.isValid() && closedElsewhere_.elapsed() < kClosingClickMs;
   closedElsewhere_.invalidate();
-  std::optional<QPoint> at = takeRequestedAt();
+  std::optional<QPoint> at = request.at;
   // A tray that tells neither the click's place nor the icon's: the pointer, where X11 knows it.
   if (!at && icon_->geometry().isEmpty() && QGuiApplication::platformName() == QLatin1String("xcb"))
     at = QCursor::pos();
@@ -190,7 +198,9 @@ void Tray::placeMenu(std::optional<QPoint> at) {
   if (!screen) screen = QGuiApplication::primaryScreen();
   if (!screen) return;
   ui::Window& window = *menu->window();
-  window.setFrame(menuFrameFor(tray, screen->geometry(), window.frame().size, modelScreenOf(*screen)));
+  const ui::Size size = window.frame().size;
+  menuGeometry_ = menuGeometryFor(tray, screen->geometry(), size);
+  window.setFrame(modelGeometry(menuGeometry_, screen->geometry(), modelScreenOf(*screen)));
   menuPlaced_ = true;
 }
 
@@ -228,6 +238,8 @@ bool Tray::eventFilter(QObject* watched, QEvent* event) {
   if (watched != menuWidget_.data()) return false;
   if (event->type() == QEvent::WindowActivate) {
     menuActive_ = true;
+    // Where it was placed: Qt has a Wayland window at its output's corner.
+    if (placeActiveMenu) placeActiveMenu(menuGeometry_.toRect());
   } else if (event->type() == QEvent::WindowDeactivate && menuActive_) {
     // Only a menu that had the activation lost it to a click elsewhere.
     menuActive_ = false;
@@ -238,6 +250,11 @@ bool Tray::eventFilter(QObject* watched, QEvent* event) {
 
 ui::Rect Tray::menuFrameFor(const QRect& tray, const QRect& screen, ui::Size size,
                             const ui::Rect& modelScreen) {
+  // Measured from the screen's top-left corner, as the renderer places it back.
+  return modelGeometry(menuGeometryFor(tray, screen, size), screen, modelScreen);
+}
+
+QRectF Tray::menuGeometryFor(const QRect& tray, const QRect& screen, ui::Size size) {
   double left = screen.x(), right = screen.x() + screen.width();
   double upper = screen.y(), lower = screen.y() + screen.height();
   double x = right - size.width, y = upper;  // Qt coordinates of the menu's top left
@@ -248,8 +265,7 @@ ui::Rect Tray::menuFrameFor(const QRect& tray, const QRect& screen, ui::Size siz
   }
   x = std::clamp(x, left, std::max(left, right - size.width));
   y = std::clamp(y, upper, std::max(upper, lower - size.height));
-  // Measured from the screen's top-left corner, as the renderer places it back.
-  return modelGeometry(QRectF(x, y, size.width, size.height), screen, modelScreen);
+  return QRectF(x, y, size.width, size.height);
 }
 
 }  // namespace desktop

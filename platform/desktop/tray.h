@@ -10,13 +10,16 @@
 //    ("Quorvel: OFF"), and the button's tool tip on the next line. Unchanged state costs a few comparisons
 //    and sets nothing. Without a system tray it says so once on the standard error and goes on.
 //  - A click on the icon reaches the status item on the main queue, never inline: a left click
-//    (Trigger) as userClick(), the context click as userClick(true); a left click while the
-//    item's menu is open closes it, as does one that comes just after the menu closed because
-//    the click took the activation away.
+//    (Trigger) as userClick(), the context click as userClick(true), but a StatusNotifierItem
+//    host's ContextMenu as the left click (the host leaves the item's only menu to it); a left
+//    click while the item's menu is open closes it, as does one that comes just after the menu
+//    closed because the click took the activation away.
 //  - The status item's menu opens next to the icon: its model window is placed beside the point
 //    where the tray host asked for it (a StatusNotifierItem host's Activate or ContextMenu), else
 //    beside the icon's geometry, else at the pointer on X11 (at the primary screen's top right
 //    when nothing tells), in model coordinates.
+//    Where the window system places the window itself, placeActiveMenu moves it there each time
+//    it takes the activation.
 //    The menu window is activated once shown (unless it takes no focus), and closes on the main
 //    queue when it loses the activation or the focus goes to another of the program's windows,
 //    as a click elsewhere does.
@@ -26,8 +29,10 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QRectF>
 #include <QString>
 #include <QSystemTrayIcon>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,7 +70,13 @@ class Tray : public QObject {
 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
+  // Moves the menu's window, which has the activation, to `frame` (Qt global coordinates), where
+  // the window system does not place a window where asked (sway); none elsewhere.
+  std::function<void(const QRect& frame)> placeActiveMenu;
+
  private:
+  // menuFrameFor's frame in Qt global coordinates.
+  static QRectF menuGeometryFor(const QRect& tray, const QRect& screen, ui::Size size);
   // Beside `at` (Qt global coordinates) where the click tells it, else beside the icon.
   void placeMenu(std::optional<QPoint> at = std::nullopt);
   void watchMenu();
@@ -84,6 +95,7 @@ class Tray : public QObject {
   bool trayChecked_ = false;
   // The status menu's current opening.
   bool menuPlaced_ = false;
+  QRectF menuGeometry_;  // where it was placed, in Qt global coordinates
   bool menuWatched_ = false;
   bool menuActive_ = false;
   QPointer<QWidget> menuWidget_;

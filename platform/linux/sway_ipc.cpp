@@ -45,6 +45,11 @@ bool SwayIpc::hideX11Window(uint32_t window) const {
   return run("[id=" + std::to_string(window) + "] move scratchpad");
 }
 
+bool SwayIpc::moveFocusedFloat(int64_t pid, int x, int y) const {
+  return run("[pid=" + std::to_string(pid) + " floating con_id=__focused__] move absolute position " +
+             std::to_string(x) + " " + std::to_string(y));
+}
+
 bool SwayIpc::run(const std::string& command) const {
   sockaddr_un address{};
   if (socket_.size() >= sizeof(address.sun_path)) return false;

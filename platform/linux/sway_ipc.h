@@ -6,8 +6,10 @@
 // Promises:
 //  - fromEnvironment(): a client of the socket $SWAYSOCK names; nullopt when it names none.
 //  - hideX11Window(window): sway moves that Xwayland window to its scratchpad, where the person
-//    shows it again with sway's "scratchpad show"; true once sway says it did. It waits for sway's
-//    answer at most a second.
+//    shows it again with sway's "scratchpad show"; true once sway says it did.
+//  - moveFocusedFloat(pid, x, y): sway moves its focused window, where it is a floating one of
+//    process `pid`, to x, y of the layout of all its outputs; true once sway says it did.
+//  Each waits for sway's answer at most a second.
 //  Safe from any thread: each call is a connection of its own.
 #include <cstdint>
 #include <optional>
@@ -19,6 +21,7 @@ class SwayIpc {
  public:
   static std::optional<SwayIpc> fromEnvironment();
   bool hideX11Window(uint32_t window) const;
+  bool moveFocusedFloat(int64_t pid, int x, int y) const;
 
  private:
   explicit SwayIpc(std::string socket) : socket_(std::move(socket)) {}

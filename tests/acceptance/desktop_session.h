@@ -69,6 +69,28 @@ inline const QColor kTextColour(0x1f, 0x23, 0x28);
 // How long a screen the program shows on its own may take to come, on a loaded machine.
 constexpr double kPatience = 45;
 
+// The program's defaults file in `env`'s home.
+inline std::string defaultsFileIn(const lt::TempEnv& env) {
+  return env.path("config/quorvel/app.quorvel.Quorvel.plist");
+}
+// A person who has used the program before (the welcome is behind them) and chose no offers on
+// top of their screens, with `settings` as their settings document; the morning routine last
+// shown `shownAgo` seconds ago; `more` stored beside.
+inline void storeReturningUser(const lt::TempEnv& env, const std::string& settings, time_t shownAgo,
+                               std::map<std::string, os::Value> more = {}) {
+  lt::storeReturningUser(env.path("config"), settings, shownAgo, std::move(more));
+}
+// A settings document on `clock`: the day began `began` seconds ago and shuts off `shutsOffIn`
+// seconds from now; the lists as JSON arrays; a break every `breakMinutes`.
+inline std::string daySettings(const lt::NoonClock& clock, time_t began, time_t shutsOffIn,
+                               const std::string& morningHabits, const std::string& breakActivities = "[]",
+                               int breakMinutes = 600) {
+  return R"({"morningHabits": )" + morningHabits + R"(, "eveningHabits": [], "breakActivities": )" +
+         breakActivities + R"(, "breakAfterMinutes": )" + std::to_string(breakMinutes) +
+         R"(, "startTime": ")" + clock.clockIn(-began) + R"(", "shutOffTime": ")" +
+         clock.clockIn(shutsOffIn) + R"("})";
+}
+
 class DesktopSession {
  public:
   explicit DesktopSession(Display display)
@@ -140,21 +162,14 @@ class DesktopSession {
 
   // --- what the person set up before ---------------------------------------------------------
 
-  std::string defaultsFile() const { return env_.path("config/quorvel/app.quorvel.Quorvel.plist"); }
-  // A person who has used the program before, with `settings` as their settings document; the
-  // morning routine last shown `shownAgo` seconds ago; `more` stored beside.
+  std::string defaultsFile() const { return defaultsFileIn(env_); }
   void storeReturningUser(const std::string& settings, time_t shownAgo,
                           std::map<std::string, os::Value> more = {}) {
-    testing::storeReturningUser(env_.path("config"), settings, shownAgo, std::move(more));
+    acceptance::storeReturningUser(env_, settings, shownAgo, std::move(more));
   }
-  // A settings document: the day began `began` seconds ago and shuts off `shutsOffIn` seconds
-  // from now; the lists as JSON arrays; a break every `breakMinutes`.
   std::string daySettings(time_t began, time_t shutsOffIn, const std::string& morningHabits,
                           const std::string& breakActivities = "[]", int breakMinutes = 600) const {
-    return R"({"morningHabits": )" + morningHabits + R"(, "eveningHabits": [], "breakActivities": )" +
-           breakActivities + R"(, "breakAfterMinutes": )" + std::to_string(breakMinutes) +
-           R"(, "startTime": ")" + clock_.clockIn(-began) + R"(", "shutOffTime": ")" +
-           clock_.clockIn(shutsOffIn) + R"("})";
+    return acceptance::daySettings(clock_, began, shutsOffIn, morningHabits, breakActivities, breakMinutes);
   }
 
   // --- the program ---------------------------------------------------------------------------

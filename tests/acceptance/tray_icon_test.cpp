@@ -14,6 +14,7 @@
 #include "app/preferences/focus_type_rules.h"
 #include "app/shared/state.h"
 #include "tests/acceptance/desktop_session.h"
+#include "tests/acceptance/status_notifier_host.h"
 #include "tests/linux/private_bus.h"
 #include "tests/linux/pulse_server.h"
 
@@ -140,60 +141,6 @@ TEST_P(TrayIconTest, TheTrayHostShowsTheState) {
 INSTANTIATE_TEST_SUITE_P(States, TrayIconTest, testing::ValuesIn(trayStates()),
                          [](const auto& p) { return p.param.name; });
 
-// A StatusNotifierItem host's watcher on the session bus, as a Plasma or waybar panel has: the
-// program's icon registers with it instead of docking in the XEmbed tray.
-lt::BusService notifierWatcher(DesktopSession& s) {
-  const std::string xml =
-      R"(<node><interface name="org.kde.StatusNotifierWatcher">
-           <method name="RegisterStatusNotifierItem"><arg name="service" type="s" direction="in"/></method>
-           <method name="RegisterStatusNotifierHost"><arg name="service" type="s" direction="in"/></method>
-           <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
-           <property name="ProtocolVersion" type="i" access="read"/>
-           <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
-         </interface></node>)";
-  return lt::BusService(
-      s.bus().address(), "org.kde.StatusNotifierWatcher", {{"/StatusNotifierWatcher", xml}},
-      [](const std::string&, const std::string&, GVariant*, GDBusMethodInvocation* invocation) {
-        g_dbus_method_invocation_return_value(invocation, nullptr);
-      },
-      [](const std::string&, const std::string& property) -> GVariant* {
-        if (property == "IsStatusNotifierHostRegistered") return g_variant_new_boolean(TRUE);
-        if (property == "ProtocolVersion") return g_variant_new_int32(0);
-        if (property == "RegisteredStatusNotifierItems") return g_variant_new_strv(nullptr, 0);
-        return nullptr;
-      });
-}
-
-// The service the program's icon registered with the watcher ("" before it did).
-std::string registeredItem(lt::BusService& watcher) {
-  for (const std::string& call : watcher.calls())
-    if (call.rfind("RegisterStatusNotifierItem ('", 0) == 0) {
-      const size_t begin = call.find('\'') + 1;
-      return call.substr(begin, call.find('\'', begin) - begin);
-    }
-  return "";
-}
-
-// The host's call of `method` (x, y) on the program's item; "" once answered, else the error.
-std::string callItem(DesktopSession& s, const std::string& item, const char* method, QPoint at) {
-  GError* error = nullptr;
-  GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
-      s.bus().address().c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, &error);
-  GVariant* reply = bus ? g_dbus_connection_call_sync(bus, item.c_str(), "/StatusNotifierItem",
-                                                      "org.kde.StatusNotifierItem", method,
-                                                      g_variant_new("(ii)", at.x(), at.y()), nullptr,
-                                                      G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error)
-                        : nullptr;
-  std::string problem = error ? error->message : "";
-  if (error) g_error_free(error);
-  if (reply) g_variant_unref(reply);
-  if (bus) g_object_unref(bus);
-  return problem;
-}
-
 // The program's top-level window at `at` in root coordinates, as the X server has it.
 std::optional<QRect> programWindowFrame(DesktopSession& s, QPoint at) {
   const xcb_window_t w = s.programClientAt(at);
@@ -212,32 +159,34 @@ std::optional<QRect> programWindowFrame(DesktopSession& s, QPoint at) {
 TEST(TrayMenuTest, OpensWhereTheStatusNotifierHostAsks) {
   DesktopSession s(Display{1920, 1080});
   ASSERT_EQ(s.failure(), "");
-  lt::BusService watcher = notifierWatcher(s);
+  lt::BusService watcher = lt::notifierWatcher(s.bus().address());
   ASSERT_TRUE(watcher.up()) << watcher.failure();
   s.storeReturningUser(quietDay(s), 0);
   s.launch();
   std::string item;
-  ASSERT_TRUE(lt::eventually([&] { return !(item = registeredItem(watcher)).empty(); }, kPatience))
+  ASSERT_TRUE(lt::eventually([&] { return !(item = lt::registeredItem(watcher)).empty(); }, kPatience))
       << "the icon never registered with the watcher\n"
       << s.said();
 
-  // The host's click (Activate) where its icon stands.
+  // The host's click where its icon stands: a left one (Activate), a right one (ContextMenu, the
+  // item publishing no menu of its own for the host to show).
   struct Case {
+    const char* method;
     QPoint at;
     bool below;  // the menu hangs below the point (a panel in the upper half), else stands above it
   };
   const Case cases[] = {
-      {QPoint(900, 30), true},     // a top bar's middle
-      {QPoint(300, 1050), false},  // a bottom panel's left
-      {QPoint(1000, 700), false},  // a dock on the lower half
-      {QPoint(60, 400), true},     // a side panel's upper half
+      {"Activate", QPoint(900, 30), true},        // a top bar's middle
+      {"Activate", QPoint(300, 1050), false},     // a bottom panel's left
+      {"ContextMenu", QPoint(1000, 700), false},  // a dock on the lower half
+      {"ContextMenu", QPoint(60, 400), true},     // a side panel's upper half
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.at.x()) + "," + std::to_string(c.at.y()));
+    SCOPED_TRACE(std::string(c.method) + " at " + std::to_string(c.at.x()) + "," + std::to_string(c.at.y()));
     // The icon does nothing until the program's texts are in: ask again while no menu came.
     std::optional<QRect> row;
     for (int tries = 0; tries < 4 && !row; ++tries) {
-      ASSERT_EQ(callItem(s, item, "Activate", c.at), "") << s.said();
+      ASSERT_EQ(lt::callItem(s.bus().address(), item, c.method, c.at.x(), c.at.y()), "") << s.said();
       row = s.waitForView("btnFocusRow0", 10);
     }
     ASSERT_TRUE(row) << "no status menu: " << s.keepScreen("TrayMenuNoMenu") << "\n" << s.said();

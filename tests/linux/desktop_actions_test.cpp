@@ -72,7 +72,7 @@ class DesktopActionsTest : public ::testing::Test {
         R"({"morningHabits": [{"name": "Water", "durationSeconds": 3, "videoUrl": []}], "eveningHabits": [],
             "breakActivities": [], "breakAfterMinutes": 600, "startTime": ")" +
         clock_.clockIn(-3600) + R"(", "shutOffTime": ")" + clock_.clockIn(3600) + R"("})";
-    ::testing::storeReturningUser(env.path("config"), settings, shownAgo, std::move(more));
+    testing::storeReturningUser(env.path("config"), settings, shownAgo, std::move(more));
   }
   // The action's Exec line run as the desktop runs it.
   std::unique_ptr<Program> runAction(const std::string& id) {

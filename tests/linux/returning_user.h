@@ -12,7 +12,7 @@
 #include "platform/os/defaults.h"
 #include "platform/os/value.h"
 
-namespace testing {
+namespace linuxhost::testing {
 
 // `settings` as their settings document, the morning routine last shown `shownAgo` seconds ago,
 // `more` stored beside; into the defaults file of the configuration folder `config`.
@@ -29,4 +29,4 @@ inline void storeReturningUser(const std::string& config, const std::string& set
   ASSERT_TRUE(os::PlistFileDefaultsStore(config + "/quorvel/app.quorvel.Quorvel.plist").save(more));
 }
 
-}  // namespace testing
+}  // namespace linuxhost::testing

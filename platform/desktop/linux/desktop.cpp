@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "platform/desktop/style.h"
+#include "platform/linux/sway_ipc.h"
+#include "platform/os/runloop.h"
 #include "platform/ui/window.h"
 
 namespace desktop {
@@ -61,6 +63,14 @@ Desktop::Desktop(QApplication& qt, linuxhost::LinuxHost& host) : host_(host) {
   presenter_ = std::make_unique<Presenter>();
   input_ = std::make_unique<Input>(presenter_->renderer());
   tray_ = std::make_unique<Tray>(presenter_->renderer());
+  // sway floats a new window at its output's middle and lets no client place one: its own
+  // command puts the menu beside the icon.
+  if (QGuiApplication::platformName().startsWith(QStringLiteral("wayland")))
+    if (std::optional<linuxhost::SwayIpc> sway = linuxhost::SwayIpc::fromEnvironment())
+      tray_->placeActiveMenu = [sway = *sway](const QRect& frame) {
+        os::DispatchQueue::global().async(
+            [sway, frame] { sway.moveFocusedFloat(getpid(), frame.x(), frame.y()); });
+      };
   frames_ = ViewFrames::fromEnvironment();
   presenter_->afterRefresh = [this] {
     tray_->sync();

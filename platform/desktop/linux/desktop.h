@@ -16,7 +16,7 @@
 //    again, the top one active, at the pace of x11_cover_hold.h, which also holds the covers on
 //    X11 against a window manager's workspaces, minimizing and moves.
 //  - Where the program stays on Wayland, covers a compositor's keys took away are put up again
-//    (cover_keeper.h).
+//    (cover_keeper.h); on sway the status menu is moved beside its icon through sway's IPC.
 //  - whenDisplayEnds(ended): `ended` runs once when the X display or the Wayland compositor goes
 //    away (display_end.h).
 //  - The destructor hands the host back its headless answers and takes everything down in the
