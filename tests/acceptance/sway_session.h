@@ -200,13 +200,7 @@ class Sway : public Compositor {
       failure_ = "sway's seat got no keyboard (wtype): " + testing::readFile(log);
       return;
     }
-    // Its Xwayland admits its own user only: the test's user (the program's, the other
-    // application's) too, as that user's session would.
-    std::vector<std::string> admit = {"env", "DISPLAY=" + display_, "xhost",
-                                      "+si:localuser:" + std::string(getpwuid(geteuid())->pw_name)};
-    if (root) admit.insert(admit.begin(), {"runuser", "-u", kSwayUser, "--"});
-    if (testing::runToEnd(admit, log) != 0)
-      failure_ = "cannot open sway's Xwayland to this user (package x11-xserver-utils)";
+    if (!admitThisUser()) failure_ = "cannot open sway's Xwayland to this user (package x11-xserver-utils)";
   }
   ~Sway() override {
     keyboard_.stop();
@@ -245,6 +239,15 @@ class Sway : public Compositor {
     return testing::eventually([&] { return !process_.running(); }, 20);
   }
   const std::string& ipc() const { return ipc_; }
+  // Its Xwayland admits its own user only: the test's user (the program's, the other
+  // application's) too, as that user's session would; again for an Xwayland started anew. False
+  // when xhost failed.
+  bool admitThisUser() {
+    std::vector<std::string> admit = {"env", "DISPLAY=" + display_, "xhost",
+                                      "+si:localuser:" + std::string(getpwuid(geteuid())->pw_name)};
+    if (geteuid() == 0) admit.insert(admit.begin(), {"runuser", "-u", kSwayUser, "--"});
+    return testing::runToEnd(admit, log_) == 0;
+  }
   // Whether its main loop answers on its IPC: what came before has been handled.
   bool answers() { return testing::runToEnd({"swaymsg", "-s", ipc_, "-t", "get_version"}, log_) == 0; }
   // Its focused window's process, from its tree (swaymsg).
