@@ -97,6 +97,13 @@ class Compositor {
   const std::string& socket() const { return socket_; }
   const std::string& display() const { return display_; }
   const std::string& xAuthority() const { return xAuthority_; }
+  // The test's own process reaches its Xwayland as its clients do.
+  void lendXAuthority(testing::TempEnv& env) const {
+    if (xAuthority_.empty())
+      env.unset("XAUTHORITY");
+    else
+      env.set("XAUTHORITY", xAuthority_);
+  }
   // What the program's session has beside: the session bus, when the compositor has one.
   virtual std::vector<std::string> session() const { return {}; }
   // Whether its X11 windows are managed by an X window manager of its own (the desktop's
