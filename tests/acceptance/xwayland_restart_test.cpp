@@ -1,8 +1,8 @@
-// Xwayland ending under a compositor that goes on: sway, as KWin does, starts it again (once it
-// has run more than five seconds). The program runs on that Xwayland as a person's own
-// QT_QPA_PLATFORM=xcb puts it there, with a focus block running: it ends in order, as a
-// termination signal ends it, and comes back on the Xwayland started again with the block going
-// on. Where the compositor itself ends (its log-out), the end is final.
+// Xwayland ending under a compositor that goes on: KWin and sway start it again (sway once it
+// has run more than five seconds). The program runs on that Xwayland, on KWin by its own choice,
+// on sway as a person's own QT_QPA_PLATFORM=xcb puts it there, with a focus block running: it
+// ends in order, as a termination signal ends it, and comes back on the Xwayland started again
+// with the block going on. Where the compositor itself ends (sway's log-out), the end is final.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,12 +16,14 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/acceptance/desktop_session.h"
+#include "tests/acceptance/session_compositors.h"
 #include "tests/acceptance/sway_session.h"
 #include "tests/acceptance/view_frames_file.h"
 #include "tests/linux/linux_test_env.h"
@@ -36,17 +38,21 @@ namespace fs = std::filesystem;
 using acceptance::kPatience;
 using testing::Program;
 
-// How the session's display goes away under the program, and whether the session goes on.
+// A compositor, how the session's display goes away under the program, and whether the session
+// goes on.
 struct Ending {
   const char* name;
+  std::function<std::unique_ptr<Compositor>(testing::TempEnv&)> start;
+  // What the program's environment has beside the compositor's session.
+  std::vector<std::string> beside;
   // Brings it about; "" once done, else what failed.
-  std::function<std::string(Sway&)> end;
+  std::function<std::string(Compositor&)> end;
   bool sessionGoesOn;
 };
 
 void PrintTo(const Ending& e, std::ostream* out) { *out << e.name; }
 
-// The processes whose command line's first words are `words`.
+// The processes whose command line's words are `words` first, the first by its file name.
 std::vector<pid_t> processesOf(const std::vector<std::string>& words) {
   std::vector<pid_t> found;
   for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
@@ -54,9 +60,10 @@ std::vector<pid_t> processesOf(const std::vector<std::string>& words) {
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::istringstream line(testing::readFile(entry.path().string() + "/cmdline"));
     bool all = true;
-    for (const std::string& word : words) {
+    for (size_t i = 0; i < words.size() && all; ++i) {
       std::string got;
-      all = all && std::getline(line, got, '\0') && got == word;
+      all = bool(std::getline(line, got, '\0')) &&
+            (i == 0 ? fs::path(got).filename() == fs::path(words[0]).filename() : got == words[i]);
     }
     if (all) found.push_back(pid_t(std::stoi(name)));
   }
@@ -96,46 +103,69 @@ struct Stray {
   }
 };
 
+// A crash of Xwayland's, once it has run long enough to be started again.
+std::string killXwayland(Compositor& compositor) {
+  const std::vector<pid_t> xwayland = processesOf({"Xwayland", compositor.display()});
+  if (xwayland.size() != 1) return "no one Xwayland of " + compositor.display();
+  auto ranSeconds = [&] {
+    const std::string stat = testing::readFile("/proc/" + std::to_string(xwayland[0]) + "/stat");
+    std::istringstream in(stat.substr(stat.rfind(')') + 1));
+    const std::vector<std::string> fields{std::istream_iterator<std::string>(in), {}};
+    std::istringstream uptime(testing::readFile("/proc/uptime"));
+    double up = 0;
+    uptime >> up;
+    // Its start in clock ticks since the boot: the 22nd field, the 20th after the name.
+    return fields.size() < 20 ? 0 : up - std::stod(fields[19]) / double(sysconf(_SC_CLK_TCK));
+  };
+  if (!testing::eventually([&] { return ranSeconds() > 6; }, 30)) return "Xwayland's age cannot be read";
+  kill(xwayland[0], SIGKILL);
+  return "";
+}
+
 const Ending kEndings[] = {
-    // A crash of Xwayland's.
-    {"XwaylandKilled",
-     [](Sway& sway) -> std::string {
-       const std::vector<pid_t> xwayland = processesOf({"Xwayland", sway.display()});
-       if (xwayland.size() != 1) return "no one Xwayland of " + sway.display();
-       // sway starts again only an Xwayland that ran more than five seconds.
-       auto ranSeconds = [&] {
-         const std::string stat = testing::readFile("/proc/" + std::to_string(xwayland[0]) + "/stat");
-         std::istringstream in(stat.substr(stat.rfind(')') + 1));
-         const std::vector<std::string> fields{std::istream_iterator<std::string>(in), {}};
-         std::istringstream uptime(testing::readFile("/proc/uptime"));
-         double up = 0;
-         uptime >> up;
-         // Its start in clock ticks since the boot: the 22nd field, the 20th after the name.
-         return fields.size() < 20 ? 0 : up - std::stod(fields[19]) / double(sysconf(_SC_CLK_TCK));
-       };
-       if (!testing::eventually([&] { return ranSeconds() > 6; }, 30)) return "Xwayland's age cannot be read";
-       kill(xwayland[0], SIGKILL);
-       return "";
+    {"kwin_XwaylandKilled",
+     [](testing::TempEnv& env) { return std::make_unique<KWin>(env); },
+     {},
+     killXwayland,
+     true},
+    // sway starts again only an Xwayland that ran more than five seconds.
+    {"sway_XwaylandKilled",
+     [](testing::TempEnv& env) { return std::make_unique<Sway>(env.path("sway.log")); },
+     {"QT_QPA_PLATFORM=xcb"},
+     [](Compositor& sway) {
+       if (std::string problem = killXwayland(sway); !problem.empty()) return problem;
+       // The Xwayland started again lets the test's user in, as the session's own user is.
+       return testing::eventually([&] { return static_cast<Sway&>(sway).admitThisUser(); }, 30)
+                  ? std::string()
+                  : std::string("no Xwayland came back");
      },
      true},
     // Its log-out: the compositor ends, its Xwayland with it.
-    {"CompositorExits",
-     [](Sway& sway) { return sway.exit() ? std::string() : std::string("sway did not end"); }, false},
+    {"sway_CompositorExits",
+     [](testing::TempEnv& env) { return std::make_unique<Sway>(env.path("sway.log")); },
+     {"QT_QPA_PLATFORM=xcb"},
+     [](Compositor& sway) {
+       return static_cast<Sway&>(sway).exit() ? std::string() : std::string("sway did not end");
+     },
+     false},
 };
 
 class XwaylandRestartTest : public ::testing::TestWithParam<Ending> {
  protected:
   void SetUp() override {
     chmod(env.path("run").c_str(), 0700);
-    env.unset("XAUTHORITY");
-    sway.emplace(env.path("sway.log"));
-    ASSERT_TRUE(sway->up()) << sway->failure();
+    compositor = GetParam().start(env);
+    ASSERT_TRUE(compositor->up()) << compositor->failure();
+    compositor->lendXAuthority(env);
   }
-  // The program's environment on sway's session, on its Xwayland by the person's own choice.
+  // The program's environment as the compositor's session gives it.
   std::vector<std::string> session() const {
-    return testing::programEnvironment(env, clock.timeZone(),
-                                       {"WAYLAND_DISPLAY=" + sway->socket(), "DISPLAY=" + sway->display(),
-                                        "QT_QPA_PLATFORM=xcb", "QUORVEL_VIEW_FRAMES=" + frames()});
+    std::vector<std::string> extra = {"WAYLAND_DISPLAY=" + compositor->socket(),
+                                      "DISPLAY=" + compositor->display(), "QUORVEL_VIEW_FRAMES=" + frames()};
+    if (!compositor->xAuthority().empty()) extra.push_back("XAUTHORITY=" + compositor->xAuthority());
+    for (const std::vector<std::string>& more : {compositor->session(), GetParam().beside})
+      extra.insert(extra.end(), more.begin(), more.end());
+    return testing::programEnvironment(env, clock.timeZone(), extra);
   }
   std::string frames() const { return env.path("frames.txt"); }
   std::string debugLog() const {
@@ -178,8 +208,8 @@ class XwaylandRestartTest : public ::testing::TestWithParam<Ending> {
   // A five-minute block begun in the focus start window as a person begins one.
   std::string startFocusBlock(pid_t running) {
     if (std::string problem = askForTheFocusRow("asking", running); !problem.empty()) return problem;
-    testing::XConnection x(sway->display());
-    if (!x.connected()) return "cannot connect to " + sway->display();
+    testing::XConnection x(compositor->display());
+    if (!x.connected()) return "cannot connect to " + compositor->display();
     if (!clickView(x, "startingFocusModeVc/textFieldMinutesValue")) return "no focus start window";
     x.type(XK_a, {XK_Control_L});
     x.type(XK_5);
@@ -196,7 +226,7 @@ class XwaylandRestartTest : public ::testing::TestWithParam<Ending> {
 
   testing::TempEnv env;
   const testing::NoonClock clock;
-  std::optional<Sway> sway;
+  std::unique_ptr<Compositor> compositor;
 };
 
 TEST_P(XwaylandRestartTest, TheProgramComesBackWhereTheSessionGoesOn) {
@@ -207,7 +237,7 @@ TEST_P(XwaylandRestartTest, TheProgramComesBackWhereTheSessionGoesOn) {
   const std::string started = startFocusBlock(program.pid());
   ASSERT_EQ(started, "") << program.errors();
 
-  ASSERT_EQ(ending.end(*sway), "");
+  ASSERT_EQ(ending.end(*compositor), "");
   // Ended as a termination signal ends it: its clean-up, status 0, no crash report.
   const std::optional<int> status = program.wait(60);
   ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << testing::describe(status) << "\n"
@@ -224,8 +254,6 @@ TEST_P(XwaylandRestartTest, TheProgramComesBackWhereTheSessionGoesOn) {
   }
   ASSERT_EQ(next.size(), 1u) << "no instance came back:\n" << program.errors();
 
-  // The Xwayland sway started again lets the test's user in, as the session's own user is.
-  ASSERT_TRUE(testing::eventually([&] { return sway->admitThisUser(); }, 30)) << "no Xwayland came back";
   EXPECT_TRUE(testing::eventually(
       [&] { return debugLog().find("focus block goes on after the relaunch") != std::string::npos; },
       kPatience))
