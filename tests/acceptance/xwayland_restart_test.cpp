@@ -11,6 +11,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -198,10 +199,25 @@ class XwaylandRestartTest : public ::testing::TestWithParam<Ending> {
                ? std::string()
                : "the focus row was not answered: " + testing::describe(status) + " " + asking.errors();
   }
-  // Clicks the view's middle once it shows; false when it did not.
+  // Clicks the view's middle once it shows there, on a window of the program's the X server has
+  // mapped (the program may draw a view before its window is where it says); false when it did not.
   bool clickView(testing::XConnection& x, const std::string& path) {
     std::optional<QRect> r;
-    if (!testing::eventually([&] { return (r = frameOf(path)).has_value(); }, kPatience)) return false;
+    auto mappedThere = [&] {
+      const xcb_window_t window = x.mappedWindowOfClass("quorvel", true);
+      if (window == XCB_WINDOW_NONE) return false;
+      xcb_connection_t* c = x.connection();
+      xcb_translate_coordinates_reply_t* at =
+          xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, x.root(), 0, 0), nullptr);
+      xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+      const bool holds =
+          at && size && QRect(at->dst_x, at->dst_y, size->width, size->height).contains(r->center());
+      free(at);
+      free(size);
+      return holds;
+    };
+    if (!testing::eventually([&] { return (r = frameOf(path)).has_value() && mappedThere(); }, kPatience))
+      return false;
     x.click(r->center().x(), r->center().y());
     return true;
   }
