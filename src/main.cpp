@@ -29,6 +29,11 @@
 #include "platform/desktop/linux/desktop.h"
 #endif
 
+#ifdef QUORVEL_DESKTOP
+// How long a relaunched instance waits for its X display to answer.
+constexpr double kRelaunchDisplaySeconds = 30;
+#endif
+
 int main(int argc, char** argv) {
   // Before the crash reporter, the host or the lock: an option touches nothing.
   const linuxhost::CommandLine line = linuxhost::answerCommandLine(
@@ -57,6 +62,14 @@ int main(int argc, char** argv) {
 #endif
   // Only an instance a relaunch started waits for the lock; any other second start hears at once.
   const bool relaunched = linuxhost::takeRelaunchMark();
+#ifdef QUORVEL_DESKTOP
+  // The display its windows were on, if it has gone (Xwayland started again by its compositor).
+  if (relaunched && !desktop::awaitXDisplay(kRelaunchDisplaySeconds)) {
+    std::fprintf(stderr, "quorvel: the X display %s did not answer within %g seconds: not started again\n",
+                 std::getenv("DISPLAY"), kRelaunchDisplaySeconds);
+    return 0;
+  }
+#endif
   // Before the host reads the defaults and the other files: a crash there is reported too.
   const std::string crashFolder = linuxhost::crashReportsFolder();
   if (!linuxhost::installCrashReporter(crashFolder, app::build_settings::kProgramVersion))
@@ -98,8 +111,16 @@ int main(int argc, char** argv) {
     qt = std::make_unique<QApplication>(qtArgc, qtArgv);
     QApplication::setQuitOnLastWindowClosed(false);
     desk = std::make_unique<desktop::Desktop>(*qt, host);
-    // A log-out that takes the X server or the compositor away ends the program as its signal would.
-    desk->whenDisplayEnds([] {
+    // A log-out that takes the X server or the compositor away ends the program as its signal
+    // would. Xwayland ended under a session that goes on is started again by its compositor: the
+    // program comes back there, as its own relaunch does.
+    desk->whenDisplayEnds([](bool sessionGoesOn) {
+      if (sessionGoesOn) {
+        std::fprintf(stderr,
+                     "quorvel: the X display has gone while the Wayland session goes on: "
+                     "starting again once it answers\n");
+        if (app::relaunch()) return;
+      }
       std::fprintf(stderr, "quorvel: the display has gone\n");
       linuxhost::TerminationSignals::endApplication(SIGHUP);
     });

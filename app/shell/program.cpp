@@ -43,6 +43,12 @@ void answerSecondStart() {
     delegate->menuItem_Preferences();
 }
 
+bool relaunch() {
+  if (!ui::Application::isRunning() || !appdelegate()) return false;
+  appdelegate()->quitAndRestartApp();
+  return true;
+}
+
 void chooseMenuRow(MenuRow row) {
   if (waitingRows()) {
     waitingRows()->push_back(row);

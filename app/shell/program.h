@@ -19,6 +19,10 @@ ui::Program quorvelProgram();
 // back on.
 void answerSecondStart();
 
+// Ends the program as its own relaunch does (a running focus block handed over to the next
+// instance, which the host starts); false, and nothing done, while no application runs.
+bool relaunch();
+
 // The status menu's rows a start with an option asks for (the desktop entry's actions), where no
 // status item may show.
 enum class MenuRow { startFocus, preferences, exportStatistics, quit, reactivate };

@@ -1,15 +1,25 @@
 #include "platform/desktop/display.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace desktop {
 namespace {
@@ -170,6 +180,103 @@ PlatformChoice chooseSessionPlatform() {
   PlatformChoice choice = choosePlatform(env, answers, socketServer(waylandSocket(env)));
   if (!choice.platform.empty()) ::setenv("QT_QPA_PLATFORM", choice.platform.c_str(), 1);
   return choice;
+}
+
+namespace {
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+int millisecondsTo(Deadline deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+Deadline after(double seconds) {
+  return std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                std::chrono::duration<double>(seconds));
+}
+
+// One xcb_connect on a thread of its own: a server that takes the connection and never answers (a
+// compositor that hangs holds Xwayland's sockets) would hold the caller for ever.
+std::optional<bool> xConnects(const std::string& display, Deadline deadline) {
+  struct Try {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<bool> connected;
+  };
+  auto attempt = std::make_shared<Try>();
+  try {
+    std::thread([attempt, display] {
+      xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+      const bool ok = xcb_connection_has_error(c) == 0;
+      xcb_disconnect(c);
+      std::lock_guard<std::mutex> lock(attempt->mutex);
+      attempt->connected = ok;
+      attempt->done.notify_all();
+    }).detach();
+  } catch (...) {
+    return std::nullopt;
+  }
+  std::unique_lock<std::mutex> lock(attempt->mutex);
+  attempt->done.wait_until(lock, deadline, [&] { return attempt->connected.has_value(); });
+  return attempt->connected;
+}
+
+}  // namespace
+
+bool waylandSessionAnswers(double seconds) {
+  const std::string path = waylandSocket([](const char* name) { return std::getenv(name); });
+  sockaddr_un address{};
+  if (path.empty() || path.size() >= sizeof(address.sun_path)) return false;
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
+  const Deadline deadline = after(seconds);
+  // wl_display.sync (object 1, opcode 0, 12 bytes) for the callback object 2, whose done comes
+  // once the compositor has handled it.
+  const uint32_t sync[3] = {1, 12u << 16, 2};
+  const bool sent = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0 &&
+                    ::send(fd, sync, sizeof sync, MSG_NOSIGNAL) == ssize_t(sizeof sync);
+  bool answered = false;
+  std::string got;
+  while (sent && !answered) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, millisecondsTo(deadline)) <= 0) break;
+    char buffer[4096];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n <= 0) break;
+    got.append(buffer, size_t(n));
+    // Whole messages: the object, then the size and the opcode.
+    while (got.size() >= 8 && !answered) {
+      uint32_t header[2];
+      std::memcpy(header, got.data(), sizeof header);
+      const size_t size = header[1] >> 16;
+      if (size < 8 || got.size() < size) break;
+      answered = header[0] == 2;
+      got.erase(0, size);
+    }
+  }
+  ::close(fd);
+  return answered;
+}
+
+bool awaitXDisplay(double seconds) {
+  auto env = [](const char* name) { return std::getenv(name); };
+  const std::string platform = set(env("QT_QPA_PLATFORM")) ? env("QT_QPA_PLATFORM") : "";
+  const std::string kind = platform.substr(0, platform.find(':'));
+  const bool onX11 = kind == "xcb" || (kind.empty() && !answers(waylandSocket(env)));
+  if (!onX11 || !set(env("DISPLAY"))) return true;
+  const std::string display = env("DISPLAY");
+  const Deadline deadline = after(seconds);
+  for (;;) {
+    const std::optional<bool> connected = xConnects(display, deadline);
+    if (connected.value_or(false)) return true;
+    if (!connected || millisecondsTo(deadline) == 0) return false;
+    // Refused (not started yet, or not yet letting this user in): again in a moment.
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min(200, millisecondsTo(deadline))));
+  }
 }
 
 }  // namespace desktop

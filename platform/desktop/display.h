@@ -44,4 +44,13 @@ std::string socketServer(const std::string& path);
 // choice. Call before any thread reads the environment.
 PlatformChoice chooseSessionPlatform();
 
+// Whether the Wayland compositor at $WAYLAND_DISPLAY answers a round trip (wl_display.sync)
+// within `seconds`: its session goes on. False without one.
+bool waylandSessionAnswers(double seconds);
+// Where the windows go on X11 ($QT_QPA_PLATFORM "xcb", or none and no Wayland display there):
+// whether the X display at $DISPLAY takes a connection ($XAUTHORITY's), tried again until
+// `seconds` have passed, each try bounded by them too. True at once where nothing is to wait
+// for: windows on Wayland, or no $DISPLAY.
+bool awaitXDisplay(double seconds);
+
 }  // namespace desktop

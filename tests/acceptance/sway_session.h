@@ -97,6 +97,13 @@ class Compositor {
   const std::string& socket() const { return socket_; }
   const std::string& display() const { return display_; }
   const std::string& xAuthority() const { return xAuthority_; }
+  // The test's own process reaches its Xwayland as its clients do.
+  void lendXAuthority(testing::TempEnv& env) const {
+    if (xAuthority_.empty())
+      env.unset("XAUTHORITY");
+    else
+      env.set("XAUTHORITY", xAuthority_);
+  }
   // What the program's session has beside: the session bus, when the compositor has one.
   virtual std::vector<std::string> session() const { return {}; }
   // Whether its X11 windows are managed by an X window manager of its own (the desktop's
@@ -200,13 +207,7 @@ class Sway : public Compositor {
       failure_ = "sway's seat got no keyboard (wtype): " + testing::readFile(log);
       return;
     }
-    // Its Xwayland admits its own user only: the test's user (the program's, the other
-    // application's) too, as that user's session would.
-    std::vector<std::string> admit = {"env", "DISPLAY=" + display_, "xhost",
-                                      "+si:localuser:" + std::string(getpwuid(geteuid())->pw_name)};
-    if (root) admit.insert(admit.begin(), {"runuser", "-u", kSwayUser, "--"});
-    if (testing::runToEnd(admit, log) != 0)
-      failure_ = "cannot open sway's Xwayland to this user (package x11-xserver-utils)";
+    if (!admitThisUser()) failure_ = "cannot open sway's Xwayland to this user (package x11-xserver-utils)";
   }
   ~Sway() override {
     keyboard_.stop();
@@ -245,6 +246,15 @@ class Sway : public Compositor {
     return testing::eventually([&] { return !process_.running(); }, 20);
   }
   const std::string& ipc() const { return ipc_; }
+  // Its Xwayland admits its own user only: the test's user (the program's, the other
+  // application's) too, as that user's session would; again for an Xwayland started anew. False
+  // when xhost failed.
+  bool admitThisUser() {
+    std::vector<std::string> admit = {"env", "DISPLAY=" + display_, "xhost",
+                                      "+si:localuser:" + std::string(getpwuid(geteuid())->pw_name)};
+    if (geteuid() == 0) admit.insert(admit.begin(), {"runuser", "-u", kSwayUser, "--"});
+    return testing::runToEnd(admit, log_) == 0;
+  }
   // Whether its main loop answers on its IPC: what came before has been handled.
   bool answers() { return testing::runToEnd({"swaymsg", "-s", ipc_, "-t", "get_version"}, log_) == 0; }
   // Its focused window's process, from its tree (swaymsg).

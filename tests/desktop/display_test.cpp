@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/linux/x_server.h"
+
 namespace {
 
 struct DisplayCase {
@@ -213,6 +215,53 @@ TEST(PlatformChoice, TheCompositorIsTheProgramThatServesItsSocket) {
   EXPECT_EQ(desktop::socketServer(dir + "/none"), "");
   ::close(live);
   std::filesystem::remove_all(dir);
+}
+
+// Xwayland ends under a compositor that hangs: its socket takes the connection and never answers.
+// The program's end asks it once, and only so long.
+TEST(DisplayReturn, ACompositorThatNeverAnswersIsNoSessionThatGoesOn) {
+  const std::string dir =
+      std::filesystem::temp_directory_path() / ("qv-session-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const SavedEnvironment saved{"WAYLAND_DISPLAY"};
+  const std::string path = dir + "/wayland-hung";
+  const int hung = boundSocket(path, true);
+  ::setenv("WAYLAND_DISPLAY", path.c_str(), 1);
+  EXPECT_FALSE(desktop::waylandSessionAnswers(0.5)) << "it never answered";
+  ::close(hung);
+  EXPECT_FALSE(desktop::waylandSessionAnswers(0.5)) << "nothing listens";
+  ::unsetenv("WAYLAND_DISPLAY");
+  EXPECT_FALSE(desktop::waylandSessionAnswers(0.5)) << "no Wayland session";
+  std::filesystem::remove_all(dir);
+}
+
+// A relaunch waits for its X display: one whose socket takes the connection and never answers (a
+// hung compositor holds Xwayland's sockets) only so long, one that answers not at all.
+TEST(DisplayReturn, ARelaunchWaitsForItsXDisplayOnlySoLong) {
+  const SavedEnvironment saved{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY"};
+  ::unsetenv("WAYLAND_DISPLAY");
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  const std::string display = ":" + std::to_string(500 + ::getpid() % 400);
+  const std::string path = "/tmp/.X11-unix/X" + display.substr(1);
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, path.c_str(), path.size());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address),
+                   static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size())),
+            0);
+  ASSERT_EQ(::listen(fd, 4), 0);
+  ::setenv("DISPLAY", display.c_str(), 1);
+  EXPECT_FALSE(desktop::awaitXDisplay(1)) << "a server that never answers";
+  ::setenv("QT_QPA_PLATFORM", "wayland", 1);
+  EXPECT_TRUE(desktop::awaitXDisplay(0)) << "the windows go on Wayland";
+  ::close(fd);
+
+  linuxhost::testing::XServer x;
+  ASSERT_TRUE(x.connected()) << "cannot start Xvfb";
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  ::setenv("DISPLAY", x.display().c_str(), 1);
+  EXPECT_TRUE(desktop::awaitXDisplay(30)) << x.display();
 }
 
 // Where the covers may not hold, that is said once at the start.

@@ -119,7 +119,7 @@ int Desktop::raiseWindows() {
   return raised;
 }
 
-void Desktop::whenDisplayEnds(std::function<void()> ended) {
+void Desktop::whenDisplayEnds(std::function<void(bool sessionGoesOn)> ended) {
   displayEnd_.reset();
   displayEnd_ = std::make_unique<DisplayEndWatch>(std::move(ended));
 }

@@ -18,7 +18,7 @@
 //  - Where the program stays on Wayland, covers a compositor's keys took away are put up again
 //    (cover_keeper.h); on sway the status menu is moved beside its icon through sway's IPC.
 //  - whenDisplayEnds(ended): `ended` runs once when the X display or the Wayland compositor goes
-//    away (display_end.h).
+//    away, told whether the session goes on (display_end.h).
 //  - The destructor hands the host back its headless answers and takes everything down in the
 //    order that keeps no dangling reference (front end, tray, input, loop, presenter).
 //  Make and destroy on the main thread, never from inside a main-loop item.
@@ -55,7 +55,7 @@ class Desktop {
   // Brings the shown windows in front of other applications' in their own order, the top one
   // active (a second start asks for it); the number raised.
   int raiseWindows();
-  void whenDisplayEnds(std::function<void()> ended);
+  void whenDisplayEnds(std::function<void(bool sessionGoesOn)> ended);
 
  private:
   linuxhost::LinuxHost& host_;

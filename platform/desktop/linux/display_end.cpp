@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/desktop/display.h"
 #include "platform/desktop/x_connection.h"
 
 namespace desktop {
@@ -30,14 +31,16 @@ namespace {
 // Read by whichever of Qt's threads finds the connection broken.
 std::atomic<bool> g_watching{false};
 // The main thread's.
-std::function<void()>* g_ended = nullptr;
+std::function<void(bool)>* g_ended = nullptr;
 bool g_told = false;
+bool g_onX = false;
 QtMessageHandler g_nextHandler = nullptr;
 
 void tell() {
   if (g_told) return;
   g_told = true;
-  if (g_ended && *g_ended) (*g_ended)();
+  const bool goesOn = g_onX && waylandSessionAnswers(DisplayEndWatch::kSessionAnswerSeconds);
+  if (g_ended && *g_ended) (*g_ended)(goesOn);
 }
 
 // On the main thread: the program's end, then the process's, before Qt's own with its status 1.
@@ -84,12 +87,13 @@ void onQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 
 }  // namespace
 
-DisplayEndWatch::DisplayEndWatch(std::function<void()> ended) {
+DisplayEndWatch::DisplayEndWatch(std::function<void(bool sessionGoesOn)> ended) {
   if (!qGuiApp) return;
   xcb_connection_t* connection = qtXConnection();
   if (!connection && !QGuiApplication::platformName().startsWith(QStringLiteral("wayland"))) return;
-  g_ended = new std::function<void()>(std::move(ended));
+  g_ended = new std::function<void(bool)>(std::move(ended));
   g_told = false;
+  g_onX = connection != nullptr;
   if (connection) {
     source_ = reinterpret_cast<Source*>(g_source_new(&kFuncs, sizeof(Source)));
     source_->connection = connection;

@@ -13,6 +13,9 @@
 //    loop than GLib's), whichever of its threads it is: `ended` still runs once, on the main
 //    thread, then the process ends at once with status 0 and no static object is destroyed. The
 //    thread that found it waits for that end.
+//  - `ended` hears whether the session goes on: only where the X connection broke while the
+//    Wayland compositor at $WAYLAND_DISPLAY still answers (Xwayland ended under a compositor
+//    that starts it again), asked once, for at most kSessionAnswerSeconds.
 //  - On any other platform it watches nothing.
 //  Make after the QApplication and destroy before it, on the main thread; one at a time.
 #include <functional>
@@ -21,7 +24,8 @@ namespace desktop {
 
 class DisplayEndWatch {
  public:
-  explicit DisplayEndWatch(std::function<void()> ended);
+  static constexpr double kSessionAnswerSeconds = 5;
+  explicit DisplayEndWatch(std::function<void(bool sessionGoesOn)> ended);
   ~DisplayEndWatch();
   DisplayEndWatch(const DisplayEndWatch&) = delete;
   DisplayEndWatch& operator=(const DisplayEndWatch&) = delete;
