@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -73,6 +74,23 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // Keeps the process's `names` as they are now and puts them back when it goes.
+// A socket taking connections on X display `display`'s abstract name alone and answering none;
+// -1 where it cannot.
+int listenOnTheAbstractNameOf(const std::string& display) {
+  const std::string path = "/tmp/.X11-unix/X" + display.substr(1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, path.c_str(), path.size());
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address),
+             static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size())) != 0 ||
+      ::listen(fd, 4) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 class SavedEnvironment {
  public:
   explicit SavedEnvironment(std::initializer_list<const char*> names) {
@@ -141,14 +159,8 @@ TEST(DisplayCheck, AnXServerListeningOnlyOnTheAbstractNameIsThere) {
   ::setenv("DISPLAY", display.c_str(), 1);
 
   EXPECT_FALSE(desktop::checkDisplay().available) << "nothing listens yet";
-  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path + 1, path.c_str(), path.size());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address),
-                   static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size())),
-            0);
-  ASSERT_EQ(::listen(fd, 4), 0);
+  const int fd = listenOnTheAbstractNameOf(display);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
   EXPECT_TRUE(desktop::checkDisplay().available) << desktop::checkDisplay().reason;
   ::close(fd);
   EXPECT_FALSE(desktop::checkDisplay().available) << "its server is gone";
@@ -242,15 +254,8 @@ TEST(DisplayReturn, ARelaunchWaitsForItsXDisplayOnlySoLong) {
   ::unsetenv("WAYLAND_DISPLAY");
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
   const std::string display = ":" + std::to_string(500 + ::getpid() % 400);
-  const std::string path = "/tmp/.X11-unix/X" + display.substr(1);
-  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path + 1, path.c_str(), path.size());
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address),
-                   static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size())),
-            0);
-  ASSERT_EQ(::listen(fd, 4), 0);
+  const int fd = listenOnTheAbstractNameOf(display);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
   ::setenv("DISPLAY", display.c_str(), 1);
   EXPECT_FALSE(desktop::awaitXDisplay(1)) << "a server that never answers";
   ::setenv("QT_QPA_PLATFORM", "wayland", 1);
