@@ -26,6 +26,12 @@ namespace {
 
 bool set(const char* v) { return v != nullptr && *v != '\0'; }
 
+// QT_QPA_PLATFORM's platform without its options ("xcb", "wayland-egl", ...); "" for Qt's choice.
+std::string platformKind(const std::function<const char*(const char*)>& env) {
+  const std::string platform = set(env("QT_QPA_PLATFORM")) ? env("QT_QPA_PLATFORM") : "";
+  return platform.substr(0, platform.find(':'));
+}
+
 // ":0", ":0.0" or "unix:0" -> the local socket's path; "" for a display over the network.
 std::string x11Socket(const std::string& display) {
   std::string rest;
@@ -69,11 +75,11 @@ bool desktopNamed(const std::string& desktops, const std::string& name) {
 
 DisplayCheck checkDisplay(const std::function<const char*(const char*)>& env,
                           const std::function<bool(const std::string&)>& exists) {
-  std::string platform = set(env("QT_QPA_PLATFORM")) ? env("QT_QPA_PLATFORM") : "";
-  std::string kind = platform.substr(0, platform.find(':'));
+  const std::string kind = platformKind(env);
   bool wantsWayland = kind.empty() || kind.rfind("wayland", 0) == 0;
   bool wantsX11 = kind.empty() || kind == "xcb";
-  if (!wantsWayland && !wantsX11) return {false, "QT_QPA_PLATFORM=" + platform + " shows no windows"};
+  if (!wantsWayland && !wantsX11)
+    return {false, "QT_QPA_PLATFORM=" + std::string(env("QT_QPA_PLATFORM")) + " shows no windows"};
 
   if (wantsWayland && set(env("WAYLAND_DISPLAY"))) {
     if (exists(waylandSocket(env))) return {true, {}};
@@ -264,8 +270,7 @@ bool waylandSessionAnswers(double seconds) {
 
 bool awaitXDisplay(double seconds) {
   auto env = [](const char* name) { return std::getenv(name); };
-  const std::string platform = set(env("QT_QPA_PLATFORM")) ? env("QT_QPA_PLATFORM") : "";
-  const std::string kind = platform.substr(0, platform.find(':'));
+  const std::string kind = platformKind(env);
   const bool onX11 = kind == "xcb" || (kind.empty() && !answers(waylandSocket(env)));
   if (!onX11 || !set(env("DISPLAY"))) return true;
   const std::string display = env("DISPLAY");

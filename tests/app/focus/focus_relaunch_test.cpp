@@ -34,6 +34,11 @@ class FocusRelaunchTest : public support::DayOfUseTest {
     onMain([] { app::appdelegate()->quitAndRestartApp(); });
     ASSERT_TRUE(h->completeRelaunch());
   }
+  // Between the instances the types become "Reading" alone: the block's type is gone.
+  void takeTheTypeAway() {
+    os::Value::Array other{os::Value::dict({{"name", os::Value::string("Reading")}})};
+    h->defaults().set(app::kUserdefaultsArrFocusTypes, os::Value::array(std::move(other)));
+  }
   static std::vector<std::string> typesOn() {
     std::vector<std::string> on;
     for (const app::focusTypeEntry& type : app::arrFocusType)
@@ -118,10 +123,7 @@ TEST_F(FocusRelaunchTest, AClockMovedDuringTheBlockLeavesItToTheRelaunch) {
     h->advance(5);
     onMain([] { app::appdelegate()->quitAndRestartApp(); });
     ASSERT_FALSE(h->isRunning());
-    if (c.typeGone) {
-      os::Value::Array other{os::Value::dict({{"name", os::Value::string("Reading")}})};
-      h->defaults().set(app::kUserdefaultsArrFocusTypes, os::Value::array(std::move(other)));
-    }
+    if (c.typeGone) takeTheTypeAway();
     ASSERT_TRUE(h->completeRelaunch());
     EXPECT_EQ(count("The focus block handed over by the relaunch cannot be read; it is dropped."), 0);
     EXPECT_FALSE(h->defaults().has(app::kUserdefaultsRunningFocusBlock));
@@ -165,10 +167,7 @@ TEST_F(FocusRelaunchTest, WhatCannotGoOnIsKeptAsItsRow) {
     h->advance(c.relaunchAfter);
     onMain([] { app::appdelegate()->quitAndRestartApp(); });
     ASSERT_FALSE(h->isRunning());
-    if (c.typeGone) {
-      os::Value::Array other{os::Value::dict({{"name", os::Value::string("Reading")}})};
-      h->defaults().set(app::kUserdefaultsArrFocusTypes, os::Value::array(std::move(other)));
-    }
+    if (c.typeGone) takeTheTypeAway();
     ASSERT_TRUE(h->completeRelaunch());
     h->advance(0.5);
     EXPECT_TRUE(typesOn().empty());
