@@ -367,22 +367,29 @@ TEST(CoverFightTest, TakingTheActivationBackFromAnotherWindowIsBounded) {
       if (i == 14 || i == 15) ticks += std::stol(field);
     return ticks;
   };
-  // Ten seconds of the other program taking the activation back each time it went: each time it
-  // finds it gone is one take-back of the program's.
+  // Ten seconds of the other program taking the activation back each time it went: each time its
+  // window loses the keyboard is one take-back of the program's. Told by the focus events, which
+  // the server queues: the active window looked at now and then misses a change undone at once.
   const long ticksBefore = processorTicks();
   int takeBacks = 0;
-  bool wasOurs = true;
-  QElapsedTimer since;
+  QElapsedTimer since, asked;
   since.start();
+  asked.start();
   while (since.elapsed() < 10000) {
-    while (xcb_generic_event_t* event = xcb_poll_for_event(x)) free(event);
-    const xcb_window_t now = activeWindow();
-    const bool ours = now == window;
-    if (!ours && wasOurs && now != XCB_WINDOW_NONE) {
-      ++takeBacks;
-      takeIt();
+    bool lost = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(x)) {
+      const auto* out = reinterpret_cast<const xcb_focus_out_event_t*>(event);
+      lost = lost || ((event->response_type & 0x7f) == XCB_FOCUS_OUT && out->event == window &&
+                      out->mode == XCB_NOTIFY_MODE_NORMAL && out->detail != XCB_NOTIFY_DETAIL_INFERIOR &&
+                      out->detail != XCB_NOTIFY_DETAIL_POINTER);
+      free(event);
     }
-    wasOurs = ours || now == XCB_WINDOW_NONE;
+    if (lost) ++takeBacks;
+    // A request the window manager dropped is asked again, as such a program would.
+    if (lost || (activeWindow() != window && asked.elapsed() > 250)) {
+      takeIt();
+      asked.start();
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const double seconds = since.elapsed() / 1000.0;

@@ -49,6 +49,11 @@ X11CoverHold::X11CoverHold(Presenter& presenter, std::function<void()> raise,
   connect(&paced_, &QTimer::timeout, this, [this] {
     if (!covers().empty() && othersInFront_ && othersInFront_()) activateTop();
   });
+  followUp_.setSingleShot(true);
+  followUp_.setInterval(kSettleMs);
+  connect(&followUp_, &QTimer::timeout, this, [this] {
+    if (!covers().empty() && othersInFront_ && othersInFront_()) takeBack();
+  });
   auto screens = [this] {
     screensChanged_ = true;
     soon(kScreensSettleMs);
@@ -302,6 +307,7 @@ void X11CoverHold::activateTop() {
     xcb_set_input_focus(c_, XCB_INPUT_FOCUS_PARENT, window, time);
   }
   xcb_flush(c_);
+  followUp_.start();
 }
 
 xcb_timestamp_t X11CoverHold::serverTime() {

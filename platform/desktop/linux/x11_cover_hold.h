@@ -80,6 +80,7 @@ class X11CoverHold : public QObject {
   xcb_window_t clockWindow_ = XCB_WINDOW_NONE;
   QTimer settle_;
   QTimer paced_;
+  QTimer followUp_;
   QElapsedTimer lastPutUp_;
   bool screensChanged_ = false;
   TakeBackPace pace_;
