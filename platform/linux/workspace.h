@@ -27,7 +27,8 @@
 //    its scheme (g_app_info_launch_default_for_uri); any other is refused with a line on the
 //    standard error.
 //  - Every change of the front to a window not this program's (or to none) runs the hook
-//    setWhenFrontLeaves() gave, on the main queue.
+//    setWhenFrontLeaves() gave, on the main queue. The front is read once the X events that
+//    came together are taken, so a change undone before then is not told.
 //  - activateSelf() marks this program active and posts did-activate, then runs the
 //    bring-to-front hook on the main queue.
 //  Safe to call from any thread once started; start() and stop() on the main thread.
