@@ -47,12 +47,12 @@ X11CoverHold::X11CoverHold(Presenter& presenter, std::function<void()> raise,
   connect(&withdrawn_, &QTimer::timeout, this, [this] { showReleased(); });
   paced_.setSingleShot(true);
   connect(&paced_, &QTimer::timeout, this, [this] {
-    if (!covers().empty() && othersInFront_ && othersInFront_()) activateTop();
+    if (othersOverCovers()) activateTop();
   });
   followUp_.setSingleShot(true);
   followUp_.setInterval(kSettleMs);
   connect(&followUp_, &QTimer::timeout, this, [this] {
-    if (!covers().empty() && othersInFront_ && othersInFront_()) takeBack();
+    if (othersOverCovers()) takeBack();
   });
   auto screens = [this] {
     screensChanged_ = true;
@@ -81,6 +81,10 @@ X11CoverHold::~X11CoverHold() {
 
 std::vector<QWidget*> X11CoverHold::covers() const {
   return presenter_.renderer().shownFromLevel(ui::windowLevelForKey(ui::WindowLevelKey::maximumWindow));
+}
+
+bool X11CoverHold::othersOverCovers() const {
+  return !covers().empty() && othersInFront_ && othersInFront_();
 }
 
 bool X11CoverHold::isCover(const QObject* watched) const {

@@ -57,6 +57,8 @@ class X11CoverHold : public QObject {
   // The shown top-level widgets of a cover's level, bottom to top.
   std::vector<QWidget*> covers() const;
   bool isCover(const QObject* watched) const;
+  // A cover shows and another application's window holds the activation.
+  bool othersOverCovers() const;
   void makeSticky(QWidget& widget, bool mapped);
   void soon(int ms);
   void check();
