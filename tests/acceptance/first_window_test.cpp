@@ -48,22 +48,18 @@ constexpr double kWindowWithin = 60;
 struct AtFirstWindow {
   std::set<std::string> libraries;  // file names of the shared objects mapped
   std::string log;                  // the debug log
-  long httpSwitches = -1;           // the network thread's context switches; -1: no such thread
+  long httpSwitches = -1;           // the network thread's voluntary context switches; -1: none
 };
 
 long switchesOf(const std::string& task) {
   std::istringstream status(testing::readFile(task + "/status"));
-  long n = 0;
-  bool any = false;
-  for (std::string line; std::getline(status, line);) {
-    if (line.find("ctxt_switches:") == std::string::npos) continue;
-    n += std::stol(line.substr(line.find(':') + 1));
-    any = true;
-  }
-  return any ? n : -1;
+  // Only the thread's own waits: a busy machine's preemptions say nothing of how it waits.
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("voluntary_ctxt_switches:")) return std::stol(line.substr(line.find(':') + 1));
+  return -1;
 }
 
-// The context switches of the program's thread named `name`, -1 while it has none.
+// The voluntary context switches of the program's thread named `name`, -1 while it has none.
 long threadSwitches(pid_t pid, const std::string& name) {
   std::error_code error;
   for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
